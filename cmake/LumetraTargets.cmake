@@ -1,0 +1,89 @@
+# Build policy in one place: one helper per kind of target.
+#
+#   lumetra_library(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+#   lumetra_executable(NAME SOURCES ... [DEPS ...])          staged into the workstation root
+#   lumetra_module(NAME [OUTPUT_SUBDIR dir] SOURCES ... [DEPS ...])
+#       a measurement module: a shared library named NAME.so (no "lib" prefix), hidden
+#       visibility, no undefined symbols, staged into the workstation (root or OUTPUT_SUBDIR)
+#   lumetra_test(NAME SOURCES ... [DEPS ...] [ENVIRONMENT ...] [LABELS ...] [TIMEOUT s])
+#       a GoogleTest executable registered with CTest, windows offscreen
+
+set(LUMETRA_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/version_stamp.c.in" "${CMAKE_BINARY_DIR}/generated/version_stamp.c" @ONLY)
+
+function(_lumetra_policy target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wno-unused-parameter>
+    $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wno-unused-parameter>)
+  if(LUMETRA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(LUMETRA_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=${LUMETRA_SANITIZE} -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=${LUMETRA_SANITIZE})
+  endif()
+endfunction()
+
+# Every executable and module carries the version in an ELF section ".lumetra_version";
+# the version reader finds it there without loading the file.
+function(lumetra_stamp_version target)
+  target_sources(${target} PRIVATE "${CMAKE_BINARY_DIR}/generated/version_stamp.c")
+endfunction()
+
+function(lumetra_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  _lumetra_policy(${name})
+endfunction()
+
+function(lumetra_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON
+    RUNTIME_OUTPUT_DIRECTORY "${LUMETRA_STAGE_DIR}")
+  _lumetra_policy(${name})
+  lumetra_stamp_version(${name})
+endfunction()
+
+function(lumetra_module name)
+  cmake_parse_arguments(A "" "OUTPUT_SUBDIR" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE lumetra_sdk ${A_DEPS})
+  set(outdir "${LUMETRA_STAGE_DIR}")
+  if(A_OUTPUT_SUBDIR)
+    set(outdir "${LUMETRA_STAGE_DIR}/${A_OUTPUT_SUBDIR}")
+  endif()
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".so" AUTOMOC ON
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${outdir}")
+  target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+  _lumetra_policy(${name})
+  lumetra_stamp_version(${name})
+endfunction()
+
+function(lumetra_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;ENVIRONMENT;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    LUMETRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    LUMETRA_STAGE_DIR="${LUMETRA_STAGE_DIR}"
+    LUMETRA_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  _lumetra_policy(${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMETRA_STAGE_DIR=${LUMETRA_STAGE_DIR};LUMETRA_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts;${A_ENVIRONMENT}"
+      TIMEOUT ${A_TIMEOUT}
+      LABELS "${A_LABELS}")
+endfunction()

@@ -1,0 +1,65 @@
+#include "MessageService.h"
+
+#include <cstdio>
+
+namespace lumetra {
+
+namespace {
+ConsoleMessageService g_console;
+MessageService* g_service = nullptr;
+} // namespace
+
+MessageService& messages()
+{
+    return g_service ? *g_service : g_console;
+}
+
+void setMessageService(MessageService* service)
+{
+    g_service = service;
+}
+
+MsgAnswer showMessage(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon)
+{
+    return messages().show(Message{text, caption, buttons, icon});
+}
+
+MsgAnswer ConsoleMessageService::show(const Message& message)
+{
+    std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(message.caption), qUtf8Printable(message.text));
+    switch (message.buttons) {
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel:
+        return MsgAnswer::Yes;
+    default:
+        return MsgAnswer::Ok;
+    }
+}
+
+MsgAnswer RecordingMessageService::show(const Message& message)
+{
+    shown.append(message);
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    return defaultAnswer;
+}
+
+QStringList RecordingMessageService::texts() const
+{
+    QStringList out;
+    for (const Message& m : shown)
+        out.append(m.text);
+    return out;
+}
+
+ScopedMessageService::ScopedMessageService(MessageService* service) : m_previous(g_service)
+{
+    g_service = service;
+}
+
+ScopedMessageService::~ScopedMessageService()
+{
+    g_service = m_previous;
+}
+
+} // namespace lumetra

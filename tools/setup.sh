@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# One-command set-up of a Lumetra workstation on Debian 12.
+#
+#   tools/setup.sh start   install what is missing, build, provision build/stage, start the program
+#   tools/setup.sh test    the same set-up, then the whole test suite through CTest
+#   tools/setup.sh build   the same set-up only
+set -euo pipefail
+
+mode=${1:-start}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build"
+stage="$build/stage"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+    local missing=()
+    while read -r pkg; do
+        case "$pkg" in ''|'#'*) continue ;; esac
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done < "$root/tools/debian-packages.txt"
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "== installing: ${missing[*]}"
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+    fi
+}
+
+build_all() {
+    echo "== configuring and building ($jobs jobs)"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETRA_WERROR=ON
+    cmake --build "$build" -j "$jobs"
+}
+
+provision() {
+    echo "== provisioning $stage"
+    bash "$root/tools/provision.sh" "$stage"
+}
+
+install_packages
+build_all
+provision
+
+case "$mode" in
+start)
+    echo "== starting $stage/lumetra"
+    cd "$stage"
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "(sem tela: usando xvfb-run)"
+        exec xvfb-run -a -s "-screen 0 1280x1024x24" ./lumetra
+    fi
+    exec ./lumetra
+    ;;
+test)
+    services="$root/tools/test-services.sh"
+    if [ -f "$services" ]; then
+        bash "$services" start
+        trap 'bash "$services" stop || true' EXIT
+    fi
+    echo "== running the test suite"
+    cd "$build"
+    ctest --output-on-failure -j "$jobs" --timeout 900
+    ;;
+build) ;;
+*)
+    echo "uso: tools/setup.sh start|test|build" >&2
+    exit 2
+    ;;
+esac
