@@ -1,0 +1,31 @@
+#pragma once
+/// \file
+/// The search tips window of the exam browser. Frees itself when closed.
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace lumetra {
+
+class TfrmDica : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmDica(QWidget* parent = nullptr);
+    ~TfrmDica() override;
+
+    /// The three paragraphs, in order.
+    static QStringList paragraphs();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLineEdit* m_focusSink;
+};
+
+/// The open tips window, or nullptr; cleared when the window is freed.
+extern TfrmDica* frmDica;
+
+} // namespace lumetra
