@@ -1,0 +1,79 @@
+#pragma once
+/// \file
+/// Colour scales of the maps. A scale is a run of equal bands (origin + b·step, b = 0..n−1),
+/// each with one colour of the palette, cold (flat, low) to warm (steep, high). Values below the
+/// first band take its colour, values above the last band the last colour.
+///
+/// Two kinds:
+/// - absolute (standard): fixed origin and step, the same for every exam, so that eyes and visits
+///   can be compared by colour alone (power: 1.5 D steps from 28.5 D; elevation: 5 µm from 0);
+/// - normalised: bands around the eye's own range, with the step chosen from a short list
+///   (power 0.5 / 1.0 / 1.5 D) or given by the user's fixed increment.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace lumetra::mapdraw {
+
+/// What the map values are: corneal power in dioptres or elevation in micrometres.
+enum class Quantity { Power_D, Elevation_um };
+
+class ColourScale
+{
+public:
+    /// Number of colours of the palette; the absolute scales use all of them.
+    static constexpr int kPaletteSize = 26;
+    /// Bands a normalised scale aims to stay within when it picks its step.
+    static constexpr int kNormalisedTarget = 15;
+
+    static ColourScale absolute(Quantity quantity);
+    /// Bands aligned to multiples of \p step, covering [min, max]; at most kPaletteSize bands
+    /// (values beyond take the end colours). A step ≤ 0 is replaced by the automatic one.
+    static ColourScale normalised(Quantity quantity, double min, double max, double step);
+    /// The smallest listed step whose bands cover [min, max] in at most kNormalisedTarget bands;
+    /// the largest listed step when none does.
+    static double automaticStep(Quantity quantity, double min, double max);
+    /// The steps a normalised scale may choose from, smallest first.
+    static std::vector<double> normalisedSteps(Quantity quantity);
+
+    bool isAbsolute() const { return m_absolute; }
+    Quantity quantity() const { return m_quantity; }
+    double origin() const { return m_origin; }
+    double step() const { return m_step; }
+    int bandCount() const { return int(m_colours.size()); }
+    double lower(int band) const { return m_origin + band * m_step; }
+    double upper(int band) const { return m_origin + (band + 1) * m_step; }
+
+    /// The band a value falls in, clamped to 0..bandCount()−1.
+    int bandOf(double value) const;
+    QColor colour(int band) const { return m_colours[std::size_t(band)]; }
+    QColor colourFor(double value) const { return colour(bandOf(value)); }
+
+    /// Unit text: "D" or "µm".
+    QString unit() const;
+    /// A value as the bar and the cursor read-out show it ("43.50" or "12.5").
+    QString format(double value) const;
+    /// "Absoluta 1.50 D" / "Normalizada 0.50 D": the scale as the window names it.
+    QString describe() const;
+
+    /// The palette, coldest first.
+    static const std::vector<QColor>& palette();
+
+private:
+    ColourScale() = default;
+
+    Quantity m_quantity = Quantity::Power_D;
+    bool m_absolute = true;
+    double m_origin = 0.0;
+    double m_step = 1.0;
+    std::vector<QColor> m_colours;
+};
+
+/// Colour of a Portuguese colour name as the settings store it ("Preta", "Branca", "Vermelha",
+/// "Azul", "Amarela", "Verde", ...); case and accents do not matter. An empty or unknown name
+/// gives black, the settings' own default ("Preta").
+QColor colourFromName(const QString& name);
+
+} // namespace lumetra::mapdraw

@@ -1,0 +1,164 @@
+#include "PolarGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumetra::mapdraw {
+
+double meridianAngle_deg(int meridian)
+{
+    return double(359 - meridian);
+}
+
+double meridianAt(double angle_deg)
+{
+    double m = std::fmod(359.0 - angle_deg, 360.0);
+    if (m < 0.0)
+        m += 360.0;
+    // fmod can return 360 - epsilon rounded up to exactly 360.
+    return m >= 360.0 ? 0.0 : m;
+}
+
+int clinicalAxis_deg(int meridian)
+{
+    return ((179 - meridian) % 180 + 180) % 180;
+}
+
+PolarGrid::PolarGrid()
+    : m_values(std::size_t(kMeridians) * kSamples, 0.0)
+    , m_valid(std::size_t(kMeridians) * kSamples, 0)
+{
+}
+
+PolarGrid PolarGrid::build(const std::function<double(int, int)>& value,
+                           const std::function<bool(int, int)>& valid)
+{
+    PolarGrid grid;
+    for (int i = 0; i < kMeridians; ++i)
+        for (int k = 0; k < kSamples; ++k)
+            if (valid(i, k))
+                grid.set(i, k, value(i, k));
+    return grid;
+}
+
+PolarGrid PolarGrid::fromPowerGrid(const std::function<double(int, int)>& value)
+{
+    PolarGrid grid;
+    for (int i = 0; i < kMeridians; ++i)
+        for (int k = 0; k < kSamples; ++k) {
+            const double v = value(i, k);
+            if (v != 0.0 && std::isfinite(v))
+                grid.set(i, k, v);
+        }
+    return grid;
+}
+
+void PolarGrid::set(int meridian, int sample, double value)
+{
+    m_values[index(meridian, sample)] = value;
+    m_valid[index(meridian, sample)] = 1;
+}
+
+void PolarGrid::clear(int meridian, int sample)
+{
+    m_values[index(meridian, sample)] = 0.0;
+    m_valid[index(meridian, sample)] = 0;
+}
+
+bool PolarGrid::sample(double meridian, double sample_units, double& out) const
+{
+    if (!(sample_units >= 0.0) || sample_units > double(kOuterSample) + 0.5)
+        return false;
+    const double mFloor = std::floor(meridian);
+    const double tm = meridian - mFloor;
+    int m0 = int(mFloor) % kMeridians;
+    if (m0 < 0)
+        m0 += kMeridians;
+    const int m1 = (m0 + 1) % kMeridians;
+    const int k0 = std::min(int(sample_units), kOuterSample);
+    const int k1 = std::min(k0 + 1, kOuterSample);
+    const double tk = std::min(sample_units - k0, 1.0);
+
+    // Around the circle a missing meridian is bridged by its neighbour (a meridian the ring
+    // detection lost must not leave a spoke); along the radius the map ends within half a
+    // sample of the last value, so the drawn edge stays where the data end.
+    auto across = [&](int k, double& v) {
+        const bool a = valid(m0, k), b = valid(m1, k);
+        if (a && b)
+            v = (1.0 - tm) * value(m0, k) + tm * value(m1, k);
+        else if (a)
+            v = value(m0, k);
+        else if (b)
+            v = value(m1, k);
+        return a || b;
+    };
+    double v0 = 0.0, v1 = 0.0;
+    const bool has0 = across(k0, v0);
+    const bool has1 = tk > 0.0 && across(k1, v1);
+    if (has0 && has1)
+        out = (1.0 - tk) * v0 + tk * v1;
+    else if (has0 && tk <= 0.5)
+        out = v0;
+    else if (has1 && tk >= 0.5)
+        out = v1;
+    else
+        return false;
+    return true;
+}
+
+bool PolarGrid::sampleAt(double x_units, double y_units, double& out) const
+{
+    const double r = std::hypot(x_units, y_units);
+    const double angle = std::atan2(y_units, x_units) * (180.0 / M_PI);
+    return sample(meridianAt(angle), r, out);
+}
+
+ValueRange PolarGrid::range(int maxSample) const
+{
+    ValueRange r;
+    const int last = std::clamp(maxSample, 0, kOuterSample);
+    for (int i = 0; i < kMeridians; ++i)
+        for (int k = 0; k <= last; ++k) {
+            if (!valid(i, k))
+                continue;
+            const double v = value(i, k);
+            if (r.empty) {
+                r.min = r.max = v;
+                r.empty = false;
+            } else {
+                r.min = std::min(r.min, v);
+                r.max = std::max(r.max, v);
+            }
+        }
+    return r;
+}
+
+bool PolarGrid::meridianMean(int meridian, int maxSample, double& mean) const
+{
+    double sum = 0.0;
+    int n = 0;
+    const int last = std::clamp(maxSample, 0, kOuterSample);
+    for (int k = 0; k <= last; ++k)
+        if (valid(meridian, k)) {
+            sum += value(meridian, k);
+            ++n;
+        }
+    if (n == 0)
+        return false;
+    mean = sum / n;
+    return true;
+}
+
+int PolarGrid::outerSample() const
+{
+    int outer = -1;
+    for (int i = 0; i < kMeridians; ++i)
+        for (int k = kOuterSample; k > outer; --k)
+            if (valid(i, k)) {
+                outer = k;
+                break;
+            }
+    return outer;
+}
+
+} // namespace lumetra::mapdraw

@@ -1,0 +1,80 @@
+#pragma once
+/// \file
+/// The polar grid a map is drawn from, and the one meridian convention of all map drawing.
+///
+/// Grid: 360 meridians (i = 0..359) × 301 radial samples (k = 0..300); sample k lies k image
+/// units from the corneal centre (k × CorrectionFactor millimetres). Each sample carries a value
+/// and a validity flag; the exam data mark "no value" with 0 in the power grid, but 0 is a real
+/// value of an elevation map, so validity is kept apart from the value.
+///
+/// Meridian convention (examiner's view, angles counter-clockwise from the examiner's right):
+/// meridian i is drawn at θ(i) = 359 − i degrees, so i = 359 lies at 0°, i = 269 at 90°,
+/// i = 179 at 180° and i = 89 at 270°. Its clinical axis is θ(i) mod 180 = (179 − i) mod 180,
+/// which is the axis the simulated keratometry reports for the meridian pair (i, i + 180):
+/// steep axis 180 − c for the pair c = i + 1.
+
+#include <functional>
+#include <vector>
+
+namespace lumetra::mapdraw {
+
+constexpr int kMeridians = 360;
+constexpr int kSamples = 301;
+constexpr int kOuterSample = kSamples - 1;
+
+/// Drawing angle of meridian i in degrees, 0..359 (see the convention above).
+double meridianAngle_deg(int meridian);
+/// Continuous meridian index (0 ≤ result < 360) of a drawing angle in degrees (any value).
+double meridianAt(double angle_deg);
+/// Clinical axis of meridian i in whole degrees, 0..179.
+int clinicalAxis_deg(int meridian);
+
+/// Lowest and highest valid value; empty when the grid has no valid sample.
+struct ValueRange
+{
+    double min = 0.0;
+    double max = 0.0;
+    bool empty = true;
+};
+
+class PolarGrid
+{
+public:
+    /// A grid without any valid sample.
+    PolarGrid();
+
+    /// Builds the grid from a value function; valid(i, k) decides which samples count.
+    static PolarGrid build(const std::function<double(int, int)>& value,
+                           const std::function<bool(int, int)>& valid);
+    /// A power grid as the exam computation leaves it: 0 means "no value".
+    static PolarGrid fromPowerGrid(const std::function<double(int, int)>& value);
+
+    double value(int meridian, int sample) const { return m_values[index(meridian, sample)]; }
+    bool valid(int meridian, int sample) const { return m_valid[index(meridian, sample)] != 0; }
+    void set(int meridian, int sample, double value);
+    void clear(int meridian, int sample);
+
+    /// Smooth value at a continuous position: bilinear between the two neighbouring meridians
+    /// (wrapping 359 → 0) and the two neighbouring samples. A missing meridian takes its
+    /// neighbour's value; radially the value reaches half a sample beyond the last valid one.
+    /// False (and \p out untouched) where there is no value.
+    bool sample(double meridian, double sample_units, double& out) const;
+    /// The same at a point given in image units from the centre, x to the examiner's right and
+    /// y upwards.
+    bool sampleAt(double x_units, double y_units, double& out) const;
+
+    /// Range of the valid values within \p maxSample (inclusive).
+    ValueRange range(int maxSample = kOuterSample) const;
+    /// Mean of the valid values of one meridian at samples 0..maxSample; false when none.
+    bool meridianMean(int meridian, int maxSample, double& mean) const;
+    /// Largest k with a valid sample on any meridian; −1 for an empty grid.
+    int outerSample() const;
+
+private:
+    static int index(int meridian, int sample) { return meridian * kSamples + sample; }
+
+    std::vector<double> m_values;
+    std::vector<unsigned char> m_valid;
+};
+
+} // namespace lumetra::mapdraw
