@@ -1,5 +1,6 @@
 #include "Globals.h"
 
+#include "ConvertError.h"
 #include "TextCodec.h"
 
 #include <vector>
@@ -31,15 +32,22 @@ private:
 
 TextStore g_texts;
 
-} // namespace
-
-void PublishSettings()
+/// Reads one converting accessor. Strict (errors null): the error propagates. Best effort: the
+/// error text is collected and the field gets 0.
+template <typename F>
+auto convert(F&& read, QStringList* errors) -> decltype(read())
 {
-    if (Settings)
-        PublishSettings(*Settings);
+    if (!errors)
+        return read();
+    try {
+        return read();
+    } catch (const EConvertError& e) {
+        errors->append(e.text());
+        return {};
+    }
 }
 
-void PublishSettings(const TBIniSettings& s)
+void publish(const TBIniSettings& s, QStringList* errors)
 {
     // Built aside and swapped in at the end, so a setting that fails to convert leaves the records
     // the modules read whole.
@@ -47,10 +55,10 @@ void PublishSettings(const TBIniSettings& s)
     TInfosVK d{};
     d.ModelType = DeviceInfo.ModelType;
     d.ConeType = texts.add(s.coneType());
-    d.CorrectionFactor = s.correctionFactor();
-    d.Z0 = s.z0();
-    d.MapIncrement = s.mapIncrement();
-    d.ConfidenceIndex = static_cast<double>(s.confidenceIndex());
+    d.CorrectionFactor = convert([&] { return s.correctionFactor(); }, errors);
+    d.Z0 = convert([&] { return s.z0(); }, errors);
+    d.MapIncrement = convert([&] { return s.mapIncrement(); }, errors);
+    d.ConfidenceIndex = static_cast<double>(convert([&] { return s.confidenceIndex(); }, errors));
     d.AutoRings = s.autoRings();
     d.AutoMapIncrement = s.autoMapIncrement();
     d.AutoMiniMap = s.autoMiniMap();
@@ -58,12 +66,12 @@ void PublishSettings(const TBIniSettings& s)
     d.PrintClinicData = s.printClinicData();
     d.PrintDoctorName = s.printDoctorName();
     d.PrintClinicLogo = s.printClinicLogo();
-    d.BackupMode = s.backupMode();
-    d.BackupInterval = s.backupInterval();
-    d.BackupIntervalUnit = s.backupIntervalUnit();
-    d.BackupPendingLimit = s.backupPendingLimit();
-    d.CentralCamera = s.centralCamera();
-    d.LateralCamera = s.lateralCamera();
+    d.BackupMode = convert([&] { return s.backupMode(); }, errors);
+    d.BackupInterval = convert([&] { return s.backupInterval(); }, errors);
+    d.BackupIntervalUnit = convert([&] { return s.backupIntervalUnit(); }, errors);
+    d.BackupPendingLimit = convert([&] { return s.backupPendingLimit(); }, errors);
+    d.CentralCamera = convert([&] { return s.centralCamera(); }, errors);
+    d.LateralCamera = convert([&] { return s.lateralCamera(); }, errors);
     d.Brightness = s.brightness();
     d.Contrast = s.contrast();
     d.ActiveDoctor = texts.add(s.activeDoctor());
@@ -82,7 +90,7 @@ void PublishSettings(const TBIniSettings& s)
     d.KeratometryType = texts.add(s.keratometryType());
     d.SaveCentralImage = s.saveCentralImage();
     d.SaveLateralImage = s.saveLateralImage();
-    d.ImageQuality = s.imageQuality();
+    d.ImageQuality = convert([&] { return s.imageQuality(); }, errors);
     d.Language = texts.add(s.language());
     d.ScanToleranceCentral = s.scanToleranceCentral();
     d.ScanToleranceStep = s.scanToleranceStep();
@@ -113,6 +121,26 @@ void PublishSettings(const TBIniSettings& s)
     g_texts = std::move(texts);
     DeviceInfo = d;
     Paths = p;
+}
+
+} // namespace
+
+void PublishSettings()
+{
+    if (Settings)
+        PublishSettings(*Settings);
+}
+
+void PublishSettings(const TBIniSettings& settings)
+{
+    publish(settings, nullptr);
+}
+
+QStringList PublishSettingsBestEffort(const TBIniSettings& settings)
+{
+    QStringList errors;
+    publish(settings, &errors);
+    return errors;
 }
 
 } // namespace lumetra

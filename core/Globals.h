@@ -7,6 +7,8 @@
 #include "UBIniSettings.h"
 #include "lumetra_module.h"
 
+#include <QStringList>
+
 namespace lumetra {
 
 extern TInfosVK DeviceInfo;
@@ -25,5 +27,9 @@ void PublishSettings();
 /// owned here, valid until the next publish. Throws EConvertError when a numeric setting does not
 /// convert (see TBIniSettings); DeviceInfo and Paths are then left as they were.
 void PublishSettings(const TBIniSettings& settings);
+
+/// Publishes every field that converts and sets the others to 0; answers the conversion errors'
+/// texts in field order. For diagnostics of a settings file whose load stopped (lumetra-cli).
+QStringList PublishSettingsBestEffort(const TBIniSettings& settings);
 
 } // namespace lumetra
