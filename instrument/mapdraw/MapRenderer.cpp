@@ -217,6 +217,30 @@ void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& sca
     painter.restore();
 }
 
+MapFrame panelFrame(const QSize& size)
+{
+    // The bar takes a fifth of the width (at least 34 px); the disc keeps a margin for the
+    // angle labels when it is large enough to carry them.
+    const double barWidth = std::max(34.0, size.width() * 0.18);
+    const double side = std::min(size.width() - barWidth, double(size.height()));
+    const double margin = side >= 200 ? 22.0 : 3.0;
+    return MapFrame::fit(QRectF(margin, (size.height() - side) / 2 + margin, side - 2 * margin, side - 2 * margin));
+}
+
+QImage renderMapPanel(const PolarGrid& grid, const ColourScale& scale, const MapOverlay& overlay, const QSize& size)
+{
+    const MapFrame frame = panelFrame(size);
+    QImage image = renderColourMap(grid, scale, size, frame, Qt::white);
+    QPainter p(&image);
+    MapOverlay o = overlay;
+    // Angle labels need the margin panelFrame leaves only on larger panels.
+    o.angleLabels = overlay.angleLabels && frame.radius_units * frame.pixelsPerUnit >= 78;
+    drawOverlays(p, frame, grid, scale, o);
+    const double left = frame.centre_px.x() + frame.radius_units * frame.pixelsPerUnit + 26.0 * (o.angleLabels ? 1 : 0.2);
+    drawColourBar(p, QRectF(left, size.height() * 0.04, size.width() - left - 2, size.height() * 0.92), scale);
+    return image;
+}
+
 QString describePoint(const PolarGrid& grid, const ColourScale& scale, const MapFrame& frame, const QPointF& px,
                       double mmPerUnit)
 {

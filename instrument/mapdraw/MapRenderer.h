@@ -61,6 +61,13 @@ void drawOverlays(QPainter& painter, const MapFrame& frame, const PolarGrid& gri
 /// the unit and the scale's name above it.
 void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& scale);
 
+/// The map (disc filling the height) with its overlays and the colour bar to its right, on
+/// white: the picture of one map as the mini map, exports and benchmarks use it.
+QImage renderMapPanel(const PolarGrid& grid, const ColourScale& scale, const MapOverlay& overlay,
+                      const QSize& size);
+/// The frame renderMapPanel draws the disc in, for a panel of \p size.
+MapFrame panelFrame(const QSize& size);
+
 /// The value under a pixel, in words ("2.40 mm  135°  44.25 D"); empty outside the data.
 QString describePoint(const PolarGrid& grid, const ColourScale& scale, const MapFrame& frame,
                       const QPointF& px, double mmPerUnit);

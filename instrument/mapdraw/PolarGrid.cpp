@@ -7,12 +7,12 @@ namespace lumetra::mapdraw {
 
 double meridianAngle_deg(int meridian)
 {
-    return double(359 - meridian);
+    return double(((179 - meridian) % 360 + 360) % 360);
 }
 
 double meridianAt(double angle_deg)
 {
-    double m = std::fmod(359.0 - angle_deg, 360.0);
+    double m = std::fmod(179.0 - angle_deg, 360.0);
     if (m < 0.0)
         m += 360.0;
     // fmod can return 360 - epsilon rounded up to exactly 360.
@@ -130,6 +130,28 @@ ValueRange PolarGrid::range(int maxSample) const
                 r.max = std::max(r.max, v);
             }
         }
+    return r;
+}
+
+ValueRange PolarGrid::trimmedRange(double trim, int maxSample) const
+{
+    std::vector<double> values;
+    const int last = std::clamp(maxSample, 0, kOuterSample);
+    for (int i = 0; i < kMeridians; ++i)
+        for (int k = 0; k <= last; ++k)
+            if (valid(i, k))
+                values.push_back(value(i, k));
+    ValueRange r;
+    if (values.empty())
+        return r;
+    trim = std::clamp(trim, 0.0, 0.49);
+    const auto lo = std::size_t(std::floor(trim * double(values.size() - 1)));
+    const auto hi = std::size_t(std::ceil((1.0 - trim) * double(values.size() - 1)));
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(lo), values.end());
+    r.min = values[lo];
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(hi), values.end());
+    r.max = values[hi];
+    r.empty = false;
     return r;
 }
 

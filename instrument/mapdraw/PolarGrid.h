@@ -8,10 +8,12 @@
 /// value of an elevation map, so validity is kept apart from the value.
 ///
 /// Meridian convention (examiner's view, angles counter-clockwise from the examiner's right):
-/// meridian i is drawn at θ(i) = 359 − i degrees, so i = 359 lies at 0°, i = 269 at 90°,
-/// i = 179 at 180° and i = 89 at 270°. Its clinical axis is θ(i) mod 180 = (179 − i) mod 180,
-/// which is the axis the simulated keratometry reports for the meridian pair (i, i + 180):
-/// steep axis 180 − c for the pair c = i + 1.
+/// meridian i is drawn at θ(i) = (179 − i) mod 360 degrees, so i = 179 lies at 0°, i = 89 at
+/// 90°, i = 359 at 180° and i = 269 at 270°. This is the direction in which ring detection
+/// measures meridian i in the central image (x to the right, y up), so a feature is drawn
+/// where it lies on the eye. Its clinical axis is θ(i) mod 180 = (179 − i) mod 180: for the
+/// meridian pair c = (c − 1, c + 179) of the simulated keratometry, meridian c − 1 points at
+/// exactly the steep axis 180 − c it reports.
 
 #include <functional>
 #include <vector>
@@ -65,6 +67,9 @@ public:
 
     /// Range of the valid values within \p maxSample (inclusive).
     ValueRange range(int maxSample = kOuterSample) const;
+    /// The same without the extremes: the values at the \p trim and 1 − \p trim quantiles, so
+    /// that a few stray samples at the data edge do not stretch a normalised scale.
+    ValueRange trimmedRange(double trim, int maxSample = kOuterSample) const;
     /// Mean of the valid values of one meridian at samples 0..maxSample; false when none.
     bool meridianMean(int meridian, int maxSample, double& mean) const;
     /// Largest k with a valid sample on any meridian; −1 for an empty grid.

@@ -39,7 +39,7 @@ TEST(MeridianConvention, AnglesAndAxesFollowTheKeratometryPairs)
         int meridian;
         double angle;
         int axis;
-    } rows[] = {{359, 0, 0}, {269, 90, 90}, {179, 180, 0}, {89, 270, 90}, {0, 359, 179}, {134, 225, 45}};
+    } rows[] = {{179, 0, 0}, {89, 90, 90}, {359, 180, 0}, {269, 270, 90}, {0, 179, 179}, {180, 359, 179}, {314, 225, 45}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.meridian);
         EXPECT_DOUBLE_EQ(meridianAngle_deg(r.meridian), r.angle);
@@ -64,9 +64,9 @@ TEST(PolarGrid, SamplesSmoothlyBetweenMeridiansAndRings)
     // Across the seam 359 -> 0 the interpolation wraps instead of jumping.
     ASSERT_TRUE(grid.sample(359.5, 3.0, v));
     EXPECT_NEAR(v, 0.5 * (359003.0 + 3.0), 1e-9);
-    // The drawing direction 90° is meridian 269.
+    // The drawing direction 90° is meridian 89.
     ASSERT_TRUE(grid.sampleAt(0.0, 40.0, v));
-    EXPECT_NEAR(v, 269040.0, 1e-6);
+    EXPECT_NEAR(v, 89040.0, 1e-6);
     // The edge of the data: up to half a sample beyond the last valid one, not further.
     EXPECT_TRUE(grid.sample(5.0, 200.4, v));
     EXPECT_FALSE(grid.sample(5.0, 200.6, v));
