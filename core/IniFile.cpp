@@ -30,6 +30,18 @@ struct Line
     bool blank = true;  ///< nothing but blanks
 };
 
+/// Blanks are spaces and tabs only: a value such as a no-break-space thousands separator survives.
+QString trimBlanks(const QString& text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && (text[b] == u' ' || text[b] == u'\t'))
+        ++b;
+    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
+        --e;
+    return text.mid(b, e - b);
+}
+
 bool sameName(const QString& a, const QString& b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
@@ -48,20 +60,20 @@ QVector<Line> parse(const QByteArray& bytes)
         line.end = nl < 0 ? n : nl;
         if (line.end > line.start && bytes[line.end - 1] == '\r')
             --line.end;
-        const QString text = fromWin1252(bytes.mid(line.start, line.end - line.start)).trimmed();
+        const QString text = trimBlanks(fromWin1252(bytes.mid(line.start, line.end - line.start)));
         line.blank = text.isEmpty();
         if (text.startsWith(u'[')) {
             const qsizetype close = text.indexOf(u']');
             if (close > 0) {
                 line.kind = LineKind::Section;
-                line.name = text.mid(1, close - 1).trimmed();
+                line.name = trimBlanks(text.mid(1, close - 1));
             }
         } else if (!text.isEmpty() && !text.startsWith(u';') && !text.startsWith(u'#')) {
             const qsizetype eq = text.indexOf(u'=');
             if (eq > 0) {
                 line.kind = LineKind::Entry;
-                line.name = text.left(eq).trimmed();
-                line.value = text.mid(eq + 1).trimmed();
+                line.name = trimBlanks(text.left(eq));
+                line.value = trimBlanks(text.mid(eq + 1));
             }
         }
         lines.append(line);
@@ -214,8 +226,11 @@ QStringList IniFile::keys(const QString& section) const
     return out;
 }
 
-bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
+bool IniFile::writeString(const QString& section, const QString& key, const QString& rawValue)
 {
+    // A line break in a value would start a new entry or section in the file.
+    QString value = rawValue;
+    value.replace(u'\r', u' ').replace(u'\n', u' ');
     const std::optional<QByteArray> read = readBytes(m_path);
     if (!read)
         return false;
@@ -227,7 +242,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     if (k >= 0) {
         // Keep the key as the file spells it; only the value changes.
         const Line& line = lines[k];
-        bytes.replace(line.start, line.end - line.start, toWin1252(line.name + u'=' + value.trimmed()));
+        bytes.replace(line.start, line.end - line.start, toWin1252(line.name + u'=' + trimBlanks(value)));
     } else if (r.header >= 0) {
         // After the section's last non-blank line, so blank lines between sections stay where they are.
         qsizetype after = r.header;
@@ -237,14 +252,14 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         QByteArray insert;
         if (!lineEnded(lines[after]))
             insert += "\r\n";
-        insert += toWin1252(key.trimmed() + u'=' + value.trimmed()) + "\r\n";
+        insert += toWin1252(trimBlanks(key) + u'=' + trimBlanks(value)) + "\r\n";
         bytes.insert(lines[after].next, insert);
     } else {
         QByteArray append;
         if (!bytes.isEmpty() && !bytes.endsWith('\n'))
             append += "\r\n";
-        append += toWin1252(u'[' + section.trimmed() + u']') + "\r\n";
-        append += toWin1252(key.trimmed() + u'=' + value.trimmed()) + "\r\n";
+        append += toWin1252(u'[' + trimBlanks(section) + u']') + "\r\n";
+        append += toWin1252(trimBlanks(key) + u'=' + trimBlanks(value)) + "\r\n";
         bytes += append;
     }
     return saveBytes(m_path, bytes);

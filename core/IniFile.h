@@ -5,7 +5,7 @@
 ///
 /// The file is 8-bit text (Latin-1; bytes are decoded with the system's Windows-1252 codec, which
 /// reads every Latin-1 letter the same way). Section and key names match without regard to case;
-/// blanks around names and values are not part of them. Lines starting with ';' or '#' are
+/// blanks (spaces, tabs) around names and values are not part of them. Lines starting with ';' or '#' are
 /// comments. When a section or key occurs twice, the first occurrence is the one read and written.
 ///
 /// No handle is kept: every read opens, reads and closes the file, so a value written by anyone is
@@ -48,7 +48,7 @@ public:
     /// Key names of a section in file order (first spelling of each).
     QStringList keys(const QString& section) const;
 
-    /// Writes one entry. False when the file cannot be written; the file is then unchanged
+    /// Writes one entry; line breaks in the value become blanks. False when the file cannot be written; the file is then unchanged
     /// (it is replaced through a temporary file).
     bool writeString(const QString& section, const QString& key, const QString& value);
     bool writeInteger(const QString& section, const QString& key, int value);
