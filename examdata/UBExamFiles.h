@@ -1,0 +1,100 @@
+#pragma once
+/// \file
+/// The exam files (d.txt power, m.txt ring positions, a.txt summary) and the report file
+/// (l.txt): writers, readers and the number and text routines they share.
+///
+/// All files are Windows-1252 with CR LF line ends. Matrix values are written with the pattern
+/// "00.00" and "." (the system's working format); readers accept "." or ",", because files
+/// written on a workstation set to "," must still load.
+
+#include "ExamTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace lumetra {
+
+/// Where exam and report files go and the ring count they are written with. Callers fill it
+/// from `Paths` (ExamsDir, ReportsDir) and `DeviceInfo` (RingCount).
+struct ExamFileContext
+{
+    QString examsDir;   ///< DIRETORIOS/EXAMES, no trailing "/"
+    QString reportsDir; ///< DIRETORIOS/LAUDOS, no trailing "/"
+    int ringCount = 32; ///< N: each matrix line holds N + 1 values
+};
+
+/// ExamsDir + "/" + patient + "/" + exam: the exam file prefix TBMapOperation is given.
+QString examFilePrefix(const QString& examsDir, qint64 patientCode, qint64 examCode);
+/// ReportsDir + "/" + patient + "/" + report + "l.txt".
+QString reportFilePath(const QString& reportsDir, qint64 patientCode, qint64 reportCode);
+
+/// Decimal-separator-tolerant conversion under the regional separator S of QLocale(): a text
+/// holding S converts as it is; otherwise its first "," (or "." when S is ",") becomes S.
+/// Throws EConvertError when the text is still not a number.
+double ConverteNumero(const QString& text);
+/// The value in the pattern "00.00" with "." (at least two integer digits, two decimals,
+/// rounded half away from zero, "-" in front of negative values).
+QString formatMatrixValue(double value);
+
+/// Upper case for name searches: a..z and the 23 Portuguese accented lower-case letters;
+/// every other character unchanged, same length.
+QString MaiusculaAcentuada(const QString& text);
+
+/// Splits one matrix line at single spaces into at most 33 values (a trailing space adds
+/// none) and converts them into row; returns the number of values read. Columns not in the
+/// line are left as they are. Throws EConvertError for a value that is not a number.
+int readMatrixLine(const QString& line, std::array<double, kRingColumns>& row);
+/// Reads lines[first .. first + 359] into a matrix (zero where a line has fewer values).
+/// Throws EConvertError for a bad value or when fewer than 360 lines follow first.
+TMatrizAngAnel LeBlocoMatriz(const QStringList& lines, int first);
+
+/// Writers. Each creates the patient directory (with missing parents) first and replaces the
+/// file whole; they throw EInOutError when the directory or file cannot be written.
+void GravaArquivoD(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix);
+void GravaArquivoM(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix);
+void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAng& ringLimits,
+                   double centroX, double centroY, const TAuxiliares& auxiliares);
+
+/// The five boxes of a report, in file order.
+struct TLaudoTextos
+{
+    QString condicoes;   ///< exam conditions
+    QString olhoDireito; ///< right eye
+    QString olhoEsquerdo;///< left eye
+    QString conclusao;   ///< conclusion
+    QString comentarios; ///< comments
+};
+
+/// Writes the report file, then checks it exists: shows "Laudo gravado com sucesso." and
+/// returns true, or "Não foi possível gravar o arquivo de laudo." and false (caption
+/// "Informação"). Throws EInOutError when the directory or file cannot be written.
+bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCode, const TLaudoTextos& texts);
+/// Reads a report file: each section's lines joined as " line1 line2 ...". Throws EInOutError
+/// when the file cannot be read.
+TLaudoTextos LeLaudo(const QString& path);
+
+/// The summary file's contents.
+struct ExamSummary
+{
+    double centroX = 0;
+    double centroY = 0;
+    TAuxiliares auxiliares{};
+    TMatrizAng aneisPorMeridiano{};
+    bool legacy = false; ///< no "@" line: Auxiliares were not stored
+};
+
+/// Why a file could not be read into memory (the message has already been shown).
+enum class ExamFileStatus { Ok, Missing, Damaged };
+
+/// Reads a matrix file into target, line k into row k - 1; columns a line does not hold keep
+/// their values in target. Missing: shows "Arquivo <name> não encontrado!"; fewer than 360
+/// lines: shows "Arquivo <name> incompleto ou danificado: ..." (both caption "Erro").
+/// valuesPerLine receives how many values each line held. Throws EConvertError.
+ExamFileStatus readMatrixFile(const QString& path, const QString& shownName, TMatrizAngAnel& target,
+                              std::array<int, kMeridians>* valuesPerLine = nullptr);
+/// Reads the summary file, current or legacy layout; ring limits must be 0..32. Messages as
+/// readMatrixFile, for "a.txt". Throws EConvertError for a line that is not a number.
+ExamFileStatus readSummaryFile(const QString& path, ExamSummary& summary);
+
+} // namespace lumetra

@@ -1,0 +1,398 @@
+#include "UBFuncoesMapas.h"
+
+#include "ConeLibrary.h"
+#include "ExamErrors.h"
+#include "MessageService.h"
+#include "Spline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumetra {
+
+namespace {
+
+constexpr double kCorneaIndex = 1.3375; // keratometric index: the refractive map then agrees with 337.5 / R
+
+const char* const kNomes[] = {"Axial",
+                              "Tangencial",
+                              "Refrativo",
+                              "Elevação",
+                              "Ortoceratologia (Axial)",
+                              "Ortoceratologia (Tangencial)",
+                              "Ortoceratologia (Refrativo)"};
+
+double round2(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+// Sample indices round half to even (the default floating-point rounding mode).
+long roundHalfEven(double v)
+{
+    return std::lrint(v);
+}
+
+void showInterpolationError()
+{
+    showMessage(QStringLiteral("Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura."),
+                QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+}
+
+int ringLimit(int32_t n)
+{
+    return n & 0xFF;
+}
+
+// d/dh of g at sample j of (h, g) over 0..last, second order where both neighbours exist.
+double derivative(const double* h, const double* g, int j, int last)
+{
+    const double left = j > 0 ? h[j] - h[j - 1] : 0.0;
+    const double right = j < last ? h[j + 1] - h[j] : 0.0;
+    if (left > 0 && right > 0) {
+        return (-right / (left * (left + right))) * g[j - 1] + ((right - left) / (left * right)) * g[j] +
+               (left / (right * (left + right))) * g[j + 1];
+    }
+    if (left > 0) {
+        const double left2 = j > 1 ? h[j - 1] - h[j - 2] : 0.0;
+        if (left2 > 0) { // one-sided, second order, at the last ring
+            return (left / (left2 * (left + left2))) * g[j - 2] - ((left + left2) / (left * left2)) * g[j - 1] +
+                   ((2 * left + left2) / (left * (left + left2))) * g[j];
+        }
+        return (g[j] - g[j - 1]) / left;
+    }
+    if (right > 0)
+        return (g[j + 1] - g[j]) / right;
+    return NAN;
+}
+
+} // namespace
+
+TBFuncoesMapas::TBFuncoesMapas(TMatrizAngAnel& D, const TMatrizAngAnel& m, TMatrizAng& n, const double& F,
+                               const double& Z0, const QString& coneType, const int& N, const ConeLibrary* cone)
+    : m_D(D), m_m(m), m_n(n), m_F(F), m_Z0(Z0), m_tipoCone(coneType), m_N(N), m_cone(cone ? cone : &coneLibrary()),
+      m_grade(std::make_unique<TGradePotencia>()), m_elevacao(std::make_unique<TGradeElevacao>()),
+      m_H(std::make_unique<TMatrizAngAnel>()), m_Zc(std::make_unique<TMatrizAngAnel>()),
+      m_Zs(std::make_unique<TMatrizAngAnel>()), m_Ze(std::make_unique<TMatrizAngAnel>()),
+      m_d1(std::make_unique<TMatrizAngAnel>()), m_d2(std::make_unique<TMatrizAngAnel>()),
+      m_d3(std::make_unique<TMatrizAngAnel>())
+{
+}
+
+TBFuncoesMapas::~TBFuncoesMapas() = default;
+
+void TBFuncoesMapas::DefineTipoMapa(int type)
+{
+    m_tipo = type & 127;
+    m_nome = m_tipo <= 6 ? QString::fromUtf8(kNomes[m_tipo]) : QString();
+    *m_grade = {};
+
+    bool transformed = true;
+    if (m_tipo >= 4 && m_tipo <= 6) {
+        const int limit = std::clamp(m_N, 0, kMaxRingLimit);
+        m_n.fill(limit);
+    }
+    switch (m_tipo) {
+    case 1:
+    case 5:
+        transformadaTangencial();
+        break;
+    case 2:
+    case 6:
+        transformed = transformadaRefrativa();
+        break;
+    case 3:
+        elevacao();
+        break;
+    default:
+        break;
+    }
+
+    // A refractive map whose ray trace could not run would show axial powers under its name.
+    if (transformed)
+        Interpola(QString());
+
+    m_maximo = 0;
+    for (const auto& row : *m_grade)
+        for (double v : row)
+            if (v > 0 && v > m_maximo)
+                m_maximo = v;
+}
+
+void TBFuncoesMapas::Interpola(const QString& selector)
+{
+    if (selector.isEmpty()) {
+        interpolaFonte(m_D, 0);
+    } else if (selector == QLatin1String("elevDiff")) {
+        interpolaFonte(*m_Ze, 1);
+    } else if (selector == QLatin1String("elevBFS")) {
+        interpolaFonte(*m_Zs, 2);
+    } else if (selector == QLatin1String("elevCornea")) {
+        interpolaFonte(*m_Zc, 3);
+    } else {
+        showMessage(QStringLiteral("Parametro destMatrix incorreto. Seu valor deve ser elevDiff, elevBFS ou elevCornea"),
+                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+    }
+}
+
+void TBFuncoesMapas::interpolaFonte(const TMatrizAngAnel& source, int slot)
+{
+    double x[kRingColumns], y[kRingColumns], y2[kRingColumns], u[kRingColumns];
+    try {
+        for (int i = 0; i < kMeridians; ++i) {
+            const int L = ringLimit(m_n[i]);
+            if (L > kMaxRingLimit)
+                throw SplineError("ring limit beyond the matrix");
+            if (L < 2 || (slot > 0 && !m_reconstruido[i]))
+                continue; // no spline through fewer than two points: no values on this meridian
+            for (int j = 0; j <= L; ++j) {
+                x[j] = m_m[i][j];
+                y[j] = source[i][j];
+            }
+            const double dx0 = x[1] - x[0];
+            const double s0 = dx0 != 0 ? (y[1] - y[0]) / dx0 : y[1] - y[0];
+            const double dxL = x[L - 1] - x[L - 2];
+            const double sL = dxL != 0 ? (y[L - 1] - y[L - 2]) / dxL : y[L - 1] - y[L - 2];
+            spline(x, y, L, s0, sL, y2, u);
+
+            if (!std::isfinite(x[0]) || !std::isfinite(x[L]))
+                throw SplineError("ring positions that are not finite");
+            // Samples below index 0 or above 300 are not stored; skip them on the same lattice.
+            double start = x[0];
+            if (start < -0.5)
+                start += std::ceil(-0.5 - start);
+            for (double xs = start; xs < x[L] && xs < kGridSamples - 0.5; xs += 1.0) {
+                const double v = round2(splint(x, y, y2, L, xs));
+                const long k = roundHalfEven(xs);
+                if (k < 0 || k >= kGridSamples)
+                    continue;
+                switch (slot) {
+                case 0: (*m_grade)[i][k] = v; break;
+                case 1: (*m_elevacao)[i][k].diff = v; break;
+                case 2: (*m_elevacao)[i][k].bfs = v; break;
+                default: (*m_elevacao)[i][k].cornea = v; break;
+                }
+            }
+        }
+    } catch (const SplineError&) {
+        showInterpolationError();
+    }
+}
+
+bool TBFuncoesMapas::reconstroiCornea()
+{
+    const ConeData cone = m_cone->load(m_tipoCone, m_Z0);
+    if (cone.count() == 0) {
+        const QString why = m_cone->loaded() ? QStringLiteral("tipo de cone \"%1\" desconhecido.").arg(m_tipoCone)
+                                             : m_cone->errorText();
+        showMessage(QStringLiteral("Não foi possível obter os dados do cone: %1").arg(why), QStringLiteral("Erro"),
+                    MsgButtons::Ok, MsgIcon::Error);
+        return false;
+    }
+    auto &H = *m_H, &Zc = *m_Zc, &S = *m_d1, &C = *m_d2, &T = *m_d3;
+    H = {};
+    Zc = {};
+    S = {};
+    C = {};
+    T = {};
+    m_reconstruido.fill(false);
+    for (int i = 0; i < kMeridians; ++i) {
+        const int L = std::min(ringLimit(m_n[i]), kMaxRingLimit);
+        if (L > cone.count()) {
+            showMessage(QStringLiteral("Os dados do cone tipo %1 têm %2 anéis; o exame tem %3 anéis no meridiano %4.")
+                            .arg(m_tipoCone)
+                            .arg(cone.count())
+                            .arg(L)
+                            .arg(i + 1),
+                        QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+            return false;
+        }
+        for (int j = 1; j <= L; ++j)
+            H[i][j] = m_F * m_m[i][j];
+        if (L < 1 || H[i][1] <= 0)
+            continue;
+        // First ring: the sphere through the apex that reflects ring 1 (small-angle form).
+        S[i][1] = (cone.y_mm[0] - H[i][1]) / (2.0 * std::abs(cone.z_mm[0]));
+        C[i][1] = S[i][1] / H[i][1];
+        Zc[i][1] = H[i][1] * H[i][1] * C[i][1] / 2.0;
+        T[i][1] = 0;
+        bool ok = true;
+        for (int j = 2; j <= L; ++j) {
+            double delta = H[i][j] - H[i][j - 1];
+            if (!(delta > 0))
+                delta = 1.0;
+            Zc[i][j] = Zc[i][j - 1] + S[i][j - 1] * delta + C[i][j - 1] * delta * delta / 2.0 +
+                       T[i][j - 1] * delta * delta * delta / 6.0;
+            // Source and corneal point are |Z| + Zc apart along the axis: Zc is the sag behind
+            // the apex plane and the source stands |Z| in front of it.
+            S[i][j] = std::tan(0.5 * std::atan((cone.y_mm[j - 1] - H[i][j]) / (std::abs(cone.z_mm[j - 1]) + Zc[i][j])));
+            C[i][j] = (S[i][j] - S[i][j - 1]) / delta;
+            T[i][j] = (C[i][j] - C[i][j - 1]) / delta;
+            ok = ok && std::isfinite(Zc[i][j]);
+        }
+        m_reconstruido[i] = ok && std::isfinite(Zc[i][1]);
+    }
+    return true;
+}
+
+void TBFuncoesMapas::transformadaTangencial()
+{
+    // The tangential (instantaneous) power follows from the axial power of a surface of
+    // revolution: h P_a(h) = 337.5 sin(theta), whose derivative is 337.5 times the meridional
+    // curvature, so P_t = d(h P_a)/dh.
+    double h[kRingColumns], g[kRingColumns];
+    for (int i = 0; i < kMeridians; ++i) {
+        const int L = std::min(ringLimit(m_n[i]), kMaxRingLimit);
+        std::array<double, kRingColumns> t{};
+        t[0] = m_D[i][0];
+        for (int j = 0; j <= L; ++j) {
+            h[j] = m_F * m_m[i][j];
+            g[j] = h[j] * m_D[i][j];
+        }
+        for (int j = 1; j <= L; ++j) {
+            const double v = derivative(h, g, j, L);
+            t[j] = std::isfinite(v) ? v : m_D[i][j];
+        }
+        m_D[i] = t;
+    }
+}
+
+bool TBFuncoesMapas::transformadaRefrativa()
+{
+    if (!reconstroiCornea())
+        return false;
+    const TMatrizAngAnel& H = *m_H;
+    const TMatrizAngAnel& Zc = *m_Zc;
+    for (int i = 0; i < kMeridians; ++i) {
+        const int L = std::min(ringLimit(m_n[i]), kMaxRingLimit);
+        for (int j = 1; j <= L; ++j) {
+            // The normal's angle follows from the axial power of the same ring point: the
+            // axial radius 337.5 / P is the distance along the normal to the axis.
+            const double sinTheta = H[i][j] * m_D[i][j] / kKeratometric;
+            double power = 0;
+            if (m_D[i][j] > 0 && sinTheta > 0 && sinTheta < 1 && std::isfinite(Zc[i][j])) {
+                const double alpha = std::asin(sinTheta);
+                const double beta = std::asin(sinTheta / kCorneaIndex);
+                // The refracted ray meets the axis H / tan(alpha - beta) behind the corneal point.
+                const double f = Zc[i][j] + H[i][j] / std::tan(alpha - beta);
+                power = 1000.0 * kCorneaIndex / f;
+            }
+            m_D[i][j] = power;
+        }
+        // D[i][0] stays: at the apex the refractive power is the paraxial, axial one.
+    }
+    return true;
+}
+
+void TBFuncoesMapas::elevacao()
+{
+    *m_elevacao = {};
+    if (!reconstroiCornea())
+        return;
+    auto &H = *m_H, &Zc = *m_Zc, &Zs = *m_Zs, &Ze = *m_Ze;
+    Zs = {};
+    Ze = {};
+    auto used = [&](int i) { return ringLimit(m_n[i]) >= 2 && m_reconstruido[i]; };
+
+    double sum = 0;
+    long count = 0;
+    for (int i = 0; i < kMeridians; ++i) {
+        if (!used(i))
+            continue;
+        for (int j = 0; j <= ringLimit(m_n[i]); ++j)
+            if (m_D[i][j] > 0) {
+                sum += m_D[i][j];
+                ++count;
+            }
+    }
+    if (count == 0)
+        return;
+    m_potenciaMedia = sum / count;
+    m_raioEsfera = kKeratometric / m_potenciaMedia;
+    const double rs = m_raioEsfera;
+
+    double sumC = 0, sumS = 0;
+    long points = 0;
+    for (int i = 0; i < kMeridians; ++i) {
+        if (!used(i))
+            continue;
+        for (int j = 0; j <= ringLimit(m_n[i]); ++j) {
+            const double h = std::min(std::abs(H[i][j]), rs);
+            Zs[i][j] = rs - std::sqrt(rs * rs - h * h);
+            sumC += Zc[i][j];
+            sumS += Zs[i][j];
+            ++points;
+        }
+    }
+    const bool corneaAbove = sumC / points >= sumS / points;
+    double maxE = 0;
+    for (int i = 0; i < kMeridians; ++i) {
+        if (!used(i))
+            continue;
+        for (int j = 0; j <= ringLimit(m_n[i]); ++j) {
+            Ze[i][j] = corneaAbove ? Zc[i][j] - Zs[i][j] : Zs[i][j] - Zc[i][j];
+            maxE = std::max(maxE, Ze[i][j]);
+        }
+    }
+    for (int i = 0; i < kMeridians; ++i) {
+        if (!used(i))
+            continue;
+        for (int j = 0; j <= ringLimit(m_n[i]); ++j) {
+            Ze[i][j] = (maxE - Ze[i][j]) * 1000.0;
+            Zs[i][j] *= 1000.0;
+            Zc[i][j] *= 1000.0;
+        }
+    }
+    Interpola(QStringLiteral("elevDiff"));
+    Interpola(QStringLiteral("elevBFS"));
+    Interpola(QStringLiteral("elevCornea"));
+}
+
+TDadosCeratometria TBFuncoesMapas::Ceratometria(double zone_mm)
+{
+    TDadosCeratometria r;
+    r.zona = zone_mm;
+    const long K = std::clamp<long>(roundHalfEven(zone_mm / m_F), 0, kGridSamples - 1);
+    std::array<double, kMeridians> mean{};
+    for (int i = 0; i < kMeridians; ++i) {
+        double sum = 0;
+        int count = 0;
+        for (long k = 0; k <= K; ++k) {
+            const double v = (*m_grade)[i][k];
+            if (v > 0) {
+                sum += v;
+                ++count;
+            }
+        }
+        if (count == 0)
+            throw EMathError(QStringLiteral("Não foi possível calcular a ceratometria: o meridiano %1 não tem valores "
+                                            "de curvatura na zona de %2 mm.")
+                                 .arg(i + 1)
+                                 .arg(zone_mm * 2, 0, 'f', 1));
+        mean[i] = sum / count;
+    }
+    std::array<double, 181> avg{};
+    int best = 0;
+    double bestValue = 0;
+    for (int c = 1; c <= 180; ++c) {
+        avg[c] = (mean[c - 1] + mean[c + 179]) / 2.0;
+        if (avg[c] >= bestValue) { // among equal pairs the highest wins
+            bestValue = avg[c];
+            best = c;
+        }
+    }
+    const int flat = best > 90 ? best - 90 : best + 90;
+    r.K1 = avg[best];
+    r.K2 = avg[std::clamp(flat, 0, 180)];
+    r.R1 = kKeratometric / r.K1;
+    r.R2 = kKeratometric / r.K2;
+    r.deltaK = r.K1 - r.K2;
+    r.deltaR = r.R1 - r.R2;
+    const int steepAxis = 180 - best;
+    r.eixoCurvo = static_cast<uint16_t>(steepAxis);
+    r.eixoPlano = static_cast<uint16_t>(steepAxis > 90 ? steepAxis - 90 : steepAxis + 90);
+    m_ceratometria = r;
+    return r;
+}
+
+} // namespace lumetra
