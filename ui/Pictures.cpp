@@ -58,7 +58,7 @@ QPixmap drawMainBackground()
     p.setPen(QPen(QColor(255, 255, 255, 60), 1));
     p.drawLine(249, 0, 249, 600);
 
-    drawRings(p, QPointF(560, 300), 210, 16, 1.0);
+    drawRings(p, QPointF(560, 262), 200, 16, 1.0);
 
     QFont title(QStringLiteral("DejaVu Sans"), 44, QFont::Bold);
     title.setLetterSpacing(QFont::PercentageSpacing, 106);

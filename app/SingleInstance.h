@@ -1,0 +1,44 @@
+#pragma once
+/// \file
+/// The single-instance rule: one running program per user. The first instance listens on a
+/// per-user local socket named after the application title; a later start connects to it,
+/// asks it to bring its window forward and ends.
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace lumetra {
+
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    /// key: the socket name, normally instanceKey(title).
+    explicit SingleInstance(QString key, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    /// The socket name for an application title: the title and the user's name. The variable
+    /// LUMETRA_INSTANCE_KEY replaces it (tests run instances apart from a real workstation's).
+    static QString instanceKey(const QString& title);
+
+    /// True when this process is the first instance and now listens; false when another
+    /// instance answered (it has been asked to come forward) or no socket could be had.
+    bool becomePrimary();
+
+    QString key() const { return m_key; }
+
+signals:
+    /// Another start asked this instance to bring its window forward.
+    void raiseRequested();
+
+private:
+    bool askRunningInstance();
+    bool listen();
+
+    QString m_key;
+    QLocalServer* m_server = nullptr;
+};
+
+} // namespace lumetra

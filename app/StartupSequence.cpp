@@ -1,0 +1,91 @@
+#include "StartupSequence.h"
+
+#include "ErrorHandler.h"
+#include "MessageService.h"
+#include "ModuleInfoSource.h"
+#include "StartupProgress.h"
+
+#include <QDir>
+
+namespace lumetra {
+
+StartupSequence::StartupSequence(StartupSteps& steps, StartupProgress& progress)
+    : m_steps(steps), m_progress(progress), m_mapToolbar(emptyMapToolbar())
+{
+}
+
+StartupOutcome StartupSequence::run()
+{
+    m_started = false;
+    m_steps.readVersionInfo();
+    if (!m_steps.loadSettings()) {
+        showMessage(kSettingsFailedMessage, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+        return StartupOutcome::SettingsFailed;
+    }
+    m_steps.writeModelType();
+    const StartupConfig config = m_steps.publishSettings();
+
+    m_progress.showSplash();
+    std::exception_ptr failure;
+    try {
+        databaseStep(config);
+        moduleStep(config);
+        moduleInfoStep(config);
+        m_started = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    m_progress.closeSplash();
+    try {
+        checkAutomaticBackup(config.backup, m_steps.today(), [this] { return m_steps.openBackupWindow(); });
+    } catch (...) {
+        if (!failure)
+            throw;
+        // The earlier error is the one that stopped the start-up; this one is shown on its own.
+        showException(std::current_exception());
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return StartupOutcome::Started;
+}
+
+void StartupSequence::databaseStep(const StartupConfig& config)
+{
+    m_progress.showTick(1);
+    m_progress.setProgress(0);
+    m_progress.repaintNow();
+    m_databaseOk = m_steps.openDatabase(config.databaseDir + u'/' + kDatabaseFileName);
+    if (!m_databaseOk)
+        showMessage(kDatabaseFailedMessage, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+    m_progress.setProgress(50);
+    m_progress.repaintNow();
+    m_progress.showTick(2);
+    m_progress.setProgress(100);
+    m_progress.repaintNow();
+}
+
+void StartupSequence::moduleStep(const StartupConfig& config)
+{
+    if (config.mapModulesDir.isEmpty() || !QDir(config.mapModulesDir).exists())
+        return;
+    m_progress.showTick(3);
+    m_progress.repaintNow();
+    m_progress.setProgress(0);
+    m_mapToolbar = buildMapButtons(config.mapModulesDir, m_steps.modules(), &m_progress);
+    m_progress.setProgress(100);
+}
+
+void StartupSequence::moduleInfoStep(const StartupConfig& config)
+{
+    m_progress.setProgress(0);
+    m_progress.showTick(4);
+    m_progress.repaintNow();
+    // The modules are asked so that each one is loaded once at start; their text is not used.
+    (void)m_steps.modules().moduleInfo(config.processingModule);
+    m_progress.setProgress(50);
+    (void)m_steps.modules().moduleInfo(config.captureModule);
+    m_progress.setProgress(100);
+}
+
+} // namespace lumetra

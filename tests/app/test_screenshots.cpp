@@ -1,0 +1,172 @@
+// Screenshots of the main window and the about window on a real X server (Xvfb), saved under
+// LUMETRA_ARTIFACTS_DIR. Without an X server the test skips, except in CI where it fails.
+#include "UfrmPrincipal.h"
+#include "UfrmSobre.h"
+
+#include "ModuleInfoSource.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QThread>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace lumetra;
+
+namespace {
+
+struct XServer
+{
+    QProcess process;
+    QString display;
+    bool started = false;
+
+    XServer()
+    {
+        for (int n = 91; n < 120 && !started; ++n) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            process.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-screen", "0", "1024x768x24",
+                                                   "-nolisten", "tcp"});
+            if (!process.waitForStarted(3000))
+                return; // no Xvfb on this machine
+            for (int i = 0; i < 50; ++i) {
+                if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+                    started = true;
+                    display = QStringLiteral(":%1").arg(n);
+                    break;
+                }
+                if (process.state() != QProcess::Running)
+                    break;
+                QThread::msleep(100);
+            }
+            if (!started && process.state() == QProcess::Running) {
+                process.kill();
+                process.waitForFinished(2000);
+            }
+        }
+    }
+    ~XServer()
+    {
+        if (process.state() == QProcess::Running) {
+            process.terminate();
+            if (!process.waitForFinished(3000))
+                process.kill();
+        }
+    }
+};
+
+XServer* xserver()
+{
+    static XServer* server = new XServer;
+    return server;
+}
+
+QApplication* guiApp()
+{
+    static QApplication* app = [] () -> QApplication* {
+        XServer* x = xserver();
+        if (!x->started)
+            return nullptr;
+        qputenv("DISPLAY", x->display.toUtf8());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        static int argc = 1;
+        static char name[] = "lumetra-screenshots";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return app;
+}
+
+bool requireDisplay()
+{
+    if (guiApp())
+        return true;
+    if (qEnvironmentVariable("CI") == QStringLiteral("true"))
+        ADD_FAILURE() << "no X server could be started (Xvfb)";
+    return false;
+}
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+QImage grabShown(QWidget& w)
+{
+    w.show();
+    w.raise();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(25);
+    }
+    QScreen* screen = w.windowHandle() ? w.windowHandle()->screen() : QGuiApplication::primaryScreen();
+    return screen->grabWindow(w.winId()).toImage();
+}
+
+void save(const QImage& image, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral(LUMETRA_TEST_BINARY_DIR "/artifacts"));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(QDir(dir).filePath(name))) << name.toStdString();
+}
+
+struct FixedModules : ModuleInfoSource
+{
+    std::optional<QStringList> mapInfo(const QString&) override { return std::nullopt; }
+    std::optional<QStringList> moduleInfo(const QString& path) override
+    {
+        if (path.contains("Orto"))
+            return std::nullopt;
+        return QStringList{path.contains("Captura") ? "Captura simulada" : "Detecção de anéis"};
+    }
+    QString fileVersionNumbers(const QString&) override { return QStringLiteral("1.0.0.1"); }
+};
+
+} // namespace
+
+TEST(Screenshots, MainWindow)
+{
+    if (!requireDisplay())
+        GTEST_SKIP() << "no X server";
+    TfrmPrincipal w{PrincipalServices{}};
+    const QImage shot = grabShown(w);
+    save(shot, QStringLiteral("main-window.png"));
+    EXPECT_EQ(shot.size(), QSize(800, 600));
+    EXPECT_GE(distinctColours(shot), 3) << "the main window came out blank";
+    w.close();
+}
+
+TEST(Screenshots, AboutWindow)
+{
+    if (!requireDisplay())
+        GTEST_SKIP() << "no X server";
+    FixedModules modules;
+    auto* about = new TfrmSobre(
+        [] {
+            AboutInputs in;
+            in.versionText = QStringLiteral("1.0.0.1");
+            in.buildNumber = 1;
+            in.coneType = QStringLiteral("4");
+            in.captureModule = QStringLiteral("/Modulos/Captura.so");
+            in.processingModule = QStringLiteral("/Modulos/Processamento.so");
+            in.orthoCaptureModule = QStringLiteral("/Modulos/CapturaOrto.so");
+            in.orthoProcessingModule = QStringLiteral("/Modulos/ProcessamentoOrto.so");
+            return in;
+        },
+        modules);
+    const QImage shot = grabShown(*about);
+    save(shot, QStringLiteral("about-window.png"));
+    EXPECT_GE(distinctColours(shot), 3) << "the about window came out blank";
+    EXPECT_EQ(about->shownTexts().version, QStringLiteral("1.0.0.1 release"));
+    about->close();
+}

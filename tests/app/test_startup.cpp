@@ -1,0 +1,203 @@
+#include "StartupProgress.h"
+#include "StartupSequence.h"
+
+#include "ConvertError.h"
+#include "MessageService.h"
+#include "ModuleInfoSource.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lumetra;
+
+namespace {
+
+struct Log
+{
+    QStringList events;
+};
+
+struct RecordingProgress : StartupProgress
+{
+    Log& log;
+    explicit RecordingProgress(Log& l) : log(l) {}
+    void showSplash() override { log.events << "splash"; }
+    void showTick(int step) override { log.events << QStringLiteral("tick%1").arg(step); }
+    void setProgress(int p) override { log.events << QStringLiteral("%1%").arg(p); }
+    void advanceProgress(int p) override { log.events << QStringLiteral("+%1").arg(p); }
+    void repaintNow() override {}
+    void closeSplash() override { log.events << "close"; }
+};
+
+struct TableModules : ModuleInfoSource
+{
+    Log& log;
+    bool throwOnInfo = false;
+    explicit TableModules(Log& l) : log(l) {}
+    std::optional<QStringList> mapInfo(const QString& path) override
+    {
+        log.events << "map:" + QFileInfo(path).fileName();
+        return QStringList{"Mapa", "1", "Texto"};
+    }
+    std::optional<QStringList> moduleInfo(const QString& path) override
+    {
+        log.events << "info:" + path;
+        if (throwOnInfo)
+            throw EConvertError(QStringLiteral("'x' não é um valor inteiro válido"));
+        return std::nullopt;
+    }
+    QString fileVersionNumbers(const QString&) override { return QStringLiteral("1.2.3.4"); }
+};
+
+struct NullBackupWindow : BackupWindowPort
+{
+    Log& log;
+    explicit NullBackupWindow(Log& l) : log(l) {}
+    void loadBackupState() override { log.events << "backup:load"; }
+    QStringList detailsLines() const override { return {}; }
+    QString pendingCountText() const override { return QStringLiteral("0"); }
+    void runBackup() override { log.events << "backup:run"; }
+    void close() override { log.events << "backup:close"; }
+};
+
+struct FakeSteps : StartupSteps
+{
+    Log& log;
+    TableModules modulesSource;
+    bool settingsOk = true;
+    bool databaseOk = true;
+    bool publishThrows = false;
+    StartupConfig config;
+    explicit FakeSteps(Log& l) : log(l), modulesSource(l)
+    {
+        config.databaseDir = QStringLiteral("/dados/banco");
+        config.captureModule = QStringLiteral("/mod/Captura.so");
+        config.processingModule = QStringLiteral("/mod/Processamento.so");
+        config.backup = AutoBackupRule{2, 7, 0, 0}; // by pending count, limit 0: always due
+    }
+    void readVersionInfo() override { log.events << "version"; }
+    bool loadSettings() override
+    {
+        log.events << "settings";
+        return settingsOk;
+    }
+    void writeModelType() override { log.events << "tipo"; }
+    StartupConfig publishSettings() override
+    {
+        log.events << "publish";
+        if (publishThrows)
+            throw EConvertError(QStringLiteral("'Erro no parâmetro: VK ->  Z0' não é um valor real válido"));
+        return config;
+    }
+    bool openDatabase(const QString& file) override
+    {
+        log.events << "db:" + file;
+        return databaseOk;
+    }
+    ModuleInfoSource& modules() override { return modulesSource; }
+    std::unique_ptr<BackupWindowPort> openBackupWindow() override { return std::make_unique<NullBackupWindow>(log); }
+    QDate today() const override { return QDate(2026, 2, 3); }
+};
+
+} // namespace
+
+TEST(Startup, StepsRunInOrderBehindTheSplash)
+{
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    QTemporaryDir maps;
+    QFile(maps.filePath("Axial.so")).open(QIODevice::WriteOnly);
+    QFile(maps.filePath("Tangencial.so")).open(QIODevice::WriteOnly);
+    Log log;
+    FakeSteps steps(log);
+    steps.config.mapModulesDir = maps.path();
+    RecordingProgress progress(log);
+    StartupSequence sequence(steps, progress);
+
+    EXPECT_EQ(sequence.run(), StartupOutcome::Started);
+    EXPECT_TRUE(sequence.started());
+    EXPECT_TRUE(sequence.databaseOk());
+    EXPECT_TRUE(recorder.shown.isEmpty());
+    const QStringList expected{
+        "version", "settings", "tipo", "publish", "splash",
+        "tick1", "0%", "db:/dados/banco/DATABASE.GDB", "50%", "tick2", "100%",
+        "tick3", "0%", "+6", "+6", "map:Tangencial.so", "map:Axial.so", "100%",
+        "0%", "tick4", "info:/mod/Processamento.so", "50%", "info:/mod/Captura.so", "100%",
+        "close", "backup:load", "backup:run", "backup:close"};
+    EXPECT_EQ(log.events, expected);
+    ASSERT_EQ(sequence.mapToolbar().buttons.size(), 2);
+    EXPECT_EQ(sequence.mapToolbar().buttons[0].caption, QStringLiteral("Axial"));
+    EXPECT_EQ(sequence.mapToolbar().moduleList.size(), 8);
+}
+
+TEST(Startup, FailedSettingsLoadEndsBeforeAnythingElse)
+{
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    Log log;
+    FakeSteps steps(log);
+    steps.settingsOk = false;
+    RecordingProgress progress(log);
+    StartupSequence sequence(steps, progress);
+
+    EXPECT_EQ(sequence.run(), StartupOutcome::SettingsFailed);
+    EXPECT_FALSE(sequence.started());
+    EXPECT_EQ(log.events, (QStringList{"version", "settings"}));
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown[0].text, QStringLiteral("Erro ao carregar o arquivo de configuração"));
+    EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("Informação"));
+    EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Warning);
+}
+
+TEST(Startup, FailedDatabaseIsReportedAndStartupGoesOn)
+{
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    Log log;
+    FakeSteps steps(log);
+    steps.databaseOk = false;
+    steps.config.mapModulesDir = QStringLiteral("/nao/existe");
+    RecordingProgress progress(log);
+    StartupSequence sequence(steps, progress);
+
+    EXPECT_EQ(sequence.run(), StartupOutcome::Started);
+    EXPECT_TRUE(sequence.started());
+    EXPECT_FALSE(sequence.databaseOk());
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown[0].text,
+              QStringLiteral("Não foi possível conectar com o banco de dados, entre em contato com o nosso suporte "
+                             "técnico. \rSuporte técnico: 0800 555 0199."));
+    EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Warning);
+    // A missing map directory: no module step, no buttons.
+    EXPECT_FALSE(log.events.contains("tick3"));
+    EXPECT_TRUE(sequence.mapToolbar().buttons.isEmpty());
+    EXPECT_TRUE(log.events.contains("tick4"));
+}
+
+TEST(Startup, ErrorInALaterStepStillClosesTheSplashAndChecksTheBackup)
+{
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    Log log;
+    FakeSteps steps(log);
+    steps.modulesSource.throwOnInfo = true;
+    RecordingProgress progress(log);
+    StartupSequence sequence(steps, progress);
+
+    EXPECT_THROW(sequence.run(), EConvertError);
+    EXPECT_FALSE(sequence.started());
+    const int closeAt = log.events.indexOf("close");
+    ASSERT_GE(closeAt, 0);
+    EXPECT_EQ(log.events.mid(closeAt), (QStringList{"close", "backup:load", "backup:run", "backup:close"}));
+
+    // A settings value that does not convert stops before the splash; no backup check.
+    Log log2;
+    FakeSteps steps2(log2);
+    steps2.publishThrows = true;
+    RecordingProgress progress2(log2);
+    StartupSequence sequence2(steps2, progress2);
+    EXPECT_THROW(sequence2.run(), EConvertError);
+    EXPECT_FALSE(sequence2.started());
+    EXPECT_EQ(log2.events, (QStringList{"version", "settings", "tipo", "publish"}));
+}
