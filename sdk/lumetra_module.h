@@ -327,6 +327,13 @@ typedef struct TMatPup {
 
 typedef void* TLumetraWindow;
 
+/* Selector of "Digitalizar": which eye (module index), or a calibration sphere. */
+enum {
+    LUMETRA_EYE_LEFT = 0,  /* "OS", "Olho Esquerdo" */
+    LUMETRA_EYE_RIGHT = 1, /* "OD", "Olho Direito" */
+    LUMETRA_CALIBRATION_SPHERE = 2
+};
+
 /*
  * "Digitalizar" (capture module): captures the central and lateral images of an
  * eye, or of a calibration sphere.
