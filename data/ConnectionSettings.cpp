@@ -1,0 +1,91 @@
+#include "ConnectionSettings.h"
+
+#include "TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumetra {
+
+QString connectionSettingsPath(const QString& directory)
+{
+    return QDir(directory).filePath(QStringLiteral("Conexao.ini"));
+}
+
+ConnectionSettings loadConnectionSettings(const QString& path, QString* warning, QString* error)
+{
+    ConnectionSettings settings;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st{};
+    if (::stat(native.constData(), &st) != 0)
+        return settings;
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        // Passwords must not be readable by other users of the workstation.
+        if (::chmod(native.constData(), S_IRUSR | S_IWUSR) == 0) {
+            if (warning)
+                *warning = QStringLiteral("As permissões do arquivo de conexão %1 permitiam a leitura por outros "
+                                          "usuários e foram restringidas ao proprietário.")
+                               .arg(path);
+        } else if (warning) {
+            *warning = QStringLiteral("O arquivo de conexão %1 pode ser lido por outros usuários e suas permissões "
+                                      "não puderam ser corrigidas.")
+                           .arg(path);
+        }
+    }
+    QStringList lines;
+    if (!readTextFile(path, lines)) {
+        if (error)
+            *error = QStringLiteral("Não foi possível ler o arquivo de conexão %1.").arg(path);
+        return settings;
+    }
+    bool inSection = false;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inSection = line.compare(QStringLiteral("[CONEXAO]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inSection || eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toUpper();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("SENHA1"))
+            settings.password1 = value;
+        else if (key == QLatin1String("SENHA2"))
+            settings.password2 = value;
+        else if (key == QLatin1String("USUARIO") && !value.isEmpty())
+            settings.userName = value;
+        else if (key == QLatin1String("SERVIDOR"))
+            settings.serverName = value;
+    }
+    return settings;
+}
+
+bool writeConnectionSettings(const QString& path, const ConnectionSettings& settings)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // O_EXCL: never replace a file a user has set up; 0600 from the first byte on.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const QByteArray text = joinLinesCrLf({QStringLiteral("[CONEXAO]"),
+                                           QStringLiteral("SENHA1=") + settings.password1,
+                                           QStringLiteral("SENHA2=") + settings.password2,
+                                           QStringLiteral("USUARIO=") + settings.userName,
+                                           QStringLiteral("SERVIDOR=") + settings.serverName});
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
+} // namespace lumetra

@@ -1,0 +1,21 @@
+#pragma once
+/// \file
+/// Creating a clinical database: a new file (page size 8192, WIN1252, dialect 3) with the
+/// schema script and the default phrase library, both built into the program.
+
+#include "FbClient.h"
+
+#include <QString>
+
+namespace lumetra {
+
+/// The schema script and the phrase library as shipped.
+QString schemaScript();
+QString phraseLibraryScript();
+
+/// Creates the database at `databaseName` (a file path, or "host:/path" on a server) and
+/// fills it. Refuses (fb::DbError, nothing touched) when the file already exists; a database
+/// left half-made by a failure is removed again.
+void createClinicalDatabase(const QString& databaseName, const fb::CreateParams& params = {});
+
+} // namespace lumetra

@@ -1,0 +1,176 @@
+#include "UfrmDataModule.h"
+
+#include "MessageService.h"
+
+#include <ibase.h>
+
+namespace lumetra {
+
+TDMPrincipal::TDMPrincipal(QObject* parent) : QObject(parent)
+{
+    IBPacientes.setTable(QStringLiteral("PACIENTES"), QStringLiteral("CODIGO"));
+    IBQueryPacientes.setSql(QStringLiteral("select * from PACIENTES"));
+    IBQueryBuscaPac.setSql(QStringLiteral("SELECT *  FROM PACIENTES"));
+    IBMedicos.setTable(QStringLiteral("MEDICOS"), QStringLiteral("CODIGO"));
+    IBQueryMedicos.setSql(QStringLiteral("select CODIGO from MEDICOS"));
+    IBExames.setTable(QStringLiteral("EXAMES"), QStringLiteral("CODIGO"));
+    IBQueryExames.setSql(QStringLiteral("select * from EXAMES"));
+    IBQueryExamesOrto.setSql(QStringLiteral("select * from EXAMESORTO"));
+    IBLaudos.setTable(QStringLiteral("LAUDOS"), QStringLiteral("CODIGO"));
+    IBLaudosTexto.setTable(QStringLiteral("LAUDOSTEXTO"), QStringLiteral("CODIGO"));
+    IBIdiomaOperation.setSql(QStringLiteral("select * from LANG"));
+    IBIdioma.setTable(QStringLiteral("IDIOMA"));
+    IBIdiomaDefault.setTable(QStringLiteral("IDIOMA_DEFAULT"));
+}
+
+TDMPrincipal::~TDMPrincipal()
+{
+    try {
+        PDesconectionDataBase();
+    } catch (const fb::DbError&) {
+        // Closing the program: nothing left to tell.
+    }
+}
+
+void TDMPrincipal::loadConnectionSettings(const QString& directory)
+{
+    QString warning;
+    QString error;
+    m_settings = lumetra::loadConnectionSettings(connectionSettingsPath(directory), &warning, &error);
+    if (!warning.isEmpty())
+        showMessage(warning, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+    if (!error.isEmpty())
+        showMessage(error, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+}
+
+QList<DataSet*> TDMPrincipal::allDataSets()
+{
+    return {&IBOperation,  &IBPacientes,       &IBQueryPacientes, &IBQueryBuscaPac, &IBMedicos,
+            &IBQueryMedicos, &IBExames,        &IBQueryExames,    &IBQueryExamesOrto, &IBLaudos,
+            &IBLaudosTexto, &IBQueryLaudos,    &IBIdiomaOperation, &IBIdioma,       &IBIdiomaDefault};
+}
+
+void TDMPrincipal::closeAll()
+{
+    for (DataSet* ds : allDataSets())
+        ds->close();
+}
+
+void TDMPrincipal::openTables()
+{
+    for (DataSet* ds : {&IBMedicos, &IBPacientes, &IBExames, &IBLaudos, &IBLaudosTexto, &IBQueryPacientes})
+        ds->open();
+}
+
+bool TDMPrincipal::PSetDataBaseName(const QString& path)
+{
+    try {
+        PDesconectionDataBase();
+        m_databaseName = m_settings.serverName.isEmpty() ? path : m_settings.serverName;
+        bool refused = false;
+        for (const QString& password : {m_settings.password1, m_settings.password2}) {
+            try {
+                IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, password});
+                break;
+            } catch (const fb::DbError& e) {
+                refused = e.gdsCode() == isc_login;
+            }
+        }
+        // Only a refused login is a credentials problem; a missing file or an unreachable
+        // server is reported by the caller's own message.
+        if (!IBDatabase.isAttached() && refused)
+            showMessage(QStringLiteral("Usuário/Senha de BD incorreto!"), QStringLiteral("ERRO"), MsgButtons::OkCancel,
+                        MsgIcon::Error);
+        if (!IBDatabase.isAttached())
+            return false;
+        PConnectDataBase();
+        return true;
+    } catch (const fb::DbError&) {
+        try {
+            PDesconectionDataBase();
+        } catch (const fb::DbError&) {
+        }
+        return false;
+    }
+}
+
+void TDMPrincipal::PConnectDataBase()
+{
+    if (!IBDatabase.isAttached()) {
+        IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, m_settings.password1});
+    }
+    if (!IBTransaction.isActive())
+        IBTransaction.start(fb::TransactionParams{});
+    openTables();
+}
+
+void TDMPrincipal::PDesconectionDataBase()
+{
+    closeAll();
+    if (IBTransaction.isActive()) {
+        try {
+            IBTransaction.rollback();
+        } catch (const fb::DbError&) {
+            // A lost connection cannot roll back; detaching below cleans up.
+        }
+    }
+    IBDatabase.detach();
+}
+
+void TDMPrincipal::PCommitDataBase()
+{
+    closeAll();
+    try {
+        IBTransaction.commit();
+    } catch (const fb::DbError&) {
+        try {
+            IBTransaction.rollback();
+        } catch (const fb::DbError&) {
+        }
+        IBTransaction.start(fb::TransactionParams{});
+        openTables();
+        throw;
+    }
+    IBTransaction.start(fb::TransactionParams{});
+    openTables();
+}
+
+void TDMPrincipal::prepareOperation(const QString& sql, const SqlParams& params)
+{
+    IBOperation.close();
+    IBOperation.setSql(sql);
+    IBOperation.clearParams();
+    for (const auto& p : params)
+        IBOperation.setParam(p.first, p.second);
+}
+
+void TDMPrincipal::executeProcedure(const QString& sql, const SqlParams& params, bool commit)
+{
+    prepareOperation(sql, params);
+    IBOperation.execSql();
+    IBOperation.close();
+    if (commit)
+        PCommitDataBase();
+}
+
+QVariant TDMPrincipal::selectValue(const QString& sql, const SqlParams& params, const QString& column)
+{
+    prepareOperation(sql, params);
+    IBOperation.open();
+    const QVariant v = IBOperation.value(column);
+    IBOperation.close();
+    return v;
+}
+
+QVariantList TDMPrincipal::selectColumn(const QString& sql, const SqlParams& params, const QString& column)
+{
+    prepareOperation(sql, params);
+    IBOperation.open();
+    QVariantList values;
+    for (; !IBOperation.isEmpty() && !IBOperation.eof(); IBOperation.next())
+        values << IBOperation.value(column);
+    IBOperation.close();
+    return values;
+}
+
+} // namespace lumetra

@@ -1,0 +1,97 @@
+#pragma once
+/// \file
+/// The data module `TDMPrincipal`: the one database connection, the one transaction (read
+/// committed, record version, no wait) and the shared data sets the windows bind to. Every
+/// write is a stored procedure on `IBOperation` followed by `PCommitDataBase`, which commits
+/// and reopens the tables and the patient query so that bound grids show the new data.
+
+#include "ConnectionSettings.h"
+#include "DataSet.h"
+#include "FbClient.h"
+
+#include <QObject>
+#include <QPair>
+#include <QVariant>
+
+namespace lumetra {
+
+/// Named parameter values of one statement, in any order.
+using SqlParams = QList<QPair<QString, QVariant>>;
+
+class TDMPrincipal : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDMPrincipal(QObject* parent = nullptr);
+    ~TDMPrincipal() override;
+
+    void setConnectionSettings(const ConnectionSettings& settings) { m_settings = settings; }
+    const ConnectionSettings& connectionSettings() const { return m_settings; }
+    /// Loads "Conexao.ini" from the directory (the settings file's); a warning about its
+    /// permissions or an unreadable file is shown through the message service.
+    void loadConnectionSettings(const QString& directory);
+
+    /// Disconnects, then opens the database (the server named in the connection settings
+    /// when there is one, else the file at `path`) with the first password, then the second.
+    /// When both are refused: "Usuário/Senha de BD incorreto!". On success the transaction is
+    /// started and the tables opened. False on any failure.
+    bool PSetDataBaseName(const QString& path);
+    /// Starts the transaction (connecting first when needed) and opens the tables.
+    void PConnectDataBase();
+    /// Ends the transaction (uncommitted work is rolled back) and disconnects.
+    void PDesconectionDataBase();
+    /// Commits (closing every data set), starts the next transaction and reopens `IBMedicos`,
+    /// `IBPacientes`, `IBExames`, `IBLaudos`, `IBLaudosTexto` and `IBQueryPacientes`. When the
+    /// commit fails the work since the last commit is rolled back and the error rethrown.
+    void PCommitDataBase();
+
+    bool isConnected() const { return IBDatabase.isAttached(); }
+    QString databaseName() const { return m_databaseName; }
+
+    /// The one "execute procedure" helper: closes `IBOperation`, sets its text and the
+    /// parameters, executes, and commits when asked.
+    void executeProcedure(const QString& sql, const SqlParams& params, bool commit);
+    /// Opens `sql` on `IBOperation` and returns `column` of the first row (null when there is
+    /// no row); `IBOperation` is closed afterwards.
+    QVariant selectValue(const QString& sql, const SqlParams& params, const QString& column);
+    /// Opens `sql` on `IBOperation` and returns `column` of every row, in order.
+    QVariantList selectColumn(const QString& sql, const SqlParams& params, const QString& column);
+
+    fb::Connection IBDatabase;
+    fb::Transaction IBTransaction{IBDatabase};
+
+    DataSet IBOperation{IBTransaction};
+    DataSet IBPacientes{IBTransaction};
+    DataSet IBQueryPacientes{IBTransaction};
+    DataSet IBQueryBuscaPac{IBTransaction};
+    DataSet IBMedicos{IBTransaction};
+    DataSet IBQueryMedicos{IBTransaction};
+    DataSet IBExames{IBTransaction};
+    DataSet IBQueryExames{IBTransaction};
+    DataSet IBQueryExamesOrto{IBTransaction};
+    DataSet IBLaudos{IBTransaction};
+    DataSet IBLaudosTexto{IBTransaction};
+    DataSet IBQueryLaudos{IBTransaction};
+    DataSet IBIdiomaOperation{IBTransaction};
+    DataSet IBIdioma{IBTransaction};
+    DataSet IBIdiomaDefault{IBTransaction};
+
+    // Grid adapters ("data sources") over the data sets the windows bind.
+    DataSetModel DSPacientes{&IBPacientes};
+    DataSetModel DSQueryPacientes{&IBQueryPacientes};
+    DataSetModel DSQueryBuscaPac{&IBQueryBuscaPac};
+    DataSetModel DSMedicos{&IBMedicos};
+    DataSetModel DSExames{&IBExames};
+    DataSetModel DSQueryExames{&IBQueryExames};
+
+private:
+    void prepareOperation(const QString& sql, const SqlParams& params);
+    QList<DataSet*> allDataSets();
+    void closeAll();
+    void openTables();
+
+    ConnectionSettings m_settings;
+    QString m_databaseName;
+};
+
+} // namespace lumetra

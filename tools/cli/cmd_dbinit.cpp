@@ -1,0 +1,36 @@
+#include "Command.h"
+
+#include "DatabaseSetup.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+// Creates a new clinical database from the built-in schema and phrase library. An existing
+// file is never touched: a workstation's database is created once and then only backed up.
+int runDbInit(const QStringList& arguments)
+{
+    const lumetra::cli::Args args(arguments);
+    if (!args.error().isEmpty())
+        return lumetra::cli::fail("db-init", args.error(), 2);
+    if (!args.unknown({}).isEmpty())
+        return lumetra::cli::fail("db-init", QStringLiteral("opção desconhecida: %1").arg(args.unknown({}).join(' ')), 2);
+    if (args.positional().size() != 1)
+        return lumetra::cli::fail("db-init", QStringLiteral("uso: lumetra-cli db-init CAMINHO"), 2);
+    const QString path = args.positional().first();
+    if (QFileInfo::exists(path))
+        return lumetra::cli::fail("db-init", QStringLiteral("%1 já existe; o banco de dados existente não foi alterado.").arg(path));
+    try {
+        lumetra::createClinicalDatabase(QFileInfo(path).absoluteFilePath());
+    } catch (const lumetra::fb::DbError& e) {
+        return lumetra::cli::fail("db-init", e.message());
+    }
+    std::printf("banco de dados criado: %s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
+    return 0;
+}
+
+} // namespace
+
+LUMETRA_CLI_COMMAND("db-init", "CAMINHO  cria um banco de dados novo (recusa um arquivo existente)", runDbInit, false);

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Services the test suite talks to: a Firebird server on loopback only, with a configuration,
+# security database, lock directory and SYSDBA password of its own (nothing of the machine's
+# Firebird set-up is read or changed).
+#
+#   tools/test-services.sh start   start it (idempotent); writes $state/server.env
+#   tools/test-services.sh stop    stop the server this script started
+#
+# The tests read LUMETRA_TEST_FB_SERVER (e.g. "127.0.0.1/30571:/tmp/.../db") and
+# LUMETRA_TEST_FB_PASSWORD from the environment or from $state/server.env.
+set -euo pipefail
+
+state=${LUMETRA_TEST_SERVICES_DIR:-/tmp/lumetra-test-services}
+port=${LUMETRA_TEST_FB_PORT:-30571}
+fbroot=/usr/lib/x86_64-linux-gnu/firebird/3.0
+server_bin=/usr/sbin/firebird
+fb="$state/firebird"
+pidfile="$fb/server.pid"
+
+running() {
+    [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
+}
+
+start_firebird() {
+    if running; then
+        echo "test-services: Firebird já está ativo (pid $(cat "$pidfile"), porta $port)"
+        return 0
+    fi
+    if [ ! -x "$server_bin" ]; then
+        echo "test-services: $server_bin ausente (pacote firebird3.0-server); servidor não iniciado" >&2
+        return 1
+    fi
+    rm -rf "$fb"
+    mkdir -p "$fb/root" "$fb/db" "$fb/lock"
+    # A private root: the installed files by link, our own configuration files.
+    for entry in "$fbroot"/*; do
+        name=$(basename "$entry")
+        case "$name" in firebird.conf|databases.conf) ;; *) ln -s "$entry" "$fb/root/$name" ;; esac
+    done
+    : > "$fb/root/databases.conf"
+    cat > "$fb/root/firebird.conf" <<CONF
+RemoteBindAddress = 127.0.0.1
+RemoteServicePort = $port
+IpcName = lumetra_test_$port
+SecurityDatabase = $fb/security3.fdb
+DatabaseAccess = Restrict $fb/db
+UdfAccess = None
+AuthServer = Srp
+UserManager = Srp
+WireCrypt = Enabled
+CONF
+    cp /var/lib/firebird/3.0/system/security3.fdb "$fb/security3.fdb"
+    # A fresh random password for each start; only the tests' environment file holds it.
+    password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+    FIREBIRD="$fb/root" FIREBIRD_LOCK="$fb/lock" isql-fb -q -user SYSDBA "$fb/security3.fdb" <<SQL >"$fb/isql.log" 2>&1
+CREATE OR ALTER USER SYSDBA PASSWORD '$password' USING PLUGIN Srp;
+COMMIT;
+SQL
+    if grep -q "Statement failed\|SQLSTATE" "$fb/isql.log"; then
+        echo "test-services: não foi possível definir a senha de teste:" >&2
+        cat "$fb/isql.log" >&2
+        return 1
+    fi
+    if [ "$(id -u)" -eq 0 ] && id firebird >/dev/null 2>&1; then
+        chown -R firebird:firebird "$fb"
+        chmod 0777 "$fb/db"
+        runas=(setpriv --reuid=firebird --regid=firebird --init-groups)
+    else
+        chmod 0777 "$fb/db"
+        runas=()
+    fi
+    (
+        cd "$fb"
+        FIREBIRD="$fb/root" FIREBIRD_LOCK="$fb/lock" FIREBIRD_TMP="$fb" \
+            setsid "${runas[@]}" "$server_bin" </dev/null >"$fb/server.log" 2>&1 &
+        echo $! >"$pidfile"
+    )
+    for _ in $(seq 50); do
+        if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            cat >"$state/server.env" <<ENV
+LUMETRA_TEST_FB_SERVER=127.0.0.1/$port:$fb/db
+LUMETRA_TEST_FB_PASSWORD=$password
+ENV
+            chmod 0644 "$state/server.env"
+            echo "test-services: Firebird em 127.0.0.1:$port (pid $(cat "$pidfile"))"
+            return 0
+        fi
+        sleep 0.2
+    done
+    echo "test-services: o servidor Firebird não respondeu na porta $port" >&2
+    cat "$fb/server.log" >&2 || true
+    stop_firebird
+    return 1
+}
+
+stop_firebird() {
+    if running; then
+        kill "$(cat "$pidfile")" 2>/dev/null || true
+        for _ in $(seq 50); do
+            running || break
+            sleep 0.1
+        done
+        running && kill -9 "$(cat "$pidfile")" 2>/dev/null || true
+        echo "test-services: Firebird parado"
+    fi
+    rm -f "$pidfile" "$state/server.env"
+}
+
+case "${1:-}" in
+start)
+    mkdir -p "$state"
+    chmod 0755 "$state"
+    start_firebird
+    ;;
+stop)
+    stop_firebird
+    ;;
+*)
+    echo "uso: tools/test-services.sh start|stop" >&2
+    exit 2
+    ;;
+esac
