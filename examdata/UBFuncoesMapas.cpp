@@ -239,8 +239,10 @@ void TBFuncoesMapas::transformadaTangencial()
 {
     // The tangential (instantaneous) power follows from the axial power of a surface of
     // revolution: h P_a(h) = 337.5 sin(theta), whose derivative is 337.5 times the meridional
-    // curvature, so P_t = d(h P_a)/dh.
-    double h[kRingColumns], g[kRingColumns];
+    // curvature, so P_t = d(h P_a)/dh. The derivative is the one of the clamped spline through
+    // g = h P_a over the rings (start slope g'(0) = P_a(0), end slope one-sided second order),
+    // fourth order between the rings; unusable ring heights fall back to finite differences.
+    double h[kRingColumns], g[kRingColumns], g2[kRingColumns], u[kRingColumns];
     for (int i = 0; i < kMeridians; ++i) {
         const int L = std::min(ringLimit(m_n[i]), kMaxRingLimit);
         std::array<double, kRingColumns> t{};
@@ -249,8 +251,25 @@ void TBFuncoesMapas::transformadaTangencial()
             h[j] = m_F * m_m[i][j];
             g[j] = h[j] * m_D[i][j];
         }
+        bool splineOk = L >= 2;
+        if (splineOk) {
+            try {
+                spline(h, g, L + 1, m_D[i][0], derivative(h, g, L, L), g2, u);
+            } catch (const SplineError&) {
+                splineOk = false;
+            }
+        }
         for (int j = 1; j <= L; ++j) {
-            const double v = derivative(h, g, j, L);
+            double v;
+            if (splineOk && j < L) {
+                const double w = h[j + 1] - h[j];
+                v = (g[j + 1] - g[j]) / w - w / 6.0 * (2.0 * g2[j] + g2[j + 1]);
+            } else if (splineOk) {
+                const double w = h[j] - h[j - 1];
+                v = (g[j] - g[j - 1]) / w + w / 6.0 * (g2[j - 1] + 2.0 * g2[j]);
+            } else {
+                v = derivative(h, g, j, L);
+            }
             t[j] = std::isfinite(v) ? v : m_D[i][j];
         }
         m_D[i] = t;

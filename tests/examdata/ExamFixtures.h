@@ -26,17 +26,16 @@ struct Surface
                 [R](double h) { return h / std::sqrt(R * R - h * h); },
                 [R](double h) { return R * R / std::pow(R * R - h * h, 1.5); }};
     }
-    /// A sphere with a central protrusion A (mm) of width w (mm): a keratoconus-like apex.
-    static Surface bump(double R, double A, double w)
+    /// A sphere with a protrusion of height A (mm) and width w (mm) centred h0 from the axis:
+    /// the profile of a meridian through a keratoconus apex.
+    static Surface bump(double R, double A, double w, double h0)
     {
         Surface s = sphere(R);
         auto z0 = s.z, d0 = s.dz, dd0 = s.d2z;
-        return {[=](double h) { return z0(h) + A * (1 - std::exp(-h * h / (w * w))); },
-                [=](double h) { return d0(h) + A * 2 * h / (w * w) * std::exp(-h * h / (w * w)); },
-                [=](double h) {
-                    const double e = std::exp(-h * h / (w * w));
-                    return dd0(h) + A * (2 / (w * w) - 4 * h * h / (w * w * w * w)) * e;
-                }};
+        auto e = [=](double h) { return std::exp(-(h - h0) * (h - h0) / (w * w)); };
+        return {[=](double h) { return z0(h) - A * e(h); },
+                [=](double h) { return d0(h) + A * 2 * (h - h0) / (w * w) * e(h); },
+                [=](double h) { return dd0(h) + A * (2 / (w * w) - 4 * (h - h0) * (h - h0) / (w * w * w * w)) * e(h); }};
     }
     /// Axial power: 337.5 sin(theta) / h, the normal's angle theta from the slope.
     double axialPower(double h) const
