@@ -38,8 +38,8 @@ struct RegionalFormats
 /// ".", "dd/MM/yyyy", ",", "HH:mm:ss", "", "".
 RegionalFormats workingFormats();
 
-/// Makes the process format numbers with "." decimals and "," grouping (QLocale::setDefault with
-/// the C locale), whatever the user's locale is.
+/// Makes the process format numbers with "." decimals (QLocale::setDefault with the C locale,
+/// whose group separator is "," and which writes no digit grouping), whatever the user's locale is.
 void applyProcessFormats();
 
 class TBRegConfig

@@ -80,7 +80,9 @@ QString stampOf(const QString& fileName)
         if (strndx == kShnXindex)
             strndx = first.link;
     }
-    if (count == 0 || count > kMaxSections || strndx >= count)
+    // A header that claims more section headers than the file holds belongs to a cut file.
+    if (count == 0 || count > kMaxSections || strndx >= count ||
+        count * entsize > static_cast<quint64>(file.size()) - shoff)
         return {};
     SectionHeader strtab;
     if (!readSection(file, shoff, entsize, strndx, strtab) || strtab.type == kShtNobits)
