@@ -1,0 +1,82 @@
+// lumetra-cli grid: the 360 x 301 polar grid of one map type of a stored exam, as CSV.
+#include "Command.h"
+
+#include "UBFuncoesMapas.h"
+#include "UBMapOperation.h"
+
+#include <QSaveFile>
+
+namespace lumetra::cli {
+
+// Shared with the keratometry command (cmd_keratometry.cpp).
+struct MapSession
+{
+    double factor = 0;
+    double z0 = 0;
+    QString coneType;
+    int rings = 32;
+    TBMapOperation exam;
+};
+int openMapSession(const char* command, const Args& args, MapSession& session);
+
+namespace {
+
+int runGrid(const QStringList& arguments)
+{
+    const char* name = "grid";
+    const Args args(arguments);
+    if (!args.error().isEmpty())
+        return fail(name, args.error(), 2);
+    const QStringList unknown =
+        args.unknown({QStringLiteral("prefix"), QStringLiteral("ini"), QStringLiteral("factor"), QStringLiteral("z0"),
+                      QStringLiteral("cone"), QStringLiteral("rings"), QStringLiteral("map"), QStringLiteral("slot"),
+                      QStringLiteral("out")});
+    if (!unknown.isEmpty())
+        return fail(name, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
+
+    bool ok = false;
+    const int type = args.value(QStringLiteral("map")).toInt(&ok);
+    if (!ok || type < 0 || type > 6)
+        return fail(name, QStringLiteral("--map deve ser um número de 0 a 6"), 2);
+    const QString slot = args.value(QStringLiteral("slot"), QStringLiteral("diff"));
+    if (slot != QLatin1String("diff") && slot != QLatin1String("bfs") && slot != QLatin1String("cornea"))
+        return fail(name, QStringLiteral("--slot deve ser diff, bfs ou cornea"), 2);
+    const QString out = args.value(QStringLiteral("out"));
+    if (out.isEmpty())
+        return fail(name, QStringLiteral("--out é obrigatório"), 2);
+
+    MapSession session;
+    if (const int status = openMapSession(name, args, session))
+        return status;
+    TBFuncoesMapas maps(session.exam.refMatrizD(), session.exam.refMatrizM(), session.exam.refAneisPorMeridiano(),
+                        session.factor, session.z0, session.coneType, session.rings);
+    maps.DefineTipoMapa(type);
+
+    QByteArray csv;
+    csv.reserve(kMeridians * kGridSamples * 7);
+    for (int i = 0; i < kMeridians; ++i) {
+        for (int k = 0; k < kGridSamples; ++k) {
+            double v = maps.gradePotencia()[i][k];
+            if (type == 3) {
+                const TElevacao& e = maps.gradeElevacao()[i][k];
+                v = slot == QLatin1String("diff") ? e.diff : slot == QLatin1String("bfs") ? e.bfs : e.cornea;
+            }
+            if (k)
+                csv += ',';
+            csv += QByteArray::number(v, 'f', 2);
+        }
+        csv += '\n';
+    }
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
+        return fail(name, QStringLiteral("não foi possível gravar %1").arg(out));
+    return 0;
+}
+
+} // namespace
+} // namespace lumetra::cli
+
+LUMETRA_CLI_COMMAND("grid",
+                    "--prefix PREFIXO --map 0..6 [--slot diff|bfs|cornea] --out ARQUIVO.csv [--ini ARQUIVO] "
+                    "[--factor F] [--z0 Z0] [--cone TIPO] [--rings N]\n      grade polar 360 x 301 de um mapa (CSV)",
+                    lumetra::cli::runGrid, false);

@@ -1,0 +1,121 @@
+// lumetra-cli keratometry: the report's simulated keratometry of one stored exam.
+#include "Command.h"
+
+#include "ConeLibrary.h"
+#include "ConvertError.h"
+#include "ExamErrors.h"
+#include "UBFuncoesMapas.h"
+#include "UBIniSettings.h"
+#include "UBMapOperation.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+namespace lumetra::cli {
+
+/// The settings and the loaded exam a map command computes on.
+struct MapSession
+{
+    double factor = 0;
+    double z0 = 0;
+    QString coneType;
+    int rings = 32;
+    TBMapOperation exam;
+};
+
+/// Reads --ini (or the settings file beside the executable) and the overrides --factor, --z0,
+/// --cone, --rings, binds ViruZere.so beside the executable and loads --prefix. Returns 0, or
+/// the exit status after printing the reason (the exam messages went to standard error).
+int openMapSession(const char* command, const Args& args, MapSession& session)
+{
+    const QString prefix = args.value(QStringLiteral("prefix"));
+    if (prefix.isEmpty())
+        return fail(command, QStringLiteral("--prefix é obrigatório"), 2);
+    try {
+        const QString ini = iniPath(args);
+        if (!QFileInfo::exists(ini))
+            return fail(command, QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini));
+        TBIniSettings settings;
+        settings.setFileNameOverride(ini);
+        settings.LoadAll();
+        session.coneType = args.has(QStringLiteral("cone")) ? args.value(QStringLiteral("cone")) : settings.coneType();
+        session.factor = args.has(QStringLiteral("factor")) ? strToFloat(args.value(QStringLiteral("factor")))
+                                                            : settings.correctionFactor();
+        session.z0 = args.has(QStringLiteral("z0")) ? strToFloat(args.value(QStringLiteral("z0"))) : settings.z0();
+        // The program runs with 32 rings whatever the model (it publishes RingCount 32).
+        session.rings = args.has(QStringLiteral("rings")) ? strToInt(args.value(QStringLiteral("rings"))) : 32;
+        if (session.rings != 16 && session.rings != 32)
+            return fail(command, QStringLiteral("--rings deve ser 16 ou 32"), 2);
+        if (!(session.factor > 0))
+            return fail(command, QStringLiteral("fator de correção deve ser positivo"), 2);
+
+        ConeLibrary& cone = coneLibrary();
+        if (!cone.loaded() && !cone.bind(programDir() + QStringLiteral("/ViruZere.so")))
+            return fail(command, cone.errorText());
+
+        if (!session.exam.CarregaExame(prefix))
+            return fail(command, QStringLiteral("exame não carregado: %1").arg(prefix));
+    } catch (const EConvertError& e) {
+        return fail(command, e.text());
+    }
+    return 0;
+}
+
+namespace {
+
+const QStringList kCommonOptions = {QStringLiteral("prefix"), QStringLiteral("ini"), QStringLiteral("factor"),
+                                    QStringLiteral("z0"), QStringLiteral("cone"), QStringLiteral("rings")};
+
+int runKeratometry(const QStringList& arguments)
+{
+    const char* name = "keratometry";
+    const Args args(arguments);
+    if (!args.error().isEmpty())
+        return fail(name, args.error(), 2);
+    const QStringList unknown = args.unknown(kCommonOptions + QStringList{QStringLiteral("map"), QStringLiteral("zone")});
+    if (!unknown.isEmpty())
+        return fail(name, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
+
+    const QString map = args.value(QStringLiteral("map"), QStringLiteral("axial"));
+    if (map != QLatin1String("axial") && map != QLatin1String("tangential"))
+        return fail(name, QStringLiteral("--map deve ser axial ou tangential"), 2);
+    double zone = 1.5;
+    try {
+        if (args.has(QStringLiteral("zone")))
+            zone = strToFloat(args.value(QStringLiteral("zone")));
+    } catch (const EConvertError& e) {
+        return fail(name, e.text(), 2);
+    }
+    if (!(zone > 0))
+        return fail(name, QStringLiteral("--zone deve ser positivo"), 2);
+
+    MapSession session;
+    if (const int status = openMapSession(name, args, session))
+        return status;
+    TBFuncoesMapas maps(session.exam.refMatrizD(), session.exam.refMatrizM(), session.exam.refAneisPorMeridiano(),
+                        session.factor, session.z0, session.coneType, session.rings);
+    maps.DefineTipoMapa(map == QLatin1String("axial") ? 0 : 1);
+    try {
+        const TDadosCeratometria k = maps.Ceratometria(zone);
+        printJson(QJsonObject{{QStringLiteral("SteepAxis"), k.eixoCurvo},
+                              {QStringLiteral("FlatAxis"), k.eixoPlano},
+                              {QStringLiteral("K1"), k.K1},
+                              {QStringLiteral("K2"), k.K2},
+                              {QStringLiteral("DeltaK"), k.deltaK},
+                              {QStringLiteral("R1"), k.R1},
+                              {QStringLiteral("R2"), k.R2},
+                              {QStringLiteral("DeltaR"), k.deltaR},
+                              {QStringLiteral("MaxCurvature"), maps.CurvaturaMaxima()}});
+    } catch (const EMathError& e) {
+        return fail(name, e.text());
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace lumetra::cli
+
+LUMETRA_CLI_COMMAND("keratometry",
+                    "--prefix PREFIXO [--map axial|tangential] [--zone 1.5] [--ini ARQUIVO] [--factor F] [--z0 Z0] "
+                    "[--cone TIPO] [--rings N]\n      ceratometria simulada de um exame (JSON)",
+                    lumetra::cli::runKeratometry, false);
