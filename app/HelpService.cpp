@@ -11,7 +11,7 @@
 
 namespace lumetra {
 
-HelpService::HelpService(QString helpDir, QString helpCommand, QObject* parent)
+HelpService::HelpService(QString helpDir, std::function<QString()> helpCommand, QObject* parent)
     : QObject(parent), m_helpDir(std::move(helpDir)), m_helpCommand(std::move(helpCommand))
 {
     startDetached = [](const QString& program, const QStringList& arguments) {
@@ -43,8 +43,9 @@ int HelpService::contextOf(const QWidget* window)
 void HelpService::showHelp(int context)
 {
     const QString page = pageFor(context);
-    if (!m_helpCommand.trimmed().isEmpty()) {
-        QStringList parts = QProcess::splitCommand(m_helpCommand);
+    const QString command = m_helpCommand ? m_helpCommand().trimmed() : QString();
+    if (!command.isEmpty()) {
+        QStringList parts = QProcess::splitCommand(command);
         if (parts.isEmpty())
             return;
         const QString program = parts.takeFirst();

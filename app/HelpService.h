@@ -16,9 +16,9 @@ class HelpService : public QObject
 {
     Q_OBJECT
 public:
-    /// helpDir: the "ajuda" directory. helpCommand: a command that opens a page given as its
-    /// last argument, or empty for the desktop's browser.
-    HelpService(QString helpDir, QString helpCommand, QObject* parent = nullptr);
+    /// helpDir: the "ajuda" directory. helpCommand answers, when help is asked for, a command
+    /// that opens a page given as its last argument, or empty for the desktop's browser.
+    HelpService(QString helpDir, std::function<QString()> helpCommand, QObject* parent = nullptr);
 
     /// The page of a context: "topico<N>.html" when it exists, else the index "AjudaPrincipal.html".
     QString pageFor(int context) const;
@@ -36,7 +36,7 @@ protected:
 
 private:
     QString m_helpDir;
-    QString m_helpCommand;
+    std::function<QString()> m_helpCommand;
 };
 
 } // namespace lumetra

@@ -73,6 +73,12 @@ TfrmDica::~TfrmDica()
         frmDica = nullptr;
 }
 
+void TfrmDica::done(int result)
+{
+    QDialog::done(result);
+    deleteLater();
+}
+
 void TfrmDica::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -20,6 +20,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    /// Escape and the title bar end the window as "Fechar" does: it frees itself.
+    void done(int result) override;
 
 private:
     QLineEdit* m_focusSink;

@@ -128,6 +128,12 @@ TfrmSobre::~TfrmSobre()
         frmSobre = nullptr;
 }
 
+void TfrmSobre::done(int result)
+{
+    QDialog::done(result);
+    deleteLater();
+}
+
 void TfrmSobre::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -1,10 +1,14 @@
+#include "MapFixture.h"
 #include "StartupProgress.h"
 #include "StartupSequence.h"
+
+#include "BoundModuleInfoSource.h"
 
 #include "ConvertError.h"
 #include "MessageService.h"
 #include "ModuleInfoSource.h"
 
+#include <QFileInfo>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -30,24 +34,26 @@ struct RecordingProgress : StartupProgress
     void closeSplash() override { log.events << "close"; }
 };
 
-struct TableModules : ModuleInfoSource
+// The real information binding, with every question written to the log.
+struct LoggedModules : ModuleInfoSource
 {
     Log& log;
+    BoundModuleInfoSource real;
     bool throwOnInfo = false;
-    explicit TableModules(Log& l) : log(l) {}
+    explicit LoggedModules(Log& l) : log(l) {}
     std::optional<QStringList> mapInfo(const QString& path) override
     {
         log.events << "map:" + QFileInfo(path).fileName();
-        return QStringList{"Mapa", "1", "Texto"};
+        return real.mapInfo(path);
     }
     std::optional<QStringList> moduleInfo(const QString& path) override
     {
         log.events << "info:" + path;
         if (throwOnInfo)
             throw EConvertError(QStringLiteral("'x' não é um valor inteiro válido"));
-        return std::nullopt;
+        return real.moduleInfo(path);
     }
-    QString fileVersionNumbers(const QString&) override { return QStringLiteral("1.2.3.4"); }
+    QString fileVersionNumbers(const QString& path) override { return real.fileVersionNumbers(path); }
 };
 
 struct NullBackupWindow : BackupWindowPort
@@ -64,7 +70,7 @@ struct NullBackupWindow : BackupWindowPort
 struct FakeSteps : StartupSteps
 {
     Log& log;
-    TableModules modulesSource;
+    LoggedModules modulesSource;
     bool settingsOk = true;
     bool databaseOk = true;
     bool publishThrows = false;
@@ -106,12 +112,11 @@ TEST(Startup, StepsRunInOrderBehindTheSplash)
 {
     RecordingMessageService recorder;
     ScopedMessageService scope(&recorder);
-    QTemporaryDir maps;
-    QFile(maps.filePath("Axial.so")).open(QIODevice::WriteOnly);
-    QFile(maps.filePath("Tangencial.so")).open(QIODevice::WriteOnly);
+    MapDirectory maps;
     Log log;
     FakeSteps steps(log);
     steps.config.mapModulesDir = maps.path();
+    steps.config.captureModule = testModule(5);
     RecordingProgress progress(log);
     StartupSequence sequence(steps, progress);
 
@@ -122,13 +127,15 @@ TEST(Startup, StepsRunInOrderBehindTheSplash)
     const QStringList expected{
         "version", "settings", "tipo", "publish", "splash",
         "tick1", "0%", "db:/dados/banco/DATABASE.GDB", "50%", "tick2", "100%",
-        "tick3", "0%", "+6", "+6", "map:Tangencial.so", "map:Axial.so", "100%",
-        "0%", "tick4", "info:/mod/Processamento.so", "50%", "info:/mod/Captura.so", "100%",
+        "tick3", "0%", "+6", "+6", "+6", "+6", "+6", "+6", "+6",
+        "map:Tangencial.so", "map:Refrativo.so", "map:Quebrado.so", "map:MultiMapas.so", "map:estranho.so",
+        "map:Duplo.so", "map:Axial.so", "100%",
+        "0%", "tick4", "info:/mod/Processamento.so", "50%", "info:" + testModule(5), "100%",
         "close", "backup:load", "backup:run", "backup:close"};
     EXPECT_EQ(log.events, expected);
-    ASSERT_EQ(sequence.mapToolbar().buttons.size(), 2);
+    ASSERT_EQ(sequence.mapToolbar().buttons.size(), 6);
     EXPECT_EQ(sequence.mapToolbar().buttons[0].caption, QStringLiteral("Axial"));
-    EXPECT_EQ(sequence.mapToolbar().moduleList.size(), 8);
+    EXPECT_EQ(sequence.mapToolbar().moduleList.size(), 20);
 }
 
 TEST(Startup, FailedSettingsLoadEndsBeforeAnythingElse)

@@ -1,0 +1,96 @@
+#include "Program.h"
+
+#include "Globals.h"
+#include "UBVersionInfo.h"
+#include "UDMedicos.h"
+#include "UfrmDataModule.h"
+#include "UfrmSobre.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+namespace lumetra {
+
+void ProgramWindowOpener::openAbout()
+{
+    if (!frmSobre)
+        frmSobre = new TfrmSobre([this] { return m_program.aboutInputs(); }, m_program.steps().modules(), frmPrincipal);
+    frmSobre->exec();
+}
+
+Program::Program(TDMPrincipal& dataModule, const QString& programDir)
+    : m_dataModule(dataModule), m_programDir(programDir),
+      m_help(QDir(programDir).filePath(QStringLiteral("ajuda")),
+             [this] { return m_steps.optionalSetting(QStringLiteral("OPCOES"), QStringLiteral("AJUDA")); }),
+      m_steps(dataModule, programDir)
+{
+    // The user's regional values are recorded and the program's applied (the process formats
+    // with them); the user's come back when the main window closes.
+    m_regional.ReadUserFormats();
+    m_regional.SetProgramFormats(workingFormats());
+    m_regional.ApplyProgramFormats();
+
+    m_screen.ReadScreenSize();
+    m_screen.SetRequestedSize(800, 600);
+    m_screen.ApplyRequestedSize();
+}
+
+Program::~Program()
+{
+    if (!m_formatsRestored)
+        m_regional.RestoreUserFormats();
+}
+
+PrincipalServices Program::services()
+{
+    PrincipalServices s;
+    s.steps = &m_steps;
+    s.opener = &m_opener;
+    s.countMedicos = [this] { return TDMedicos(m_dataModule).CountMedicos(); };
+    s.restoreUserFormats = [this] {
+        m_regional.RestoreUserFormats();
+        m_formatsRestored = true;
+    };
+    s.releaseGlobals = [this] { m_steps.releaseGlobals(); };
+    s.restoreScreen = [this] { m_screen.RestoreScreenSize(); };
+    s.startHelpProgram = [this] { startHelpProgram(); };
+    s.openWebAddress = [this] { openWebAddress(); };
+    return s;
+}
+
+AboutInputs Program::aboutInputs()
+{
+    AboutInputs in;
+    TBVersionInfo& version = m_steps.version();
+    in.versionText = version.VersionText();
+    in.buildNumber = version.BuildNumber();
+    if (Settings) {
+        in.coneType = Settings->coneType();
+        in.captureModule = Settings->captureModule();
+        in.orthoCaptureModule = Settings->orthoCaptureModule();
+        in.processingModule = Settings->processingModule();
+        in.orthoProcessingModule = Settings->orthoProcessingModule();
+    }
+    return in;
+}
+
+void Program::startHelpProgram()
+{
+    m_help.showHelp(1);
+}
+
+void Program::openWebAddress()
+{
+    const QString address = m_steps.optionalSetting(QStringLiteral("OPCOES"), QStringLiteral("SITE"));
+    if (!address.isEmpty()) {
+        const QUrl url(address);
+        // Only web addresses: the setting must not become a way to start programs.
+        if (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http"))
+            QDesktopServices::openUrl(url);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(m_programDir).filePath(QStringLiteral("ajuda/contato.html"))));
+}
+
+} // namespace lumetra

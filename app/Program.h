@@ -1,0 +1,64 @@
+#pragma once
+/// \file
+/// The objects the main window's creation sets up and keeps for the run: the loaded-exam
+/// object, the regional formats, the screen object, context help, the start-up steps and the
+/// window opener, and the services the main window is built with.
+
+#include "HelpService.h"
+#include "ProgramSteps.h"
+#include "UfrmPrincipal.h"
+#include "WindowOpener.h"
+
+#include "UBMapOperation.h"
+#include "UBRegConfig.h"
+#include "UBScreenConfig.h"
+
+namespace lumetra {
+
+class TDMPrincipal;
+class Program;
+
+/// The windows this version has; the others say they are not available.
+class ProgramWindowOpener : public UnavailableWindowOpener
+{
+public:
+    explicit ProgramWindowOpener(Program& program) : m_program(program) {}
+    void openAbout() override;
+
+private:
+    Program& m_program;
+};
+
+class Program
+{
+public:
+    /// Formats, loaded-exam object, regional settings, help and screen, in this order.
+    Program(TDMPrincipal& dataModule, const QString& programDir);
+    ~Program();
+
+    PrincipalServices services();
+    ProgramSteps& steps() { return m_steps; }
+    HelpService& help() { return m_help; }
+    /// The one loaded exam of the run.
+    TBMapOperation& mapOperation() { return m_mapOperation; }
+    AboutInputs aboutInputs();
+
+    /// The help page of the main window; the external help program of the instrument's
+    /// desktop is the help pages here (command: OPCOES/AJUDA, see HelpService).
+    void startHelpProgram();
+    /// The maker's address from OPCOES/SITE; without one, the help's contact page.
+    void openWebAddress();
+
+private:
+    TDMPrincipal& m_dataModule;
+    QString m_programDir;
+    TBMapOperation m_mapOperation;
+    TBRegConfig m_regional;
+    HelpService m_help;
+    TBScreenResolution m_screen;
+    ProgramSteps m_steps;
+    ProgramWindowOpener m_opener{*this};
+    bool m_formatsRestored = false;
+};
+
+} // namespace lumetra

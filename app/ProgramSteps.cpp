@@ -1,0 +1,102 @@
+#include "ProgramSteps.h"
+
+#include "Globals.h"
+#include "UBIniSettings.h"
+#include "UBVersionInfo.h"
+#include "UfrmDataModule.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace lumetra {
+
+namespace {
+
+constexpr std::uint8_t kModelCode = LUMETRA_MODEL_VK1200PX;
+constexpr int kRingCount = 32;
+
+} // namespace
+
+ProgramSteps::ProgramSteps(TDMPrincipal& dataModule, QString programDir)
+    : m_dataModule(dataModule), m_programDir(std::move(programDir))
+{
+}
+
+ProgramSteps::~ProgramSteps()
+{
+    releaseGlobals();
+}
+
+void ProgramSteps::readVersionInfo()
+{
+    (void)version();
+}
+
+TBVersionInfo& ProgramSteps::version()
+{
+    if (!m_version) {
+        m_version = std::make_unique<TBVersionInfo>();
+        m_version->ReadVersionInfo(QCoreApplication::applicationFilePath());
+    }
+    return *m_version;
+}
+
+bool ProgramSteps::loadSettings()
+{
+    delete Settings;
+    Settings = new TBIniSettings;
+    Settings->setApplicationTitle(QString::fromLatin1(kApplicationTitle));
+    Settings->setProgramDir(m_programDir);
+    const QFileInfo file(Settings->FileName());
+    if (!file.isFile() || !file.isReadable())
+        return false;
+    return Settings->LoadAll(kModelCode);
+}
+
+void ProgramSteps::writeModelType()
+{
+    Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("VK"), QStringLiteral("TIPO"),
+                         QString::number(kModelCode));
+}
+
+StartupConfig ProgramSteps::publishSettings()
+{
+    DeviceInfo.RingCount = kRingCount;
+    PublishSettings(*Settings);
+    DeviceInfo.ModelType = kModelCode;
+    StartupConfig config;
+    config.databaseDir = Settings->databaseDir();
+    config.mapModulesDir = Settings->mapModulesDir();
+    config.captureModule = Settings->captureModule();
+    config.processingModule = Settings->processingModule();
+    config.backup.mode = DeviceInfo.BackupMode;
+    config.backup.interval = DeviceInfo.BackupInterval;
+    config.backup.intervalUnit = DeviceInfo.BackupIntervalUnit;
+    config.backup.pendingLimit = DeviceInfo.BackupPendingLimit;
+    return config;
+}
+
+bool ProgramSteps::openDatabase(const QString& databaseFile)
+{
+    return m_dataModule.PSetDataBaseName(databaseFile);
+}
+
+QString ProgramSteps::optionalSetting(const QString& section, const QString& key) const
+{
+    if (!Settings)
+        return {};
+    const QString value = Settings->ReadValue(Settings->FileName(), QStringLiteral("Str"), section, key);
+    // A missing key reads as its error text: here it means "not set".
+    if (value.startsWith(QStringLiteral("Erro no parâmetro: ")))
+        return {};
+    return value.trimmed();
+}
+
+void ProgramSteps::releaseGlobals()
+{
+    delete Settings;
+    Settings = nullptr;
+    m_version.reset();
+}
+
+} // namespace lumetra

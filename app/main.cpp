@@ -1,0 +1,61 @@
+// lumetra: the program. One instance per user; the data module before the main window; the
+// start-up sequence runs on the main window's first activation.
+#include "Program.h"
+#include "SingleInstance.h"
+#include "UfrmPrincipal.h"
+
+#include "ConeLibrary.h"
+#include "ErrorHandler.h"
+#include "MessageService.h"
+#include "UBIniSettings.h"
+#include "UfrmDataModule.h"
+#include "WidgetMessageService.h"
+
+#include <QDir>
+
+using namespace lumetra;
+
+int main(int argc, char** argv)
+{
+    TBApplication app(argc, argv);
+    const QString title = QString::fromLatin1(kApplicationTitle);
+    QCoreApplication::setApplicationName(title);
+    QGuiApplication::setApplicationDisplayName(title);
+
+    SingleInstance instance(SingleInstance::instanceKey(title));
+    if (!instance.becomePrimary())
+        return 0; // the running instance has been brought forward
+
+    WidgetMessageService messageBoxes;
+    setMessageService(&messageBoxes);
+
+    const QString programDir = QCoreApplication::applicationDirPath();
+    // Every elevation map needs the cone's data: without the library the program cannot work.
+    if (!coneLibrary().bind(QDir(programDir).filePath(QStringLiteral("ViruZere.so")))) {
+        showMessage(coneLibrary().errorText() +
+                        QStringLiteral("\nO programa será encerrado. Entre em contato com o nosso suporte técnico. "
+                                       "Suporte técnico: 0800 555 0199."),
+                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        return 1;
+    }
+
+    TDMPrincipal dataModule;
+    dataModule.loadConnectionSettings(programDir);
+
+    Program program(dataModule, programDir);
+    app.installEventFilter(&program.help());
+
+    frmPrincipal = new TfrmPrincipal(program.services());
+    QObject::connect(&instance, &SingleInstance::raiseRequested, [] {
+        if (!frmPrincipal)
+            return;
+        frmPrincipal->showNormal();
+        frmPrincipal->raise();
+        frmPrincipal->activateWindow();
+    });
+    frmPrincipal->show();
+    const int result = app.exec();
+    delete frmPrincipal; // when the loop ended without the window's close
+    setMessageService(nullptr);
+    return result;
+}

@@ -1,0 +1,94 @@
+#include "TestApp.h"
+#include "UfrmAguarde.h"
+#include "UfrmDica.h"
+
+#include "ConvertError.h"
+#include "ErrorHandler.h"
+#include "MessageService.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace lumetra;
+
+TEST(SmallWindows, TipsWindowTextsFocusAndClose)
+{
+    testApp();
+    frmDica = new TfrmDica;
+    frmDica->show();
+    frmDica->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(frmDica->windowTitle(), QStringLiteral("Dica de Busca"));
+    EXPECT_EQ(frmDica->size(), QSize(540, 176));
+    QStringList shown;
+    for (QLabel* label : frmDica->findChildren<QLabel*>())
+        shown << label->text();
+    EXPECT_EQ(shown, TfrmDica::paragraphs());
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("A busca por Diagnóstico do Exame")));
+    EXPECT_TRUE(shown[2].endsWith(QStringLiteral("visualizado no Painel de Navegação.")));
+    // Neither a paragraph nor the button has the focus.
+    EXPECT_TRUE(frmDica->findChild<QLineEdit*>("edtFoco")->hasFocus());
+
+    frmDica->findChild<QPushButton*>("btnOK")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmDica, nullptr);
+}
+
+TEST(SmallWindows, WaitWindowLayoutAndClose)
+{
+    testApp();
+    frmAguarde = new TfrmAguarde;
+    frmAguarde->showNow();
+    EXPECT_EQ(frmAguarde->size(), QSize(191, 62));
+    EXPECT_TRUE(frmAguarde->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(frmAguarde->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(frmAguarde->findChild<QLabel*>("lblAguarde")->text(), QStringLiteral("Aguarde..."));
+    EXPECT_EQ(frmAguarde->findChild<QLabel*>("imgAguarde")->size(), QSize(30, 30));
+    frmAguarde->hide(); // kept between operations
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(frmAguarde, nullptr);
+    frmAguarde->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmAguarde, nullptr);
+}
+
+namespace {
+
+class Thrower : public QObject
+{
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw EConvertError(QStringLiteral("'abc' não é um valor inteiro válido"));
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+TEST(ErrorHandler, ExceptionEscapingAnEventIsShownAndTheProgramGoesOn)
+{
+    static int argc = 1;
+    static char name[] = "t";
+    static char* argv[] = {name, nullptr};
+    // The handler is the application's: this test needs its own application object.
+    if (QCoreApplication::instance())
+        GTEST_SKIP() << "an application already exists in this process";
+    TBApplication app(argc, argv);
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    Thrower target;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&target, &event);
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recorder.shown.size(), 2);
+    EXPECT_EQ(recorder.shown[0].text, QStringLiteral("'abc' não é um valor inteiro válido"));
+    EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("Erro"));
+    EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(recorder.shown[1].text, recorder.shown[0].text);
+    EXPECT_EQ(exceptionText(std::make_exception_ptr(std::runtime_error("falhou"))), QStringLiteral("falhou"));
+}
