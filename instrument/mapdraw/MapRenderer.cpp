@@ -217,19 +217,19 @@ void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& sca
     painter.restore();
 }
 
-MapFrame panelFrame(const QSize& size)
+MapFrame panelFrame(const QSize& size, bool angleLabels)
 {
     // The bar takes a fifth of the width (at least 34 px); the disc keeps a margin for the
     // angle labels when it is large enough to carry them.
     const double barWidth = std::max(34.0, size.width() * 0.18);
     const double side = std::min(size.width() - barWidth, double(size.height()));
-    const double margin = side >= 200 ? 22.0 : 3.0;
+    const double margin = angleLabels && side >= 200 ? 22.0 : 3.0;
     return MapFrame::fit(QRectF(margin, (size.height() - side) / 2 + margin, side - 2 * margin, side - 2 * margin));
 }
 
 QImage renderMapPanel(const PolarGrid& grid, const ColourScale& scale, const MapOverlay& overlay, const QSize& size)
 {
-    const MapFrame frame = panelFrame(size);
+    const MapFrame frame = panelFrame(size, overlay.angleLabels);
     QImage image = renderColourMap(grid, scale, size, frame, Qt::white);
     QPainter p(&image);
     MapOverlay o = overlay;

@@ -65,8 +65,9 @@ void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& sca
 /// white: the picture of one map as the mini map, exports and benchmarks use it.
 QImage renderMapPanel(const PolarGrid& grid, const ColourScale& scale, const MapOverlay& overlay,
                       const QSize& size);
-/// The frame renderMapPanel draws the disc in, for a panel of \p size.
-MapFrame panelFrame(const QSize& size);
+/// The frame renderMapPanel draws the disc in, for a panel of \p size (with room for the
+/// angle labels when they are drawn).
+MapFrame panelFrame(const QSize& size, bool angleLabels = true);
 
 /// The value under a pixel, in words ("2.40 mm  135°  44.25 D"); empty outside the data.
 QString describePoint(const PolarGrid& grid, const ColourScale& scale, const MapFrame& frame,

@@ -1,0 +1,64 @@
+#pragma once
+/// \file
+/// One exam as a map module receives it, and the map computed from it.
+
+#include "ExamTypes.h"
+#include "MapKinds.h"
+#include "PolarGrid.h"
+#include "lumetra_module.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace lumetra::maps {
+
+/// The module's own copies of the exam arrays and of the instrument parameters it needs:
+/// the computation rewrites the power matrix and the ring limits, and the host's arrays are
+/// read-only for a module.
+struct ExamInput
+{
+    TMatrizAngAnel matrizM{};
+    TMatrizAngAnel matrizD{};
+    TMatrizAng aneis{};
+    TAuxiliares auxiliares{};
+    double centroX = 0;
+    double centroY = 0;
+    double correctionFactor = 0.02; ///< mm per image unit
+    double z0 = 60.0;               ///< working distance, mm
+    QString coneType = QStringLiteral("4");
+    int ringCount = 32;
+
+    /// Copies the arguments of an entry point; NULL arrays stay zero, a NULL info keeps the
+    /// project defaults. Ring limits are clamped to 0..32 so that a damaged vector cannot
+    /// make the computation read outside the matrices.
+    static ExamInput fromContract(const TLumetraMatrixRow* matrizM, const int32_t* aneis,
+                                  const TLumetraMatrixRow* matrizD, const int32_t* auxiliares, double centroX,
+                                  double centroY, const TInfosVK* info);
+};
+
+struct Keratometry
+{
+    bool valid = false;
+    int steepAxis_deg = 0;
+    int flatAxis_deg = 90;
+    double zone_mm = 1.5;
+    double k1_D = 0, k2_D = 0, deltaK_D = 0;
+    double r1_mm = 0, r2_mm = 0, deltaR_mm = 0;
+};
+
+struct MapResult
+{
+    QString typeName;             ///< "Axial", "Elevação", "Ortoceratologia (Axial)" ...
+    mapdraw::Quantity quantity = mapdraw::Quantity::Power_D;
+    mapdraw::PolarGrid grid;      ///< the values drawn: power, or the difference elevation
+    Keratometry keratometry;      ///< on the power grid, central 3 mm
+    double bestFitRadius_mm = 0;  ///< elevation maps: radius of the best-fit sphere
+    double maxCurvature_D = 0;
+    QStringList messages;         ///< what the computation reported (shown in the window)
+};
+
+/// Runs TBFuncoesMapas over a copy of the exam for one map type (0..6) and turns its grid
+/// into a polar grid. Never throws; problems end up in MapResult::messages.
+MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quantity);
+
+} // namespace lumetra::maps

@@ -1,0 +1,108 @@
+// lumetra-cli minimap: draws the exam browser's mini map of one exam, as the browser does:
+// loads the exam files, calls "Visualizar" of the workstation's Mapas/Axial.so and writes the
+// bitmap it returns.
+#include "Command.h"
+
+#include "ConvertError.h"
+#include "Globals.h"
+#include "MessageService.h"
+#include "ModuleStream.h"
+#include "UBMapOperation.h"
+#include "UBMapaDLL.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <cmath>
+
+namespace {
+
+using namespace lumetra;
+
+/// DeviceInfo from the settings file when there is one; the project's instrument values
+/// otherwise, so that an exam can be drawn on a machine that was never provisioned.
+void loadDeviceInfo(const cli::Args& args)
+{
+    DeviceInfo.ModelType = LUMETRA_MODEL_VK1200PX;
+    DeviceInfo.RingCount = 32;
+    const QString ini = cli::iniPath(args);
+    if (QFileInfo::exists(ini)) {
+        TBIniSettings settings;
+        settings.setProgramDir(cli::programDir());
+        settings.setFileNameOverride(ini);
+        RecordingMessageService recorder;
+        ScopedMessageService scope(&recorder);
+        try {
+            settings.LoadAll(LUMETRA_MODEL_VK1200PX);
+        } catch (const EConvertError&) {
+            // Keys after a bad one keep their defaults; the map needs only a few of them.
+        }
+        PublishSettingsBestEffort(settings);
+    }
+    if (!(DeviceInfo.CorrectionFactor > 0) || !std::isfinite(DeviceInfo.CorrectionFactor))
+        DeviceInfo.CorrectionFactor = 0.02;
+    if (!(DeviceInfo.Z0 > 0) || !std::isfinite(DeviceInfo.Z0))
+        DeviceInfo.Z0 = 60.0;
+    if (!DeviceInfo.ConeType)
+        DeviceInfo.ConeType = "4";
+}
+
+int runMinimap(const QStringList& arguments)
+{
+    const cli::Args args(arguments);
+    if (!args.error().isEmpty())
+        return cli::fail("minimap", args.error(), 2);
+    const QStringList unknown = args.unknown({QStringLiteral("prefix"), QStringLiteral("out"), QStringLiteral("ini")});
+    if (!unknown.isEmpty() || !args.positional().isEmpty())
+        return cli::fail("minimap", QStringLiteral("opção desconhecida: %1").arg((unknown + args.positional()).join(u' ')), 2);
+    const QString prefix = args.value(QStringLiteral("prefix"));
+    const QString out = args.value(QStringLiteral("out"));
+    if (prefix.isEmpty() || out.isEmpty())
+        return cli::fail("minimap", QStringLiteral("uso: minimap --prefix PREFIXO --out ARQUIVO.bmp [--ini ARQUIVO]"), 2);
+
+    loadDeviceInfo(args);
+
+    TBMapOperation exam;
+    try {
+        if (!exam.CarregaExame(prefix))
+            return cli::fail("minimap", QStringLiteral("Não foi possível processar o mapa selecionado. 1"));
+    } catch (const EConvertError& e) {
+        return cli::fail("minimap", QStringLiteral("Não foi possível processar o mapa selecionado. 1 (%1)").arg(e.text()));
+    }
+
+    const QString module = cli::programDir() + QStringLiteral("/Mapas/Axial.so");
+    UBMapaDLL mapa;
+    if (!mapa.bind(module) || !mapa.hasVisualizar())
+        return cli::fail("minimap", QStringLiteral("Não foi possível carregar o módulo %1").arg(module));
+
+    const TMatrizAngAnel m = exam.matrizM();
+    const TMatrizAngAnel d = exam.matrizD();
+    const TMatrizAng n = exam.aneisPorMeridiano();
+    const TAuxiliares aux = exam.auxiliares();
+    ModuleStream bitmap;
+    mapa.Visualizar(nullptr, bitmap, exam.centroX(), exam.centroY(), reinterpret_cast<const TLumetraMatrixRow*>(m.data()),
+                    n.data(), reinterpret_cast<const TLumetraMatrixRow*>(d.data()), aux.data(), DeviceInfo, nullptr);
+    mapa.release();
+    if (bitmap.isEmpty())
+        return cli::fail("minimap", QStringLiteral("O módulo não devolveu o mini mapa."));
+
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bitmap.bytes()) != bitmap.size() || !file.flush())
+        return cli::fail("minimap", QStringLiteral("Não foi possível gravar %1").arg(out));
+    file.close();
+
+    QImage image;
+    image.loadFromData(bitmap.bytes(), "BMP");
+    QJsonObject result;
+    result.insert("out", out);
+    result.insert("bytes", double(bitmap.size()));
+    result.insert("width", image.width());
+    result.insert("height", image.height());
+    cli::printJson(result);
+    return 0;
+}
+
+} // namespace
+
+LUMETRA_CLI_COMMAND("minimap", "--prefix PREFIXO --out ARQUIVO.bmp [--ini ARQUIVO]  desenha o mini mapa Axial de um exame",
+                    runMinimap, true);
