@@ -95,6 +95,13 @@ void DataSet::close()
         emit closed();
 }
 
+void DataSet::unprepare()
+{
+    close();
+    m_statement.reset();
+    m_prepared = false;
+}
+
 bool DataSet::fetchRow()
 {
     if (!m_cursorOpen)

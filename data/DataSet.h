@@ -42,6 +42,8 @@ public:
     /// Runs a statement that returns no rows (an "Execute Procedure").
     void execSql();
     void close();
+    /// Closes and forgets the prepared statement (before its connection goes away).
+    void unprepare();
     bool isOpen() const { return m_open; }
 
     // Navigation over the visible rows (all rows, or those the filter accepts).

@@ -67,17 +67,17 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
     try {
         PDesconectionDataBase();
         m_databaseName = m_settings.serverName.isEmpty() ? path : m_settings.serverName;
-        bool refused = false;
+        bool refused = true;
         for (const QString& password : {m_settings.password1, m_settings.password2}) {
             try {
                 IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, password});
                 break;
             } catch (const fb::DbError& e) {
-                refused = e.gdsCode() == isc_login;
+                refused = refused && e.gdsCode() == isc_login;
             }
         }
-        // Only a refused login is a credentials problem; a missing file or an unreachable
-        // server is reported by the caller's own message.
+        // Only when every password was refused is it a credentials problem; a missing file or
+        // an unreachable server is reported by the caller's own message.
         if (!IBDatabase.isAttached() && refused)
             showMessage(QStringLiteral("Usuário/Senha de BD incorreto!"), QStringLiteral("ERRO"), MsgButtons::OkCancel,
                         MsgIcon::Error);
@@ -106,7 +106,9 @@ void TDMPrincipal::PConnectDataBase()
 
 void TDMPrincipal::PDesconectionDataBase()
 {
-    closeAll();
+    // Statements belong to the connection: the next one prepares them anew.
+    for (DataSet* ds : allDataSets())
+        ds->unprepare();
     if (IBTransaction.isActive()) {
         try {
             IBTransaction.rollback();

@@ -32,10 +32,16 @@ start_firebird() {
     fi
     rm -rf "$fb"
     mkdir -p "$fb/root" "$fb/db" "$fb/lock"
-    # A private root: the installed files by link, our own configuration files.
+    # A private root: the installed files by link, our own configuration files. The
+    # character-set module is looked up relative to the root and is not found through a
+    # linked directory, so that one is copied (a few hundred kilobytes).
     for entry in "$fbroot"/*; do
         name=$(basename "$entry")
-        case "$name" in firebird.conf|databases.conf) ;; *) ln -s "$entry" "$fb/root/$name" ;; esac
+        case "$name" in
+        firebird.conf|databases.conf|include) ;;
+        intl) cp -rL "$entry" "$fb/root/intl" ;;
+        *) ln -s "$entry" "$fb/root/$name" ;;
+        esac
     done
     : > "$fb/root/databases.conf"
     cat > "$fb/root/firebird.conf" <<CONF
