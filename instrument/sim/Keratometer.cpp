@@ -1,0 +1,117 @@
+#include "Keratometer.h"
+
+#include "ModelEye.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace lumetra::sim {
+
+double RingCalibration::apply(int ring, double radius_mm) const
+{
+    const size_t k = size_t(ring - 1);
+    if (k >= intercept.size() || k >= slope.size() || (intercept[k] == 0.0 && slope[k] == 0.0))
+        return radius_mm;
+    return intercept[k] + slope[k] * radius_mm;
+}
+
+bool readCalibration(const std::string& path, RingCalibration& calibration, std::string* error)
+{
+    calibration = RingCalibration{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<double> values;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        double v;
+        if (!parseNumber(line, v)) {
+            if (error)
+                *error = "valor inválido no arquivo de coeficientes: \"" + line + "\"";
+            return false;
+        }
+        values.push_back(v);
+    }
+    for (size_t k = 0; k + 1 < values.size(); k += 2) {
+        calibration.intercept.push_back(values[k]);
+        calibration.slope.push_back(values[k + 1]);
+    }
+    return true;
+}
+
+std::vector<double> axialRadii(const double* position_px, int count, const ConeGeometry& cone, double f)
+{
+    std::vector<double> radius(size_t(std::max(0, count)), 0.0);
+    double hPrev = 0.0, sPrev = 0.0, sagPrev = 0.0;
+    for (int j = 1; j <= count && j <= cone.ringCount(); ++j) {
+        const double h = position_px[j] * f;
+        const double y = cone.radial_mm(j);
+        const double z = cone.axial_mm(j);
+        // The sag at this ring depends on its own slope: a few fixed-point steps converge
+        // (the sag changes the source angle by parts in 10^4).
+        double slope = 0.0, sag = sagPrev;
+        for (int it = 0; it < 4; ++it) {
+            slope = std::tan(0.5 * std::atan2(y - h, z + sag));
+            sag = sagPrev + 0.5 * (h - hPrev) * (slope + sPrev);
+        }
+        const double theta = std::atan(slope);
+        radius[size_t(j - 1)] = theta > 0.0 ? h / std::sin(theta) : 0.0;
+        hPrev = h;
+        sPrev = slope;
+        sagPrev = sag;
+    }
+    return radius;
+}
+
+void computePowers(const RingData& rings, const ConeGeometry& cone, double f, const RingCalibration& calibration,
+                   Matrix& power)
+{
+    for (auto& row : power)
+        row.fill(0.0);
+    for (int i = 0; i < kMeridians; ++i) {
+        const int n = std::min(rings.ringLimit[size_t(i)], cone.ringCount());
+        if (n < 2)
+            continue;
+        const double* pos = rings.position_px[size_t(i)].data();
+        std::vector<double> r = axialRadii(pos, n, cone, f);
+        for (int j = 1; j <= n; ++j) {
+            r[size_t(j - 1)] = calibration.apply(j, r[size_t(j - 1)]);
+            power[size_t(i)][size_t(j)] = r[size_t(j - 1)] > 0.0 ? 337.5 / r[size_t(j - 1)] : 0.0;
+        }
+        // Apex: least-squares line of radius against H^2 through the first rings.
+        const int m = std::min(n, 4);
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (int j = 1; j <= m; ++j) {
+            const double h2 = pos[j] * f * pos[j] * f;
+            sx += h2;
+            sy += r[size_t(j - 1)];
+            sxx += h2 * h2;
+            sxy += h2 * r[size_t(j - 1)];
+        }
+        const double det = m * sxx - sx * sx;
+        const double apex = det > 0.0 ? (sxx * sy - sx * sxy) / det : r[0];
+        power[size_t(i)][0] = apex > 0.0 ? 337.5 / apex : power[size_t(i)][1];
+    }
+}
+
+std::vector<double> meanRingRadii(const RingData& rings, const ConeGeometry& cone, double f, int ringCount)
+{
+    std::vector<double> sum(size_t(std::max(0, ringCount)), 0.0);
+    std::vector<int> count(sum.size(), 0);
+    for (int i = 0; i < kMeridians; ++i) {
+        const int n = std::min({int(rings.ringLimit[size_t(i)]), cone.ringCount(), ringCount});
+        const std::vector<double> r = axialRadii(rings.position_px[size_t(i)].data(), n, cone, f);
+        for (int j = 0; j < n; ++j) {
+            sum[size_t(j)] += r[size_t(j)];
+            ++count[size_t(j)];
+        }
+    }
+    for (size_t j = 0; j < sum.size(); ++j)
+        sum[j] = count[j] ? sum[j] / count[j] : 0.0;
+    return sum;
+}
+
+} // namespace lumetra::sim

@@ -1,0 +1,53 @@
+#pragma once
+/// \file
+/// Corneal power from ring positions by the reflection geometry of the Placido cone.
+///
+/// On each meridian the profile is rebuilt outwards from the apex: the ring at height H (ring
+/// position x correction factor) reflects the source at (Y, Z) (radius, distance in front of
+/// the apex), so the normal there bisects the camera axis and the ray to the source:
+///   tan(2 theta) = (Y - H) / (Z + sag(H)),
+/// and the sag follows by integrating the slope tan(theta) from the apex. The axial radius is
+/// H / sin(theta) and the power 337.5 / radius (dioptres). Column 0 holds the apical value:
+/// the axial radius extrapolated to H = 0 by a least-squares line in H^2 through the first
+/// four rings (exact for conic sections, whose axial radius is sqrt(R^2 - Q H^2)).
+
+#include "ConeGeometry.h"
+#include "RingDetector.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace lumetra::sim {
+
+using Matrix = std::array<std::array<double, kColumns>, kMeridians>;
+
+/// Per-ring calibration: corrected radius = intercept + slope x measured radius. A ring with
+/// intercept and slope both 0 (not calibrated) keeps its measured radius.
+struct RingCalibration
+{
+    std::vector<double> intercept, slope; ///< index r - 1 for ring r
+    bool empty() const { return intercept.empty(); }
+    double apply(int ring, double radius_mm) const;
+};
+
+/// Reads Coef.txt (intercept and slope of ring 1, ring 2, ...; either decimal separator).
+/// False when the file is absent; false with a reason when a line is not a number (the caller
+/// then measures uncalibrated rather than with half a calibration).
+bool readCalibration(const std::string& path, RingCalibration& calibration, std::string* error = nullptr);
+
+/// Axial radius (mm) of each ring on one meridian; radius[j - 1] for ring j = 1..count, from
+/// position_px[0..count] (position_px[0] = 0, the centre).
+std::vector<double> axialRadii(const double* position_px, int count, const ConeGeometry& cone,
+                               double correctionFactor_mm);
+
+/// Fills the power matrix from the detected rings (0 beyond each ring limit).
+void computePowers(const RingData& rings, const ConeGeometry& cone, double correctionFactor_mm,
+                   const RingCalibration& calibration, Matrix& power_D);
+
+/// Mean uncalibrated axial radius of each ring over the meridians that reach it (0 for a ring
+/// no meridian reaches): the measurement of a calibration sphere.
+std::vector<double> meanRingRadii(const RingData& rings, const ConeGeometry& cone, double correctionFactor_mm,
+                                  int ringCount);
+
+} // namespace lumetra::sim

@@ -1,0 +1,210 @@
+#include "ModelEye.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace lumetra::sim {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A tear film is a smooth random ripple: a few plane waves of 1 to 3 mm wavelength.
+struct TearWave
+{
+    double kx, ky, phase, weight;
+};
+
+std::vector<TearWave> tearWaves(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> uni(0.0, 1.0);
+    std::vector<TearWave> waves(8);
+    double norm = 0.0;
+    for (TearWave& w : waves) {
+        const double wavelength = 1.0 + 2.0 * uni(rng);
+        const double dir = 2.0 * kPi * uni(rng);
+        w.kx = 2.0 * kPi / wavelength * std::cos(dir);
+        w.ky = 2.0 * kPi / wavelength * std::sin(dir);
+        w.phase = 2.0 * kPi * uni(rng);
+        w.weight = 0.5 + uni(rng);
+        norm += w.weight * w.weight / 2.0;
+    }
+    for (TearWave& w : waves)
+        w.weight /= std::sqrt(norm); // unit RMS amplitude
+    return waves;
+}
+
+} // namespace
+
+ModelEye ModelEye::sphere(double radius_mm)
+{
+    ModelEye eye;
+    eye.r1_mm = eye.r2_mm = radius_mm;
+    eye.limbusRadius_mm = 6.0;
+    eye.pupilRadius_mm = 0.0; // a steel ball has no pupil
+    return eye;
+}
+
+bool ModelEye::sag(double x, double y, double& s) const
+{
+    const double px = x - dx_mm;
+    const double py = y - dy_mm;
+    if (px * px + py * py > limbusRadius_mm * limbusRadius_mm)
+        return false;
+    const double a = axis_deg * kPi / 180.0;
+    const double u = px * std::cos(a) + py * std::sin(a);
+    const double v = -px * std::sin(a) + py * std::cos(a);
+    const double c1 = 1.0 / r1_mm;
+    const double c2 = 1.0 / r2_mm;
+    const double disc = 1.0 - (1.0 + q) * (c1 * c1 * u * u + c2 * c2 * v * v);
+    if (disc <= 0.0)
+        return false;
+    s = (c1 * u * u + c2 * v * v) / (1.0 + std::sqrt(disc));
+    if (keratoconus.present) {
+        const double kx = x - keratoconus.x_mm;
+        const double ky = y - keratoconus.y_mm;
+        const double w2 = keratoconus.width_mm * keratoconus.width_mm;
+        s -= keratoconus.height_um * 1e-3 * std::exp(-0.5 * (kx * kx + ky * ky) / w2);
+    }
+    if (tearFilm_um > 0.0) {
+        static thread_local uint32_t cachedSeed = 0;
+        static thread_local std::vector<TearWave> cached;
+        if (cached.empty() || cachedSeed != tearFilmSeed) {
+            cached = tearWaves(tearFilmSeed);
+            cachedSeed = tearFilmSeed;
+        }
+        double ripple = 0.0;
+        for (const TearWave& w : cached)
+            ripple += w.weight * std::sin(w.kx * x + w.ky * y + w.phase);
+        s += tearFilm_um * 1e-3 * ripple;
+    }
+    return true;
+}
+
+bool ModelEye::gradient(double x, double y, double& sx, double& sy) const
+{
+    // Central differences: the step keeps truncation and rounding errors both below 1e-9.
+    constexpr double h = 2e-4;
+    double a, b, c, d;
+    if (!sag(x + h, y, a) || !sag(x - h, y, b) || !sag(x, y + h, c) || !sag(x, y - h, d))
+        return false;
+    sx = (a - b) / (2.0 * h);
+    sy = (c - d) / (2.0 * h);
+    return true;
+}
+
+double ModelEye::principalAxialPower_D(bool steep, double h) const
+{
+    const double r = steep ? r1_mm : r2_mm;
+    return 337.5 / std::sqrt(r * r - q * h * h);
+}
+
+TrueKeratometry trueKeratometry(const ModelEye& eye, double zone_mm, double pixelSize_mm)
+{
+    const int last = int(std::nearbyint(zone_mm / pixelSize_mm));
+    double k1 = 0.0, k2 = 0.0;
+    for (int k = 0; k <= last; ++k) {
+        k1 += eye.principalAxialPower_D(true, k * pixelSize_mm);
+        k2 += eye.principalAxialPower_D(false, k * pixelSize_mm);
+    }
+    TrueKeratometry t;
+    t.k1_D = k1 / (last + 1);
+    t.k2_D = k2 / (last + 1);
+    t.steepAxis_deg = int(std::lround(eye.axis_deg)) % 180;
+    return t;
+}
+
+bool parseNumber(const std::string& text, double& value)
+{
+    std::string t;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            t += c == ',' ? '.' : c;
+    if (t.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtod(t.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(value);
+}
+
+namespace {
+
+struct KeyReader
+{
+    const IniLookup& lookup;
+    std::string* error;
+    bool ok = true;
+
+    // Reads section/key into value when present; checks the range.
+    void read(const std::string& section, const std::string& key, double& value, double lo, double hi)
+    {
+        if (!ok)
+            return;
+        const std::optional<std::string> text = lookup(section, key);
+        if (!text || text->find_first_not_of(" \t") == std::string::npos)
+            return;
+        double v = 0.0;
+        if (!parseNumber(*text, v) || v < lo || v > hi) {
+            ok = false;
+            if (error)
+                *error = "[" + section + "] " + key + " = \"" + *text + "\" não é um valor válido";
+            return;
+        }
+        value = v;
+    }
+};
+
+void readInstrument(KeyReader& r, const std::string& section, ModelEye& eye)
+{
+    r.read(section, "RUIDO", eye.noise_grey, 0.0, 100.0);
+    r.read(section, "DESFOCO", eye.defocus_px, 0.0, 10.0);
+    r.read(section, "DESVIO_Z0", eye.distanceError_mm, -10.0, 10.0);
+}
+
+} // namespace
+
+bool readInstrumentKeys(const IniLookup& lookup, ModelEye& eye, std::string* error)
+{
+    KeyReader r{lookup, error};
+    readInstrument(r, "INSTRUMENTO", eye);
+    return r.ok;
+}
+
+bool readModelEye(const IniLookup& lookup, const std::string& section, ModelEye& eye, std::string* error)
+{
+    KeyReader r{lookup, error};
+    readInstrument(r, "INSTRUMENTO", eye);
+    r.read(section, "R1", eye.r1_mm, 4.0, 15.0);
+    eye.r2_mm = eye.r1_mm;
+    r.read(section, "R2", eye.r2_mm, 4.0, 15.0);
+    r.read(section, "EIXO", eye.axis_deg, 0.0, 180.0);
+    r.read(section, "Q", eye.q, -3.0, 3.0);
+    r.read(section, "DX", eye.dx_mm, -3.0, 3.0);
+    r.read(section, "DY", eye.dy_mm, -3.0, 3.0);
+    double kcHeight = 0.0;
+    r.read(section, "CERATOCONE_ALTURA", kcHeight, 0.0, 200.0);
+    eye.keratoconus.present = kcHeight > 0.0;
+    eye.keratoconus.height_um = kcHeight;
+    r.read(section, "CERATOCONE_X", eye.keratoconus.x_mm, -4.0, 4.0);
+    r.read(section, "CERATOCONE_Y", eye.keratoconus.y_mm, -4.0, 4.0);
+    r.read(section, "CERATOCONE_LARGURA", eye.keratoconus.width_mm, 0.2, 5.0);
+    r.read(section, "FILME_LACRIMAL", eye.tearFilm_um, 0.0, 20.0);
+    double seed = eye.tearFilmSeed;
+    r.read(section, "SEMENTE", seed, 1.0, 1e9);
+    eye.tearFilmSeed = uint32_t(seed);
+    r.read(section, "PUPILA", eye.pupilRadius_mm, 0.0, 4.5);
+    r.read(section, "PALPEBRA_SUPERIOR", eye.upperLid_mm, 0.0, 6.0);
+    r.read(section, "PALPEBRA_INFERIOR", eye.lowerLid_mm, 0.0, 6.0);
+    readInstrument(r, section, eye);
+    if (r.ok && eye.r2_mm < eye.r1_mm) {
+        r.ok = false;
+        if (error)
+            *error = "[" + section + "] R1 (raio mais curvo) deve ser menor ou igual a R2";
+    }
+    return r.ok;
+}
+
+} // namespace lumetra::sim

@@ -1,0 +1,477 @@
+#include "RingDetector.h"
+
+#include "ConeGeometry.h"
+#include "Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace lumetra::sim {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kStep_px = 0.25;         // profile sampling step
+constexpr double kHysteresis_grey = 30.0; // a ring must stand this far above its valleys
+constexpr int kMinRings = 4;              // fewer rings on a meridian cannot be measured
+// Blur of a curved band draws both its edges inwards by s2 / (2 rho), s2 the variance of the
+// camera's point spread: nominal optics (0.6 px), pixel area and the profile interpolation.
+constexpr double kSpreadVariance_px2 = 0.6;
+
+struct Point
+{
+    double x, y;
+};
+
+// ---- coarse centre: the innermost of a nest of closed bright rings ------------------------
+
+struct Blob
+{
+    int count = 0;
+    int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+    double sumX = 0, sumY = 0;
+    double cx() const { return sumX / count; }
+    double cy() const { return sumY / count; }
+    int span() const { return std::max(maxX - minX, maxY - minY) + 1; }
+};
+
+bool coarseCentre(const GrayImage& image, Point& centre)
+{
+    const int w = image.width, h = image.height;
+    GrayImage smooth = image;
+    gaussianBlur(smooth, 1.0);
+    // Bright against a 25 x 25 local mean (integral image).
+    std::vector<double> integral(size_t(w + 1) * size_t(h + 1), 0.0);
+    auto I = [&](int x, int y) -> double& { return integral[size_t(y) * size_t(w + 1) + size_t(x)]; };
+    for (int y = 0; y < h; ++y) {
+        double row = 0.0;
+        for (int x = 0; x < w; ++x) {
+            row += smooth.at(x, y);
+            I(x + 1, y + 1) = I(x + 1, y) + row;
+        }
+    }
+    const int r = 12;
+    std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
+            const int y0 = std::max(0, y - r), y1 = std::min(h, y + r + 1);
+            const double mean = (I(x1, y1) - I(x1, y0) - I(x0, y1) + I(x0, y0)) / ((x1 - x0) * (y1 - y0));
+            mask[size_t(y) * size_t(w) + size_t(x)] = smooth.at(x, y) > mean + 15.0 && smooth.at(x, y) > 50.0;
+        }
+    // Connected bright regions (4-neighbours).
+    std::vector<int> label(mask.size(), -1);
+    std::vector<Blob> blobs;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (!mask[size_t(start)] || label[size_t(start)] >= 0)
+            continue;
+        const int id = int(blobs.size());
+        blobs.emplace_back();
+        Blob& b = blobs.back();
+        stack.assign(1, start);
+        label[size_t(start)] = id;
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            const int x = p % w, y = p / w;
+            ++b.count;
+            b.sumX += x;
+            b.sumY += y;
+            b.minX = std::min(b.minX, x);
+            b.maxX = std::max(b.maxX, x);
+            b.minY = std::min(b.minY, y);
+            b.maxY = std::max(b.maxY, y);
+            const int nb[4] = {x > 0 ? p - 1 : -1, x + 1 < w ? p + 1 : -1, y > 0 ? p - w : -1, y + 1 < h ? p + w : -1};
+            for (int q : nb)
+                if (q >= 0 && mask[size_t(q)] && label[size_t(q)] < 0) {
+                    label[size_t(q)] = id;
+                    stack.push_back(q);
+                }
+        }
+    }
+    // A closed ring: its centroid lies in its own hole and its pixels are a thin band.
+    std::vector<const Blob*> rings;
+    for (const Blob& b : blobs) {
+        if (b.span() < 8 || b.span() > 460 || b.count < 20)
+            continue;
+        const int cx = int(std::lround(b.cx())), cy = int(std::lround(b.cy()));
+        if (cx < b.minX || cx > b.maxX || cy < b.minY || cy > b.maxY)
+            continue;
+        if (mask[size_t(cy) * size_t(w) + size_t(cx)])
+            continue;
+        const double boxArea = double(b.maxX - b.minX + 1) * (b.maxY - b.minY + 1);
+        if (b.count > 0.6 * boxArea)
+            continue;
+        rings.push_back(&b);
+    }
+    // The nest: the ring with the most larger rings around it sharing its centre.
+    const Blob* best = nullptr;
+    int bestNest = 0;
+    for (const Blob* a : rings) {
+        int nest = 0;
+        for (const Blob* b : rings)
+            if (b != a && b->span() > a->span() && std::hypot(b->cx() - a->cx(), b->cy() - a->cy()) < 0.08 * b->span() + 3.0)
+                ++nest;
+        if (nest > bestNest || (nest == bestNest && best && a->span() < best->span())) {
+            bestNest = nest;
+            best = a;
+        }
+    }
+    if (!best || bestNest < 3)
+        return false;
+    centre = {best->cx(), best->cy()};
+    return true;
+}
+
+// ---- profiles ------------------------------------------------------------------------------
+
+// Grey levels along meridian i from the centre, averaged over a short arc (same radius) so the
+// averaging cannot move an edge.
+std::vector<double> profile(const GrayImage& image, Point c, int meridian)
+{
+    double dx, dy;
+    meridianDirection(meridian, dx, dy);
+    const double a0 = std::atan2(-dy, dx);
+    std::vector<double> p;
+    p.reserve(1400);
+    for (int k = 0;; ++k) {
+        const double rho = k * kStep_px;
+        const double x = c.x + rho * dx, y = c.y + rho * dy;
+        if (x < 1.0 || y < 1.0 || x > image.width - 2.0 || y > image.height - 2.0)
+            break;
+        if (rho < 2.0) {
+            p.push_back(image.sampleCubic(x, y));
+            continue;
+        }
+        const double da = std::min(0.75 / rho, 0.5 * kPi / 180.0);
+        double acc = 0.0;
+        for (int s = -1; s <= 1; ++s) {
+            const double a = a0 + s * da;
+            acc += image.sampleCubic(c.x + rho * std::cos(a), c.y - rho * std::sin(a));
+        }
+        p.push_back(acc / 3.0);
+    }
+    return p;
+}
+
+void smoothProfile(std::vector<double>& p, double sigma_samples)
+{
+    const int r = int(std::ceil(3.0 * sigma_samples));
+    std::vector<double> k(size_t(2 * r + 1));
+    double sum = 0.0;
+    for (int i = -r; i <= r; ++i)
+        sum += k[size_t(i + r)] = std::exp(-0.5 * i * i / (sigma_samples * sigma_samples));
+    std::vector<double> out(p.size());
+    const int n = int(p.size());
+    for (int i = 0; i < n; ++i) {
+        double acc = 0.0;
+        for (int j = -r; j <= r; ++j)
+            acc += k[size_t(j + r)] * p[size_t(std::clamp(i + j, 0, n - 1))];
+        out[size_t(i)] = acc / sum;
+    }
+    p.swap(out);
+}
+
+struct Peak
+{
+    double centre_px, width_px, height, valley, rise_px, fall_px;
+};
+
+// Bright bands of a profile: alternating extrema with hysteresis, edges at half level.
+std::vector<Peak> bands(const std::vector<double>& q)
+{
+    std::vector<int> ext; // min, max, min, max, ... (the profile starts in the dark centre)
+    const int n = int(q.size());
+    if (n < 8)
+        return {};
+    bool seekingMax = false;
+    int best = 0;
+    for (int k = 1; k < n; ++k) {
+        if (seekingMax) {
+            if (q[size_t(k)] > q[size_t(best)])
+                best = k;
+            else if (q[size_t(k)] < q[size_t(best)] - kHysteresis_grey) {
+                ext.push_back(best);
+                best = k;
+                seekingMax = false;
+            }
+        } else {
+            if (q[size_t(k)] < q[size_t(best)])
+                best = k;
+            else if (q[size_t(k)] > q[size_t(best)] + kHysteresis_grey) {
+                ext.push_back(best);
+                best = k;
+                seekingMax = true;
+            }
+        }
+    }
+    if (!seekingMax)
+        ext.push_back(best);
+    std::vector<Peak> out;
+    for (size_t e = 1; e + 1 < ext.size(); e += 2) {
+        const int lo = ext[e - 1], top = ext[e], hi = ext[e + 1];
+        // Both edges at half the step to the higher valley: inside the pattern both valleys are
+        // raised alike by the neighbours' blur; the first ring, which has the dark centre on
+        // one side, is measured as if it had a neighbour there too.
+        const double floor = std::max(q[size_t(lo)], q[size_t(hi)]);
+        const double level = 0.5 * (q[size_t(top)] + floor);
+        int k = top;
+        while (k > lo && q[size_t(k)] >= level)
+            --k;
+        const double rise = k + (level - q[size_t(k)]) / (q[size_t(k + 1)] - q[size_t(k)]);
+        k = top;
+        while (k < hi && q[size_t(k)] >= level)
+            ++k;
+        const double fall = k - 1 + (q[size_t(k - 1)] - level) / (q[size_t(k - 1)] - q[size_t(k)]);
+        const double valley = 0.5 * (q[size_t(lo)] + q[size_t(hi)]);
+        out.push_back({0.5 * (rise + fall) * kStep_px, (fall - rise) * kStep_px, q[size_t(top)] - valley, valley,
+                       rise * kStep_px, fall * kStep_px});
+    }
+    return out;
+}
+
+// Ring bands of one meridian, cut at the first band that does not continue the sequence.
+std::vector<Peak> meridianRings(const GrayImage& image, Point c, int meridian, int maxRings, double ratio)
+{
+    std::vector<double> p = profile(image, c, meridian);
+    smoothProfile(p, 2.0);
+    const std::vector<Peak> all = bands(p);
+    std::vector<Peak> rings;
+    for (const Peak& b : all) {
+        if (int(rings.size()) >= maxRings)
+            break;
+        const size_t j = rings.size();
+        if (j >= 1) {
+            const double spacing = b.centre_px - rings[j - 1].centre_px;
+            if (spacing < 1.2 || b.width_px < 0.25 * spacing || b.width_px > 0.75 * spacing)
+                break;
+            if (j >= 2) {
+                const double previous = rings[j - 1].centre_px - rings[j - 2].centre_px;
+                if (spacing < 0.7 * previous || spacing > 1.4 * previous)
+                    break;
+            }
+            if (b.height < 0.25 * rings[0].height)
+                break;
+        } else if (b.width_px <= 0.0) {
+            break;
+        }
+        rings.push_back(b);
+    }
+    if (ratio > 0.0 && rings.size() >= 2) {
+        const double measured = rings[0].centre_px / rings[1].centre_px;
+        if (std::fabs(measured - ratio) > 0.12 * ratio)
+            rings.clear();
+    }
+    return rings;
+}
+
+bool fitCircle(const std::vector<Point>& pts, Point& centre, double& radius)
+{
+    // Algebraic (Kasa) fit on centred coordinates.
+    if (pts.size() < 8)
+        return false;
+    double mx = 0, my = 0;
+    for (const Point& p : pts) {
+        mx += p.x;
+        my += p.y;
+    }
+    mx /= double(pts.size());
+    my /= double(pts.size());
+    double suu = 0, svv = 0, suv = 0, suuu = 0, svvv = 0, suvv = 0, svuu = 0;
+    for (const Point& p : pts) {
+        const double u = p.x - mx, v = p.y - my;
+        suu += u * u;
+        svv += v * v;
+        suv += u * v;
+        suuu += u * u * u;
+        svvv += v * v * v;
+        suvv += u * v * v;
+        svuu += v * u * u;
+    }
+    const double det = suu * svv - suv * suv;
+    if (std::fabs(det) < 1e-12)
+        return false;
+    const double b1 = 0.5 * (suuu + suvv), b2 = 0.5 * (svvv + svuu);
+    const double uc = (b1 * svv - b2 * suv) / det;
+    const double vc = (suu * b2 - suv * b1) / det;
+    centre = {mx + uc, my + vc};
+    radius = std::sqrt(uc * uc + vc * vc + (suu + svv) / double(pts.size()));
+    return true;
+}
+
+} // namespace
+
+double firstRingRatio(const ConeGeometry& cone)
+{
+    // Half the source's angle seen from the apex (sag neglected).
+    auto height = [&](int r) { return std::sin(0.5 * std::atan2(cone.radial_mm(r), cone.axial_mm(r))); };
+    return cone.ringCount() >= 2 ? height(1) / height(2) : 0.0;
+}
+
+std::string statusText(DetectStatus status)
+{
+    switch (status) {
+    case DetectStatus::Ok:
+        return "anéis detectados";
+    case DetectStatus::WrongSize:
+        return "a imagem não tem 640 x 480 pixels";
+    case DetectStatus::NoRings:
+        return "a imagem não contém anéis";
+    case DetectStatus::TooFewRings:
+        return "anéis insuficientes para a medida";
+    }
+    return "?";
+}
+
+DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options, RingData& data)
+{
+    data = RingData{};
+    if (image.width != kImageWidth || image.height != kImageHeight)
+        return DetectStatus::WrongSize;
+    Point c;
+    if (!coarseCentre(image, c))
+        return DetectStatus::NoRings;
+    const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
+
+    // Refine: the centre of the first ring, fitted on all meridians, three times since the
+    // profiles depend on the centre.
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<Point> pts;
+        for (int i = 0; i < kMeridians; i += 2) {
+            const std::vector<Peak> r = meridianRings(image, c, i, 1, 0.0);
+            if (r.empty())
+                continue;
+            double dx, dy;
+            meridianDirection(i, dx, dy);
+            pts.push_back({c.x + r[0].centre_px * dx, c.y + r[0].centre_px * dy});
+        }
+        double radius;
+        Point fitted;
+        if (pts.size() < 90 || !fitCircle(pts, fitted, radius))
+            return DetectStatus::NoRings;
+        if (std::hypot(fitted.x - c.x, fitted.y - c.y) > 50.0)
+            return DetectStatus::NoRings;
+        c = fitted;
+    }
+
+    std::vector<std::vector<Peak>> rings(kMeridians);
+    for (int i = 0; i < kMeridians; ++i)
+        rings[size_t(i)] = meridianRings(image, c, i, maxRings, options.firstRingRatio);
+
+    // A meridian whose ring j lies far from its neighbours' ring j has lost count (a lash, a
+    // reflection, noise): keep it only up to the ring before.
+    std::vector<int> limit(kMeridians);
+    for (int i = 0; i < kMeridians; ++i)
+        limit[size_t(i)] = int(rings[size_t(i)].size());
+    for (int i = 0; i < kMeridians; ++i) {
+        for (int j = 0; j < limit[size_t(i)]; ++j) {
+            std::vector<double> near;
+            for (int d = -3; d <= 3; ++d) {
+                const int k = (i + d + kMeridians) % kMeridians;
+                if (d != 0 && j < int(rings[size_t(k)].size()))
+                    near.push_back(rings[size_t(k)][size_t(j)].centre_px);
+            }
+            if (near.size() < 2)
+                continue;
+            std::nth_element(near.begin(), near.begin() + long(near.size() / 2), near.end());
+            const double median = near[near.size() / 2];
+            const double here = rings[size_t(i)][size_t(j)].centre_px;
+            const double spacing = j > 0 ? here - rings[size_t(i)][size_t(j - 1)].centre_px : here;
+            if (std::fabs(here - median) > 0.3 * spacing) {
+                limit[size_t(i)] = j;
+                break;
+            }
+        }
+    }
+    int measurable = 0, highest = 0;
+    for (int i = 0; i < kMeridians; ++i) {
+        measurable += limit[size_t(i)] >= kMinRings;
+        highest = std::max(highest, limit[size_t(i)]);
+    }
+    if (measurable < kMeridians * 9 / 10)
+        return DetectStatus::TooFewRings;
+
+    // A meridian too short to measure takes the rings of its nearest measurable neighbours,
+    // so that every meridian of the exam has values; it does not count for the confidence.
+    for (int i = 0; i < kMeridians; ++i) {
+        if (limit[size_t(i)] >= kMinRings)
+            continue;
+        int a = 1, b = 1;
+        while (limit[size_t((i - a + kMeridians) % kMeridians)] < kMinRings)
+            ++a;
+        while (limit[size_t((i + b) % kMeridians)] < kMinRings)
+            ++b;
+        const int ia = (i - a + kMeridians) % kMeridians, ib = (i + b) % kMeridians;
+        const int n = std::min(limit[size_t(ia)], limit[size_t(ib)]);
+        std::vector<Peak> filled(static_cast<size_t>(n));
+        const double t = double(a) / (a + b);
+        for (int j = 0; j < n; ++j) {
+            const Peak& pa = rings[size_t(ia)][size_t(j)];
+            const Peak& pb = rings[size_t(ib)][size_t(j)];
+            filled[size_t(j)] = pa;
+            filled[size_t(j)].centre_px = (1 - t) * pa.centre_px + t * pb.centre_px;
+            filled[size_t(j)].rise_px = (1 - t) * pa.rise_px + t * pb.rise_px;
+            filled[size_t(j)].fall_px = (1 - t) * pa.fall_px + t * pb.fall_px;
+        }
+        rings[size_t(i)] = filled;
+        limit[size_t(i)] = -n; // marked: filled in, not measured
+    }
+
+    // Positions: band midpoints moved to the ring's source. The midpoint of two edges at
+    // u = j -/+ w/2 lies rho''(j) w^2 / 8 outside rho(j).
+    const double bias = kRingLitFraction * kRingLitFraction / 8.0;
+    double covered = 0.0;
+    for (int i = 0; i < kMeridians; ++i) {
+        const bool filled = limit[size_t(i)] < 0;
+        const int n = std::abs(limit[size_t(i)]);
+        const std::vector<Peak>& r = rings[size_t(i)];
+        data.position_px[size_t(i)][0] = 0.0;
+        for (int j = 0; j < n; ++j) {
+            const int k = std::clamp(j, 1, n - 2);
+            const double second = r[size_t(k + 1)].centre_px - 2.0 * r[size_t(k)].centre_px + r[size_t(k - 1)].centre_px;
+            double rho = r[size_t(j)].centre_px - bias * second;
+            if (j == 0) {
+                // The first ring's inner edge faces the dark centre instead of a neighbour, so
+                // its midpoint is not symmetric. Its outer edge and the gap to ring 2 are: ring 1
+                // lies half a period inside that gap's middle (Taylor to second order).
+                const double gap = 0.5 * (r[0].fall_px + r[1].rise_px);
+                const double second2 = r[3].centre_px - 2.0 * r[2].centre_px + r[1].centre_px;
+                rho = 2.0 * gap - r[1].centre_px + (0.25 - bias) * second2;
+            }
+            data.position_px[size_t(i)][size_t(j + 1)] = rho + kSpreadVariance_px2 / (2.0 * rho);
+        }
+        data.ringLimit[size_t(i)] = n;
+        if (!filled)
+            covered += n;
+    }
+    data.centreX_px = c.x;
+    data.centreY_px = c.y;
+    data.confidence_pct = std::round(1000.0 * covered / (double(kMeridians) * highest)) / 10.0;
+
+    // Pupil: the valleys between rings are dark over the pupil and lighter over the iris.
+    std::vector<Point> edge;
+    for (int i = 0; i < kMeridians; i += 2) {
+        const std::vector<Peak>& r = rings[size_t(i)];
+        for (size_t j = 1; j < r.size(); ++j)
+            if (r[j - 1].valley < 22.0 && r[j].valley >= 22.0) {
+                const double rho = 0.5 * (r[j - 1].centre_px + r[j].centre_px);
+                double dx, dy;
+                meridianDirection(i, dx, dy);
+                edge.push_back({c.x + rho * dx, c.y + rho * dy});
+                break;
+            }
+    }
+    Point pupil;
+    double pupilRadius;
+    if (edge.size() >= 60 && fitCircle(edge, pupil, pupilRadius)) {
+        data.auxiliaries[0] = int32_t(std::lround(pupil.x));
+        data.auxiliaries[1] = int32_t(std::lround(pupil.y));
+        data.auxiliaries[2] = int32_t(std::lround(pupilRadius));
+    }
+    data.auxiliaries[3] = highest;
+    return DetectStatus::Ok;
+}
+
+} // namespace lumetra::sim
