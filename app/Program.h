@@ -4,6 +4,7 @@
 /// object, the regional formats, the screen object, context help, the start-up steps and the
 /// window opener, and the services the main window is built with.
 
+#include "AboutTexts.h"
 #include "HelpService.h"
 #include "ProgramSteps.h"
 #include "UfrmPrincipal.h"
