@@ -3,6 +3,7 @@
 #include "ConvertError.h"
 #include "TextCodec.h"
 
+#include <map>
 #include <vector>
 
 namespace lumetra {
@@ -31,6 +32,9 @@ private:
 };
 
 TextStore g_texts;
+/// Texts set one field at a time since the last publish; one entry per field, so repeated
+/// changes do not pile up.
+std::map<const char**, QByteArray> g_fieldTexts;
 
 /// Reads one converting accessor. Strict (errors null): the error propagates. Best effort: the
 /// error text is collected and the field gets 0.
@@ -119,11 +123,24 @@ void publish(const TBIniSettings& s, QStringList* errors)
     p.CalibrationDir = texts.add(s.calibrationDir());
 
     g_texts = std::move(texts);
+    g_fieldTexts.clear();
     DeviceInfo = d;
     Paths = p;
 }
 
 } // namespace
+
+void setDeviceText(const char*& field, const QString& text)
+{
+    if (text.isEmpty()) {
+        field = nullptr;
+        g_fieldTexts.erase(&field);
+        return;
+    }
+    QByteArray& bytes = g_fieldTexts[&field];
+    bytes = toWin1252(text);
+    field = bytes.constData();
+}
 
 void PublishSettings()
 {

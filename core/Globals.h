@@ -28,6 +28,11 @@ void PublishSettings();
 /// convert (see TBIniSettings); DeviceInfo and Paths are then left as they were.
 void PublishSettings(const TBIniSettings& settings);
 
+/// Points a text field of DeviceInfo or Paths at the Windows-1252 bytes of text (null for an
+/// empty text), kept in the same storage as the published texts. For windows that change one
+/// setting and update its field themselves, e.g. setDeviceText(DeviceInfo.ActiveDoctor, name).
+void setDeviceText(const char*& field, const QString& text);
+
 /// Publishes every field that converts and sets the others to 0; answers the conversion errors'
 /// texts in field order. For diagnostics of a settings file whose load stopped (lumetra-cli).
 QStringList PublishSettingsBestEffort(const TBIniSettings& settings);

@@ -136,6 +136,19 @@ TEST_F(PublishTest, AFailedConversionLeavesTheRecordsAsTheyWere)
     EXPECT_EQ(bytes(DeviceInfo.ClinicName), "Outra");
 }
 
+TEST_F(PublishTest, OneFieldCanBeChangedWithoutAPublish)
+{
+    load();
+    PublishSettings(settings);
+    const char* before = DeviceInfo.ClinicName;
+    setDeviceText(DeviceInfo.ActiveDoctor, QStringLiteral("Dra. Conceição"));
+    setDeviceText(DeviceInfo.ActiveDoctor, QStringLiteral("Dr. André"));
+    EXPECT_EQ(bytes(DeviceInfo.ActiveDoctor), "Dr. Andr\xe9");
+    EXPECT_EQ(DeviceInfo.ClinicName, before);
+    setDeviceText(DeviceInfo.ActiveDoctor, QString());
+    EXPECT_EQ(DeviceInfo.ActiveDoctor, nullptr);
+}
+
 TEST_F(PublishTest, TheGlobalObjectIsPublishedWhenItExists)
 {
     load();

@@ -96,6 +96,18 @@ TEST_F(IniFileTest, WriteChangesOneLineAndKeepsEveryOtherByte)
     EXPECT_EQ(ini.readString(QStringLiteral("CLINICA"), QStringLiteral("NOME")), QStringLiteral("X  [VK] TipoCone=9"));
 }
 
+TEST_F(IniFileTest, WriteKeepsTheFilePermissions)
+{
+    // Files such as the connection settings are readable by their owner only, and stay so.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(path, ownerOnly));
+    ASSERT_TRUE(IniFile(path).writeString(QStringLiteral("CLINICA"), QStringLiteral("NOME"), QStringLiteral("X")));
+    const QFileDevice::Permissions after = QFile::permissions(path);
+    EXPECT_TRUE(after.testFlags(ownerOnly));
+    EXPECT_FALSE(after & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                          QFileDevice::WriteOther));
+}
+
 TEST_F(IniFileTest, MissingFileReadsEmptyAndIsCreatedByAWrite)
 {
     IniFile ini(dir.filePath(QStringLiteral("novo.ini")));

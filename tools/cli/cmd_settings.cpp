@@ -132,6 +132,7 @@ int runSettings(const QStringList& arguments)
         error = publishErrors.first();
 
     QJsonObject out;
+    out.insert("file", settings.FileName());
     out.insert("DeviceInfo", deviceInfoJson(DeviceInfo));
     out.insert("Paths", pathsJson(Paths));
     out.insert("messages", QJsonArray::fromStringList(recorder.texts()));
