@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumetra::fb {
@@ -47,16 +48,29 @@ void check(const ISC_STATUS* status)
 // machine; the default one belongs to whoever created it first, so an ordinary user would
 // be refused after root opened a database. Each user gets a lock directory of their own.
 // Separate lock directories are safe here: the engine opens a database file exclusively.
+bool isPrivateDirectory(const QByteArray& path)
+{
+    struct stat st{};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 void prepareEmbeddedEnvironment()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
             return;
-        const QString dir = QDir::tempPath() + QStringLiteral("/lumetra-fb-lock-%1").arg(::getuid());
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+        QByteArray dir = QFile::encodeName(QDir::tempPath() + QStringLiteral("/lumetra-fb-lock-%1").arg(::getuid()));
+        ::mkdir(dir.constData(), 0700);
+        if (!isPrivateDirectory(dir)) {
+            // Someone else's directory (or a link) under that name: never share locks with it.
+            QByteArray unique = QFile::encodeName(QDir::tempPath()) + "/lumetra-fb-lock-XXXXXX";
+            if (!::mkdtemp(unique.data()))
+                return;
+            dir = unique;
+        }
+        qputenv("FIREBIRD_LOCK", dir);
     });
 }
 
