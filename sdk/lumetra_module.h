@@ -141,12 +141,14 @@ typedef struct TPathsVK {
 #endif
 #define LUMETRA_EXPORT LUMETRA_EXTERN_C __attribute__((visibility("default")))
 
+#define LUMETRA_CONCAT_(a, b) a##b
+#define LUMETRA_CONCAT(a, b) LUMETRA_CONCAT_(a, b)
 #ifdef __cplusplus
 #define LUMETRA_CHECK_ENTRY(name, type) \
-    [[maybe_unused]] static constexpr type lumetra_check_entry_##name = name
+    [[maybe_unused]] static constexpr type LUMETRA_CONCAT(lumetra_check_entry_, __LINE__) = name
 #else
 #define LUMETRA_CHECK_ENTRY(name, type) \
-    __attribute__((unused)) static const type lumetra_check_entry_##name = name
+    __attribute__((unused)) static const type LUMETRA_CONCAT(lumetra_check_entry_, __LINE__) = name
 #endif
 
 /* ========================================================================== */
