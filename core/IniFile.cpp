@@ -99,7 +99,7 @@ QVector<Line> load(const QString& path)
     return bytes ? parse(*bytes) : QVector<Line>();
 }
 
-/// Index range [first, last) of the section's lines after its header; first == -1 when absent.
+/// The section header line and the end of its lines (the next header); header == -1 when absent.
 struct SectionRange
 {
     qsizetype header = -1;
@@ -240,9 +240,10 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     const qsizetype k = findKey(lines, r, key);
 
     if (k >= 0) {
-        // Keep the key as the file spells it; only the value changes.
+        // Everything up to the "=" stays as the file has it; only the value changes.
         const Line& line = lines[k];
-        bytes.replace(line.start, line.end - line.start, toWin1252(line.name + u'=' + trimBlanks(value)));
+        const qsizetype valueStart = bytes.indexOf('=', line.start) + 1;
+        bytes.replace(valueStart, line.end - valueStart, toWin1252(trimBlanks(value)));
     } else if (r.header >= 0) {
         // After the section's last non-blank line, so blank lines between sections stay where they are.
         qsizetype after = r.header;
