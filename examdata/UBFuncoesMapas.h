@@ -65,6 +65,8 @@ public:
     /// Keratometry of the zone of semi-diameter zone_mm. Throws EMathError when a meridian has
     /// no positive grid value inside the zone (the mean power there is undefined).
     TDadosCeratometria Ceratometria(double zone_mm);
+    /// The result of the last Ceratometria.
+    const TDadosCeratometria& ceratometria() const { return m_ceratometria; }
     /// Largest positive value of the power grid (0 when there is none).
     double CurvaturaMaxima() const { return m_maximo; }
 

@@ -39,6 +39,12 @@
  *       type "3" 32 rings (first version)       0.35 .. 4.30 mm
  *       type "4" 32 rings (current)             0.30 .. 4.50 mm
  *
+ * Binding
+ * -------
+ * The host loads the library by path and looks the entry points up by name; they use the
+ * platform's one C calling convention (x86-64 System V). The coordinate arrays are 64-bit
+ * floats; coneType is NUL-terminated 8-bit text.
+ *
  * Memory
  * ------
  * CarregaDadosCone allocates both arrays with malloc. The caller releases them with

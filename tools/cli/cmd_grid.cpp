@@ -1,6 +1,7 @@
 // lumetra-cli grid: the 360 x 301 polar grid of one map type of a stored exam, as CSV.
 #include "Command.h"
 
+#include "MapParameters.h"
 #include "UBFuncoesMapas.h"
 #include "UBMapOperation.h"
 
@@ -8,16 +9,8 @@
 
 namespace lumetra::cli {
 
-// Shared with the keratometry command (cmd_keratometry.cpp).
-struct MapSession
-{
-    double factor = 0;
-    double z0 = 0;
-    QString coneType;
-    int rings = 32;
-    TBMapOperation exam;
-};
-int openMapSession(const char* command, const Args& args, MapSession& session);
+// Settings, overrides, cone library and exam, as the keratometry command reads them (cmd_keratometry.cpp).
+int openMapSession(const char* command, const Args& args, MapParameters& params, TBMapOperation& exam);
 
 namespace {
 
@@ -45,11 +38,12 @@ int runGrid(const QStringList& arguments)
     if (out.isEmpty())
         return fail(name, QStringLiteral("--out é obrigatório"), 2);
 
-    MapSession session;
-    if (const int status = openMapSession(name, args, session))
+    MapParameters params;
+    TBMapOperation exam;
+    if (const int status = openMapSession(name, args, params, exam))
         return status;
-    TBFuncoesMapas maps(session.exam.refMatrizD(), session.exam.refMatrizM(), session.exam.refAneisPorMeridiano(),
-                        session.factor, session.z0, session.coneType, session.rings);
+    TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), params.correctionFactor,
+                        params.z0, params.coneType, params.ringCount);
     maps.DefineTipoMapa(type);
 
     QByteArray csv;

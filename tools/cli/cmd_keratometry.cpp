@@ -4,6 +4,7 @@
 #include "ConeLibrary.h"
 #include "ConvertError.h"
 #include "ExamErrors.h"
+#include "MapParameters.h"
 #include "UBFuncoesMapas.h"
 #include "UBIniSettings.h"
 #include "UBMapOperation.h"
@@ -13,20 +14,10 @@
 
 namespace lumetra::cli {
 
-/// The settings and the loaded exam a map command computes on.
-struct MapSession
-{
-    double factor = 0;
-    double z0 = 0;
-    QString coneType;
-    int rings = 32;
-    TBMapOperation exam;
-};
-
 /// Reads --ini (or the settings file beside the executable) and the overrides --factor, --z0,
 /// --cone, --rings, binds ViruZere.so beside the executable and loads --prefix. Returns 0, or
 /// the exit status after printing the reason (the exam messages went to standard error).
-int openMapSession(const char* command, const Args& args, MapSession& session)
+int openMapSession(const char* command, const Args& args, MapParameters& params, TBMapOperation& exam)
 {
     const QString prefix = args.value(QStringLiteral("prefix"));
     if (prefix.isEmpty())
@@ -38,22 +29,22 @@ int openMapSession(const char* command, const Args& args, MapSession& session)
         TBIniSettings settings;
         settings.setFileNameOverride(ini);
         settings.LoadAll();
-        session.coneType = args.has(QStringLiteral("cone")) ? args.value(QStringLiteral("cone")) : settings.coneType();
-        session.factor = args.has(QStringLiteral("factor")) ? strToFloat(args.value(QStringLiteral("factor")))
+        params.coneType = args.has(QStringLiteral("cone")) ? args.value(QStringLiteral("cone")) : settings.coneType();
+        params.correctionFactor = args.has(QStringLiteral("factor")) ? strToFloat(args.value(QStringLiteral("factor")))
                                                             : settings.correctionFactor();
-        session.z0 = args.has(QStringLiteral("z0")) ? strToFloat(args.value(QStringLiteral("z0"))) : settings.z0();
+        params.z0 = args.has(QStringLiteral("z0")) ? strToFloat(args.value(QStringLiteral("z0"))) : settings.z0();
         // The program runs with 32 rings whatever the model (it publishes RingCount 32).
-        session.rings = args.has(QStringLiteral("rings")) ? strToInt(args.value(QStringLiteral("rings"))) : 32;
-        if (session.rings != 16 && session.rings != 32)
+        params.ringCount = args.has(QStringLiteral("rings")) ? strToInt(args.value(QStringLiteral("rings"))) : 32;
+        if (params.ringCount != 16 && params.ringCount != 32)
             return fail(command, QStringLiteral("--rings deve ser 16 ou 32"), 2);
-        if (!(session.factor > 0))
+        if (!(params.correctionFactor > 0))
             return fail(command, QStringLiteral("fator de correção deve ser positivo"), 2);
 
         ConeLibrary& cone = coneLibrary();
         if (!cone.loaded() && !cone.bind(programDir() + QStringLiteral("/ViruZere.so")))
             return fail(command, cone.errorText());
 
-        if (!session.exam.CarregaExame(prefix))
+        if (!exam.CarregaExame(prefix))
             return fail(command, QStringLiteral("exame não carregado: %1").arg(prefix));
     } catch (const EConvertError& e) {
         return fail(command, e.text());
@@ -89,11 +80,12 @@ int runKeratometry(const QStringList& arguments)
     if (!(zone > 0))
         return fail(name, QStringLiteral("--zone deve ser positivo"), 2);
 
-    MapSession session;
-    if (const int status = openMapSession(name, args, session))
+    MapParameters params;
+    TBMapOperation exam;
+    if (const int status = openMapSession(name, args, params, exam))
         return status;
-    TBFuncoesMapas maps(session.exam.refMatrizD(), session.exam.refMatrizM(), session.exam.refAneisPorMeridiano(),
-                        session.factor, session.z0, session.coneType, session.rings);
+    TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), params.correctionFactor,
+                        params.z0, params.coneType, params.ringCount);
     maps.DefineTipoMapa(map == QLatin1String("axial") ? 0 : 1);
     try {
         const TDadosCeratometria k = maps.Ceratometria(zone);
