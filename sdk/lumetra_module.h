@@ -132,7 +132,8 @@ typedef struct TPathsVK {
  *     LUMETRA_EXPORT int32_t Digitalizar(void* window, ...) { ... }
  *
  * LUMETRA_CHECK_ENTRY(Digitalizar, TDigitalizarFn) after the definition makes a
- * mismatch between the definition and the contract's type a compile error.
+ * mismatch between the definition and the contract's type a compile error (name is
+ * the plain, unqualified entry-point name).
  */
 #ifdef __cplusplus
 #define LUMETRA_EXTERN_C extern "C"
@@ -141,14 +142,12 @@ typedef struct TPathsVK {
 #endif
 #define LUMETRA_EXPORT LUMETRA_EXTERN_C __attribute__((visibility("default")))
 
-#define LUMETRA_CONCAT_(a, b) a##b
-#define LUMETRA_CONCAT(a, b) LUMETRA_CONCAT_(a, b)
 #ifdef __cplusplus
 #define LUMETRA_CHECK_ENTRY(name, type) \
-    [[maybe_unused]] static constexpr type LUMETRA_CONCAT(lumetra_check_entry_, __LINE__) = name
+    [[maybe_unused]] static constexpr type lumetra_check_entry_##name = name
 #else
 #define LUMETRA_CHECK_ENTRY(name, type) \
-    __attribute__((unused)) static const type LUMETRA_CONCAT(lumetra_check_entry_, __LINE__) = name
+    __attribute__((unused)) static const type lumetra_check_entry_##name = name
 #endif
 
 /* ========================================================================== */
