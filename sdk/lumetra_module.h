@@ -9,6 +9,27 @@
  * Text fields are pointers to NUL-terminated 8-bit (Windows-1252) text, or NULL
  * when the text is empty. They point into storage owned by the host that lives as
  * long as the record; a module reads them and never frees or keeps them.
+ *
+ * Plain C11 or C++11 and later; GCC or Clang on x86-64 Linux.
+ *
+ * What each kind of module file exports (the host binds a file only when it has
+ * the entries marked "required"; see each entry point's type for its arguments):
+ *
+ *   Modulos/Captura.so            "Digitalizar" (required), "Info"
+ *   Modulos/CapturaOrto.so        "Digitalizar" in the orthokeratology form (required)
+ *   Modulos/Processamento.so      "ProcessaImagem" and "ProcessaEsfera" (required), "Info"
+ *   Modulos/ProcessamentoOrto.so  "ProcessaImagem" in the orthokeratology form (required)
+ *   Modulos/Backup.so             "InfoBackup", "CriarBackup", "RestaurarBackup"
+ *                                 (required), "LumetraBackupRoot"
+ *   Mapas/<Name>.so, single map   "InfoMapa" and one of "ProcessaMapa" /
+ *                                 "ProcessaMapaOrto" (required), "Visualizar"
+ *   Mapas/<Name>.so, multi-map    "InfoMapa", "Wizard", "ProcessaMapas" (required)
+ *   Mapas/<Name with LC>.so       "InfoMapa", "ProcessaLente" (required)
+ *   Mapas/<Name with Aberrometria>.so  "InfoMapa", "ProcessaAberrometria" (required)
+ *   any module                    "LumetraContractVersion"
+ *
+ * (The file names are the settings' defaults; the host takes the capture,
+ * processing and backup paths from its settings and scans Mapas/ for "*.so".)
  */
 #ifndef LUMETRA_MODULE_H
 #define LUMETRA_MODULE_H
