@@ -187,7 +187,13 @@ void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& sca
     double headerHeight = 0.0;
     QFont f = painter.font();
     if (text) {
-        f.setPointSizeF(std::clamp(area.height() / (n + 3) * 0.55, 5.5, 9.0));
+        // As large as the cells allow, but the scale's name must fit the bar's width.
+        double size = std::clamp(area.height() / (n + 3) * 0.55, 5.5, 9.0);
+        f.setPointSizeF(size);
+        while (size > 5.0 && QFontMetricsF(f).horizontalAdvance(QStringLiteral("Normalizada")) > area.width()) {
+            size -= 0.5;
+            f.setPointSizeF(size);
+        }
         painter.setFont(f);
         headerHeight = QFontMetricsF(f).height() * 2.2;
     }
@@ -205,7 +211,7 @@ void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& sca
         const QFontMetricsF fm(f);
         painter.drawText(QRectF(area.left(), area.top(), area.width(), headerHeight / 2),
                          Qt::AlignLeft | Qt::AlignVCenter, scale.unit());
-        painter.drawText(QRectF(area.left(), area.top() + headerHeight / 2, area.width() + 40, headerHeight / 2),
+        painter.drawText(QRectF(area.left(), area.top() + headerHeight / 2, area.width(), headerHeight / 2),
                          Qt::AlignLeft | Qt::AlignVCenter, scale.describe().section(u' ', 0, 0));
         // Skip labels where the cells are too small for the text.
         const int every = std::max(1, int(std::ceil(fm.height() / std::max(cell, 1.0))));
@@ -217,26 +223,36 @@ void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& sca
     painter.restore();
 }
 
-MapFrame panelFrame(const QSize& size, bool angleLabels)
+double displayRadius_units(const PolarGrid& grid, double mmPerUnit)
+{
+    if (!(mmPerUnit > 0))
+        return kOuterSample;
+    const int outer = grid.outerSample();
+    const double mm = std::max(1.0, std::ceil(std::max(outer, 0) * mmPerUnit * 2.0 - 1e-9) / 2.0);
+    return std::min(double(kOuterSample), mm / mmPerUnit);
+}
+
+MapFrame panelFrame(const QSize& size, bool angleLabels, double radius_units)
 {
     // The bar takes a fifth of the width (at least 34 px); the disc keeps a margin for the
     // angle labels when it is large enough to carry them.
     const double barWidth = std::max(34.0, size.width() * 0.18);
     const double side = std::min(size.width() - barWidth, double(size.height()));
-    const double margin = angleLabels && side >= 200 ? 22.0 : 3.0;
-    return MapFrame::fit(QRectF(margin, (size.height() - side) / 2 + margin, side - 2 * margin, side - 2 * margin));
+    const double margin = angleLabels && side >= 200 ? 32.0 : 3.0;
+    return MapFrame::fit(QRectF(margin, (size.height() - side) / 2 + margin, side - 2 * margin, side - 2 * margin),
+                         radius_units);
 }
 
 QImage renderMapPanel(const PolarGrid& grid, const ColourScale& scale, const MapOverlay& overlay, const QSize& size)
 {
-    const MapFrame frame = panelFrame(size, overlay.angleLabels);
+    const MapFrame frame = panelFrame(size, overlay.angleLabels, displayRadius_units(grid, overlay.mmPerUnit));
     QImage image = renderColourMap(grid, scale, size, frame, Qt::white);
     QPainter p(&image);
     MapOverlay o = overlay;
     // Angle labels need the margin panelFrame leaves only on larger panels.
-    o.angleLabels = overlay.angleLabels && frame.radius_units * frame.pixelsPerUnit >= 78;
+    o.angleLabels = overlay.angleLabels && frame.radius_units * frame.pixelsPerUnit >= 68;
     drawOverlays(p, frame, grid, scale, o);
-    const double left = frame.centre_px.x() + frame.radius_units * frame.pixelsPerUnit + 26.0 * (o.angleLabels ? 1 : 0.2);
+    const double left = frame.centre_px.x() + frame.radius_units * frame.pixelsPerUnit + (o.angleLabels ? 36.0 : 6.0);
     drawColourBar(p, QRectF(left, size.height() * 0.04, size.width() - left - 2, size.height() * 0.92), scale);
     return image;
 }

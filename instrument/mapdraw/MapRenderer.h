@@ -61,13 +61,17 @@ void drawOverlays(QPainter& painter, const MapFrame& frame, const PolarGrid& gri
 /// the unit and the scale's name above it.
 void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& scale);
 
+/// Radius of the disc a map is drawn in: the data's outer edge rounded up to the next half
+/// millimetre (at least 1 mm, at most the grid's 300 units), so the map fills its disc.
+double displayRadius_units(const PolarGrid& grid, double mmPerUnit);
+
 /// The map (disc filling the height) with its overlays and the colour bar to its right, on
 /// white: the picture of one map as the mini map, exports and benchmarks use it.
 QImage renderMapPanel(const PolarGrid& grid, const ColourScale& scale, const MapOverlay& overlay,
                       const QSize& size);
 /// The frame renderMapPanel draws the disc in, for a panel of \p size (with room for the
 /// angle labels when they are drawn).
-MapFrame panelFrame(const QSize& size, bool angleLabels = true);
+MapFrame panelFrame(const QSize& size, bool angleLabels = true, double radius_units = kOuterSample);
 
 /// The value under a pixel, in words ("2.40 mm  135°  44.25 D"); empty outside the data.
 QString describePoint(const PolarGrid& grid, const ColourScale& scale, const MapFrame& frame,

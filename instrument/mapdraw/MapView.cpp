@@ -34,11 +34,12 @@ void MapView::setOverlay(const MapOverlay& overlay)
     update();
 }
 
-MapFrame MapView::frameFor(const QSize& size)
+MapFrame MapView::frameFor(const QSize& size) const
 {
     // Room around the disc for the angle labels.
-    const double margin = 22.0;
-    return MapFrame::fit(QRectF(margin, margin, size.width() - 2 * margin, size.height() - 2 * margin));
+    const double margin = 32.0;
+    return MapFrame::fit(QRectF(margin, margin, size.width() - 2 * margin, size.height() - 2 * margin),
+                         displayRadius_units(m_grid, m_overlay.mmPerUnit));
 }
 
 MapFrame MapView::frame() const

@@ -40,7 +40,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    static MapFrame frameFor(const QSize& size);
+    MapFrame frameFor(const QSize& size) const;
 
     PolarGrid m_grid;
     ColourScale m_scale = ColourScale::absolute(Quantity::Power_D);

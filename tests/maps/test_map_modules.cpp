@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -143,10 +144,13 @@ TEST_F(MapModules, MiniMapOfAToricExamColoursSteepAndFlatMeridiansAsTheScaleSays
         QImage bmp;
         ASSERT_TRUE(bmp.loadFromData(out.bytes(), "BMP"));
         ASSERT_EQ(bmp.size(), QSize(260, 200));
+        if (const QByteArray dir = qgetenv("LUMETRA_ARTIFACTS_DIR"); !dir.isEmpty() && QDir().mkpath(QString::fromLocal8Bit(dir)))
+            bmp.save(QString::fromLocal8Bit(dir) + QStringLiteral("/minimap-toric-step%1.png").arg(r.expectedStep));
 
         const mapdraw::ColourScale scale =
             mapdraw::ColourScale::normalised(mapdraw::Quantity::Power_D, range.min, range.max, r.expectedStep);
-        const mapdraw::MapFrame frame = mapdraw::panelFrame(bmp.size(), false);
+        const mapdraw::MapFrame frame =
+            mapdraw::panelFrame(bmp.size(), false, mapdraw::displayRadius_units(grid, F));
         auto bandAt = [&](double radius_mm, double angle_deg) {
             const QPointF p = frame.polarToPixel(radius_mm / F, angle_deg);
             const QColor c = bmp.pixelColor(int(p.x()), int(p.y()));
@@ -157,10 +161,11 @@ TEST_F(MapModules, MiniMapOfAToricExamColoursSteepAndFlatMeridiansAsTheScaleSays
             return -1;
         };
         // Both halves of both meridians, 1.5 mm out, where the formula gives K - 0.27 D. The
-        // steep meridian is drawn at the angle of the steep axis.
+        // steep meridian is drawn at the angle of the steep axis; the points lie 5° beside the
+        // meridians (0.02 D less steep or flat), clear of the axis lines drawn over them.
         for (int side : {0, 180}) {
-            const int steep = bandAt(1.5, steepAxis + side);
-            const int flat = bandAt(1.5, steepAxis + 90 + side);
+            const int steep = bandAt(1.5, steepAxis + side + 5);
+            const int flat = bandAt(1.5, steepAxis + 90 + side + 5);
             EXPECT_EQ(steep, scale.bandOf(k1 - 0.27));
             EXPECT_EQ(flat, scale.bandOf(k2 - 0.27));
             EXPECT_EQ(steep - flat, int(std::lround(3.0 / r.expectedStep)));
