@@ -26,10 +26,17 @@ int main(int argc, char** argv)
     if (!instance.becomePrimary())
         return 0; // the running instance has been brought forward
 
+    // LUMETRA_CONSOLE_MESSAGES=1 writes the messages to stderr instead of showing boxes, and
+    // LUMETRA_WORKSTATION_DIR names the workstation directory (settings file, cone library,
+    // connection settings, help): so that a test can run the program beside a real workstation.
     WidgetMessageService messageBoxes;
-    setMessageService(&messageBoxes);
+    ConsoleMessageService console;
+    const bool consoleMessages = qEnvironmentVariable("LUMETRA_CONSOLE_MESSAGES") == QStringLiteral("1");
+    setMessageService(consoleMessages ? static_cast<MessageService*>(&console) : &messageBoxes);
 
-    const QString programDir = QCoreApplication::applicationDirPath();
+    QString programDir = qEnvironmentVariable("LUMETRA_WORKSTATION_DIR");
+    if (programDir.isEmpty())
+        programDir = QCoreApplication::applicationDirPath();
     // Every elevation map needs the cone's data: without the library the program cannot work.
     if (!coneLibrary().bind(QDir(programDir).filePath(QStringLiteral("ViruZere.so")))) {
         showMessage(coneLibrary().errorText() +

@@ -1,0 +1,112 @@
+// The staged program itself, run in a workstation of its own (LUMETRA_WORKSTATION_DIR) with its
+// messages on stderr (LUMETRA_CONSOLE_MESSAGES), so that no real workstation is touched.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kStage = QStringLiteral(LUMETRA_STAGE_DIR);
+
+struct Workstation
+{
+    QTemporaryDir dir;
+    QString key = QStringLiteral("lumetra-test-") + QUuid::createUuid().toString(QUuid::Id128);
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void addConeLibrary() const { QFile::copy(kStage + "/ViruZere.so", path("ViruZere.so")); }
+
+    /// The provisioning template with this workstation's paths and TIPO set to something else.
+    void addSettings() const
+    {
+        QFile in(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in"));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(in.readAll()).replace("@STAGE@", dir.path());
+        text.replace(QStringLiteral("TIPO=1"), QStringLiteral("TIPO=7"));
+        QFile out(path("VK1200.ini"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toLatin1());
+    }
+
+    void start(QProcess& p) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LUMETRA_CONSOLE_MESSAGES", "1");
+        env.insert("LUMETRA_WORKSTATION_DIR", dir.path());
+        env.insert("LUMETRA_INSTANCE_KEY", key);
+        env.insert("XDG_CONFIG_HOME", path("config"));
+        p.setProcessEnvironment(env);
+        p.start(kStage + "/lumetra", {});
+    }
+};
+
+QString settingsText(const Workstation& ws)
+{
+    QFile f(ws.path("VK1200.ini"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(Program, MissingConeLibraryEndsWithAClearMessage)
+{
+    Workstation ws;
+    ws.addSettings();
+    QProcess p;
+    ws.start(p);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains("[Erro]")) << err.toStdString();
+    EXPECT_TRUE(err.contains("ViruZere.so")) << err.toStdString();
+    EXPECT_TRUE(settingsText(ws).contains("TIPO=7")) << "nothing ran before the library was bound";
+}
+
+TEST(Program, MissingSettingsFileEndsTheProgramWithoutWritingOne)
+{
+    Workstation ws;
+    ws.addConeLibrary();
+    QProcess p;
+    ws.start(p);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("[Informação] Erro ao carregar o arquivo de configuração"))) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(ws.path("VK1200.ini")));
+}
+
+TEST(Program, StartsWithoutDatabaseAndASecondStartEnds)
+{
+    Workstation ws;
+    ws.addConeLibrary();
+    ws.addSettings();
+    QProcess first;
+    ws.start(first);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The start-up runs on the first showing: the database is missing here, the program says
+    // so and goes on.
+    QString err;
+    for (int i = 0; i < 100 && !err.contains("banco de dados"); ++i) {
+        first.waitForReadyRead(200);
+        err += QString::fromUtf8(first.readAllStandardError());
+    }
+    EXPECT_TRUE(err.contains(QStringLiteral("[Informação] Não foi possível conectar com o banco de dados"))) << err.toStdString();
+    EXPECT_TRUE(settingsText(ws).contains("TIPO=1")) << "the start-up writes the model code";
+
+    QProcess second;
+    ws.start(second);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    // Nothing was shown: the second start ends before any message.
+    const QString secondErr = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_FALSE(secondErr.contains("[")) << secondErr.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first instance stays";
+
+    first.kill();
+    first.waitForFinished(10000);
+}
