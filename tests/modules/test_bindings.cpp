@@ -162,6 +162,8 @@ const RuleCase kRuleCases[] = {
     {"info2", "tm_map_plain", false},
     {"info3", "tm_info_only", true},
     {"info3", "tm_map_orto_only", false},
+    {"info1", "tm_dep_info", true},
+    {"info2", "tm_dep_info", false}, // its "Info" belongs to a library it links against
 };
 
 } // namespace
