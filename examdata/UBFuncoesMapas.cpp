@@ -157,11 +157,12 @@ void TBFuncoesMapas::interpolaFonte(const TMatrizAngAnel& source, int slot)
 
             if (!std::isfinite(x[0]) || !std::isfinite(x[L]))
                 throw SplineError("ring positions that are not finite");
-            // Samples below index 0 or above 300 are not stored; skip them on the same lattice.
+            // Samples below index 0 or above 300 are not stored; skip them on the same lattice
+            // (x = -0.5 and 300.5 still round to the even indices 0 and 300).
             double start = x[0];
             if (start < -0.5)
                 start += std::ceil(-0.5 - start);
-            for (double xs = start; xs < x[L] && xs < kGridSamples - 0.5; xs += 1.0) {
+            for (double xs = start; xs < x[L] && xs <= kGridSamples - 0.5; xs += 1.0) {
                 const double v = round2(splint(x, y, y2, L, xs));
                 const long k = roundHalfEven(xs);
                 if (k < 0 || k >= kGridSamples)

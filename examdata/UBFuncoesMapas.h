@@ -59,7 +59,8 @@ public:
     /// 2 "Refrativo", 3 "Elevação", 4..6 "Ortoceratologia (Axial|Tangencial|Refrativo)";
     /// above 6 only the interpolation of D and the statistics. Types 1/5 replace D with the
     /// tangential power, 2/6 with the refractive power, 4..6 set every ring limit to N.
-    /// Failures are shown as messages; the grids then hold what could be computed.
+    /// The grids are cleared first. Failures are shown as messages; the grids then hold what
+    /// could be computed.
     void DefineTipoMapa(int type);
 
     /// Keratometry of the zone of semi-diameter zone_mm. Throws EMathError when a meridian has

@@ -4,6 +4,7 @@
 #include "ExamErrors.h"
 #include "MessageService.h"
 #include "UBExamFiles.h"
+#include "UBFuncoesMapas.h"
 #include "UBMapOperation.h"
 
 #include <QDir>
@@ -264,6 +265,29 @@ TEST(ExamFiles, MissingOrDamagedFilesLeaveTheLoadedExamWhole)
         EXPECT_EQ(rec.shown[0].text, QString::fromUtf8(m.message));
         unchanged();
     }
+}
+
+TEST(ExamFiles, MapTypesWriteIntoTheLoadedExamUntilItIsLoadedAgain)
+{
+    QTemporaryDir dir;
+    const ExamFileContext ctx{dir.path(), dir.path(), 32};
+    writeExam(ctx, 4, 1, sampleExam(32));
+    const QString prefix = examFilePrefix(dir.path(), 4, 1);
+    TBMapOperation op;
+    ASSERT_TRUE(op.CarregaExame(prefix));
+    const TMatrizAngAnel D = op.matrizD();
+    const double F = 0.02, Z0 = 60;
+    const int N = 32;
+    {
+        TBFuncoesMapas maps(op.refMatrizD(), op.refMatrizM(), op.refAneisPorMeridiano(), F, Z0, QStringLiteral("4"), N);
+        maps.DefineTipoMapa(5); // orthokeratology, tangential
+    }
+    for (int v : op.aneisPorMeridiano())
+        ASSERT_EQ(v, 32);
+    EXPECT_NE(op.matrizD(), D);
+    ASSERT_TRUE(op.CarregaExame(prefix));
+    EXPECT_EQ(op.matrizD(), D);
+    EXPECT_EQ(op.aneisPorMeridiano()[1], 31);
 }
 
 TEST(ExamFiles, LeBlocoMatrizReadsAStreamBlock)

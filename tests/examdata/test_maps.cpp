@@ -117,6 +117,20 @@ TEST(Interpola, AxialGridFollowsTheRingsAndStopsBelowTheOutermostRing)
     EXPECT_EQ(f.maps->nomeMapa(), QStringLiteral("Axial"));
 }
 
+TEST(Interpola, SamplePositionsHalfwayRoundToTheEvenIndex)
+{
+    // Ring positions shifted by half an image unit: samples fall at 0.5, 1.5, 2.5, ... and go to
+    // the even indices 0, 2, 2, 4, 4, ...; odd indices stay empty.
+    ModelExam e = sphereExam(7.8);
+    for (int j = 0; j <= 32; ++j)
+        e.m[0][j] += 0.5;
+    Fixture f(e);
+    f.maps->DefineTipoMapa(0);
+    const auto& g = f.maps->gradePotencia()[0];
+    for (int k = 0; k < 100; ++k)
+        EXPECT_EQ(g[k] != 0, k % 2 == 0) << k;
+}
+
 TEST(Interpola, FewerThanTwoRingsLeaveTheMeridianEmptyAndBadInputShowsTheMessage)
 {
     RecordingMessageService rec;
