@@ -112,8 +112,12 @@ void SplashProgress::repaintNow()
 
 void SplashProgress::closeSplash()
 {
-    if (frmIniciando)
-        frmIniciando->close();
+    // The reference goes at once, not when the window is freed: a start-up that runs again
+    // before then must get a splash of its own.
+    if (TfrmIniciando* splash = frmIniciando) {
+        frmIniciando = nullptr;
+        splash->close();
+    }
 }
 
 } // namespace lumetra

@@ -1,6 +1,15 @@
+#include "HelpService.h"
+#include "StartupSequence.h"
 #include "TestApp.h"
 #include "UfrmPrincipal.h"
+#include "UfrmStarting.h"
 #include "WindowOpener.h"
+
+#include "ConvertError.h"
+#include "ModuleInfoSource.h"
+
+#include <QKeyEvent>
+#include <QTemporaryDir>
 
 #include "MessageService.h"
 
@@ -108,4 +117,128 @@ TEST(Principal, ClosingRestoresTheUserFormatsAndClearsTheGlobal)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmPrincipal, nullptr);
     EXPECT_EQ(calls, (QStringList{"formats", "globals", "screen"}));
+}
+
+namespace {
+
+struct NoModules : ModuleInfoSource
+{
+    std::optional<QStringList> mapInfo(const QString&) override { return std::nullopt; }
+    std::optional<QStringList> moduleInfo(const QString&) override { return std::nullopt; }
+    QString fileVersionNumbers(const QString&) override { return {}; }
+};
+
+// Steps whose publish fails a given number of times, as a bad settings value would.
+struct FlakySteps : StartupSteps
+{
+    int failuresLeft = 0;
+    bool settingsOk = true;
+    int runs = 0;
+    NoModules none;
+    void readVersionInfo() override { ++runs; }
+    bool loadSettings() override { return settingsOk; }
+    void writeModelType() override {}
+    StartupConfig publishSettings() override
+    {
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            throw EConvertError(QStringLiteral("'x' não é um valor real válido"));
+        }
+        return {};
+    }
+    bool openDatabase(const QString&) override { return false; }
+    ModuleInfoSource& modules() override { return none; }
+    std::unique_ptr<BackupWindowPort> openBackupWindow() override { return nullptr; }
+};
+
+} // namespace
+
+TEST(Principal, FailedStartupRunsAgainOnTheNextActivation)
+{
+    testApp();
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    FlakySteps steps;
+    steps.failuresLeft = 1;
+    PrincipalServices services;
+    services.steps = &steps;
+    auto* w = new TfrmPrincipal(services);
+
+    EXPECT_THROW(w->runStartup(), EConvertError);
+    EXPECT_FALSE(w->Started());
+    w->runStartup();
+    EXPECT_TRUE(w->Started());
+    EXPECT_FALSE(w->DatabaseOk());
+    EXPECT_EQ(frmIniciando, nullptr) << "the splash is gone";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmIniciando, nullptr);
+
+    // Without its database the browser and the doctors are refused with the connection message.
+    recorder.shown.clear();
+    click(*w, "btnBrowser");
+    click(*w, "btnDoctor");
+    ASSERT_EQ(recorder.shown.size(), 2);
+    EXPECT_TRUE(recorder.shown[0].text.startsWith(QStringLiteral("Não foi possível conectar com o banco de dados")));
+    EXPECT_EQ(recorder.shown[1].text, recorder.shown[0].text);
+
+    // Once started, a new activation runs nothing.
+    const int runs = steps.runs;
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(steps.runs, runs);
+    delete w;
+}
+
+TEST(Principal, FirstShowingRunsTheStartupAndAFailedSettingsLoadClosesTheWindow)
+{
+    testApp();
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    FlakySteps steps;
+    steps.settingsOk = false;
+    PrincipalServices services;
+    services.steps = &steps;
+    frmPrincipal = new TfrmPrincipal(services);
+    frmPrincipal->show();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(steps.runs, 1);
+    EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("Erro ao carregar o arquivo de configuração")});
+    EXPECT_EQ(frmPrincipal, nullptr) << "the main window closed";
+}
+
+TEST(Help, F1OpensThePageOfTheActiveWindowsContext)
+{
+    testApp();
+    QTemporaryDir ajuda;
+    for (const char* page : {"AjudaPrincipal.html", "topico2.html"})
+        QFile(ajuda.filePath(page)).open(QIODevice::WriteOnly);
+    QString command;
+    HelpService help(ajuda.path(), [&] { return command; });
+    QStringList opened;
+    QStringList started;
+    help.openPage = [&](const QString& page) {
+        opened << QFileInfo(page).fileName();
+        return true;
+    };
+    help.startDetached = [&](const QString& program, const QStringList& args) {
+        started << program + " " + args.join(' ');
+        return false; // a command that cannot start: nothing is reported
+    };
+    qApp->installEventFilter(&help);
+
+    QWidget about;
+    about.setProperty("helpContext", 2);
+    QWidget child(&about);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(&child, &f1);
+    TfrmPrincipal main{PrincipalServices{}};
+    QCoreApplication::sendEvent(&main, &f1);
+    EXPECT_EQ(opened, (QStringList{"topico2.html", "AjudaPrincipal.html"})); // no page for context 1: the index
+
+    command = QStringLiteral("visor --pagina");
+    help.showHelp(2);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0], QStringLiteral("visor --pagina ") + ajuda.filePath("topico2.html"));
+    qApp->removeEventFilter(&help);
 }
