@@ -291,31 +291,26 @@ TM_HELPER void mapArguments(const char* entry, TLumetraWindow w, TLumetraStream*
     finish();
 }
 
+/* "ProcessaMapa" and "ProcessaMapaOrto" share their arguments. */
+#define TM_MAP_ENTRY(name)                                                                              \
+    LUMETRA_EXPORT int32_t name(TLumetraWindow w, TLumetraStream* central, TLumetraStream* lateral,     \
+                                double centroX, double centroY, TLumetraStream* dadosPac,               \
+                                const TLumetraMatrixRow* matrizM, const int32_t* aneis,                 \
+                                const TLumetraMatrixRow* matrizD, const int32_t* auxiliares,            \
+                                const double* valoresOrto, const TInfosVK* i)                           \
+    {                                                                                                   \
+        mapArguments(#name, w, central, lateral, centroX, centroY, dadosPac, matrizM, aneis, matrizD,   \
+                     auxiliares, valoresOrto, i);                                                       \
+        return 0;                                                                                       \
+    }
+
 #ifdef TM_PROCESSA_MAPA
-LUMETRA_EXPORT int32_t ProcessaMapa(TLumetraWindow w, TLumetraStream* central, TLumetraStream* lateral,
-                                    double centroX, double centroY, TLumetraStream* dadosPac,
-                                    const TLumetraMatrixRow* matrizM, const int32_t* aneis,
-                                    const TLumetraMatrixRow* matrizD, const int32_t* auxiliares,
-                                    const double* valoresOrto, const TInfosVK* i)
-{
-    mapArguments("ProcessaMapa", w, central, lateral, centroX, centroY, dadosPac, matrizM, aneis, matrizD,
-                 auxiliares, valoresOrto, i);
-    return 0;
-}
+TM_MAP_ENTRY(ProcessaMapa)
 LUMETRA_CHECK_ENTRY(ProcessaMapa, TProcessaMapaFn);
 #endif
 
 #ifdef TM_PROCESSA_MAPA_ORTO
-LUMETRA_EXPORT int32_t ProcessaMapaOrto(TLumetraWindow w, TLumetraStream* central, TLumetraStream* lateral,
-                                        double centroX, double centroY, TLumetraStream* dadosPac,
-                                        const TLumetraMatrixRow* matrizM, const int32_t* aneis,
-                                        const TLumetraMatrixRow* matrizD, const int32_t* auxiliares,
-                                        const double* valoresOrto, const TInfosVK* i)
-{
-    mapArguments("ProcessaMapaOrto", w, central, lateral, centroX, centroY, dadosPac, matrizM, aneis, matrizD,
-                 auxiliares, valoresOrto, i);
-    return 0;
-}
+TM_MAP_ENTRY(ProcessaMapaOrto)
 LUMETRA_CHECK_ENTRY(ProcessaMapaOrto, TProcessaMapaOrtoFn);
 #endif
 
