@@ -78,7 +78,10 @@ StartupConfig ProgramSteps::publishSettings()
 
 bool ProgramSteps::openDatabase(const QString& databaseFile)
 {
-    return m_dataModule.PSetDataBaseName(databaseFile);
+    const bool ok = m_dataModule.PSetDataBaseName(databaseFile);
+    if (afterDatabaseOpen)
+        afterDatabaseOpen();
+    return ok;
 }
 
 QString ProgramSteps::optionalSetting(const QString& section, const QString& key) const

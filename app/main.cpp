@@ -2,6 +2,7 @@
 // start-up sequence runs on the main window's first activation.
 #include "Program.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
 #include "UfrmPrincipal.h"
 
 #include "ConeLibrary.h"
@@ -53,6 +54,14 @@ int main(int argc, char** argv)
     app.installEventFilter(&program.help());
 
     frmPrincipal = new TfrmPrincipal(program.services());
+    TerminationSignals termination([] {
+        if (frmPrincipal)
+            frmPrincipal->close();
+        else
+            QCoreApplication::quit();
+    });
+    termination.install();
+    program.steps().afterDatabaseOpen = [&termination] { termination.install(); };
     QObject::connect(&instance, &SingleInstance::raiseRequested, [] {
         if (!frmPrincipal)
             return;

@@ -85,6 +85,18 @@ TEST(Program, StartsWithoutDatabaseAndASecondStartEnds)
     Workstation ws;
     ws.addConeLibrary();
     ws.addSettings();
+    // A user who writes decimals with ",".
+    QDir().mkpath(ws.path("config/lumetra"));
+    {
+        QFile store(ws.path("config/lumetra/regional.ini"));
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+        store.write("[Control Panel/International]\r\nsDecimal=,\r\nsShortDate=d/M/yy\r\nsThousand=.\r\n"
+                    "sTimeFormat=H:mm\r\ns1159=AM\r\ns2359=PM\r\n");
+    }
+    auto store = [&] {
+        QFile f(ws.path("config/lumetra/regional.ini"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
     QProcess first;
     ws.start(first);
     ASSERT_TRUE(first.waitForStarted(10000));
@@ -97,6 +109,7 @@ TEST(Program, StartsWithoutDatabaseAndASecondStartEnds)
     }
     EXPECT_TRUE(err.contains(QStringLiteral("[Informação] Não foi possível conectar com o banco de dados"))) << err.toStdString();
     EXPECT_TRUE(settingsText(ws).contains("TIPO=1")) << "the start-up writes the model code";
+    EXPECT_TRUE(store().contains("sDecimal=.")) << store().toStdString();
 
     QProcess second;
     ws.start(second);
@@ -107,6 +120,10 @@ TEST(Program, StartsWithoutDatabaseAndASecondStartEnds)
     EXPECT_FALSE(secondErr.contains("[")) << secondErr.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running) << "the first instance stays";
 
-    first.kill();
-    first.waitForFinished(10000);
+    // Ending the session closes the program normally and gives the user's formats back.
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(store().contains("sDecimal=,")) << store().toStdString();
+    EXPECT_TRUE(store().contains("sShortDate=d/M/yy")) << store().toStdString();
 }
