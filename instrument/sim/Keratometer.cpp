@@ -42,11 +42,14 @@ bool readCalibration(const std::string& path, RingCalibration& calibration, std:
     return true;
 }
 
-std::vector<double> axialRadii(const double* position_px, int count, const ConeGeometry& cone, double f)
+MeridianProfile reconstructMeridian(const double* position_px, int count, const ConeGeometry& cone, double f)
 {
-    std::vector<double> radius(size_t(std::max(0, count)), 0.0);
+    MeridianProfile p;
+    const int n = std::max(0, std::min(count, cone.ringCount()));
+    p.height_mm.assign(size_t(std::max(0, count)), 0.0);
+    p.sag_mm = p.radius_mm = p.height_mm;
     double hPrev = 0.0, sPrev = 0.0, sagPrev = 0.0;
-    for (int j = 1; j <= count && j <= cone.ringCount(); ++j) {
+    for (int j = 1; j <= n; ++j) {
         const double h = position_px[j] * f;
         const double y = cone.radial_mm(j);
         const double z = cone.axial_mm(j);
@@ -58,12 +61,36 @@ std::vector<double> axialRadii(const double* position_px, int count, const ConeG
             sag = sagPrev + 0.5 * (h - hPrev) * (slope + sPrev);
         }
         const double theta = std::atan(slope);
-        radius[size_t(j - 1)] = theta > 0.0 ? h / std::sin(theta) : 0.0;
+        p.height_mm[size_t(j - 1)] = h;
+        p.sag_mm[size_t(j - 1)] = sag;
+        p.radius_mm[size_t(j - 1)] = theta > 0.0 ? h / std::sin(theta) : 0.0;
         hPrev = h;
         sPrev = slope;
         sagPrev = sag;
     }
-    return radius;
+    return p;
+}
+
+double MeridianProfile::sagAt(double h) const
+{
+    double hPrev = 0.0, sPrev = 0.0;
+    for (size_t j = 0; j < height_mm.size(); ++j) {
+        if (h <= height_mm[j] && height_mm[j] > hPrev)
+            return sPrev + (sag_mm[j] - sPrev) * (h - hPrev) / (height_mm[j] - hPrev);
+        hPrev = height_mm[j];
+        sPrev = sag_mm[j];
+    }
+    if (height_mm.empty())
+        return 0.0;
+    const double r = radius_mm.back();
+    if (!(r > h))
+        return sPrev;
+    return sPrev + std::sqrt(r * r - hPrev * hPrev) - std::sqrt(r * r - h * h);
+}
+
+std::vector<double> axialRadii(const double* position_px, int count, const ConeGeometry& cone, double f)
+{
+    return reconstructMeridian(position_px, count, cone, f).radius_mm;
 }
 
 void computePowers(const RingData& rings, const ConeGeometry& cone, double f, const RingCalibration& calibration,

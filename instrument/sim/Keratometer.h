@@ -36,8 +36,21 @@ struct RingCalibration
 /// then measures uncalibrated rather than with half a calibration).
 bool readCalibration(const std::string& path, RingCalibration& calibration, std::string* error = nullptr);
 
-/// Axial radius (mm) of each ring on one meridian; radius[j - 1] for ring j = 1..count, from
+/// The rebuilt profile of one meridian at its rings: index j - 1 for ring j = 1..count, from
 /// position_px[0..count] (position_px[0] = 0, the centre).
+struct MeridianProfile
+{
+    std::vector<double> height_mm; ///< H, distance from the axis
+    std::vector<double> sag_mm;    ///< depth behind the apex plane
+    std::vector<double> radius_mm; ///< axial radius H / sin(theta)
+    /// Sag at height h: interpolated between rings, beyond the last ring continued on the
+    /// sphere of the last ring's axial radius.
+    double sagAt(double h_mm) const;
+};
+MeridianProfile reconstructMeridian(const double* position_px, int count, const ConeGeometry& cone,
+                                    double correctionFactor_mm);
+
+/// Axial radius (mm) of each ring on one meridian (reconstructMeridian's radius_mm).
 std::vector<double> axialRadii(const double* position_px, int count, const ConeGeometry& cone,
                                double correctionFactor_mm);
 

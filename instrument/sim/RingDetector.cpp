@@ -434,11 +434,13 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
             double rho = r[size_t(j)].centre_px - bias * second;
             if (j == 0) {
                 // The first ring's inner edge faces the dark centre instead of a neighbour, so
-                // its midpoint is not symmetric. Its outer edge and the gap to ring 2 are: ring 1
-                // lies half a period inside that gap's middle (Taylor to second order).
+                // its midpoint lies outside the source (it misses the neighbour's blur tail). A
+                // second estimate from the outer side alone (ring 1 lies half a period inside
+                // the middle of the gap to ring 2, Taylor to second order) errs inwards by about
+                // as much; their mean stays within 0.005 px over the radii and the nominal blur.
                 const double gap = 0.5 * (r[0].fall_px + r[1].rise_px);
                 const double second2 = r[3].centre_px - 2.0 * r[2].centre_px + r[1].centre_px;
-                rho = 2.0 * gap - r[1].centre_px + (0.25 - bias) * second2;
+                rho = 0.5 * (rho + 2.0 * gap - r[1].centre_px + (0.25 - bias) * second2);
             }
             data.position_px[size_t(i)][size_t(j + 1)] = rho + kSpreadVariance_px2 / (2.0 * rho);
         }

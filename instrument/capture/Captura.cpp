@@ -1,0 +1,50 @@
+// Captura.so: the simulated instrument's capture of one eye or one calibration sphere.
+#include "CaptureSession.h"
+
+#include "TextCodec.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cstdio>
+
+using namespace lumetra;
+using namespace lumetra::capture;
+
+namespace {
+
+void report(TLumetraWindow window, const QString& text)
+{
+    if (window)
+        QMessageBox::warning(static_cast<QWidget*>(window), QStringLiteral("Digitalização"), text);
+    else
+        std::fprintf(stderr, "Captura: %s\n", qUtf8Printable(text));
+}
+
+} // namespace
+
+/// With a window: shows the capture window over it; Cancel leaves both streams empty. Without
+/// one (null): captures at once. A model eye or cone that cannot be used is reported (a message
+/// over the window, or standard error) and leaves the streams empty.
+LUMETRA_EXPORT int32_t Digitalizar(TLumetraWindow window, TLumetraStream* central, TLumetraStream* lateral,
+                                   int32_t selector, const TInfosVK* info, const char* caption)
+{
+    if (!central || !info)
+        return 0;
+    const QString title = fromWin1252(QByteArray(caption ? caption : ""));
+    CaptureSetup setup;
+    QString error;
+    if (!prepareCapture(*info, selector, title, setup, &error)) {
+        report(window, error);
+        return 0;
+    }
+    if (window && !runCaptureDialog(static_cast<QWidget*>(window), title, setup, *info, 1))
+        return 0;
+    const Frame frame = renderFrame(setup, freshSeed());
+    if (!writeStream(central, frame.centralBmp))
+        return 0;
+    if (lateral)
+        writeStream(lateral, frame.lateralBmp);
+    return 0;
+}
+LUMETRA_CHECK_ENTRY(Digitalizar, TDigitalizarFn);

@@ -1,0 +1,43 @@
+// CapturaOrto.so: the four captures of one eye of an orthokeratology exam.
+#include "CaptureSession.h"
+
+#include "TextCodec.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cstdio>
+
+using namespace lumetra;
+using namespace lumetra::capture;
+
+/// One capture window for the four captures (or none, headless); each capture is a new frame
+/// of the same eye. Cancel leaves all eight streams empty.
+LUMETRA_EXPORT int32_t Digitalizar(TLumetraWindow window, TLumetraStream* const* central,
+                                   TLumetraStream* const* lateral, int32_t selector, const TInfosVK* info,
+                                   const char* caption)
+{
+    if (!central || !info)
+        return 0;
+    const QString title = fromWin1252(QByteArray(caption ? caption : ""));
+    CaptureSetup setup;
+    QString error;
+    if (!prepareCapture(*info, selector, title, setup, &error)) {
+        if (window)
+            QMessageBox::warning(static_cast<QWidget*>(window), QStringLiteral("Digitalização"), error);
+        else
+            std::fprintf(stderr, "CapturaOrto: %s\n", qUtf8Printable(error));
+        return 0;
+    }
+    if (window && !runCaptureDialog(static_cast<QWidget*>(window), title, setup, *info, LUMETRA_ORTHO_CAPTURES))
+        return 0;
+    for (int k = 0; k < LUMETRA_ORTHO_CAPTURES; ++k) {
+        const Frame frame = renderFrame(setup, freshSeed());
+        if (!central[k] || !writeStream(central[k], frame.centralBmp))
+            return 0;
+        if (lateral && lateral[k])
+            writeStream(lateral[k], frame.lateralBmp);
+    }
+    return 0;
+}
+LUMETRA_CHECK_ENTRY(Digitalizar, TDigitalizarOrtoFn);

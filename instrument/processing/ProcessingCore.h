@@ -1,0 +1,47 @@
+#pragma once
+/// \file
+/// What both processing modules do with one central image: decode it, find the rings and turn
+/// them into the exam's matrices with the fitted cone's geometry and the workstation's
+/// calibration. No windows: the modules are thin entry points over this.
+
+#include "Keratometer.h"
+#include "RingDetector.h"
+
+#include <lumetra_module.h>
+
+#include <string>
+
+namespace lumetra::processing {
+
+/// Results of "ProcessaImagem" other than 1, so tools can say why an image was refused.
+enum Result : int32_t {
+    kOk = 1,
+    kNotABitmap = 10,   ///< the stream is empty or not a bitmap
+    kWrongSize = 11,    ///< not 640 x 480
+    kNoRings = 12,      ///< no ring pattern
+    kTooFewRings = 13,  ///< a pattern too damaged to measure
+    kNoCone = 14,       ///< the cone-data library or the cone type cannot be used
+    kBadArguments = 15, ///< a null output or record
+};
+
+struct Measurement
+{
+    sim::RingData rings;
+    sim::Matrix power_D{};
+    sim::ConeGeometry cone;
+    double correctionFactor_mm = 0.02;
+    int ringCount = 32;
+};
+
+/// The module file this code runs in (for the cone-data library beside the program).
+std::string modulePath();
+
+/// Reads the image stream and measures it. calibrationDir: the workstation's calibration
+/// directory (Coef.txt inside is applied when present), or empty for none.
+int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& calibrationDir, Measurement& out);
+
+/// One matrix line as the exam files hold it: ring positions 0..ringCount, each "00.00"
+/// followed by one space.
+std::string matrixLine(const std::array<double, sim::kColumns>& row, int ringCount);
+
+} // namespace lumetra::processing

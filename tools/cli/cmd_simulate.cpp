@@ -1,0 +1,116 @@
+// lumetra-cli simulate: one capture of the simulated instrument, through the capture module of
+// the workstation (Modulos/Captura.so beside the executable), written as bitmap files.
+#include "Command.h"
+
+#include "ConvertError.h"
+#include "Globals.h"
+#include "MessageService.h"
+#include "ModuleStream.h"
+#include "UBCapturaDLL.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace lumetra::cli {
+
+/// DeviceInfo and Paths from --ini or the settings file beside the executable; without one,
+/// the project's instrument (cone "4", 0.02 mm per pixel, Z0 60 mm, 32 rings). False with the
+/// reason printed.
+bool loadInstrument(const char* command, const Args& args)
+{
+    static const char kDefaultCone[] = "4";
+    DeviceInfo.ModelType = LUMETRA_MODEL_VK1200PX;
+    DeviceInfo.RingCount = 32;
+    const QString ini = iniPath(args);
+    if (!QFileInfo::exists(ini)) {
+        if (args.has(QStringLiteral("ini"))) {
+            fail(command, QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini));
+            return false;
+        }
+        DeviceInfo.ConeType = kDefaultCone;
+        DeviceInfo.CorrectionFactor = 0.02;
+        DeviceInfo.Z0 = 60.0;
+        return true;
+    }
+    static TBIniSettings settings;
+    settings.setFileNameOverride(ini);
+    RecordingMessageService quiet;
+    ScopedMessageService scope(&quiet);
+    try {
+        settings.LoadAll(LUMETRA_MODEL_VK1200PX);
+        PublishSettings(settings);
+    } catch (const EConvertError& e) {
+        fail(command, e.text());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+int runSimulate(const QStringList& arguments)
+{
+    const Args args(arguments);
+    const QStringList known = {QStringLiteral("model"), QStringLiteral("eye"), QStringLiteral("central"),
+                               QStringLiteral("lateral"), QStringLiteral("ini")};
+    if (!args.error().isEmpty())
+        return fail("simulate", args.error(), 2);
+    if (!args.unknown(known).isEmpty() || !args.positional().isEmpty())
+        return fail("simulate", QStringLiteral("opção desconhecida: %1").arg((args.unknown(known) + args.positional()).join(u' ')), 2);
+    const QString model = args.value(QStringLiteral("model"));
+    const QString eye = args.value(QStringLiteral("eye")).toUpper();
+    const QString centralPath = args.value(QStringLiteral("central"));
+    if (centralPath.isEmpty() || eye.isEmpty())
+        return fail("simulate", QStringLiteral("--eye e --central são obrigatórios"), 2);
+
+    int32_t selector;
+    QString caption = QStringLiteral("Digitalizando Imagem do Olho");
+    if (eye == QLatin1String("OD")) {
+        selector = LUMETRA_EYE_RIGHT;
+    } else if (eye == QLatin1String("OS")) {
+        selector = LUMETRA_EYE_LEFT;
+    } else if (eye.startsWith(QLatin1String("SPHERE:"))) {
+        selector = LUMETRA_CALIBRATION_SPHERE;
+        caption = QStringLiteral("Digitalizando Esfera (%1)").arg(eye.mid(7));
+    } else {
+        return fail("simulate", QStringLiteral("--eye deve ser OD, OS ou SPHERE:raio_mm"), 2);
+    }
+    if (selector != LUMETRA_CALIBRATION_SPHERE && model.isEmpty())
+        return fail("simulate", QStringLiteral("--model é obrigatório para um olho"), 2);
+    if (!model.isEmpty() && !QFileInfo(model).isFile())
+        return fail("simulate", QStringLiteral("arquivo do olho modelo não encontrado: %1").arg(model));
+    if (!loadInstrument("simulate", args))
+        return 1;
+    // The capture module reads the model eye its settings name; a tool names its own.
+    if (!model.isEmpty())
+        qputenv("LUMETRA_OLHO_MODELO", QFileInfo(model).absoluteFilePath().toLocal8Bit());
+
+    UBCapturaDLL capture;
+    const QString module = programDir() + QStringLiteral("/Modulos/Captura.so");
+    if (!capture.bind(module))
+        return fail("simulate", QStringLiteral("módulo de captura indisponível: %1").arg(module));
+    ModuleStream central, lateral;
+    capture.Digitalizar(nullptr, central, lateral, selector, DeviceInfo, caption);
+    capture.release();
+    if (central.isEmpty())
+        return fail("simulate", QStringLiteral("a captura não produziu imagem"));
+
+    auto save = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    if (!save(centralPath, central.bytes()))
+        return fail("simulate", QStringLiteral("não foi possível gravar %1").arg(centralPath));
+    const QString lateralPath = args.value(QStringLiteral("lateral"));
+    if (!lateralPath.isEmpty() && !save(lateralPath, lateral.bytes()))
+        return fail("simulate", QStringLiteral("não foi possível gravar %1").arg(lateralPath));
+    return 0;
+}
+
+} // namespace
+} // namespace lumetra::cli
+
+LUMETRA_CLI_COMMAND("simulate",
+                    "--model ARQUIVO --eye OD|OS|SPHERE:raio_mm --central SAIDA.bmp [--lateral SAIDA.bmp] [--ini ARQUIVO]\n"
+                    "      captura simulada pelo módulo de captura",
+                    lumetra::cli::runSimulate, false);
