@@ -30,6 +30,11 @@ start_firebird() {
         echo "test-services: $server_bin ausente (pacote firebird3.0-server); servidor não iniciado" >&2
         return 1
     fi
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        # Something else answers there: the tests must not talk to a server that is not ours.
+        echo "test-services: a porta $port já está em uso; defina LUMETRA_TEST_FB_PORT" >&2
+        return 1
+    fi
     rm -rf "$fb"
     mkdir -p "$fb/root" "$fb/db" "$fb/lock"
     # A private root: the installed files by link, our own configuration files. The
@@ -82,7 +87,7 @@ SQL
         echo $! >"$pidfile"
     )
     for _ in $(seq 50); do
-        if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        if running && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
             cat >"$state/server.env" <<ENV
 LUMETRA_TEST_FB_SERVER=127.0.0.1/$port:$fb/db
 LUMETRA_TEST_FB_PASSWORD=$password
