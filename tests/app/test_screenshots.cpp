@@ -2,10 +2,13 @@
 // LUMETRA_ARTIFACTS_DIR. Without an X server the test skips, except in CI where it fails.
 #include "UfrmPrincipal.h"
 #include "UfrmSobre.h"
+#include "UfrmStarting.h"
 
 #include "ModuleInfoSource.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -115,7 +118,8 @@ QImage grabShown(QWidget& w)
 
 void save(const QImage& image, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral(LUMETRA_TEST_BINARY_DIR "/artifacts"));
+    // The variable set for the test run wins; the build's artifact directory otherwise.
+    const QString dir = qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral(LUMETRA_DEFAULT_ARTIFACTS_DIR));
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(QDir(dir).filePath(name))) << name.toStdString();
 }
@@ -169,4 +173,17 @@ TEST(Screenshots, AboutWindow)
     EXPECT_GE(distinctColours(shot), 3) << "the about window came out blank";
     EXPECT_EQ(about->shownTexts().version, QStringLiteral("1.0.0.1 release"));
     about->close();
+}
+
+TEST(Screenshots, Splash)
+{
+    if (!requireDisplay())
+        GTEST_SKIP() << "no X server";
+    TfrmIniciando splash;
+    splash.stepTick(2)->setVisible(true);
+    splash.progressBar()->setValue(50);
+    const QImage shot = grabShown(splash);
+    save(shot, QStringLiteral("splash.png"));
+    EXPECT_EQ(shot.size(), QSize(342, 178));
+    EXPECT_GE(distinctColours(shot), 3) << "the splash came out blank";
 }
