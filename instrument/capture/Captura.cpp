@@ -3,25 +3,10 @@
 
 #include "TextCodec.h"
 
-#include <QMessageBox>
 #include <QWidget>
-
-#include <cstdio>
 
 using namespace lumetra;
 using namespace lumetra::capture;
-
-namespace {
-
-void report(TLumetraWindow window, const QString& text)
-{
-    if (window)
-        QMessageBox::warning(static_cast<QWidget*>(window), QStringLiteral("Digitalização"), text);
-    else
-        std::fprintf(stderr, "Captura: %s\n", qUtf8Printable(text));
-}
-
-} // namespace
 
 /// With a window: shows the capture window over it; Cancel leaves both streams empty. Without
 /// one (null): captures at once. A model eye or cone that cannot be used is reported (a message
@@ -35,7 +20,7 @@ LUMETRA_EXPORT int32_t Digitalizar(TLumetraWindow window, TLumetraStream* centra
     CaptureSetup setup;
     QString error;
     if (!prepareCapture(*info, selector, title, setup, &error)) {
-        report(window, error);
+        reportFailure(window, "Captura", error);
         return 0;
     }
     if (window && !runCaptureDialog(static_cast<QWidget*>(window), title, setup, *info, 1))

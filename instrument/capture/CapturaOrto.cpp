@@ -3,10 +3,7 @@
 
 #include "TextCodec.h"
 
-#include <QMessageBox>
 #include <QWidget>
-
-#include <cstdio>
 
 using namespace lumetra;
 using namespace lumetra::capture;
@@ -23,10 +20,7 @@ LUMETRA_EXPORT int32_t Digitalizar(TLumetraWindow window, TLumetraStream* const*
     CaptureSetup setup;
     QString error;
     if (!prepareCapture(*info, selector, title, setup, &error)) {
-        if (window)
-            QMessageBox::warning(static_cast<QWidget*>(window), QStringLiteral("Digitalização"), error);
-        else
-            std::fprintf(stderr, "CapturaOrto: %s\n", qUtf8Printable(error));
+        reportFailure(window, "CapturaOrto", error);
         return 0;
     }
     if (window && !runCaptureDialog(static_cast<QWidget*>(window), title, setup, *info, LUMETRA_ORTHO_CAPTURES))

@@ -6,11 +6,14 @@
 #include "Renderer.h"
 
 #include <QDir>
+#include <QMessageBox>
+#include <QWidget>
 #include <QFileInfo>
 
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <random>
 
@@ -114,6 +117,14 @@ uint32_t freshSeed()
     uint32_t seed;
     seq.generate(&seed, &seed + 1);
     return seed;
+}
+
+void reportFailure(TLumetraWindow window, const char* module, const QString& text)
+{
+    if (window)
+        QMessageBox::warning(static_cast<QWidget*>(window), QStringLiteral("Digitalização"), text);
+    else
+        std::fprintf(stderr, "%s: %s\n", module, qUtf8Printable(text));
 }
 
 bool writeStream(TLumetraStream* stream, const std::vector<uint8_t>& bytes)

@@ -54,6 +54,10 @@ sim::GrayImage renderPreview(const CaptureSetup& setup, uint32_t noiseSeed);
 /// A noise seed no earlier capture used.
 uint32_t freshSeed();
 
+/// Tells the operator why nothing was captured: a message over the window, or standard error
+/// without one.
+void reportFailure(TLumetraWindow window, const char* module, const QString& text);
+
 /// Writes the bytes into a stream; false when the stream refuses them.
 bool writeStream(TLumetraStream* stream, const std::vector<uint8_t>& bytes);
 
