@@ -87,6 +87,14 @@ TfrmPrincipal::TfrmPrincipal(PrincipalServices services, QWidget* parent)
     image3->setText(QStringLiteral("<span style='color:#1f4e79'>Visite o nosso site</span>"));
     image3->setGeometry(640, 16, 150, 22);
     image3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    // The application becoming active again, not a switch between its own windows: closing the
+    // error box of a failed start-up must not start it again at once, or a bad settings value
+    // would bring the box back for ever.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            ApplicationEvents1Activate();
+    });
 }
 
 TfrmPrincipal::~TfrmPrincipal()
@@ -116,7 +124,9 @@ WindowOpener& TfrmPrincipal::opener()
 
 bool TfrmPrincipal::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+    // The first showing counts as the first activation: a window system without a window
+    // manager never reports the application active.
+    if (event->type() == QEvent::Show)
         ApplicationEvents1Activate();
     return QWidget::event(event);
 }
