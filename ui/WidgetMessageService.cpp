@@ -31,6 +31,14 @@ MsgAnswer WidgetMessageService::show(const Message& message)
 {
     QMessageBox box(boxIcon(message.icon), message.caption, message.text, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    // The splash and the wait window stay on top; a message shown while one is up must not end
+    // up behind it.
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            break;
+        }
+    }
     // Portuguese button texts whatever the desktop's language is.
     struct Choice { QMessageBox::ButtonRole role; const char* text; MsgAnswer answer; };
     QList<Choice> choices;
