@@ -5,8 +5,11 @@
 #include "ConvertError.h"
 #include "ErrorHandler.h"
 #include "MessageService.h"
+#include "WidgetMessageService.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -91,4 +94,41 @@ TEST(ErrorHandler, ExceptionEscapingAnEventIsShownAndTheProgramGoesOn)
     EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Error);
     EXPECT_EQ(recorder.shown[1].text, recorder.shown[0].text);
     EXPECT_EQ(exceptionText(std::make_exception_ptr(std::runtime_error("falhou"))), QStringLiteral("falhou"));
+}
+
+TEST(WidgetMessages, ShowsCaptionTextAndPortugueseButtonsAndReturnsTheChoice)
+{
+    testApp();
+    struct Row { MsgButtons buttons; const char* press; MsgAnswer answer; QStringList captions; };
+    const Row rows[] = {
+        {MsgButtons::YesNo, "Não", MsgAnswer::No, {"Sim", "Não"}},
+        {MsgButtons::YesNoCancel, "Cancelar", MsgAnswer::Cancel, {"Sim", "Não", "Cancelar"}},
+        {MsgButtons::OkCancel, "OK", MsgAnswer::Ok, {"OK", "Cancelar"}},
+        {MsgButtons::Ok, "OK", MsgAnswer::Ok, {"OK"}},
+    };
+    WidgetMessageService service;
+    for (const Row& r : rows) {
+        QString seenText, seenCaption;
+        QStringList seenButtons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seenText = box->text();
+            seenCaption = box->windowTitle();
+            for (QAbstractButton* b : box->buttons())
+                seenButtons << b->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromUtf8(r.press))
+                    b->click();
+        });
+        const MsgAnswer answer =
+            service.show(Message{QStringLiteral("Deseja continuar?"), QStringLiteral("Atenção"), r.buttons, MsgIcon::Question});
+        EXPECT_EQ(answer, r.answer) << r.press;
+        EXPECT_EQ(seenText, QStringLiteral("Deseja continuar?"));
+        EXPECT_EQ(seenCaption, QStringLiteral("Atenção"));
+        seenButtons.sort();
+        QStringList expected = r.captions;
+        expected.sort();
+        EXPECT_EQ(seenButtons, expected);
+    }
 }
