@@ -26,6 +26,10 @@ namespace lumetra::sim {
 /// file is missing, has no such section, or holds a bad value.
 bool loadModelEye(const QString& path, const QString& eye, ModelEye& model, QString* error);
 
+/// Writes the eye as section `section` (and its instrument keys into that section too), so
+/// that loadModelEye reads it back. False when the file cannot be written.
+bool saveModelEye(const QString& path, const QString& section, const ModelEye& model);
+
 /// A calibration sphere with the instrument keys of the file (if the file exists).
 bool loadSphere(const QString& path, double radius_mm, ModelEye& model, QString* error);
 

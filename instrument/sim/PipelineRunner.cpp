@@ -1,0 +1,170 @@
+#include "PipelineRunner.h"
+
+#include "ConeLibrary.h"
+#include "MessageService.h"
+#include "ModelEyeFile.h"
+#include "ModuleStream.h"
+#include "TextCodec.h"
+#include "UBCapturaDLL.h"
+#include "UBExamFiles.h"
+#include "UBMapOperation.h"
+#include "UBProcDLL.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+
+namespace lumetra::sim {
+
+struct PipelineRunner::Private
+{
+    QString stage, work;
+    QByteArray coneType = "4";
+    QByteArray calibrationDir; // Windows-1252, as the host publishes it
+    ConeLibrary cone;
+};
+
+PipelineRunner::PipelineRunner(const QString& stageDir, const QString& workDir) : d(std::make_unique<Private>())
+{
+    d->stage = stageDir;
+    d->work = workDir;
+    QDir(workDir).mkpath(QStringLiteral("Dados/Calibração"));
+    QDir(workDir).mkpath(QStringLiteral("Exames"));
+    d->calibrationDir = toWin1252(calibrationDir());
+    m_info.ModelType = LUMETRA_MODEL_VK1200PX;
+    m_info.ConeType = d->coneType.constData();
+    m_info.CorrectionFactor = 0.02;
+    m_info.Z0 = 60.0;
+    m_info.RingCount = 32;
+    m_info.AutoCapture = 0;
+    m_paths.CalibrationDir = d->calibrationDir.constData();
+    d->cone.bind(stageDir + QStringLiteral("/ViruZere.so"));
+    qputenv("LUMETRA_OLHO_MODELO", (workDir + QStringLiteral("/OlhoModelo.ini")).toLocal8Bit());
+}
+
+PipelineRunner::~PipelineRunner() = default;
+
+QString PipelineRunner::calibrationDir() const
+{
+    return d->work + QStringLiteral("/Dados/Calibração/");
+}
+
+bool PipelineRunner::setEye(const ModelEye& eye)
+{
+    const QString file = d->work + QStringLiteral("/OlhoModelo.ini");
+    QFile::remove(file);
+    return saveModelEye(file, QStringLiteral("OD"), eye) && saveModelEye(file, QStringLiteral("OS"), eye);
+}
+
+QByteArray PipelineRunner::capture(int32_t selector, const QString& caption, void* window)
+{
+    UBCapturaDLL module;
+    if (!module.bind(d->stage + QStringLiteral("/Modulos/Captura.so")))
+        return {};
+    ModuleStream central, lateral;
+    module.Digitalizar(window, central, lateral, selector, m_info, caption);
+    return central.bytes();
+}
+
+QByteArray PipelineRunner::captureSphere(double radius_mm)
+{
+    return capture(LUMETRA_CALIBRATION_SPHERE,
+                   QStringLiteral("Digitalizando Esfera (%1)").arg(QString::number(radius_mm, 'f', 2)));
+}
+
+ProcessedExam PipelineRunner::process(const QByteArray& central)
+{
+    ProcessedExam e;
+    UBProcDLL module;
+    if (!module.bind(d->stage + QStringLiteral("/Modulos/Processamento.so")))
+        return e;
+    ModuleStream image(central);
+    e.result = module
+                   .ProcessaImagem(nullptr, image, e.centroX, e.centroY, reinterpret_cast<TLumetraMatrixRow*>(e.m.data()),
+                                   e.aneis.data(), reinterpret_cast<TLumetraMatrixRow*>(e.d.data()), e.aux.data(),
+                                   e.indConf, m_info, m_paths)
+                   .value_or(0);
+    return e;
+}
+
+QByteArray PipelineRunner::processSphere(const QByteArray& central, const QString& radiusText)
+{
+    UBProcDLL module;
+    if (!module.bind(d->stage + QStringLiteral("/Modulos/Processamento.so")))
+        return {};
+    ModuleStream image(central), result;
+    if (module.ProcessaEsfera(nullptr, image, radiusText, result, m_info).value_or(0) != 1)
+        return {};
+    return result.bytes();
+}
+
+TDadosCeratometria PipelineRunner::keratometry(const ProcessedExam& exam, double zone_mm)
+{
+    ExamFileContext ctx;
+    ctx.examsDir = d->work + QStringLiteral("/Exames");
+    ctx.ringCount = m_info.RingCount;
+    const int code = ++m_examCode;
+    GravaArquivoD(ctx, 1, code, exam.d);
+    GravaArquivoM(ctx, 1, code, exam.m);
+    GravaArquivoA(ctx, 1, code, exam.aneis, exam.centroX, exam.centroY, exam.aux);
+    RecordingMessageService quiet;
+    ScopedMessageService scope(&quiet);
+    TBMapOperation loaded;
+    if (!loaded.CarregaExame(examFilePrefix(ctx.examsDir, 1, code)))
+        return {};
+    const double f = m_info.CorrectionFactor, z0 = m_info.Z0;
+    const int n = m_info.RingCount;
+    TBFuncoesMapas maps(loaded.refMatrizD(), loaded.refMatrizM(), loaded.refAneisPorMeridiano(), f, z0,
+                        QString::fromLatin1(m_info.ConeType), n, &d->cone);
+    maps.DefineTipoMapa(0);
+    return maps.Ceratometria(zone_mm);
+}
+
+bool PipelineRunner::calibrate()
+{
+    clearCalibration();
+    std::vector<std::vector<double>> measured;
+    std::vector<double> reference;
+    for (int s = 0; s < 4; ++s) {
+        const QString radius = QString::number(kCalibrationSpheres_mm[s], 'f', 2);
+        const QByteArray text = processSphere(captureSphere(kCalibrationSpheres_mm[s]), radius);
+        if (text.isEmpty())
+            return false;
+        QFile file(calibrationDir() + QString::number(s + 1) + QStringLiteral(".txt"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return false;
+        const QStringList lines = splitLines(text);
+        if (lines.size() < 2)
+            return false;
+        reference.push_back(lines[0].toDouble());
+        std::vector<double> values;
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            values.push_back(lines[k].toDouble());
+        measured.push_back(values);
+    }
+    // The calibration window's fit: per ring the least-squares line reference = a + b measured.
+    QStringList coef;
+    for (int ring = 0; ring < m_info.RingCount; ++ring) {
+        double sx = 0, sy = 0, sxy = 0, sxx = 0;
+        for (int s = 0; s < 4; ++s) {
+            const double x = size_t(ring) < measured[size_t(s)].size() ? measured[size_t(s)][size_t(ring)] : 0.0;
+            sx += x;
+            sy += reference[size_t(s)];
+            sxy += x * reference[size_t(s)];
+            sxx += x * x;
+        }
+        const double det = 4 * sxx - sx * sx;
+        if (!(std::fabs(det) > 0))
+            return false;
+        coef << QString::number((sxx * sy - sx * sxy) / det, 'g', 15) << QString::number((4 * sxy - sx * sy) / det, 'g', 15);
+    }
+    return writeTextFile(calibrationDir() + QStringLiteral("Coef.txt"), coef);
+}
+
+void PipelineRunner::clearCalibration()
+{
+    QFile::remove(calibrationDir() + QStringLiteral("Coef.txt"));
+}
+
+} // namespace lumetra::sim

@@ -1,0 +1,80 @@
+#pragma once
+/// \file
+/// The whole measuring road of the simulated instrument, as the program takes it, for tests
+/// and benchmarks: the staged capture module renders a model eye, the staged processing module
+/// measures it (both bound through the program's bindings), the exam files are written with
+/// the program's writers, loaded back by TBMapOperation, and TBFuncoesMapas computes the
+/// simulated keratometry the report prints. Also the calibration against the four spheres.
+
+#include "ModelEye.h"
+
+#include "ExamTypes.h"
+#include "UBFuncoesMapas.h"
+
+#include <lumetra_module.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace lumetra::sim {
+
+struct ProcessedExam
+{
+    int32_t result = 0;
+    double centroX = 0, centroY = 0, indConf = 0;
+    TMatrizAngAnel m{}, d{};
+    TMatrizAng aneis{};
+    TAuxiliares aux{};
+};
+
+class PipelineRunner
+{
+public:
+    /// stageDir: the workstation the modules are staged in (Modulos/, ViruZere.so);
+    /// workDir: an empty directory for the model eye, the exams and the calibration files.
+    PipelineRunner(const QString& stageDir, const QString& workDir);
+    ~PipelineRunner();
+
+    TInfosVK& info() { return m_info; }
+    const TPathsVK& paths() const { return m_paths; }
+    QString calibrationDir() const;
+
+    /// The eye the next captures see (written as the model-eye file the capture module reads).
+    bool setEye(const ModelEye& eye);
+
+    /// One capture through Captura.so: the central bitmap (empty when nothing was captured).
+    /// window: null for headless.
+    QByteArray capture(int32_t selector, const QString& caption = QStringLiteral("Digitalizando Imagem do Olho"),
+                       void* window = nullptr);
+    QByteArray captureSphere(double radius_mm);
+
+    /// "ProcessaImagem" of Processamento.so.
+    ProcessedExam process(const QByteArray& central);
+    /// "ProcessaEsfera": the sphere file's text (empty when the module refused).
+    QByteArray processSphere(const QByteArray& central, const QString& radiusText);
+
+    /// Writes the exam files, loads them back and computes the axial keratometry of the zone.
+    TDadosCeratometria keratometry(const ProcessedExam& exam, double zone_mm = 1.5);
+
+    /// The calibration of the four reference spheres (7.73, 8.05, 8.34, 8.91 mm): captures and
+    /// measures each, writes 1.txt .. 4.txt and fits Coef.txt with the per-ring least-squares
+    /// line of the calibration window. False when a sphere could not be measured.
+    bool calibrate();
+    /// Removes Coef.txt (the instrument measures uncalibrated again).
+    void clearCalibration();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    TInfosVK m_info{};
+    TPathsVK m_paths{};
+    int m_examCode = 0;
+};
+
+/// Reference radii of the calibrator's spheres, mm.
+constexpr double kCalibrationSpheres_mm[4] = {7.73, 8.05, 8.34, 8.91};
+
+} // namespace lumetra::sim
