@@ -72,7 +72,8 @@ void StartupSequence::moduleStep(const StartupConfig& config)
     m_progress.showTick(3);
     m_progress.repaintNow();
     m_progress.setProgress(0);
-    m_mapToolbar = buildMapButtons(config.mapModulesDir, m_steps.modules(), &m_progress);
+    m_mapToolbar = buildMapButtons(config.mapModulesDir, m_steps.modules(),
+                                   [this](int percent) { m_progress.advanceProgress(percent); });
     m_progress.setProgress(100);
 }
 

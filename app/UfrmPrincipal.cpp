@@ -182,8 +182,7 @@ MapToolbarModel TfrmPrincipal::buildMapButtonsNow()
 {
     if (!m_services.steps)
         return m_mapToolbar;
-    m_mapToolbar = buildMapButtons(m_services.steps->publishSettings().mapModulesDir, m_services.steps->modules(),
-                                   nullptr);
+    m_mapToolbar = buildMapButtons(m_services.steps->publishSettings().mapModulesDir, m_services.steps->modules());
     return m_mapToolbar;
 }
 

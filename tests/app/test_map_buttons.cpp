@@ -1,26 +1,23 @@
 #include "MapButtons.h"
 #include "MapFixture.h"
-#include "StartupProgress.h"
+#include "TestApp.h"
 
 #include "BoundModuleInfoSource.h"
 #include "MessageService.h"
 
 #include <QRegularExpression>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace lumetra;
 
 namespace {
 
-struct CountingProgress : StartupProgress
+struct CountingProgress
 {
     int advanced = 0;
-    void showSplash() override {}
-    void showTick(int) override {}
-    void setProgress(int) override {}
-    void advanceProgress(int p) override { advanced += p; }
-    void repaintNow() override {}
-    void closeSplash() override {}
+    std::function<void(int)> advance() { return [this](int p) { advanced += p; }; }
 };
 
 } // namespace
@@ -32,7 +29,7 @@ TEST(MapButtons, BuiltFromARealMapDirectory)
     MapDirectory maps;
     BoundModuleInfoSource modules;
     CountingProgress progress;
-    const MapToolbarModel model = buildMapButtons(maps.path(), modules, &progress);
+    const MapToolbarModel model = buildMapButtons(maps.path(), modules, progress.advance());
 
     // Seven module files found (the directory "Pasta.so" is none); the one without "InfoMapa"
     // gets no button.
@@ -89,9 +86,32 @@ TEST(MapButtons, MissingDirectoryGivesNoButtons)
 {
     BoundModuleInfoSource modules;
     CountingProgress progress;
-    const MapToolbarModel model = buildMapButtons(QStringLiteral("/nao/existe/Mapas"), modules, &progress);
+    const MapToolbarModel model = buildMapButtons(QStringLiteral("/nao/existe/Mapas"), modules, progress.advance());
     EXPECT_TRUE(model.buttons.isEmpty());
     EXPECT_TRUE(model.moduleList.isEmpty());
     EXPECT_EQ(model.hotImages.size(), 2);
     EXPECT_EQ(progress.advanced, 0);
+}
+
+TEST(MapButtons, ToolbarGetsOneButtonPerModelEntry)
+{
+    testApp();
+    MapDirectory maps;
+    BoundModuleInfoSource modules;
+    const MapToolbarModel model = buildMapButtons(maps.path(), modules);
+    QToolBar tlbMapas;
+    QStringList clicked;
+    fillMapToolbar(tlbMapas, model, [&](const MapButton& b) {
+        clicked << b.caption + (b.target == MapClickTarget::SingleMap ? ":MapaClick" : ":MapasClick");
+    });
+    const QList<QToolButton*> tools = tlbMapas.findChildren<QToolButton*>(QRegularExpression("^btnMapa"));
+    QStringList captions;
+    for (QToolButton* t : tools)
+        captions << t->text();
+    EXPECT_EQ(captions, (QStringList{"Axial", "Duplo", "estranho", "MultiMapas", "Refrativo", "Tangencial"}));
+    EXPECT_EQ(tools[3]->toolTip(), QStringLiteral("Comparação"));
+    EXPECT_FALSE(tools[0]->icon().isNull());
+    tools[0]->click();
+    tools[3]->click();
+    EXPECT_EQ(clicked, (QStringList{"Axial:MapaClick", "MultiMapas:MapasClick"}));
 }

@@ -3,9 +3,12 @@
 #include "ConvertError.h"
 #include "ModuleInfoSource.h"
 #include "Pictures.h"
-#include "StartupProgress.h"
 
 #include <QDir>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolBar>
+#include <QToolButton>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -56,7 +59,8 @@ bool loadMapButtonPicture(const QString& bmpPath, QImage& hot, QImage& normal)
     return true;
 }
 
-MapToolbarModel buildMapButtons(const QString& mapDir, ModuleInfoSource& modules, StartupProgress* progress)
+MapToolbarModel buildMapButtons(const QString& mapDir, ModuleInfoSource& modules,
+                                const std::function<void(int percent)>& advanceProgress)
 {
     MapToolbarModel model = emptyMapToolbar();
     QDir dir(mapDir);
@@ -69,8 +73,8 @@ MapToolbarModel buildMapButtons(const QString& mapDir, ModuleInfoSource& modules
     QStringList names;
     for (const QFileInfo& entry : entries) {
         names.append(entry.fileName());
-        if (progress)
-            progress->advanceProgress(kMapButtonProgressStep);
+        if (advanceProgress)
+            advanceProgress(kMapButtonProgressStep);
     }
     // File names compare as on the workstations the modules come from: without regard to case.
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
@@ -114,6 +118,32 @@ MapToolbarModel buildMapButtons(const QString& mapDir, ModuleInfoSource& modules
         model.buttons.prepend(button);
     }
     return model;
+}
+
+
+void fillMapToolbar(QToolBar& toolbar, const MapToolbarModel& model,
+                    const std::function<void(const MapButton&)>& onClick)
+{
+    toolbar.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar.setIconSize(QSize(24, 24));
+    for (const MapButton& button : model.buttons) {
+        auto* tool = new QToolButton(&toolbar);
+        tool->setObjectName(QStringLiteral("btnMapa") + button.caption);
+        tool->setText(button.caption);
+        tool->setToolTip(button.hint);
+        tool->setAutoRaise(true);
+        QIcon icon;
+        if (button.imageIndex >= 0 && button.imageIndex < model.normalImages.size()) {
+            icon.addPixmap(QPixmap::fromImage(model.normalImages[button.imageIndex]), QIcon::Normal);
+            icon.addPixmap(QPixmap::fromImage(model.hotImages[button.imageIndex]), QIcon::Active);
+        }
+        tool->setIcon(icon);
+        QObject::connect(tool, &QToolButton::clicked, &toolbar, [onClick, button] {
+            if (onClick)
+                onClick(button);
+        });
+        toolbar.addWidget(tool);
+    }
 }
 
 } // namespace lumetra

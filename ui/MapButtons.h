@@ -7,11 +7,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QToolBar;
 
 namespace lumetra {
 
 class ModuleInfoSource;
-class StartupProgress;
 
 /// What a map button's click opens.
 enum class MapClickTarget {
@@ -50,8 +52,15 @@ MapToolbarModel emptyMapToolbar();
 /// with magenta (255, 0, 255) made transparent. False when the file cannot be read as a picture.
 bool loadMapButtonPicture(const QString& bmpPath, QImage& hot, QImage& normal);
 
-/// Builds the buttons of every "*.so" in mapDir. progress, when given, advances by
+/// Builds the buttons of every "*.so" in mapDir. advanceProgress, when given, is called with
 /// kMapButtonProgressStep per module file found. A missing directory gives no buttons.
-MapToolbarModel buildMapButtons(const QString& mapDir, ModuleInfoSource& modules, StartupProgress* progress);
+MapToolbarModel buildMapButtons(const QString& mapDir, ModuleInfoSource& modules,
+                                const std::function<void(int percent)>& advanceProgress = {});
+
+/// Puts the buttons on a toolbar (tlbMapas), after what it already holds: auto-sized tool
+/// buttons with the caption under the picture (normal picture, hot one under the mouse) and the
+/// hint as tool tip. onClick receives the button's model entry.
+void fillMapToolbar(QToolBar& toolbar, const MapToolbarModel& model,
+                    const std::function<void(const MapButton&)>& onClick);
 
 } // namespace lumetra
