@@ -115,3 +115,24 @@ TEST(MapButtons, ToolbarGetsOneButtonPerModelEntry)
     tools[3]->click();
     EXPECT_EQ(clicked, (QStringList{"Axial:MapaClick", "MultiMapas:MapasClick"}));
 }
+
+TEST(MapButtons, StagedReferenceMapModulesEachGetAButtonWithTheirPicture)
+{
+    const QDir staged(QStringLiteral(LUMETRA_STAGE_DIR "/Mapas"));
+    const QStringList files = staged.entryList({"*.so"}, QDir::Files);
+    if (files.isEmpty())
+        GTEST_SKIP() << "no map modules staged";
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    BoundModuleInfoSource modules;
+    const MapToolbarModel model = buildMapButtons(staged.path(), modules);
+    ASSERT_EQ(model.buttons.size(), files.size());
+    EXPECT_EQ(model.moduleList.size(), 4 * files.size()) << "every reference module reports three lines";
+    for (const MapButton& b : model.buttons) {
+        EXPECT_FALSE(b.hint.isEmpty()) << b.caption.toStdString();
+        if (staged.exists(b.caption + ".bmp")) {
+            EXPECT_GE(b.imageIndex, 2) << b.caption.toStdString();
+        }
+    }
+    EXPECT_TRUE(recorder.shown.isEmpty());
+}
