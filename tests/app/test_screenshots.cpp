@@ -4,6 +4,7 @@
 #include "UfrmSobre.h"
 #include "UfrmStarting.h"
 
+#include "BoundModuleInfoSource.h"
 #include "ModuleInfoSource.h"
 
 #include <QApplication>
@@ -154,17 +155,22 @@ TEST(Screenshots, AboutWindow)
 {
     if (!requireDisplay())
         GTEST_SKIP() << "no X server";
-    FixedModules modules;
+    // The staged reference modules when they are there, a fixed answer otherwise.
+    const QString staged = QStringLiteral(LUMETRA_STAGE_DIR "/Modulos");
+    const bool haveModules = QFileInfo::exists(staged + "/Captura.so");
+    FixedModules fixed;
+    BoundModuleInfoSource bound;
+    ModuleInfoSource& modules = haveModules ? static_cast<ModuleInfoSource&>(bound) : fixed;
     auto* about = new TfrmSobre(
-        [] {
+        [&] {
             AboutInputs in;
             in.versionText = QStringLiteral("1.0.0.1");
             in.buildNumber = 1;
             in.coneType = QStringLiteral("4");
-            in.captureModule = QStringLiteral("/Modulos/Captura.so");
-            in.processingModule = QStringLiteral("/Modulos/Processamento.so");
-            in.orthoCaptureModule = QStringLiteral("/Modulos/CapturaOrto.so");
-            in.orthoProcessingModule = QStringLiteral("/Modulos/ProcessamentoOrto.so");
+            in.captureModule = staged + "/Captura.so";
+            in.processingModule = staged + "/Processamento.so";
+            in.orthoCaptureModule = staged + "/CapturaOrto.so";
+            in.orthoProcessingModule = staged + "/ProcessamentoOrto.so";
             return in;
         },
         modules);
