@@ -17,8 +17,9 @@ struct AbsoluteRule
 AbsoluteRule absoluteRule(Quantity q)
 {
     // Power: 28.5 .. 67.5 D puts an average cornea (43 D) in the greens and a keratoconus
-    // apex (55-60 D) in the reds. Elevation: the difference map runs from 0 upwards.
-    return q == Quantity::Power_D ? AbsoluteRule{28.5, 1.5} : AbsoluteRule{0.0, 5.0};
+    // apex (55-60 D) in the reds. Elevation: the difference map runs from 0 upwards and spans
+    // some 150 um on a toric or keratoconic cornea, so 10 um bands reach 260 um.
+    return q == Quantity::Power_D ? AbsoluteRule{28.5, 1.5} : AbsoluteRule{0.0, 10.0};
 }
 
 } // namespace

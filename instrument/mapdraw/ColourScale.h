@@ -6,7 +6,7 @@
 ///
 /// Two kinds:
 /// - absolute (standard): fixed origin and step, the same for every exam, so that eyes and visits
-///   can be compared by colour alone (power: 1.5 D steps from 28.5 D; elevation: 5 µm from 0);
+///   can be compared by colour alone (power: 1.5 D steps from 28.5 D; elevation: 10 µm from 0);
 /// - normalised: bands around the eye's own range, with the step chosen from a short list
 ///   (power 0.5 / 1.0 / 1.5 D) or given by the user's fixed increment.
 

@@ -52,7 +52,8 @@ MapWindow::MapWindow(MapPresentation presentation, QWidget* parent)
     : QDialog(parent)
     , m_p(std::move(presentation))
 {
-    setWindowTitle(QString::fromUtf8(m_p.kind->title) +
+    const bool orto = m_p.result.typeName.startsWith(QLatin1String("Orto"));
+    setWindowTitle(QString::fromUtf8(m_p.kind->title) + (orto ? QStringLiteral(" - Ortoceratologia") : QString()) +
                    (m_p.patientLines.isEmpty() ? QString() : QStringLiteral(" - ") + m_p.patientLines.front().trimmed()));
     buildLayout();
     applyPresentation();

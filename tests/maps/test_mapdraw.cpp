@@ -115,8 +115,8 @@ TEST(ColourScale, AbsoluteScalesAreFixed)
     EXPECT_EQ(power.describe(), QStringLiteral("Absoluta 1.50 D"));
 
     const ColourScale elevation = ColourScale::absolute(Quantity::Elevation_um);
-    EXPECT_DOUBLE_EQ(elevation.step(), 5.0);
-    EXPECT_EQ(elevation.bandOf(12.0), 2);
+    EXPECT_DOUBLE_EQ(elevation.step(), 10.0);
+    EXPECT_EQ(elevation.bandOf(12.0), 1);
     EXPECT_EQ(elevation.unit(), QString::fromUtf8("\u00b5m"));
 }
 
