@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     QTemporaryDir work;
     PipelineRunner run(QString::fromUtf8(LUMETRA_STAGE_DIR), work.path());
-    std::printf("Simulated instrument: cone type 4, 32 rings, F = 0.02 mm/px, Z0 = 60 mm, defocus 0.6 px;\n"
+    std::printf("Simulated instrument: cone type 4, 32 rings, F = 0.02 mm/px, Z0 = 60 mm, defocus 0.9 px;\n"
                 "SimK of the central 3 mm (axial map) against the model eye's truth.\n");
 
     Stats stats;

@@ -39,7 +39,7 @@ struct ModelEye
     double upperLid_mm = 0.0;   ///< lid margin height above the apex on the vertical; 0 = open eye
     double lowerLid_mm = 0.0;   ///< lid margin depth below the apex; 0 = open eye
     double noise_grey = 0.0;    ///< standard deviation of camera noise, grey levels
-    double defocus_px = 0.6;    ///< Gaussian blur of the optics, standard deviation in pixels
+    double defocus_px = 0.9;    ///< Gaussian blur of the optics, standard deviation in pixels (0.9: in focus)
     double distanceError_mm = 0.0; ///< eye held this far behind the working distance
 
     /// A reference sphere of the calibrator.

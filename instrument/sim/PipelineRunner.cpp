@@ -54,7 +54,10 @@ bool PipelineRunner::setEye(const ModelEye& eye)
 {
     const QString file = d->work + QStringLiteral("/OlhoModelo.ini");
     QFile::remove(file);
-    return saveModelEye(file, QStringLiteral("OD"), eye) && saveModelEye(file, QStringLiteral("OS"), eye);
+    // The instrument keys (noise, defocus, working distance) go to [INSTRUMENTO] as well, where
+    // the calibration spheres read them.
+    return saveModelEye(file, QStringLiteral("INSTRUMENTO"), eye) && saveModelEye(file, QStringLiteral("OD"), eye) &&
+           saveModelEye(file, QStringLiteral("OS"), eye);
 }
 
 QByteArray PipelineRunner::capture(int32_t selector, const QString& caption, void* window)

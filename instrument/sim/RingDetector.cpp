@@ -15,9 +15,10 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kStep_px = 0.25;         // profile sampling step
 constexpr double kHysteresis_grey = 30.0; // a ring must stand this far above its valleys
 constexpr int kMinRings = 4;              // fewer rings on a meridian cannot be measured
-// Blur of a curved band draws both its edges inwards by s2 / (2 rho), s2 the variance of the
-// camera's point spread: nominal optics (0.6 px), pixel area and the profile interpolation.
-constexpr double kSpreadVariance_px2 = 0.6;
+// Blur of a curved band draws both its edges inwards by s2 kappa / 2 (kappa its curvature, 1 / rho
+// on a circle), s2 the variance of the camera's point spread: the nominal optics (0.9 px standard deviation, 0.81 px^2) plus about
+// 0.24 px^2 of pixel area and profile interpolation (measured on rendered spheres).
+constexpr double kSpreadVariance_px2 = 1.05;
 
 struct Point
 {
@@ -145,13 +146,15 @@ std::vector<double> profile(const GrayImage& image, Point c, int meridian)
             p.push_back(image.sampleCubic(x, y));
             continue;
         }
-        const double da = std::min(0.75 / rho, 0.5 * kPi / 180.0);
+        // Five samples over +-1 px of arc (at most +-1 degree): noise and the interpolation's
+        // dependence on the sub-pixel phase both average out.
+        const double da = std::min(0.5 / rho, 0.5 * kPi / 180.0);
         double acc = 0.0;
-        for (int s = -1; s <= 1; ++s) {
+        for (int s = -2; s <= 2; ++s) {
             const double a = a0 + s * da;
             acc += image.sampleCubic(c.x + rho * std::cos(a), c.y - rho * std::sin(a));
         }
-        p.push_back(acc / 3.0);
+        p.push_back(acc / 5.0);
     }
     return p;
 }
@@ -301,6 +304,88 @@ bool fitCircle(const std::vector<Point>& pts, Point& centre, double& radius)
     return true;
 }
 
+// Solves the n x n system a x = b in place (partial pivoting); false when singular.
+bool solve(std::vector<double>& a, std::vector<double>& b, int n)
+{
+    for (int c = 0; c < n; ++c) {
+        int p = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::fabs(a[size_t(r * n + c)]) > std::fabs(a[size_t(p * n + c)]))
+                p = r;
+        if (std::fabs(a[size_t(p * n + c)]) < 1e-12)
+            return false;
+        for (int k = 0; k < n; ++k)
+            std::swap(a[size_t(c * n + k)], a[size_t(p * n + k)]);
+        std::swap(b[size_t(c)], b[size_t(p)]);
+        for (int r = c + 1; r < n; ++r) {
+            const double f = a[size_t(r * n + c)] / a[size_t(c * n + c)];
+            for (int k = c; k < n; ++k)
+                a[size_t(r * n + k)] -= f * a[size_t(c * n + k)];
+            b[size_t(r)] -= f * b[size_t(c)];
+        }
+    }
+    for (int r = n - 1; r >= 0; --r) {
+        double v = b[size_t(r)];
+        for (int k = r + 1; k < n; ++k)
+            v -= a[size_t(r * n + k)] * b[size_t(k)];
+        b[size_t(r)] = v / a[size_t(r * n + r)];
+    }
+    return true;
+}
+
+// The camera's blur draws both edges of a curved band towards the band's centre of curvature
+// by s2 kappa / 2, kappa the curvature of the ring's picture where the meridian crosses it. The
+// picture of a toric's ring is an ellipse, flatter than a circle across its minor axis; its
+// curvature comes from a low-order Fourier fit of the ring's positions over all meridians
+// (polar curve curvature). A ring seen on too few meridians is taken as a circle.
+void pullOutwards(RingData& data)
+{
+    constexpr int kHarmonics = 4;
+    constexpr int n = 2 * kHarmonics + 1;
+    const double step = kPi / 180.0;
+    for (int j = 1; j < kColumns; ++j) {
+        std::vector<double> a(size_t(n * n), 0.0), b(size_t(n), 0.0), basis(static_cast<size_t>(n));
+        int used = 0;
+        for (int i = 0; i < kMeridians; ++i) {
+            if (data.ringLimit[size_t(i)] < j)
+                continue;
+            const double t = i * step;
+            basis[0] = 1.0;
+            for (int k = 1; k <= kHarmonics; ++k) {
+                basis[size_t(2 * k - 1)] = std::cos(k * t);
+                basis[size_t(2 * k)] = std::sin(k * t);
+            }
+            for (int r = 0; r < n; ++r) {
+                b[size_t(r)] += basis[size_t(r)] * data.position_px[size_t(i)][size_t(j)];
+                for (int q = 0; q < n; ++q)
+                    a[size_t(r * n + q)] += basis[size_t(r)] * basis[size_t(q)];
+            }
+            ++used;
+        }
+        if (used == 0)
+            continue;
+        const bool fitted = used >= kMeridians / 2 && solve(a, b, n);
+        for (int i = 0; i < kMeridians; ++i) {
+            if (data.ringLimit[size_t(i)] < j)
+                continue;
+            const double rho = data.position_px[size_t(i)][size_t(j)];
+            double kappa = 1.0 / rho;
+            if (fitted) {
+                const double t = i * step;
+                double d1 = 0.0, d2 = 0.0;
+                for (int k = 1; k <= kHarmonics; ++k) {
+                    const double ck = b[size_t(2 * k - 1)], sk = b[size_t(2 * k)];
+                    d1 += k * (-ck * std::sin(k * t) + sk * std::cos(k * t));
+                    d2 += -k * k * (ck * std::cos(k * t) + sk * std::sin(k * t));
+                }
+                const double q = rho * rho + d1 * d1;
+                kappa = (q + d1 * d1 - rho * d2) / (q * std::sqrt(q));
+            }
+            data.position_px[size_t(i)][size_t(j)] = rho + 0.5 * kSpreadVariance_px2 * kappa;
+        }
+    }
+}
+
 } // namespace
 
 double firstRingRatio(const ConeGeometry& cone)
@@ -442,12 +527,37 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
                 const double second2 = r[3].centre_px - 2.0 * r[2].centre_px + r[1].centre_px;
                 rho = 0.5 * (rho + 2.0 * gap - r[1].centre_px + (0.25 - bias) * second2);
             }
-            data.position_px[size_t(i)][size_t(j + 1)] = rho + kSpreadVariance_px2 / (2.0 * rho);
+            data.position_px[size_t(i)][size_t(j + 1)] = rho;
         }
         data.ringLimit[size_t(i)] = n;
         if (!filled)
             covered += n;
     }
+    // Across meridians a ring's position changes smoothly (a toric's by its second harmonic):
+    // a Gaussian of 1.5 degrees over the neighbours that reach the ring takes out what the
+    // pixel grid and the camera noise add per meridian, and moves a 6 D toric's values by less
+    // than 0.002 D.
+    {
+        constexpr int kReach = 4;
+        constexpr double kSigma_deg = 1.5;
+        double w[kReach + 1];
+        for (int d = 0; d <= kReach; ++d)
+            w[d] = std::exp(-0.5 * d * d / (kSigma_deg * kSigma_deg));
+        const auto raw = data.position_px;
+        for (int i = 0; i < kMeridians; ++i)
+            for (int j = 1; j <= data.ringLimit[size_t(i)]; ++j) {
+                double sum = 0.0, weight = 0.0;
+                for (int d = -kReach; d <= kReach; ++d) {
+                    const int k = (i + d + kMeridians) % kMeridians;
+                    if (data.ringLimit[size_t(k)] < j)
+                        continue;
+                    sum += w[std::abs(d)] * raw[size_t(k)][size_t(j)];
+                    weight += w[std::abs(d)];
+                }
+                data.position_px[size_t(i)][size_t(j)] = sum / weight;
+            }
+    }
+    pullOutwards(data);
     data.centreX_px = c.x;
     data.centreY_px = c.y;
     data.confidence_pct = std::round(1000.0 * covered / (double(kMeridians) * highest)) / 10.0;
