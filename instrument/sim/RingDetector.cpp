@@ -180,6 +180,8 @@ void smoothProfile(std::vector<double>& p, double sigma_samples)
 struct Peak
 {
     double centre_px, width_px, height, valley, rise_px, fall_px;
+    double after;    // grey level of the valley after the band
+    double after_px; // and where it lies
 };
 
 // Bright bands of a profile: alternating extrema with hysteresis, edges at half level.
@@ -230,7 +232,7 @@ std::vector<Peak> bands(const std::vector<double>& q)
         const double fall = k - 1 + (q[size_t(k - 1)] - level) / (q[size_t(k - 1)] - q[size_t(k)]);
         const double valley = 0.5 * (q[size_t(lo)] + q[size_t(hi)]);
         out.push_back({0.5 * (rise + fall) * kStep_px, (fall - rise) * kStep_px, q[size_t(top)] - valley, valley,
-                       rise * kStep_px, fall * kStep_px});
+                       rise * kStep_px, fall * kStep_px, q[size_t(hi)], hi * kStep_px});
     }
     return out;
 }
@@ -562,13 +564,15 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
     data.centreY_px = c.y;
     data.confidence_pct = std::round(1000.0 * covered / (double(kMeridians) * highest)) / 10.0;
 
-    // Pupil: the valleys between rings are dark over the pupil and lighter over the iris.
+    // Pupil: the valleys between rings are dark over the pupil and lighter over the iris; the
+    // rings' own blur raises every valley alike, so the edge is the first clear step up.
     std::vector<Point> edge;
     for (int i = 0; i < kMeridians; i += 2) {
         const std::vector<Peak>& r = rings[size_t(i)];
-        for (size_t j = 1; j < r.size(); ++j)
-            if (r[j - 1].valley < 22.0 && r[j].valley >= 22.0) {
-                const double rho = 0.5 * (r[j - 1].centre_px + r[j].centre_px);
+        // Only valleys with a ring on both sides: the one after the last ring may be a lid.
+        for (size_t j = 1; j + 1 < r.size(); ++j)
+            if (r[j].after - r[j - 1].after > 18.0) {
+                const double rho = 0.5 * (r[j - 1].after_px + r[j].after_px);
                 double dx, dy;
                 meridianDirection(i, dx, dy);
                 edge.push_back({c.x + rho * dx, c.y + rho * dy});
@@ -577,7 +581,16 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
     }
     Point pupil;
     double pupilRadius;
-    if (edge.size() >= 60 && fitCircle(edge, pupil, pupilRadius)) {
+    bool found = edge.size() >= 60 && fitCircle(edge, pupil, pupilRadius);
+    if (found) {
+        // Once more without the points far off the first circle (iris fibres, lashes).
+        std::vector<Point> kept;
+        for (const Point& p : edge)
+            if (std::fabs(std::hypot(p.x - pupil.x, p.y - pupil.y) - pupilRadius) < 4.0)
+                kept.push_back(p);
+        found = kept.size() >= 60 && fitCircle(kept, pupil, pupilRadius);
+    }
+    if (found) {
         data.auxiliaries[0] = int32_t(std::lround(pupil.x));
         data.auxiliaries[1] = int32_t(std::lround(pupil.y));
         data.auxiliaries[2] = int32_t(std::lround(pupilRadius));

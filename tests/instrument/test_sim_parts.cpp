@@ -1,0 +1,122 @@
+// The simulated instrument's parts on their own: bitmap codec, cone profile, model-eye file.
+#include "Bmp.h"
+#include "ConeGeometry.h"
+#include "ModelEyeFile.h"
+#include "Renderer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace lumetra::sim;
+
+TEST(SimBitmap, RoundTripKeepsGreyLevels)
+{
+    GrayImage image(7, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            image.at(x, y) = float(x * 30 + y);
+    const std::vector<uint8_t> bytes = encodeBmp(image);
+    GrayImage back;
+    ASSERT_TRUE(decodeBmp(bytes.data(), bytes.size(), back));
+    ASSERT_EQ(back.width, 7);
+    ASSERT_EQ(back.height, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_NEAR(back.at(x, y), x * 30 + y, 0.51) << x << "," << y;
+}
+
+TEST(SimBitmap, RefusesWhatIsNotAnUncompressedBitmap)
+{
+    GrayImage image(4, 4, 100.0f);
+    const std::vector<uint8_t> good = encodeBmp(image);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> truncated(good.begin(), good.end() - 10);
+    std::vector<uint8_t> compressed = good;
+    compressed[30] = 1; // RLE8
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    png.resize(200, 0);
+    const Case cases[] = {{"empty", {}}, {"png", png}, {"truncated", truncated}, {"compressed", compressed}};
+    for (const Case& c : cases) {
+        GrayImage out;
+        EXPECT_FALSE(decodeBmp(c.bytes.data(), c.bytes.size(), out)) << c.name;
+    }
+}
+
+TEST(SimCone, WallPassesThroughEverySourceAndRejectsBadGeometry)
+{
+    const ConeGeometry cone({80, 70, 60, 50}, {5, 10, 16, 23});
+    ASSERT_TRUE(cone.valid());
+    for (int r = 1; r <= 4; ++r) {
+        double z, y;
+        cone.wallAt(r, z, y);
+        EXPECT_NEAR(z, cone.axial_mm(r), 1e-12);
+        EXPECT_NEAR(y, cone.radial_mm(r), 1e-12);
+    }
+    EXPECT_NEAR(cone.shifted(0.5).axial_mm(2), 70.5, 1e-12);
+    EXPECT_FALSE(ConeGeometry({80, 70}, {5, 10}).valid());         // too few rings
+    EXPECT_FALSE(ConeGeometry({80, 85, 60}, {5, 10, 16}).valid()); // not receding
+}
+
+TEST(SimModelEye, FileReadsBothSeparatorsAndRefusesBadValues)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("olho.ini");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[INSTRUMENTO]\r\nRUIDO=4\r\n[OD]\r\nR1=7,5\r\nR2=8.1\r\nEIXO=95\r\nQ=-0.2\r\n"
+            "[OS]\r\nR1=abc\r\n[XX]\r\nR1=8\r\nR2=7\r\n");
+    f.close();
+    ModelEye eye;
+    QString error;
+    ASSERT_TRUE(loadModelEye(path, "OD", eye, &error)) << error.toStdString();
+    EXPECT_DOUBLE_EQ(eye.r1_mm, 7.5);
+    EXPECT_DOUBLE_EQ(eye.r2_mm, 8.1);
+    EXPECT_DOUBLE_EQ(eye.axis_deg, 95);
+    EXPECT_DOUBLE_EQ(eye.q, -0.2);
+    EXPECT_DOUBLE_EQ(eye.noise_grey, 4);
+
+    EXPECT_FALSE(loadModelEye(path, "OS", eye, &error));
+    EXPECT_TRUE(error.contains("R1")) << error.toStdString();
+    EXPECT_FALSE(loadModelEye(path, "XX", eye, &error)); // steep radius flatter than flat one
+    EXPECT_FALSE(loadModelEye(dir.filePath("nenhum.ini"), "OD", eye, &error));
+    EXPECT_TRUE(error.contains("não encontrado"));
+
+    // What saveModelEye writes reads back the same.
+    ModelEye written;
+    written.r1_mm = 7.1;
+    written.r2_mm = 7.9;
+    written.axis_deg = 12;
+    written.upperLid_mm = 3.5;
+    written.keratoconus = {true, 0.5, -1.2, 40.0, 0.8};
+    ASSERT_TRUE(saveModelEye(dir.filePath("b.ini"), "OS", written));
+    ASSERT_TRUE(loadModelEye(dir.filePath("b.ini"), "OS", eye, &error));
+    EXPECT_DOUBLE_EQ(eye.r1_mm, 7.1);
+    EXPECT_DOUBLE_EQ(eye.upperLid_mm, 3.5);
+    EXPECT_TRUE(eye.keratoconus.present);
+    EXPECT_DOUBLE_EQ(eye.keratoconus.height_um, 40.0);
+}
+
+TEST(SimRenderer, ReflectionOfASphereLandsWhereTheReflectionLawSays)
+{
+    // On a sphere the ray reflected at height h leaves at 2 asin(h / R) from the axis; the ring
+    // index found must be the wall point that ray reaches.
+    const ConeGeometry cone({80, 70, 60, 50, 40}, {5, 10, 16, 23, 31});
+    const ModelEye eye = ModelEye::sphere(7.8);
+    for (double h : {0.5, 1.0, 1.6}) {
+        double u;
+        ASSERT_TRUE(reflectedRingIndex(eye, cone, h, 0.0, u));
+        double z, y, s;
+        cone.wallAt(u, z, y);
+        ASSERT_TRUE(eye.sag(h, 0.0, s));
+        const double angle = 2.0 * std::asin(h / 7.8);
+        EXPECT_NEAR(std::atan2(y - h, z + s), angle, 1e-6) << h;
+    }
+}
