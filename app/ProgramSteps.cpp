@@ -78,10 +78,7 @@ StartupConfig ProgramSteps::publishSettings()
 
 bool ProgramSteps::openDatabase(const QString& databaseFile)
 {
-    const bool ok = m_dataModule.PSetDataBaseName(databaseFile);
-    if (afterDatabaseOpen)
-        afterDatabaseOpen();
-    return ok;
+    return m_dataModule.PSetDataBaseName(databaseFile);
 }
 
 QString ProgramSteps::optionalSetting(const QString& section, const QString& key) const

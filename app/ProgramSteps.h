@@ -7,7 +7,6 @@
 
 #include "BoundModuleInfoSource.h"
 
-#include <functional>
 #include <memory>
 
 namespace lumetra {
@@ -20,8 +19,6 @@ class ProgramSteps : public StartupSteps
 public:
     /// programDir: where the settings file lies (the executable's directory).
     ProgramSteps(TDMPrincipal& dataModule, QString programDir);
-    /// Runs after every database open (the engine is loaded by then).
-    std::function<void()> afterDatabaseOpen;
     ~ProgramSteps() override;
 
     void readVersionInfo() override;

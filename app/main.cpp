@@ -18,6 +18,7 @@ using namespace lumetra;
 
 int main(int argc, char** argv)
 {
+    TerminationSignals::blockInProcess(); // before any thread exists
     TBApplication app(argc, argv);
     const QString title = QString::fromLatin1(kApplicationTitle);
     QCoreApplication::setApplicationName(title);
@@ -60,8 +61,6 @@ int main(int argc, char** argv)
         else
             QCoreApplication::quit();
     });
-    termination.install();
-    program.steps().afterDatabaseOpen = [&termination] { termination.install(); };
     QObject::connect(&instance, &SingleInstance::raiseRequested, [] {
         if (!frmPrincipal)
             return;

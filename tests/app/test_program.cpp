@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -30,6 +31,21 @@ struct Workstation
         QFile out(path("VK1200.ini"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(text.toLatin1());
+    }
+
+    /// A database made by the staged lumetra-cli, with the provisioned connection settings.
+    void addDatabase() const
+    {
+        QDir().mkpath(path("BancoDados"));
+        QProcess init;
+        init.start(kStage + "/lumetra-cli", {"db-init", path("BancoDados/DATABASE.GDB")});
+        ASSERT_TRUE(init.waitForFinished(60000));
+        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+        QFile conn(path("Conexao.ini"));
+        ASSERT_TRUE(conn.open(QIODevice::WriteOnly));
+        conn.write("[CONEXAO]\r\nSENHA1=pwlk83\r\nSENHA2=bluefin77\r\nUSUARIO=SYSDBA\r\nSERVIDOR=\r\n");
+        conn.close();
+        conn.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void start(QProcess& p) const
@@ -126,4 +142,26 @@ TEST(Program, StartsWithoutDatabaseAndASecondStartEnds)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(store().contains("sDecimal=,")) << store().toStdString();
     EXPECT_TRUE(store().contains("sShortDate=d/M/yy")) << store().toStdString();
+}
+
+TEST(Program, WithItsDatabaseTheSessionEndClosesItNormally)
+{
+    Workstation ws;
+    ws.addConeLibrary();
+    ws.addSettings();
+    ws.addDatabase();
+    QProcess p;
+    ws.start(p);
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The start-up has run once the model code is written; give the database step time to end.
+    for (int i = 0; i < 100 && !settingsText(ws).contains("TIPO=1"); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(settingsText(ws).contains("TIPO=1"));
+    QThread::msleep(1500);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(20000)) << "the database's detach must end";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_FALSE(err.contains("[")) << "no message: " << err.toStdString();
 }
