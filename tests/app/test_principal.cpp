@@ -242,3 +242,46 @@ TEST(Help, F1OpensThePageOfTheActiveWindowsContext)
     EXPECT_EQ(started[0], QStringLiteral("visor --pagina ") + ajuda.filePath("topico2.html"));
     qApp->removeEventFilter(&help);
 }
+
+TEST(Principal, StartupErrorIsShownAndRunsAgainOnlyWhenTheApplicationIsActiveAgain)
+{
+    testApp();
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    FlakySteps steps;
+    steps.failuresLeft = 100;
+    PrincipalServices services;
+    services.steps = &steps;
+    auto* w = new TfrmPrincipal(services);
+    w->show();
+    w->activateWindow(); // the application is active from here on
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    const int runs = steps.runs;
+    ASSERT_GE(runs, 1);
+    EXPECT_FALSE(w->Started());
+    ASSERT_EQ(recorder.shown.size(), runs);
+    EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("Erro"));
+    EXPECT_EQ(recorder.shown[0].text, QStringLiteral("'x' não é um valor real válido"));
+
+    // Closing the error box gives the focus back to the main window, inside the application:
+    // nothing runs again.
+    QWidget box;
+    box.show();
+    box.activateWindow();
+    QApplication::processEvents();
+    box.close();
+    w->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->isActiveWindow());
+    EXPECT_EQ(steps.runs, runs);
+
+    // The user fixes the file elsewhere and comes back to the program.
+    steps.failuresLeft = 0;
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    QApplication::processEvents();
+    EXPECT_EQ(steps.runs, runs + 1);
+    EXPECT_TRUE(w->Started());
+    delete w;
+}

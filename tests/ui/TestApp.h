@@ -1,5 +1,9 @@
 #pragma once
-// One QApplication per test process, created on first use (windows offscreen, as lumetra_test sets).
+// One application per test process, created on first use (windows offscreen, as lumetra_test
+// sets). It is the program's own application class, so an exception escaping an event handler
+// reaches the general error handler as in the program.
+
+#include "ErrorHandler.h"
 
 #include <QApplication>
 
@@ -10,6 +14,6 @@ inline QApplication& testApp()
     static char* argv[] = {name, nullptr};
     static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
                                    ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
+                                   : new lumetra::TBApplication(argc, argv);
     return *app;
 }

@@ -74,13 +74,8 @@ public:
 
 TEST(ErrorHandler, ExceptionEscapingAnEventIsShownAndTheProgramGoesOn)
 {
-    static int argc = 1;
-    static char name[] = "t";
-    static char* argv[] = {name, nullptr};
-    // The handler is the application's: this test needs its own application object.
-    if (QCoreApplication::instance())
-        GTEST_SKIP() << "an application already exists in this process";
-    TBApplication app(argc, argv);
+    testApp();
+    ASSERT_NE(dynamic_cast<TBApplication*>(QCoreApplication::instance()), nullptr);
     RecordingMessageService recorder;
     ScopedMessageService scope(&recorder);
     Thrower target;
