@@ -1,8 +1,12 @@
 #include "SingleInstance.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -12,12 +16,33 @@ namespace {
 
 const QByteArray kRaiseRequest = "raise\n";
 constexpr int kConnectTimeout_ms = 1000;
+// How long a later start waits for a first instance that holds the lock but does not listen
+// yet (it is still starting).
+constexpr int kAskAttempts = 50;
+constexpr int kAskInterval_ms = 100;
+
+// The user's own runtime directory (mode 0700): no other user can take the socket's name or
+// the lock there.
+QString runtimePath(const QString& name)
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return QDir(dir).filePath(name);
+}
 
 } // namespace
 
-SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), m_key(std::move(key)) {}
+SingleInstance::SingleInstance(QString key, QObject* parent)
+    : QObject(parent), m_key(std::move(key)), m_socketPath(runtimePath(m_key + QStringLiteral(".socket")))
+{
+}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    delete m_server;
+    m_server = nullptr;
+}
 
 QString SingleInstance::instanceKey(const QString& title)
 {
@@ -34,14 +59,21 @@ QString SingleInstance::instanceKey(const QString& title)
 
 bool SingleInstance::becomePrimary()
 {
-    // Ask first: a listening socket replaces a name that is in use, so listening cannot tell
-    // whether another instance runs.
-    if (askRunningInstance())
-        return false;
-    // Nobody answers on the name: at most a socket left behind by an instance that did not end
-    // normally.
-    QLocalServer::removeServer(m_key);
-    return listen();
+    m_lock = std::make_unique<QLockFile>(runtimePath(m_key + QStringLiteral(".lock")));
+    m_lock->setStaleLockTime(0); // only a lock whose process is gone is stale
+    for (int attempt = 0; attempt < kAskAttempts; ++attempt) {
+        if (m_lock->tryLock(0)) {
+            // First: a socket of the name can only be one left behind by an instance that died.
+            QLocalServer::removeServer(m_socketPath);
+            return listen();
+        }
+        if (askRunningInstance())
+            break;
+        // The holder is still starting (or just ending): ask again.
+        QThread::msleep(kAskInterval_ms);
+    }
+    m_lock.reset();
+    return false;
 }
 
 bool SingleInstance::listen()
@@ -49,7 +81,7 @@ bool SingleInstance::listen()
     auto* server = new QLocalServer(this);
     // Only this user may ask this instance anything.
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(m_key)) {
+    if (!server->listen(m_socketPath)) {
         delete server;
         return false;
     }
@@ -71,7 +103,7 @@ bool SingleInstance::listen()
 bool SingleInstance::askRunningInstance()
 {
     QLocalSocket socket;
-    socket.connectToServer(m_key);
+    socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(kConnectTimeout_ms))
         return false;
     socket.write(kRaiseRequest);

@@ -1,13 +1,17 @@
 #pragma once
 /// \file
-/// The single-instance rule: one running program per user. The first instance listens on a
-/// per-user local socket named after the application title; a later start connects to it,
-/// asks it to bring its window forward and ends.
+/// The single-instance rule: one running program per user. The first instance holds a lock
+/// file and listens on a per-user local socket named after the application title; a later
+/// start connects to it, asks it to bring its window forward and ends. The lock decides who is
+/// first when two starts come at once (a double double-click); a lock left by an instance that
+/// died is taken over.
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QLocalServer;
+class QLockFile;
 
 namespace lumetra {
 
@@ -28,6 +32,8 @@ public:
     bool becomePrimary();
 
     QString key() const { return m_key; }
+    /// Where the socket lies: the user's runtime directory.
+    QString socketPath() const { return m_socketPath; }
 
 signals:
     /// Another start asked this instance to bring its window forward.
@@ -38,6 +44,8 @@ private:
     bool listen();
 
     QString m_key;
+    QString m_socketPath;
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };
 

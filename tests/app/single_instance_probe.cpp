@@ -1,6 +1,6 @@
-// A program that obeys the single-instance rule exactly as lumetra does, for the two-process
-// test: prints "primary" and waits for a raise request (then prints "raised" and ends), or
-// prints "secondary" and ends at once when another instance runs.
+// A program that obeys the single-instance rule exactly as lumetra does, for the multi-process
+// tests: prints "primary" and then "raised" for every raise request (it ends when killed or
+// after 20 s), or prints "secondary" and ends when another instance runs.
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
@@ -18,7 +18,6 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &lumetra::SingleInstance::raiseRequested, &app, [] {
         std::printf("raised\n");
         std::fflush(stdout);
-        QCoreApplication::exit(0);
     });
     std::printf("primary\n");
     std::fflush(stdout);

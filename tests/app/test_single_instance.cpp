@@ -1,7 +1,9 @@
 #include "SingleInstance.h"
 
-#include <QLocalServer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -21,11 +23,24 @@ QProcessEnvironment probeEnvironment(const QString& key)
     return env;
 }
 
+QString freshKey()
+{
+    return QStringLiteral("lumetra-test-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// What an instance leaves in the runtime directory (a killed one leaves both).
+void removeLeftovers(const QString& key)
+{
+    const QDir runtime(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    QFile::remove(runtime.filePath(key + ".socket"));
+    QFile::remove(runtime.filePath(key + ".lock"));
+}
+
 } // namespace
 
 TEST(SingleInstance, SecondStartRaisesTheFirstAndEnds)
 {
-    const QString key = QStringLiteral("lumetra-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString key = freshKey();
     QProcess first;
     first.setProcessEnvironment(probeEnvironment(key));
     first.start(probePath(), {});
@@ -40,9 +55,11 @@ TEST(SingleInstance, SecondStartRaisesTheFirstAndEnds)
     EXPECT_EQ(second.readAllStandardOutput().trimmed(), QByteArray("secondary"));
     EXPECT_EQ(second.exitCode(), 3);
 
+    if (first.bytesAvailable() == 0)
+        first.waitForReadyRead(10000);
+    EXPECT_EQ(first.readLine().trimmed(), QByteArray("raised"));
+    first.kill();
     ASSERT_TRUE(first.waitForFinished(10000));
-    EXPECT_EQ(first.readAllStandardOutput().trimmed(), QByteArray("raised"));
-    EXPECT_EQ(first.exitCode(), 0);
 
     // With the first gone, the next start is the primary again.
     QProcess third;
@@ -52,11 +69,12 @@ TEST(SingleInstance, SecondStartRaisesTheFirstAndEnds)
     EXPECT_EQ(third.readLine().trimmed(), QByteArray("primary"));
     third.kill();
     third.waitForFinished(5000);
+    removeLeftovers(key);
 }
 
 TEST(SingleInstance, SocketLeftByACrashedInstanceDoesNotBlockTheNextStart)
 {
-    const QString key = QStringLiteral("lumetra-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString key = freshKey();
     QProcess crashed;
     crashed.setProcessEnvironment(probeEnvironment(key));
     crashed.start(probePath(), {});
@@ -71,7 +89,32 @@ TEST(SingleInstance, SocketLeftByACrashedInstanceDoesNotBlockTheNextStart)
     EXPECT_EQ(next.readLine().trimmed(), QByteArray("primary"));
     next.kill();
     next.waitForFinished(5000);
-    QLocalServer::removeServer(key);
+    removeLeftovers(key);
+}
+
+TEST(SingleInstance, StartsAtTheSameMomentLeaveOneInstance)
+{
+    const QString key = freshKey();
+    constexpr int kStarts = 4;
+    QProcess starts[kStarts];
+    for (QProcess& p : starts) {
+        p.setProcessEnvironment(probeEnvironment(key));
+        p.start(probePath(), {});
+    }
+    int primaries = 0, secondaries = 0;
+    for (QProcess& p : starts) {
+        ASSERT_TRUE(p.waitForReadyRead(15000));
+        const QByteArray first = p.readLine().trimmed();
+        primaries += first == "primary";
+        secondaries += first == "secondary";
+    }
+    EXPECT_EQ(primaries, 1);
+    EXPECT_EQ(secondaries, kStarts - 1);
+    for (QProcess& p : starts) {
+        p.kill(); // the primary; the others have ended
+        p.waitForFinished(5000);
+    }
+    removeLeftovers(key);
 }
 
 TEST(SingleInstance, KeyIsPerUserAndOverridable)
