@@ -55,11 +55,13 @@ int main(int argc, char** argv)
     app.installEventFilter(&program.help());
 
     frmPrincipal = new TfrmPrincipal(program.services());
+    // The open dialogs and message boxes go as well, or their own loops would keep the
+    // program up after the main window has closed.
     TerminationSignals termination([] {
+        QApplication::closeAllWindows();
         if (frmPrincipal)
             frmPrincipal->close();
-        else
-            QCoreApplication::quit();
+        QCoreApplication::quit();
     });
     QObject::connect(&instance, &SingleInstance::raiseRequested, [] {
         if (!frmPrincipal)
