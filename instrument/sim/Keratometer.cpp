@@ -109,7 +109,7 @@ void computePowers(const RingData& rings, const ConeGeometry& cone, double f, co
             power[size_t(i)][size_t(j)] = r[size_t(j - 1)] > 0.0 ? 337.5 / r[size_t(j - 1)] : 0.0;
         }
         // Apex: least-squares line of radius against H^2 through the first rings.
-        const int m = std::min(n, 4);
+        const int m = std::min(n, 6);
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
         for (int j = 1; j <= m; ++j) {
             const double h2 = pos[j] * f * pos[j] * f;

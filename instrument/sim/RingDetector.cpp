@@ -238,10 +238,10 @@ std::vector<Peak> bands(const std::vector<double>& q)
 }
 
 // Ring bands of one meridian, cut at the first band that does not continue the sequence.
-std::vector<Peak> meridianRings(const GrayImage& image, Point c, int meridian, int maxRings, double ratio)
+std::vector<Peak> meridianRings(const GrayImage& image, Point c, int meridian, int maxRings)
 {
     std::vector<double> p = profile(image, c, meridian);
-    smoothProfile(p, 2.0);
+    smoothProfile(p, 3.0);
     const std::vector<Peak> all = bands(p);
     std::vector<Peak> rings;
     for (const Peak& b : all) {
@@ -254,7 +254,7 @@ std::vector<Peak> meridianRings(const GrayImage& image, Point c, int meridian, i
                 break;
             if (j >= 2) {
                 const double previous = rings[j - 1].centre_px - rings[j - 2].centre_px;
-                if (spacing < 0.7 * previous || spacing > 1.4 * previous)
+                if (spacing < 0.55 * previous || spacing > 1.8 * previous)
                     break;
             }
             if (b.height < 0.25 * rings[0].height)
@@ -263,11 +263,6 @@ std::vector<Peak> meridianRings(const GrayImage& image, Point c, int meridian, i
             break;
         }
         rings.push_back(b);
-    }
-    if (ratio > 0.0 && rings.size() >= 2) {
-        const double measured = rings[0].centre_px / rings[1].centre_px;
-        if (std::fabs(measured - ratio) > 0.12 * ratio)
-            rings.clear();
     }
     return rings;
 }
@@ -335,6 +330,7 @@ bool solve(std::vector<double>& a, std::vector<double>& b, int n)
     return true;
 }
 
+// Smooths each ring's positions across meridians and corrects them for the blur.
 // The camera's blur draws both edges of a curved band towards the band's centre of curvature
 // by s2 kappa / 2, kappa the curvature of the ring's picture where the meridian crosses it. The
 // picture of a toric's ring is an ellipse, flatter than a circle across its minor axis; its
@@ -344,7 +340,12 @@ void pullOutwards(RingData& data)
 {
     constexpr int kHarmonics = 4;
     constexpr int n = 2 * kHarmonics + 1;
+    constexpr int kReach = 8;
+    constexpr double kSigma_deg = 3.0;
     const double step = kPi / 180.0;
+    std::array<double, kReach + 1> weights{};
+    for (int d = 0; d <= kReach; ++d)
+        weights[size_t(d)] = std::exp(-0.5 * d * d / (kSigma_deg * kSigma_deg));
     for (int j = 1; j < kColumns; ++j) {
         std::vector<double> a(size_t(n * n), 0.0), b(size_t(n), 0.0), basis(static_cast<size_t>(n));
         int used = 0;
@@ -367,6 +368,36 @@ void pullOutwards(RingData& data)
         if (used == 0)
             continue;
         const bool fitted = used >= kMeridians / 2 && solve(a, b, n);
+        auto fitAt = [&](int i) {
+            if (!fitted)
+                return 0.0;
+            const double t = i * step;
+            double v = b[0];
+            for (int k = 1; k <= kHarmonics; ++k)
+                v += b[size_t(2 * k - 1)] * std::cos(k * t) + b[size_t(2 * k)] * std::sin(k * t);
+            return v;
+        };
+        // Across meridians what the fit leaves is mostly what the pixel grid and the camera
+        // noise add per meridian: a Gaussian of 3 degrees over the neighbours that reach the
+        // ring smooths that residue only, so the fitted shape (a toric's ellipse) keeps its
+        // values exactly.
+        std::array<double, kMeridians> residue{};
+        for (int i = 0; i < kMeridians; ++i)
+            if (data.ringLimit[size_t(i)] >= j)
+                residue[size_t(i)] = data.position_px[size_t(i)][size_t(j)] - fitAt(i);
+        for (int i = 0; i < kMeridians; ++i) {
+            if (data.ringLimit[size_t(i)] < j)
+                continue;
+            double sum = 0.0, weight = 0.0;
+            for (int d = -kReach; d <= kReach; ++d) {
+                const int k = (i + d + kMeridians) % kMeridians;
+                if (data.ringLimit[size_t(k)] < j)
+                    continue;
+                sum += weights[size_t(std::abs(d))] * residue[size_t(k)];
+                weight += weights[size_t(std::abs(d))];
+            }
+            data.position_px[size_t(i)][size_t(j)] = fitAt(i) + sum / weight;
+        }
         for (int i = 0; i < kMeridians; ++i) {
             if (data.ringLimit[size_t(i)] < j)
                 continue;
@@ -427,7 +458,7 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<Point> pts;
         for (int i = 0; i < kMeridians; i += 2) {
-            const std::vector<Peak> r = meridianRings(image, c, i, 1, 0.0);
+            const std::vector<Peak> r = meridianRings(image, c, i, 1);
             if (r.empty())
                 continue;
             double dx, dy;
@@ -445,7 +476,22 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
 
     std::vector<std::vector<Peak>> rings(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
-        rings[size_t(i)] = meridianRings(image, c, i, maxRings, options.firstRingRatio);
+        rings[size_t(i)] = meridianRings(image, c, i, maxRings);
+
+    // The first band must be ring 1: were it lost in the blur, ring 2 would stand first and
+    // the ratio of the first two positions would be about 10 % above the cone's (a cornea's
+    // shape, a keratoconus included, moves it far less over the whole image).
+    if (options.firstRingRatio > 0.0) {
+        std::vector<double> ratios;
+        for (const std::vector<Peak>& r : rings)
+            if (r.size() >= 2)
+                ratios.push_back(r[0].centre_px / r[1].centre_px);
+        if (ratios.empty())
+            return DetectStatus::TooFewRings;
+        std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
+        if (ratios[ratios.size() / 2] > 1.05 * options.firstRingRatio)
+            return DetectStatus::TooFewRings;
+    }
 
     // A meridian whose ring j lies far from its neighbours' ring j has lost count (a lash, a
     // reflection, noise): keep it only up to the ring before.
@@ -534,30 +580,6 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
         data.ringLimit[size_t(i)] = n;
         if (!filled)
             covered += n;
-    }
-    // Across meridians a ring's position changes smoothly (a toric's by its second harmonic):
-    // a Gaussian of 1.5 degrees over the neighbours that reach the ring takes out what the
-    // pixel grid and the camera noise add per meridian, and moves a 6 D toric's values by less
-    // than 0.002 D.
-    {
-        constexpr int kReach = 4;
-        constexpr double kSigma_deg = 1.5;
-        double w[kReach + 1];
-        for (int d = 0; d <= kReach; ++d)
-            w[d] = std::exp(-0.5 * d * d / (kSigma_deg * kSigma_deg));
-        const auto raw = data.position_px;
-        for (int i = 0; i < kMeridians; ++i)
-            for (int j = 1; j <= data.ringLimit[size_t(i)]; ++j) {
-                double sum = 0.0, weight = 0.0;
-                for (int d = -kReach; d <= kReach; ++d) {
-                    const int k = (i + d + kMeridians) % kMeridians;
-                    if (data.ringLimit[size_t(k)] < j)
-                        continue;
-                    sum += w[std::abs(d)] * raw[size_t(k)][size_t(j)];
-                    weight += w[std::abs(d)];
-                }
-                data.position_px[size_t(i)][size_t(j)] = sum / weight;
-            }
     }
     pullOutwards(data);
     data.centreX_px = c.x;

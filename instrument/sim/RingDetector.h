@@ -46,8 +46,8 @@ struct RingData
 struct DetectorOptions
 {
     int maxRings = 32; ///< the device's ring count (and never more than the cone has)
-    /// Expected ratio of the first two ring positions (firstRingRatio(cone)); a meridian whose
-    /// first band does not fit it has lost its inner rings and is not counted. 0: unchecked.
+    /// Expected ratio of the first two ring positions (firstRingRatio(cone)); an image whose
+    /// first bands do not fit it has lost its first ring and is refused. 0: unchecked.
     double firstRingRatio = 0.0;
 };
 

@@ -22,7 +22,8 @@ namespace {
 int runProcess(const QStringList& arguments)
 {
     const Args args(arguments);
-    const QStringList known = {QStringLiteral("image"), QStringLiteral("prefix"), QStringLiteral("ini")};
+    const QStringList known = {QStringLiteral("image"), QStringLiteral("prefix"), QStringLiteral("ini"),
+                               QStringLiteral("cone"), QStringLiteral("rings")};
     if (!args.error().isEmpty())
         return fail("process", args.error(), 2);
     if (!args.unknown(known).isEmpty() || !args.positional().isEmpty())
@@ -90,6 +91,6 @@ int runProcess(const QStringList& arguments)
 } // namespace
 } // namespace lumetra::cli
 
-LUMETRA_CLI_COMMAND("process", "--image ENTRADA.bmp --prefix EXAMES/paciente/exame [--ini ARQUIVO]\n"
+LUMETRA_CLI_COMMAND("process", "--image ENTRADA.bmp --prefix EXAMES/paciente/exame [--ini ARQUIVO] [--cone 1..4] [--rings 16|32]\n"
                                "      detecção de anéis pelo módulo de processamento; grava d.txt, m.txt, a.txt",
                     lumetra::cli::runProcess, false);

@@ -13,9 +13,33 @@
 
 namespace lumetra::cli {
 
+namespace {
+
+// --cone and --rings: an instrument with another cone than the workstation's (the examples are
+// 16-ring exams of cone "2").
+bool applyOverrides(const char* command, const Args& args)
+{
+    static QByteArray cone;
+    if (args.has(QStringLiteral("cone"))) {
+        cone = args.value(QStringLiteral("cone")).toLatin1();
+        DeviceInfo.ConeType = cone.constData();
+    }
+    if (args.has(QStringLiteral("rings"))) {
+        const QString rings = args.value(QStringLiteral("rings"));
+        if (rings != QLatin1String("16") && rings != QLatin1String("32")) {
+            fail(command, QStringLiteral("--rings deve ser 16 ou 32"), 2);
+            return false;
+        }
+        DeviceInfo.RingCount = rings.toInt();
+    }
+    return true;
+}
+
+} // namespace
+
 /// DeviceInfo and Paths from --ini or the settings file beside the executable; without one,
-/// the project's instrument (cone "4", 0.02 mm per pixel, Z0 60 mm, 32 rings). False with the
-/// reason printed.
+/// the project's instrument (cone "4", 0.02 mm per pixel, Z0 60 mm, 32 rings); then --cone and
+/// --rings. False with the reason printed.
 bool loadInstrument(const char* command, const Args& args)
 {
     static const char kDefaultCone[] = "4";
@@ -30,7 +54,7 @@ bool loadInstrument(const char* command, const Args& args)
         DeviceInfo.ConeType = kDefaultCone;
         DeviceInfo.CorrectionFactor = 0.02;
         DeviceInfo.Z0 = 60.0;
-        return true;
+        return applyOverrides(command, args);
     }
     static TBIniSettings settings;
     settings.setFileNameOverride(ini);
@@ -43,7 +67,7 @@ bool loadInstrument(const char* command, const Args& args)
         fail(command, e.text());
         return false;
     }
-    return true;
+    return applyOverrides(command, args);
 }
 
 namespace {
@@ -52,7 +76,8 @@ int runSimulate(const QStringList& arguments)
 {
     const Args args(arguments);
     const QStringList known = {QStringLiteral("model"), QStringLiteral("eye"), QStringLiteral("central"),
-                               QStringLiteral("lateral"), QStringLiteral("ini")};
+                               QStringLiteral("lateral"), QStringLiteral("ini"), QStringLiteral("cone"),
+                               QStringLiteral("rings")};
     if (!args.error().isEmpty())
         return fail("simulate", args.error(), 2);
     if (!args.unknown(known).isEmpty() || !args.positional().isEmpty())
@@ -112,5 +137,6 @@ int runSimulate(const QStringList& arguments)
 
 LUMETRA_CLI_COMMAND("simulate",
                     "--model ARQUIVO --eye OD|OS|SPHERE:raio_mm --central SAIDA.bmp [--lateral SAIDA.bmp] [--ini ARQUIVO]\n"
+                    "      [--cone 1..4] [--rings 16|32]\n"
                     "      captura simulada pelo módulo de captura",
                     lumetra::cli::runSimulate, false);
