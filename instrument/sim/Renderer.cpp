@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace lumetra::sim {
 
@@ -128,7 +131,7 @@ GrayImage renderCentral(const ModelEye& eye, const ConeGeometry& nominalCone, co
     const int ss = std::max(1, options.supersampling);
     const int rings = cone.ringCount();
     GrayImage image(kImageWidth, kImageHeight);
-    for (int py = 0; py < kImageHeight; ++py)
+    auto renderRow = [&](int py) {
         for (int px = 0; px < kImageWidth; ++px) {
             double acc = 0.0;
             for (int sy = 0; sy < ss; ++sy)
@@ -149,6 +152,20 @@ GrayImage renderCentral(const ModelEye& eye, const ConeGeometry& nominalCone, co
                 }
             image.at(px, py) = float(acc / (ss * ss));
         }
+    };
+    // Rows are independent: the capture window's preview and the tests use every core.
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (int row; (row = next.fetch_add(1)) < kImageHeight;)
+                renderRow(row);
+        });
+    for (int row; (row = next.fetch_add(1)) < kImageHeight;)
+        renderRow(row);
+    for (std::thread& t : pool)
+        t.join();
     gaussianBlur(image, eye.defocus_px);
     if (eye.noise_grey > 0.0) {
         std::mt19937 rng(options.noiseSeed);

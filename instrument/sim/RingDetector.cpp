@@ -340,8 +340,8 @@ void pullOutwards(RingData& data)
 {
     constexpr int kHarmonics = 4;
     constexpr int n = 2 * kHarmonics + 1;
-    constexpr int kReach = 8;
-    constexpr double kSigma_deg = 3.0;
+    constexpr int kReach = 12;
+    constexpr double kSigma_deg = 5.0;
     const double step = kPi / 180.0;
     std::array<double, kReach + 1> weights{};
     for (int d = 0; d <= kReach; ++d)
@@ -378,7 +378,7 @@ void pullOutwards(RingData& data)
             return v;
         };
         // Across meridians what the fit leaves is mostly what the pixel grid and the camera
-        // noise add per meridian: a Gaussian of 3 degrees over the neighbours that reach the
+        // noise add per meridian: a Gaussian of 5 degrees over the neighbours that reach the
         // ring smooths that residue only, so the fitted shape (a toric's ellipse) keeps its
         // values exactly.
         std::array<double, kMeridians> residue{};

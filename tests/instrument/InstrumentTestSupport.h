@@ -13,15 +13,15 @@
 
 namespace lumetra::sim::testing {
 
-/// A QApplication for the capture window (offscreen, as lumetra_test sets).
+/// A QApplication for the capture window (offscreen, as lumetra_test sets). It lives until the
+/// process ends and is never destroyed: destroying it among the static destructors crashes.
 inline void ensureApplication()
 {
     static int argc = 1;
     static char name[] = "test_instrument";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
     if (!QApplication::instance())
-        app = std::make_unique<QApplication>(argc, argv);
+        new QApplication(argc, argv);
 }
 
 class InstrumentTest : public ::testing::Test
