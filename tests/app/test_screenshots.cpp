@@ -6,6 +6,7 @@
 
 #include "BoundModuleInfoSource.h"
 #include "ModuleInfoSource.h"
+#include "XvfbServer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,69 +21,57 @@
 #include <gtest/gtest.h>
 
 using namespace lumetra;
+using lumetra::test::XvfbServer;
 
 namespace {
 
-struct XServer
+// The X server and the application on it live until the end of the test program. They are
+// taken down when the tests end, the application first so it never sees its display vanish,
+// and before static destruction, which is too late for Qt.
+struct ScreenshotDisplay
 {
-    QProcess process;
-    QString display;
-    bool started = false;
+    XvfbServer server;
+    QApplication* app = nullptr;
+};
 
-    XServer()
+ScreenshotDisplay* g_display = nullptr;
+
+ScreenshotDisplay& display()
+{
+    if (!g_display)
+        g_display = new ScreenshotDisplay;
+    return *g_display;
+}
+
+class DisplayEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override
     {
-        for (int n = 91; n < 120 && !started; ++n) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            process.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-screen", "0", "1024x768x24",
-                                                   "-nolisten", "tcp"});
-            if (!process.waitForStarted(3000))
-                return; // no Xvfb on this machine
-            for (int i = 0; i < 50; ++i) {
-                if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-                    started = true;
-                    display = QStringLiteral(":%1").arg(n);
-                    break;
-                }
-                if (process.state() != QProcess::Running)
-                    break;
-                QThread::msleep(100);
-            }
-            if (!started && process.state() == QProcess::Running) {
-                process.kill();
-                process.waitForFinished(2000);
-            }
-        }
-    }
-    ~XServer()
-    {
-        if (process.state() == QProcess::Running) {
-            process.terminate();
-            if (!process.waitForFinished(3000))
-                process.kill();
-        }
+        if (!g_display)
+            return;
+        delete g_display->app;
+        g_display->app = nullptr;
+        g_display->server.stop();
     }
 };
 
-XServer* xserver()
-{
-    static XServer* server = new XServer;
-    return server;
-}
+[[maybe_unused]] ::testing::Environment* const kDisplayEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
 QApplication* guiApp()
 {
     static QApplication* app = [] () -> QApplication* {
-        XServer* x = xserver();
-        if (!x->started)
+        ScreenshotDisplay& d = display();
+        if (!d.server.started())
             return nullptr;
-        qputenv("DISPLAY", x->display.toUtf8());
+        qputenv("DISPLAY", d.server.display().toUtf8());
         qputenv("QT_QPA_PLATFORM", "xcb");
         static int argc = 1;
         static char name[] = "lumetra-screenshots";
         static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
+        d.app = new QApplication(argc, argv);
+        return d.app;
     }();
     return app;
 }

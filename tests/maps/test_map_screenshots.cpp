@@ -1,9 +1,10 @@
 // Screenshots of every map module's window under Xvfb, on a toric and a keratoconic exam, kept
-// as test artefacts. A window whose map came out blank fails. Xvfb is started here on a free
-// display; where it cannot start the test is skipped, except in CI (CI=true), where it fails.
+// as test artefacts. A window whose map came out blank fails. Xvfb is started here on a display
+// of its own; where it cannot start the test is skipped, except in CI (CI=true), where it fails.
 #include "ExamFixtures.h"
 
 #include "ColourScale.h"
+#include "XvfbServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,50 +19,6 @@
 using namespace lumetra::maps::test;
 
 namespace {
-
-class Xvfb
-{
-public:
-    bool start()
-    {
-        for (int n = 120; n < 200; ++n) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            m_process.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
-                                                     QStringLiteral("0"), QStringLiteral("1400x900x24"),
-                                                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!m_process.waitForStarted(3000))
-                return false;
-            for (int i = 0; i < 50; ++i) {
-                if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-                    m_display = QStringLiteral(":%1").arg(n);
-                    return true;
-                }
-                if (m_process.state() != QProcess::Running)
-                    break;
-                QThread::msleep(100);
-            }
-            stop();
-        }
-        return false;
-    }
-    void stop()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(1000);
-        }
-    }
-    ~Xvfb() { stop(); }
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
 
 /// Pixels of the screenshot that carry a colour of the map palette, and how many colours.
 int paletteCoverage(const QImage& image, int& distinct)
@@ -85,8 +42,8 @@ int paletteCoverage(const QImage& image, int& distinct)
 
 TEST(MapScreenshots, EveryMapTypeOnAToricAndAKeratoconicExam)
 {
-    Xvfb xvfb;
-    if (!xvfb.start()) {
+    lumetra::test::XvfbServer xvfb(QStringLiteral("1400x900x24"));
+    if (!xvfb.started()) {
         if (qgetenv("CI") == "true")
             FAIL() << "Xvfb could not be started";
         GTEST_SKIP() << "Xvfb could not be started";
