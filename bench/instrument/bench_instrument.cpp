@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace lumetra;
@@ -185,7 +186,7 @@ int main(int argc, char** argv)
         run.clearCalibration();
     }
 
-    // Speed: one core, as the modules run on the GUI thread.
+    // Speed: processing runs on one core (the GUI thread); the renderer uses every core.
     {
         const int n = quick ? 5 : 21;
         std::vector<double> render, process;
@@ -199,8 +200,9 @@ int main(int argc, char** argv)
             render.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             process.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
         }
-        std::printf("\nTiming over %d images (one core): capture render median %.0f ms, processing median %.0f ms\n", n,
-                    median(render), median(process));
+        std::printf("\nTiming over %d images: capture render median %.0f ms (3 x 3 samples per pixel, %u threads), "
+                    "processing median %.0f ms (one core)\n",
+                    n, median(render), std::max(1u, std::thread::hardware_concurrency()), median(process));
     }
     std::printf("\nLargest |error|: spheres %.3f D; torics %.3f D and %d deg\n", stats.maxSphere, stats.maxToricK,
                 stats.maxAxis);

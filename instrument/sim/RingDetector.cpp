@@ -130,7 +130,7 @@ bool coarseCentre(const GrayImage& image, Point& centre)
 
 // Grey levels along meridian i from the centre, averaged over a short arc (same radius) so the
 // averaging cannot move an edge.
-std::vector<double> profile(const GrayImage& image, Point c, int meridian)
+std::vector<double> profile(const GrayImage& image, Point c, int meridian, double maxRadius_px)
 {
     double dx, dy;
     meridianDirection(meridian, dx, dy);
@@ -140,7 +140,7 @@ std::vector<double> profile(const GrayImage& image, Point c, int meridian)
     for (int k = 0;; ++k) {
         const double rho = k * kStep_px;
         const double x = c.x + rho * dx, y = c.y + rho * dy;
-        if (x < 1.0 || y < 1.0 || x > image.width - 2.0 || y > image.height - 2.0)
+        if (rho > maxRadius_px || x < 1.0 || y < 1.0 || x > image.width - 2.0 || y > image.height - 2.0)
             break;
         if (rho < 2.0) {
             p.push_back(image.sampleCubic(x, y));
@@ -240,7 +240,8 @@ std::vector<Peak> bands(const std::vector<double>& q)
 // Ring bands of one meridian, cut at the first band that does not continue the sequence.
 std::vector<Peak> meridianRings(const GrayImage& image, Point c, int meridian, int maxRings)
 {
-    std::vector<double> p = profile(image, c, meridian);
+    // The centre's refinement needs the first ring only, which lies well inside 150 px.
+    std::vector<double> p = profile(image, c, meridian, maxRings == 1 ? 150.0 : 1e9);
     smoothProfile(p, 3.0);
     const std::vector<Peak> all = bands(p);
     std::vector<Peak> rings;

@@ -69,9 +69,9 @@ int runProcess(const QStringList& arguments)
     out.insert("result", *result);
     if (*result == 1) {
         ExamFileContext ctx;
-        QDir examsDir = patientDir;
-        examsDir.cdUp();
-        ctx.examsDir = examsDir.absolutePath();
+        // The patient directory need not exist yet (the writers create it), so its parent is
+        // taken from the path, not by changing directory.
+        ctx.examsDir = QFileInfo(patientDir.absolutePath()).absolutePath();
         ctx.ringCount = DeviceInfo.RingCount;
         try {
             GravaArquivoD(ctx, patientCode, examCode, d);
