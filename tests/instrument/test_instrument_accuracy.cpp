@@ -13,10 +13,13 @@ using namespace lumetra::sim::testing;
 
 namespace {
 
-// Measured worst cases (no noise): spheres 0.009 D, torics up to 6 D 0.025 D; the aims are 0.02
-// and 0.05 D.
+// Measured worst cases (no noise, bench/instrument): spheres 0.014 D, torics up to 6 D 0.018 D,
+// aspheric and decentred corneas 0.008 D, calibrated spheres 0.004 D. The bounds keep a margin
+// for the frame-to-frame spread and stay within the aims (0.02 D spheres, 0.05 D torics).
 constexpr double kSphereBound_D = 0.02;
-constexpr double kToricBound_D = 0.05;
+constexpr double kToricBound_D = 0.03;
+constexpr double kShapeBound_D = 0.02;
+constexpr double kCalibratedBound_D = 0.02;
 
 } // namespace
 
@@ -87,15 +90,16 @@ TEST_F(InstrumentAccuracy, AsphericAndDecentredCorneas)
         e.dy_mm = c.dy;
         const TrueKeratometry t = trueKeratometry(e, 1.5, 0.02);
         const TDadosCeratometria k = measure(e);
-        EXPECT_NEAR(k.K1, t.k1_D, 0.03) << "Q " << c.q << " dx " << c.dx << " dy " << c.dy;
-        EXPECT_NEAR(k.K2, t.k2_D, 0.03) << "Q " << c.q << " dx " << c.dx << " dy " << c.dy;
+        EXPECT_NEAR(k.K1, t.k1_D, kShapeBound_D) << "Q " << c.q << " dx " << c.dx << " dy " << c.dy;
+        EXPECT_NEAR(k.K2, t.k2_D, kShapeBound_D) << "Q " << c.q << " dx " << c.dx << " dy " << c.dy;
     }
 }
 
 TEST_F(InstrumentAccuracy, RepeatableUnderCameraNoise)
 {
     // The same eye captured again and again, each frame with new noise: the spread of the
-    // keratometry, not a bias, is what noise may cost.
+    // keratometry, not a bias, is what noise may cost. Twelve frames spread by 0.014 D; the
+    // bound is the aim, since six frames estimate a spread only to about a third.
     ModelEye e = eye(7.5, 8.0, 70, -0.2);
     e.noise_grey = 8;
     std::vector<double> k1, k2;
@@ -131,7 +135,7 @@ TEST_F(InstrumentAccuracy, CalibrationRemovesAWorkingDistanceError)
     ASSERT_TRUE(run().calibrate());
     for (double r : {6.5, 7.3, 8.5, 9.5}) {
         const TDadosCeratometria k = measure(offset(ModelEye::sphere(r)));
-        EXPECT_NEAR(k.K1, 337.5 / r, 0.03) << "R = " << r;
+        EXPECT_NEAR(k.K1, 337.5 / r, kCalibratedBound_D) << "R = " << r;
     }
     // An uncalibrated instrument with no distance error stays exact with the calibration gone.
     run().clearCalibration();
