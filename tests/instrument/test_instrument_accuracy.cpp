@@ -46,9 +46,10 @@ TEST_F(InstrumentAccuracy, ToricsKeepPowersAndAxis)
         int32_t eye;
         int axisBound_deg;
     };
-    // Axis bounds: with 3 D or more of cylinder the steep pair is found to 1 degree; with 1 D
-    // the keratometry's pairs 1 degree apart differ by 0.0003 D, below what the rings resolve,
-    // and it lands within 3 degrees.
+    // Axis bounds: with 3 D or more of cylinder the steep pair is found to 1 degree. With 1 D
+    // the keratometry's pairs 1 degree apart differ by 0.0003 D, while the exam files keep
+    // powers and ring positions to two decimals: that rounding alone moves the steep pair by up
+    // to 3 degrees (unrounded the same frames give 1 degree).
     const Case cases[] = {
         {7.40, 7.90, 30, LUMETRA_EYE_RIGHT, 1}, {7.40, 7.90, 137, LUMETRA_EYE_LEFT, 1},
         {7.20, 8.20, 0, LUMETRA_EYE_RIGHT, 1},  {7.00, 8.10, 165, LUMETRA_EYE_LEFT, 1},
