@@ -1,6 +1,7 @@
 // Captura.so: the simulated instrument's capture of one eye or one calibration sphere.
 #include "CaptureSession.h"
 
+#include "ModuleInfo.h"
 #include "TextCodec.h"
 
 #include <QWidget>
@@ -33,3 +34,11 @@ LUMETRA_EXPORT int32_t Digitalizar(TLumetraWindow window, TLumetraStream* centra
     return 0;
 }
 LUMETRA_CHECK_ENTRY(Digitalizar, TDigitalizarFn);
+
+/// The name the about window shows, and what the module does.
+LUMETRA_EXPORT int32_t Info(TLumetraStream* output)
+{
+    return lumetra::sim::writeModuleInfo(output, QStringLiteral("Captura simulada"),
+                                         QStringLiteral("Imagem central e lateral de um olho modelo ou de uma esfera de calibração"));
+}
+LUMETRA_CHECK_ENTRY(Info, TInfoFn);

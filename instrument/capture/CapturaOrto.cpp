@@ -1,6 +1,7 @@
 // CapturaOrto.so: the four captures of one eye of an orthokeratology exam.
 #include "CaptureSession.h"
 
+#include "ModuleInfo.h"
 #include "TextCodec.h"
 
 #include <QWidget>
@@ -35,3 +36,11 @@ LUMETRA_EXPORT int32_t Digitalizar(TLumetraWindow window, TLumetraStream* const*
     return 0;
 }
 LUMETRA_CHECK_ENTRY(Digitalizar, TDigitalizarOrtoFn);
+
+/// The name the about window shows, and what the module does.
+LUMETRA_EXPORT int32_t Info(TLumetraStream* output)
+{
+    return lumetra::sim::writeModuleInfo(output, QStringLiteral("Captura simulada (orto)"),
+                                         QStringLiteral("Quatro capturas por olho de um olho modelo"));
+}
+LUMETRA_CHECK_ENTRY(Info, TInfoFn);

@@ -3,6 +3,7 @@
 #include "ProcessingCore.h"
 
 #include "ModelEye.h"
+#include "ModuleInfo.h"
 #include "TextCodec.h"
 
 #include <lumetra_module.h>
@@ -93,3 +94,11 @@ LUMETRA_EXPORT int32_t ProcessaEsfera(TLumetraWindow, TLumetraStream* image, con
     return kOk;
 }
 LUMETRA_CHECK_ENTRY(ProcessaEsfera, TProcessaEsferaFn);
+
+/// The name the about window shows, and what the module does.
+LUMETRA_EXPORT int32_t Info(TLumetraStream* output)
+{
+    return lumetra::sim::writeModuleInfo(output, QStringLiteral("Detecção de anéis"),
+                                         QStringLiteral("Anéis em 360 meridianos, potência axial e medida de esferas"));
+}
+LUMETRA_CHECK_ENTRY(Info, TInfoFn);

@@ -1,6 +1,7 @@
 // ProcessamentoOrto.so: ring detection of the four captures of an orthokeratology exam.
 #include "ProcessingCore.h"
 
+#include "ModuleInfo.h"
 #include "TextCodec.h"
 
 #include <lumetra_module.h>
@@ -102,3 +103,11 @@ LUMETRA_EXPORT int32_t ProcessaImagem(TLumetraWindow, TLumetraStream* const* cen
     return kOk;
 }
 LUMETRA_CHECK_ENTRY(ProcessaImagem, TProcessaImagemOrtoFn);
+
+/// The name the about window shows, and what the module does.
+LUMETRA_EXPORT int32_t Info(TLumetraStream* output)
+{
+    return lumetra::sim::writeModuleInfo(output, QStringLiteral("Detecção de anéis (orto)"),
+                                         QStringLiteral("Quatro capturas por olho, com Sag, Div e Raio"));
+}
+LUMETRA_CHECK_ENTRY(Info, TInfoFn);

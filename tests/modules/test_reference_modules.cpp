@@ -99,6 +99,10 @@ TEST(ReferenceModules, InstrumentModulesBindAsTheirKind)
         } else {
             continue;
         }
+        // "Info" is optional; a module that has it names itself on line 1 (about window).
+        if (const auto lines = UBInfoDLL::query(path, UBInfoDLL::SelectorInfo)) {
+            EXPECT_FALSE(lines->value(0).trimmed().isEmpty()) << "\"Info\" line 1 is empty";
+        }
         ++checked;
     }
     if (checked == 0)
