@@ -60,7 +60,8 @@ test)
     services="$root/tools/test-services.sh"
     if [ -f "$services" ]; then
         bash "$services" start
-        trap 'bash "$services" stop || true' EXIT
+        # Quietly, so that CTest's summary stays the last thing the run prints.
+        trap 'bash "$services" stop >/dev/null 2>&1 || true' EXIT
     fi
     echo "== running the test suite"
     cd "$build"
