@@ -11,16 +11,19 @@
 set(LUMETRA_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/version_stamp.c.in" "${CMAKE_BINARY_DIR}/generated/version_stamp.c" @ONLY)
 
+# A checking build instruments every target of the tree, helpers and test tools included,
+# so that nothing links uninstrumented code against instrumented libraries.
+if(LUMETRA_SANITIZE)
+  add_compile_options(-fsanitize=${LUMETRA_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${LUMETRA_SANITIZE})
+endif()
+
 function(_lumetra_policy target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wno-unused-parameter>
     $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wno-unused-parameter>)
   if(LUMETRA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
-  endif()
-  if(LUMETRA_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=${LUMETRA_SANITIZE} -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=${LUMETRA_SANITIZE})
   endif()
 endfunction()
 

@@ -111,6 +111,12 @@ sim::GrayImage renderPreview(const CaptureSetup& setup, uint32_t noiseSeed)
 
 uint32_t freshSeed()
 {
+    // Tests that measure the spread under noise pick their frames' noise, so that a run
+    // reproduces exactly; a real session always gets new noise.
+    bool fixed = false;
+    const uint32_t chosen = qEnvironmentVariable("LUMETRA_SEMENTE_RUIDO").toUInt(&fixed);
+    if (fixed)
+        return chosen;
     static std::atomic<uint32_t> counter{0};
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     std::seed_seq seq{uint32_t(now), uint32_t(now >> 32), counter.fetch_add(1), std::random_device{}()};

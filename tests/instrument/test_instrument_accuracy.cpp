@@ -105,7 +105,11 @@ TEST_F(InstrumentAccuracy, RepeatableUnderCameraNoise)
     e.noise_grey = 8;
     std::vector<double> k1, k2;
     for (int i = 0; i < 6; ++i) {
+        // Six chosen noise patterns, so the run is reproducible (the capture module's frames
+        // otherwise get new noise each time, as a camera's do).
+        qputenv("LUMETRA_SEMENTE_RUIDO", QByteArray::number(1000 + i));
         const TDadosCeratometria k = measure(e);
+        qunsetenv("LUMETRA_SEMENTE_RUIDO");
         k1.push_back(k.K1);
         k2.push_back(k.K2);
     }
