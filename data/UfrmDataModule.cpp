@@ -67,10 +67,12 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
     try {
         PDesconectionDataBase();
         m_databaseName = m_settings.serverName.isEmpty() ? path : m_settings.serverName;
+        m_password = m_settings.password1;
         bool refused = true;
         for (const QString& password : {m_settings.password1, m_settings.password2}) {
             try {
                 IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, password});
+                m_password = password;
                 break;
             } catch (const fb::DbError& e) {
                 refused = refused && e.gdsCode() == isc_login;
@@ -97,7 +99,8 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
 void TDMPrincipal::PConnectDataBase()
 {
     if (!IBDatabase.isAttached()) {
-        IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, m_settings.password1});
+        // A reconnect (around a backup restore) logs in as the last successful login did.
+        IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, m_password});
     }
     if (!IBTransaction.isActive())
         IBTransaction.start(fb::TransactionParams{});

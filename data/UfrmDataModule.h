@@ -36,7 +36,8 @@ public:
     /// When both are refused: "Usuário/Senha de BD incorreto!". On success the transaction is
     /// started and the tables opened. False on any failure.
     bool PSetDataBaseName(const QString& path);
-    /// Starts the transaction (connecting first when needed) and opens the tables.
+    /// Starts the transaction (connecting first when needed, with the password that opened
+    /// the database last) and opens the tables.
     void PConnectDataBase();
     /// Ends the transaction (uncommitted work is rolled back) and disconnects.
     void PDesconectionDataBase();
@@ -92,6 +93,7 @@ private:
 
     ConnectionSettings m_settings;
     QString m_databaseName;
+    QString m_password; ///< the one of the two passwords the database accepted
 };
 
 } // namespace lumetra

@@ -155,6 +155,9 @@ TEST_P(RecordsTest, PatientsInsertUpdateAndExamTotals)
     EXPECT_EQ(r.value(QStringLiteral("DTCADASTRO")).toDate(), QDate(2025, 3, 4));
     EXPECT_EQ(r.value(QStringLiteral("TIPOSANG")).toString(), QStringLiteral("AB+"));
     EXPECT_TRUE(r.value(QStringLiteral("ULTIMOEXAME")).isNull());
+    // A field the form left untouched (a default, null QString) is stored as empty text.
+    EXPECT_FALSE(r.value(QStringLiteral("RG")).isNull());
+    EXPECT_EQ(r.value(QStringLiteral("RG")).toString(), QString());
 
     pacientes.UpdateExamesPacientesByCodigo(p, QStringLiteral("OD - 06/05/2025 10:11:12"), 3);
     EXPECT_EQ(pacientes.SelectTotalExamesByCodigo(p), 3);
@@ -500,6 +503,13 @@ TEST_F(ServerLoginTest, SecondPasswordOpensSilentlyAndTwoWrongOnesSayWhy)
     EXPECT_TRUE(dm.PSetDataBaseName(QStringLiteral("/ignored/when/a/server/is/set")));
     EXPECT_TRUE(dm.isConnected());
     EXPECT_TRUE(recorder.shown.isEmpty());
+    EXPECT_EQ(TDMedicos(dm).CountMedicos(), 0);
+    // Disconnected and connected again (as around a backup restore): the password that
+    // opened the database is the one used again.
+    dm.PDesconectionDataBase();
+    EXPECT_FALSE(dm.isConnected());
+    EXPECT_NO_THROW(dm.PConnectDataBase());
+    EXPECT_TRUE(dm.isConnected());
     EXPECT_EQ(TDMedicos(dm).CountMedicos(), 0);
 
     s.password2 = QStringLiteral("tambem-errada");
