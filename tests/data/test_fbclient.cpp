@@ -281,3 +281,144 @@ TEST(DatabaseCreation, MissingFileIsAnErrorNotASilentCreate)
     EXPECT_THROW(c.attach(dir.filePath(QStringLiteral("nada.gdb")), {}), DbError);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nada.gdb"))));
 }
+
+namespace {
+
+// "NAME TYPE" per column in table order: I integer, D date, T time, F double, B blob, Vn
+// text of at most n characters; "!" marks a required column.
+QString describeColumns(Transaction& tr, const QString& table)
+{
+    Statement st(tr);
+    st.prepare(QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH, rf.RDB$NULL_FLAG "
+                              "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                              "WHERE rf.RDB$RELATION_NAME = :t ORDER BY rf.RDB$FIELD_POSITION"));
+    st.bind(QStringLiteral("t"), table);
+    st.execute();
+    QStringList columns;
+    for (Row row; st.fetch(row);) {
+        QString type;
+        switch (row[1].toInt()) {
+        case 8: type = QStringLiteral("I"); break;
+        case 12: type = QStringLiteral("D"); break;
+        case 13: type = QStringLiteral("T"); break;
+        case 27: type = QStringLiteral("F"); break;
+        case 261: type = QStringLiteral("B"); break;
+        case 37: type = QStringLiteral("V") + QString::number(row[2].toInt()); break;
+        default: type = QStringLiteral("?") + QString::number(row[1].toInt());
+        }
+        columns << row[0].toString() + QLatin1Char(' ') + type + (row[3].toInt() == 1 ? QStringLiteral("!") : QString());
+    }
+    return columns.join(QLatin1Char(','));
+}
+
+QStringList column(Transaction& tr, const QString& sql, const QString& param = {})
+{
+    Statement st(tr);
+    st.prepare(sql);
+    if (!param.isNull())
+        st.bind(st.paramNames().first(), param);
+    st.execute();
+    QStringList values;
+    for (Row row; st.fetch(row);)
+        values << row[0].toString().trimmed();
+    return values;
+}
+
+} // namespace
+
+// The tables, keys, generators and procedure signatures every caller and every copied
+// database rely on, as the database itself reports them.
+TEST(DatabaseCreation, SchemaIsTheOneTheProgramReads)
+{
+    test::TestDatabase db(test::Backend::Embedded);
+    Connection c;
+    c.attach(db.name(), {});
+    Transaction tr(c);
+    tr.start();
+
+    const QString person = QStringLiteral(
+        "SEXO V1,ESTADOCIVIL V1,CONJUGE V25,DATANASCIMENTO V10,NATURALIDADE V40,NATURALIDADEESTADO V2,PAI V50,"
+        "MAE V50,RUA V40,COMPLEMENTO V25,BAIRRO V30,CIDADE V40,ESTADO V2,CEP V9,FONE V11,CELULAR V11");
+    struct Table
+    {
+        const char* name;
+        QString columns;
+    };
+    const Table tables[] = {
+        {"MEDICOS", QStringLiteral("CODIGO I!,NOME V50,RG V15,CPF V11,CRM V15,") + person},
+        {"PACIENTES", QStringLiteral("CODIGO I!,CODMEDICO I!,NOME V50,RG V15,CPF V11,") + person +
+                          QStringLiteral(",CONVENIO V50,PROFISSAO V40,ENCAMINHADO V40,TIPOSANG V3,DTCADASTRO D,"
+                                         "ULTIMOEXAME V50,TOTALEXAMES I")},
+        {"EXAMES", QStringLiteral("CODIGO I!,CODPACIENTE I!,CODRESP I!,DATA D,HORA T,OLHO V2,TIPOEXAME V5,BACKUP V10,"
+                                  "DIAG V240,OBSERVACAO V240,INDCONF F,NUMANEL I,TIPOCONE V5")},
+        {"EXAMESORTO", QStringLiteral("CODEXAME I!,SAG F,DIV F,EXC F,RAIO F")},
+        {"ARQUIVOS", QStringLiteral("CODIGO_EXAMES I!,IMAGEM_CENTRAL B,IMAGEM_LATERAL B")},
+        {"LAUDOS", QStringLiteral("CODIGO I!,CODPACIENTE I!,MEDIDAOD I,MEDIDAOS I,BACKUP V10,DATA D,HORA T")},
+        {"LAUDOSTEXTO", QStringLiteral("CODIGO I!,LOCAL V2,POSCAIXA I,TEXTO V250")},
+    };
+    for (const Table& t : tables)
+        EXPECT_EQ(describeColumns(tr, QString::fromLatin1(t.name)).toStdString(), t.columns.toStdString()) << t.name;
+    for (const char* declared : {"LANG", "IDIOMA", "IDIOMA_DEFAULT"})
+        EXPECT_FALSE(describeColumns(tr, QString::fromLatin1(declared)).isEmpty()) << declared;
+
+    const QStringList indexes[] = {
+        {"PACIENTES", "PK_CODIGOPACIENTES"}, {"MEDICOS", "PK_CODIGOMEDICOS"},       {"EXAMES", "PK_CODIGOEXAMES"},
+        {"EXAMES", "FK_EXAMES_CODPACIENTE"}, {"EXAMES", "FK_EXAMES_CODRESP"},       {"LAUDOS", "PK_CODIGOLAUDOS"},
+        {"LAUDOS", "FK_LAUDOS_CODPACIENTE"}, {"LAUDOSTEXTO", "PK_CODIGOLAUDOSTEXTO"}};
+    for (const QStringList& index : indexes)
+        EXPECT_EQ(column(tr, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$INDICES WHERE RDB$INDEX_NAME = :i"),
+                         index[1]),
+                  QStringList{index[0]})
+            << index[1].toStdString();
+    const QStringList generators = column(tr, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS"));
+    for (const char* g : {"CODIGO_MEDICOS", "CODIGO_PACIENTES", "CODIGO_EXAMES", "CODIGO_LAUDOS"})
+        EXPECT_TRUE(generators.contains(QString::fromLatin1(g))) << g;
+
+    const QString doctor = QStringLiteral("NOME,RG,CPF,CRM,SEXO,ESTADOCIVIL,CONJUGE,DATANASCIMENTO,NATURALIDADE,"
+                                          "NATURALIDADEESTADO,PAI,MAE,RUA,COMPLEMENTO,BAIRRO,CIDADE,ESTADO,CEP,FONE,CELULAR");
+    const QString patient = QStringLiteral("NOME,RG,CPF,SEXO,ESTADOCIVIL,CONJUGE,DATANASCIMENTO,NATURALIDADE,"
+                                           "NATURALIDADEESTADO,PAI,MAE,RUA,COMPLEMENTO,BAIRRO,CIDADE,ESTADO,CEP,FONE,"
+                                           "CELULAR,CONVENIO,PROFISSAO,TIPOSANG");
+    struct Procedure
+    {
+        const char* name;
+        QString inputs;
+    };
+    const Procedure procedures[] = {
+        {"INSERTMEDICOS", doctor},
+        {"UPDATEMEDICOSBYCODIGO", QStringLiteral("CODIGO,") + doctor},
+        {"DELETEMEDICOSBYCODIGO", QStringLiteral("CODIGO")},
+        {"INSERTPACIENTES", patient + QStringLiteral(",DTCADASTRO,TOTALEXAMES")},
+        {"UPDATEPACIENTESBYCODIGO", QStringLiteral("CODIGO,") + patient},
+        {"DELETEPACIENTESBYCODIGO", QStringLiteral("CODIGO")},
+        {"UPDATEEXAMESPACIENTESBYCODIGO", QStringLiteral("CODIGO,ULTIMOEXAME,TOTALEXAMES")},
+        {"INSERTEXAMES", QStringLiteral("CODPACIENTE,CODRESP,DATA,HORA,OLHO,INDCONF,TIPOEXAME,BACKUP,DIAG,OBSERVACAO,"
+                                        "NUMANEIS,TIPOCONE")},
+        {"INSERTEXAMESORTO", QStringLiteral("ECODEXAME,EDIV,EEXC,ERAIO,ESAG")},
+        {"UPDATEBACKUPEXAMEBYCODIGO", QStringLiteral("CODIGO,BACKUP")},
+        {"ZERABACKUPEXAMES", QString()},
+        {"UPDATEDIAGEXAMEBYCODIGO", QStringLiteral("CODIGO,DIAG")},
+        {"UPDATEOBSEXAMEBYCODIGO", QStringLiteral("CODIGO,OBS")},
+        {"UPDATETIPOCONEBYCODIGO", QStringLiteral("CODIGO,TIPOCONE")},
+        {"DELETEEXAMESBYCODIGO", QStringLiteral("CODIGO")},
+        {"DELETEEXAMESORTOBYCODIGOEXAME", QStringLiteral("CODEXAME")},
+        {"INSERTLAUDOS", QStringLiteral("CODPACIENTE,MEDIDAOD,MEDIDAOS,BACKUP,DATA,HORA")},
+        {"UPDATEBACKUPLAUDOBYCODIGO", QStringLiteral("CODIGO,BACKUP")},
+        {"ZERABACKUPLAUDOS", QString()},
+        {"DELETELAUDOSBYCODIGO", QStringLiteral("CODIGO")},
+        {"INSERTARQUIVOS", QStringLiteral("CODIGO_EXAMES,IMAGEM_CENTRAL,IMAGEM_LATERAL")},
+    };
+    const QStringList existing = column(tr, QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES"));
+    for (const Procedure& p : procedures) {
+        EXPECT_TRUE(existing.contains(QString::fromLatin1(p.name))) << p.name;
+        EXPECT_EQ(column(tr,
+                         QStringLiteral("SELECT RDB$PARAMETER_NAME FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = :p "
+                                        "AND RDB$PARAMETER_TYPE = 0 ORDER BY RDB$PARAMETER_NUMBER"),
+                         QString::fromLatin1(p.name))
+                      .join(QLatin1Char(','))
+                      .toStdString(),
+                  p.inputs.toStdString())
+            << p.name;
+    }
+    tr.rollback();
+}
