@@ -20,9 +20,13 @@ class TerminationSignals : public QObject
     Q_OBJECT
 public:
     /// Blocks SIGTERM and SIGINT in the calling thread, and so in every thread it starts from
-    /// then on. Call first in main, before any thread exists. (Programs started through
-    /// QProcess get a clear signal mask.)
+    /// then on. Call first in main, before any thread exists. A blocked mask is inherited
+    /// across exec: programs started detached (help viewer, commands of the settings) get the
+    /// two unblocked again in the forked child; QProcess::start does not fork that way, so
+    /// its callers pass unblockInChild as the child process modifier.
     static void blockInProcess();
+    /// Unblocks the two signals in the calling thread (async-signal-safe: for a forked child).
+    static void unblockInChild();
 
     /// onSignal runs in the event loop when either signal arrives.
     explicit TerminationSignals(std::function<void()> onSignal, QObject* parent = nullptr);

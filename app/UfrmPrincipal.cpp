@@ -1,8 +1,10 @@
 #include "UfrmPrincipal.h"
 
+#include "Globals.h"
 #include "MessageService.h"
 #include "Pictures.h"
 #include "StartupSequence.h"
+#include "TextCodec.h"
 #include "UfrmStarting.h"
 #include "WindowOpener.h"
 
@@ -182,7 +184,10 @@ MapToolbarModel TfrmPrincipal::buildMapButtonsNow()
 {
     if (!m_services.steps)
         return m_mapToolbar;
-    m_mapToolbar = buildMapButtons(m_services.steps->publishSettings().mapModulesDir, m_services.steps->modules());
+    // The published map directory, as every other reader has it: publishing again here would
+    // put back the cached values over the texts windows have set in DeviceInfo since start-up.
+    const QString mapDir = Paths.MapModulesDir ? fromWin1252(QByteArray(Paths.MapModulesDir)) : QString();
+    m_mapToolbar = buildMapButtons(mapDir, m_services.steps->modules());
     return m_mapToolbar;
 }
 

@@ -1,15 +1,21 @@
 #include "HelpService.h"
 #include "StartupSequence.h"
+#include "TerminationSignals.h"
 #include "TestApp.h"
 #include "UfrmPrincipal.h"
 #include "UfrmStarting.h"
 #include "WindowOpener.h"
 
 #include "ConvertError.h"
+#include "Globals.h"
 #include "ModuleInfoSource.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 #include "MessageService.h"
 
@@ -138,8 +144,10 @@ struct FlakySteps : StartupSteps
     void readVersionInfo() override { ++runs; }
     bool loadSettings() override { return settingsOk; }
     void writeModelType() override {}
+    int publishes = 0;
     StartupConfig publishSettings() override
     {
+        ++publishes;
         if (failuresLeft > 0) {
             --failuresLeft;
             throw EConvertError(QStringLiteral("'x' não é um valor real válido"));
@@ -187,6 +195,56 @@ TEST(Principal, FailedStartupRunsAgainOnTheNextActivation)
     QApplication::processEvents();
     EXPECT_EQ(steps.runs, runs);
     delete w;
+}
+
+namespace {
+
+// Every file is a single-map module named after itself.
+struct NamedMapModules : ModuleInfoSource
+{
+    std::optional<QStringList> mapInfo(const QString& path) override
+    {
+        return QStringList{QFileInfo(path).completeBaseName(), QStringLiteral("1"), QStringLiteral("Mapa de teste")};
+    }
+    std::optional<QStringList> moduleInfo(const QString&) override { return std::nullopt; }
+    QString fileVersionNumbers(const QString&) override { return QStringLiteral("1.2.3.4"); }
+};
+
+struct MapSteps : FlakySteps
+{
+    NamedMapModules named;
+    ModuleInfoSource& modules() override { return named; }
+};
+
+} // namespace
+
+TEST(Principal, BrowserMapButtonsComeFromThePublishedMapDirectoryWithoutPublishingAgain)
+{
+    testApp();
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    QTemporaryDir maps;
+    for (const char* name : {"Tangencial.so", "Axial.so"})
+        QFile(maps.filePath(name)).open(QIODevice::WriteOnly);
+    setDeviceText(Paths.MapModulesDir, maps.path());
+    // A text a window has put into the records since start-up.
+    setDeviceText(DeviceInfo.ActiveDoctor, QStringLiteral("Dra. Ana"));
+
+    MapSteps steps;
+    PrincipalServices services;
+    services.steps = &steps;
+    TfrmPrincipal w(services);
+    const MapToolbarModel model = w.buildMapButtonsNow();
+
+    EXPECT_EQ(steps.publishes, 0);
+    EXPECT_STREQ(DeviceInfo.ActiveDoctor, "Dra. Ana");
+    ASSERT_EQ(model.buttons.size(), 2);
+    EXPECT_EQ(model.buttons[0].caption, QStringLiteral("Axial"));
+    EXPECT_EQ(model.buttons[1].caption, QStringLiteral("Tangencial"));
+    EXPECT_EQ(w.ModuleList(), (QStringList{"Tangencial", "Simples", "Mapa de teste", "1.2.3.4",
+                                           "Axial", "Simples", "Mapa de teste", "1.2.3.4"}));
+    setDeviceText(Paths.MapModulesDir, QString());
+    setDeviceText(DeviceInfo.ActiveDoctor, QString());
 }
 
 TEST(Principal, FirstShowingRunsTheStartupAndAFailedSettingsLoadClosesTheWindow)
@@ -241,6 +299,34 @@ TEST(Help, F1OpensThePageOfTheActiveWindowsContext)
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0], QStringLiteral("visor --pagina ") + ajuda.filePath("topico2.html"));
     qApp->removeEventFilter(&help);
+}
+
+TEST(Help, ProgramStartedFromTheProgramCanBeEndedBySignals)
+{
+    // The program blocks both signals for its signal descriptor; a help viewer it starts must
+    // not inherit that, or it would outlive the session. The command copies its own status
+    // over the page it is given.
+    TerminationSignals::blockInProcess();
+    QTemporaryDir ajuda;
+    const QString page = ajuda.filePath("topico1.html");
+    QFile(page).open(QIODevice::WriteOnly);
+    HelpService help(ajuda.path(), [] { return QStringLiteral("cp /proc/self/status"); });
+    help.showHelp(1);
+
+    QString status;
+    for (int i = 0; i < 200 && !status.contains(QStringLiteral("SigBlk")); ++i) {
+        QThread::msleep(50);
+        QFile f(page);
+        if (f.open(QIODevice::ReadOnly))
+            status = QString::fromLatin1(f.readAll());
+    }
+    TerminationSignals::unblockInChild(); // the rest of this process as before
+    const QRegularExpressionMatch blocked =
+        QRegularExpression(QStringLiteral("SigBlk:\\s*([0-9a-f]+)")).match(status);
+    ASSERT_TRUE(blocked.hasMatch()) << status.toStdString();
+    const qulonglong mask = blocked.captured(1).toULongLong(nullptr, 16);
+    EXPECT_EQ(mask & (1ull << (SIGTERM - 1)), 0u) << "SIGTERM blocked in the viewer";
+    EXPECT_EQ(mask & (1ull << (SIGINT - 1)), 0u) << "SIGINT blocked in the viewer";
 }
 
 TEST(Principal, StartupErrorIsShownAndRunsAgainOnlyWhenTheApplicationIsActiveAgain)

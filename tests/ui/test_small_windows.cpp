@@ -127,3 +127,39 @@ TEST(WidgetMessages, ShowsCaptionTextAndPortugueseButtonsAndReturnsTheChoice)
         EXPECT_EQ(seenButtons, expected);
     }
 }
+
+TEST(WidgetMessages, CarriageReturnInATextBreaksTheLine)
+{
+    testApp();
+    // The database message of the start-up separates its support line with a lone "\r".
+    const QString database = QStringLiteral(
+        "Não foi possível conectar com o banco de dados, entre em contato com o nosso suporte técnico. "
+        "\rSuporte técnico: 0800 555 0199.");
+    struct Row { QString withCr; QString withLf; QString withSpace; };
+    const Row rows[] = {
+        {database, QString(database).replace(u'\r', u'\n'), QString(database).replace(u'\r', u' ')},
+        {QStringLiteral("Linha um.\rLinha dois."), QStringLiteral("Linha um.\nLinha dois."),
+         QStringLiteral("Linha um. Linha dois.")},
+    };
+    WidgetMessageService service;
+    auto shownHeight = [&](const QString& text) {
+        int height = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), text) << "the text itself is shown unchanged";
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                height = label->sizeHint().height();
+            box->buttons().first()->click();
+        });
+        service.show(Message{text, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning});
+        return height;
+    };
+    for (const Row& r : rows) {
+        const int cr = shownHeight(r.withCr);
+        ASSERT_GT(cr, 0);
+        EXPECT_EQ(cr, shownHeight(r.withLf)) << r.withCr.toStdString();
+    }
+    // Without the break the short text fits one line.
+    EXPECT_GT(shownHeight(rows[1].withCr), shownHeight(rows[1].withSpace));
+}
