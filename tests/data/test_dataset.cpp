@@ -164,9 +164,12 @@ TEST_F(DataSetTest, PhraseLibraryFillsEveryGroupOfTheTemplates)
                 phrases += text.isEmpty() ? 0 : 1;
             }
             EXPECT_GE(phrases, 2) << box.first.toStdString() << " " << g;
-            // Required placeholders offer no blank choice.
+            // Required placeholders offer no blank choice; every optional one does, so a
+            // phrase picked there can be taken back.
             if (box.first != QLatin1String("CE") && required.contains(g) && (box.first == QLatin1String("CO") || g <= 5)) {
                 EXPECT_FALSE(blank) << box.first.toStdString() << " " << g;
+            } else {
+                EXPECT_TRUE(blank) << box.first.toStdString() << " " << g;
             }
         }
     }
