@@ -12,24 +12,56 @@
  *
  * Plain C11 or C++11 and later; GCC or Clang on x86-64 Linux.
  *
- * What each kind of module file exports (the host binds a file only when it has
- * the entries marked "required"; see each entry point's type for its arguments):
+ * What each kind of module file exports. The host binds a file for one kind and
+ * only when the kind's "required" entries are there; otherwise it calls nothing in
+ * it. Entries are looked up by exact name among the file's own exported symbols
+ * (one of a library it links against does not count). See each entry point's type
+ * for its arguments.
  *
  *   Modulos/Captura.so            "Digitalizar" (required), "Info"
- *   Modulos/CapturaOrto.so        "Digitalizar" in the orthokeratology form (required)
- *   Modulos/Processamento.so      "ProcessaImagem" and "ProcessaEsfera" (required), "Info"
- *   Modulos/ProcessamentoOrto.so  "ProcessaImagem" in the orthokeratology form (required)
+ *   Modulos/CapturaOrto.so        "Digitalizar" in the orthokeratology form
+ *                                 (required), "Info"
+ *   Modulos/Processamento.so      "ProcessaImagem" and "ProcessaEsfera" (both
+ *                                 required), "Info"
+ *   Modulos/ProcessamentoOrto.so  "ProcessaImagem" in the orthokeratology form
+ *                                 (required), "Info"
  *   Modulos/Backup.so             "InfoBackup", "CriarBackup", "RestaurarBackup"
- *                                 (required), "LumetraBackupRoot"
- *   Mapas/<Name>.so, single map   "InfoMapa" and one of "ProcessaMapa" /
+ *                                 (all required), "LumetraBackupRoot"
+ *   Mapas/<Name>.so, single map   "InfoMapa" and at least one of "ProcessaMapa" /
  *                                 "ProcessaMapaOrto" (required), "Visualizar"
- *   Mapas/<Name>.so, multi-map    "InfoMapa", "Wizard", "ProcessaMapas" (required)
- *   Mapas/<Name with LC>.so       "InfoMapa", "ProcessaLente" (required)
- *   Mapas/<Name with Aberrometria>.so  "InfoMapa", "ProcessaAberrometria" (required)
+ *   Mapas/<Name>.so, multi-map    "InfoMapa", "Wizard", "ProcessaMapas" (all
+ *                                 required; one form of each, see below)
+ *   Mapas/<Name with LC>.so       "ProcessaLente" (required), "InfoMapa"
+ *   Mapas/<Name with Aberrometria>.so  "ProcessaAberrometria" (required), "InfoMapa"
  *   any module                    "LumetraContractVersion"
  *
- * (The file names are the settings' defaults; the host takes the capture,
- * processing and backup paths from its settings and scans Mapas/ for "*.so".)
+ * (The Modulos/ names are the settings' defaults; the host takes the capture,
+ * processing and backup paths from its settings.)
+ *
+ * The map directory. The host scans Mapas/ for "*.so" and makes one map button per
+ * file that has "InfoMapa" (a file without it gets no button, whatever else it
+ * exports; this includes contact-lens and aberrometry modules). The button's
+ * caption is the file name without ".so"; a picture "<Name>.bmp" beside it, 48 x 24
+ * (hot image at x 0..23, normal at 24..47, magenta transparent), gives its images.
+ * Line 2 of "InfoMapa" decides what the button opens: exactly "1" a single map,
+ * anything else the multi-map wizard. A single-map button then calls, by the file
+ * name (case-sensitive substring of the name, tested in this order):
+ *
+ *   contains "LC"            "ProcessaLente"
+ *   contains "Aberrometria"  "ProcessaAberrometria" (the module is never unloaded)
+ *   anything else            a map module: "ProcessaMapaOrto" for a stored
+ *                            orthokeratology exam when the name contains "Axial"
+ *                            or "Tangencial", "ProcessaMapa" in every other case
+ *
+ * A multi-map module's file name picks the form of its two entries, each exported
+ * under its one name: a name containing "Diferencial" has the TWizardDiferencialFn
+ * form of "Wizard" (else TWizardFn); a name containing "MultiOrto" has the
+ * TProcessaMapasOrtoFn form of "ProcessaMapas" (else TProcessaMapasFn).
+ *
+ * Some map modules are also called by exact file name: the new exam's first map is
+ * "ProcessaMapa" of "Axial.so" or "Tangencial.so"; the exam browser's mini map is
+ * "Visualizar" of "Axial.so"; the new orthokeratology exam calls "ProcessaMapas" of
+ * "MultiOrto.so" directly, without "Wizard", with the four captures of one eye.
  */
 #ifndef LUMETRA_MODULE_H
 #define LUMETRA_MODULE_H
@@ -417,8 +449,10 @@ typedef int32_t (*TProcessaImagemFn)(TLumetraWindow window, TLumetraStream* cent
  *   fluxoM      output text stream: 4 x 360 lines in the line format of m.txt,
  *               capture k (from 1) in lines 360(k-1)+1 .. 360k.
  *   fluxoD      output text stream: the same in the line format of d.txt.
- *   resumo      output text stream: 16 lines; for capture k (from 0) line
- *               4k+1 Sag, 4k+2 Div, 4k+3 Raio; line 4k+4 is not used.
+ *   resumo      output text stream: 16 lines, counted from 1; for capture k
+ *               (from 0) line 4k+1 Sag, 4k+2 Div, 4k+3 Raio; line 4k+4 is not
+ *               used, but the host reads all 16 lines as numbers, so write
+ *               one there as well (0).
  *   indConf     output: address of 4 doubles, the confidence index of each
  *               capture.
  *   info, paths device information, paths.
@@ -446,9 +480,12 @@ typedef int32_t (*TProcessaEsferaFn)(TLumetraWindow window, TLumetraStream* imag
 
 /*
  * "ProcessaMapa" and "ProcessaMapaOrto" (map module): shows one map of an exam;
- * the module presents it itself. "ProcessaMapaOrto" is used for
- * orthokeratology exams shown with an axial or tangential module (valoresOrto
- * set), "ProcessaMapa" in every other case.
+ * the module presents it itself. "ProcessaMapaOrto" is called for a stored
+ * orthokeratology exam (exam type "O") shown with a module whose file name
+ * contains "Axial" or "Tangencial" (valoresOrto set); "ProcessaMapa" in every
+ * other case (valoresOrto NULL, except for an orthokeratology example). A module
+ * that exports only one of the two binds, and is simply not called for the
+ * exams that would need the other.
  *   window      calling window.
  *   central     input stream: the central image, or NULL (examples have none).
  *   lateral     input stream: the lateral image, or NULL.
@@ -505,18 +542,29 @@ typedef int32_t (*TVisualizarFn)(TLumetraWindow window, TLumetraStream* output,
                                  const TInfosVK* info, void* imageControl);
 
 /*
- * "InfoMapa" (every map and multi-map module): describes the module.
- *   output output text stream, at least 3 lines: 1 the display name (button
- *          hint, module list); 2 "1" for a single map (opened with
- *          "ProcessaMapa") or "2" for a multi-map wizard; 3 a description shown
- *          in the tools window's module list.
+ * "InfoMapa" (every module of the map directory that is to get a button, the
+ * contact-lens and aberrometry modules included): describes the module.
+ *   output output text stream, at least 3 lines (with fewer the module still gets
+ *          its button but is left out of the tools window's module list):
+ *          1 the display name: the button's hint, and the module list's column
+ *            "Descrição";
+ *          2 exactly "1" for a single map (a map, contact-lens or aberrometry
+ *            module), "2" for a multi-map wizard; the module list shows
+ *            "Simples" or "Wizard" for them in its column "Tipo";
+ *          3 the text of the module list's column "Nº de Mapas": the number of
+ *            maps the module shows.
  *   result not used.
  */
 typedef int32_t (*TInfoMapaFn)(TLumetraStream* output);
 
 /*
- * "Info" (capture and processing modules, optional): line 1 of the output text
- * stream is the module's name as shown in the about window.
+ * "Info" (capture and processing modules, the orthokeratology ones included;
+ * optional): describes the module.
+ *   output output text stream: line 1 is the module's name as shown in the about
+ *          window (without "Info" the about window shows "- - -" for the module's
+ *          name and version). The start-up also calls it on the capture and
+ *          processing modules, reads the text and discards it.
+ *   result not used.
  */
 typedef int32_t (*TInfoFn)(TLumetraStream* output);
 
@@ -547,7 +595,9 @@ typedef int32_t (*TWizardDiferencialFn)(TLumetraWindow window, TLumetraStream* c
  * module presents the maps itself. A module whose file name contains
  * "MultiOrto" implements TProcessaMapasOrtoFn, every other one TProcessaMapasFn;
  * both are exported as "ProcessaMapas". Entry i of every sequence belongs to the
- * i-th selected exam.
+ * i-th selected exam. The exam browser calls it after a "Wizard" that returned
+ * 1; the new orthokeratology exam calls the MultiOrto form of "MultiOrto.so"
+ * without a "Wizard" call, with the four captures of one eye as the exams.
  *   window    calling window.
  *   dadosPac  patient data text streams.
  *   matrizesM m-matrices.
