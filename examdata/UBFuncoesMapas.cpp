@@ -86,6 +86,7 @@ void TBFuncoesMapas::DefineTipoMapa(int type)
     m_tipo = type & 127;
     m_nome = m_tipo <= 6 ? QString::fromUtf8(kNomes[m_tipo]) : QString();
     *m_grade = {};
+    *m_elevacao = {}; // an elevation map of an earlier call must not outlive its type
 
     bool transformed = true;
     if (m_tipo >= 4 && m_tipo <= 6) {
@@ -306,7 +307,6 @@ bool TBFuncoesMapas::transformadaRefrativa()
 
 void TBFuncoesMapas::elevacao()
 {
-    *m_elevacao = {};
     if (!reconstroiCornea())
         return;
     auto &H = *m_H, &Zc = *m_Zc, &Zs = *m_Zs, &Ze = *m_Ze;

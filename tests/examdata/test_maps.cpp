@@ -97,6 +97,15 @@ TEST(Spline, ReproducesACubicWithMatchingEndSlopesAndConvergesOnSmoothFunctions)
     double y2[2], u[2];
     const double xs[] = {1, 1}, ys[] = {0, 1};
     EXPECT_THROW(spline(xs, ys, 2, 0, 0, y2, u), SplineError);
+
+    // Evaluation across a zero-width interval carries the routine's own diagnostic.
+    const double none[] = {0, 0};
+    try {
+        splint(xs, ys, none, 2, 1.0);
+        ADD_FAILURE() << "no error for a zero-width interval";
+    } catch (const SplineError& e) {
+        EXPECT_STREQ(e.what(), "pause in routine splint\nbad XA input");
+    }
 }
 
 TEST(Interpola, AxialGridFollowsTheRingsAndStopsBelowTheOutermostRing)
@@ -129,6 +138,30 @@ TEST(Interpola, SamplePositionsHalfwayRoundToTheEvenIndex)
     const auto& g = f.maps->gradePotencia()[0];
     for (int k = 0; k < 100; ++k)
         EXPECT_EQ(g[k] != 0, k % 2 == 0) << k;
+}
+
+TEST(Interpola, SamplesRunFromTheFirstRingInUnitStepsAndStayInsideTheGrid)
+{
+    // Ring positions X[j] = first + step * j, constant power: the filled samples show where the
+    // sampling starts and stops. first = -2.3: x = -2.3, -1.3, -0.3, ... gives k = -2, -1, 0, ...
+    // (not stored below 0) and runs past 300 (not stored above).
+    struct Row { double first, step; int lo, hi; };
+    const Row rows[] = {{-2.3, 10.0, 0, 300}, // 317.7 beyond the grid
+                        {10.6, 7.0, 11, 234}, // x < 234.6: last x 233.6 -> 234
+                        {0.0, 7.0, 0, 223}};  // x < 224: the outermost ring itself is not sampled
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.first);
+        ModelExam e = sphereExam(7.8);
+        for (int j = 0; j <= 32; ++j) {
+            e.m[0][j] = r.first + r.step * j;
+            e.D[0][j] = 43.0;
+        }
+        Fixture f(e);
+        f.maps->DefineTipoMapa(0);
+        const auto& g = f.maps->gradePotencia()[0];
+        for (int k = 0; k <= 300; ++k)
+            EXPECT_EQ(g[k], k >= r.lo && k <= r.hi ? 43.0 : 0.0) << k;
+    }
 }
 
 TEST(Interpola, FewerThanTwoRingsLeaveTheMeridianEmptyAndBadInputShowsTheMessage)
@@ -260,6 +293,18 @@ TEST(Elevation, SphereSeenThroughTheConeReconstructsItsSagAndBestFitSphere)
     }
 }
 
+TEST(Elevation, AnotherMapTypeLeavesNoElevationBehind)
+{
+    Fixture f(sphereExam(7.8));
+    f.maps->DefineTipoMapa(3);
+    ASSERT_GT(f.maps->gradeElevacao()[0][50].cornea, 0.0);
+    f.maps->DefineTipoMapa(0);
+    for (int k = 0; k <= 300; ++k) {
+        const TElevacao& v = f.maps->gradeElevacao()[0][k];
+        ASSERT_TRUE(v.diff == 0 && v.bfs == 0 && v.cornea == 0) << k;
+    }
+}
+
 TEST(Elevation, WithoutConeDataNothingIsDrawn)
 {
     RecordingMessageService rec;
@@ -344,4 +389,26 @@ TEST(Ceratometria, TiesGoToTheHighestPairAndTheZoneUsesOnlyItsSamples)
     k = z.maps->Ceratometria(1.5);
     EXPECT_NEAR(k.K1, 43.0, 1e-9);
     EXPECT_NEAR(k.K2, 43.0, 1e-9);
+}
+
+TEST(Ceratometria, TheZoneEndsAtItsSampleRoundedHalfToEven)
+{
+    // Power rising 0.02 D per image unit from 40 D: the mean over samples 0..K is 40 + 0.01 K,
+    // so K1 names the last sample taken. F = 0.25 makes z / F exact.
+    ModelExam e = sphereExam(7.8);
+    for (int i = 0; i < kMeridians; ++i)
+        for (int j = 0; j <= 32; ++j) {
+            e.m[i][j] = 7.0 * j;
+            e.D[i][j] = 40.0 + 0.02 * e.m[i][j];
+        }
+    Fixture f(e);
+    f.maps->DefineTipoMapa(0);
+    f.F = 0.25;
+    struct Row { double zone_mm; int K; };
+    const Row rows[] = {{18.625, 74}, {18.75, 75}, {18.875, 76}, {0.125, 0}}; // 74.5, 75, 75.5, 0.5
+    for (const Row& r : rows) {
+        const TDadosCeratometria k = f.maps->Ceratometria(r.zone_mm);
+        EXPECT_NEAR(k.K1, 40.0 + 0.01 * r.K, 1e-9) << r.zone_mm;
+        EXPECT_NEAR(k.K2, k.K1, 1e-12) << r.zone_mm;
+    }
 }
