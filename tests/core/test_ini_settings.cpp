@@ -177,6 +177,8 @@ TEST_F(IniSettingsTest, BadValuesShowTheirMessageAndTakeTheFallback)
          [](const TBIniSettings& s) { EXPECT_EQ(s.scanToleranceCentral(), 16); }},
         {"tolerance missing, cone 3", {{"OPCOES", "TVLCENTRAL", "x"}, {"VK", "TipoCone", "3"}}, {kMsgScanCentral},
          [](const TBIniSettings& s) { EXPECT_EQ(s.scanToleranceCentral(), 8); }},
+        {"tolerance missing, cone 2", {{"OPCOES", "TVLCENTRAL", nullptr}, {"VK", "TipoCone", "2"}}, {kMsgScanCentral},
+         [](const TBIniSettings& s) { EXPECT_EQ(s.scanToleranceCentral(), 16); }},
         {"tolerance step, delay, calibrator bad",
          {{"OPCOES", "TINCREMENTO", "x"}, {"OPCOES", "DELAYAUTOPCAPTURA", ""}, {"OPCOES", "TIPOCALIBRADOR", "?"}},
          {kMsgScanStep, kMsgDelay, kMsgCalibrator},
@@ -289,10 +291,53 @@ TEST_F(IniSettingsTest, WritesRefreshOnlyTheTipFlagUntilTheMatchingLoad)
     EXPECT_FALSE(settings.showGrid());
     EXPECT_EQ(settings.serialPort(), QStringLiteral("/dev/ttyS0")); // not a preference
 
-    // Other kinds write nothing.
+    // Other kinds write nothing, but the tip flag is read again all the same.
+    set(QStringLiteral("OPCOES"), QStringLiteral("DICAS"), QStringLiteral("1"));
     const QByteArray before = readBytes(iniPath);
     EXPECT_TRUE(settings.WriteValue(QStringLiteral("Int"), QStringLiteral("VK"), QStringLiteral("TIPO"), QStringLiteral("9")));
     EXPECT_EQ(readBytes(iniPath), before);
+    EXPECT_TRUE(settings.showTips());
+}
+
+TEST_F(IniSettingsTest, PreferencesReloadOnlyTheirKeysInTheirOrder)
+{
+    ASSERT_TRUE(load().isEmpty());
+    const Edit edits[] = {
+        // re-read by LoadPreferences
+        {"OPCOES", "AUTOINCMAP", "0"}, {"OPCOES", "INCMAP", "0.75"}, {"OPCOES", "AUTOANEIS", "0"},
+        {"OPCOES", "sImagemLateral", "0"}, {"CLINICA", "NOME", "Nova"}, {"CLINICA", "OPT3", "0"},
+        {"MAPA", "EXIBEGRADE", "x"}, {"OPCOES", "TVLCENTRAL", "x"}, {"OPCOES", "QualidadeImagem", "abc"},
+        {"MAPA", "CORCERATOMETRIAPONTUAL", "Azul"},
+        // not part of the preferences: the cache keeps the first load's values
+        {"VK", "TipoCone", "1"}, {"OPCOES", "AUTOMINIMAPA", "0"}, {"OPCOES", "DICAS", "0"},
+        {"OPCOES", "PASSOMOTORX", "99"}, {"OPCOES", "TIPOCALIBRADOR", "2"}, {"CAMERA", "BRILHO", "ruim"},
+        {"CLINICA", "MEDICOATIVO", "Dr. Paulo"},
+    };
+    for (const Edit& e : edits)
+        set(QString::fromLatin1(e.section), QString::fromLatin1(e.key), QString::fromLatin1(e.value));
+
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    EXPECT_TRUE(settings.LoadPreferences(1));
+    EXPECT_EQ(recorder.texts(), QStringList({kMsgQuality, kMsgScanCentral, kMsgGrid}));
+    EXPECT_FALSE(settings.autoMapIncrement());
+    EXPECT_DOUBLE_EQ(settings.mapIncrement(), 0.75);
+    EXPECT_FALSE(settings.autoRings());
+    EXPECT_FALSE(settings.saveLateralImage());
+    EXPECT_EQ(settings.clinicName(), QStringLiteral("Nova"));
+    EXPECT_FALSE(settings.printClinicLogo());
+    EXPECT_TRUE(settings.showGrid());
+    EXPECT_EQ(settings.imageQualityText(), QStringLiteral("50"));
+    EXPECT_EQ(settings.pointKeratometryColour(), QStringLiteral("Azul"));
+    // The tolerance fallback follows the cached cone type ("4"), not the one now in the file.
+    EXPECT_EQ(settings.scanToleranceCentral(), 8);
+    EXPECT_EQ(settings.coneType(), QStringLiteral("4"));
+    EXPECT_TRUE(settings.autoMiniMap());
+    EXPECT_TRUE(settings.showTips());
+    EXPECT_EQ(settings.motorStepX(), QStringLiteral("10"));
+    EXPECT_EQ(settings.calibratorType(), 1);
+    EXPECT_EQ(settings.brightness(), 128);
+    EXPECT_EQ(settings.activeDoctor(), QString());
 }
 
 TEST_F(IniSettingsTest, CameraCalibrationReloadsItsFourKeys)
