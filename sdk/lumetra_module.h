@@ -196,8 +196,10 @@ typedef struct TPathsVK {
 #define LUMETRA_EXPORT LUMETRA_EXTERN_C __attribute__((visibility("default")))
 
 #ifdef __cplusplus
+/* The GNU attribute and not [[maybe_unused]]: the latter is C++17, and the header
+   is for C++11 too. */
 #define LUMETRA_CHECK_ENTRY(name, type) \
-    [[maybe_unused]] static constexpr type lumetra_check_entry_##name = name
+    __attribute__((unused)) static constexpr type lumetra_check_entry_##name = name
 #else
 #define LUMETRA_CHECK_ENTRY(name, type) \
     __attribute__((unused)) static const type lumetra_check_entry_##name = name
