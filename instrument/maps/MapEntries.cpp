@@ -15,7 +15,7 @@ int32_t infoMapa(const MapKind& kind, TLumetraStream* output)
 {
     if (!output)
         return 0;
-    writeLines(output, {QString::fromUtf8(kind.displayName), QStringLiteral("1"), QString::fromUtf8(kind.description)});
+    writeLines(output, {QString::fromUtf8(kind.displayName), QStringLiteral("1"), QStringLiteral("1")});
     return 0;
 }
 

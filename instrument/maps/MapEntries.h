@@ -10,7 +10,8 @@
 
 namespace lumetra::maps {
 
-/// "InfoMapa": display name, "1" (a single map), description.
+/// "InfoMapa": display name, "1" (a single map), and the number of maps the module shows
+/// ("1"), which the tools window lists under "Nº de Mapas".
 int32_t infoMapa(const MapKind& kind, TLumetraStream* output);
 
 /// "ProcessaMapa" (orto false) and "ProcessaMapaOrto" (orto true): computes the map and shows

@@ -10,7 +10,6 @@ struct MapKind
 {
     const char* moduleName;  ///< file name without ".so"
     const char* displayName; ///< "InfoMapa" line 1: button hint and module list
-    const char* description; ///< "InfoMapa" line 3: tools window
     const char* title;       ///< window title
     int mapType;             ///< TBFuncoesMapas::DefineTipoMapa for "ProcessaMapa"
     int orthoMapType;        ///< the same for "ProcessaMapaOrto"; −1 when the kind has none

@@ -96,7 +96,7 @@ LUMETRA_EXPORT int32_t ProcessaImagem(TLumetraWindow, TLumetraStream* const* cen
     for (int k = 0; k < LUMETRA_ORTHO_CAPTURES; ++k) {
         const OrthoSummary s = summarise(captures[size_t(k)]);
         if (!writeLine(resumo, number(s.sag_mm)) || !writeLine(resumo, number(s.div_D)) ||
-            !writeLine(resumo, number(s.radius_mm)) || !writeLine(resumo, std::string()))
+            !writeLine(resumo, number(s.radius_mm)) || !writeLine(resumo, "0"))
             return kBadArguments;
         indConf[k] = captures[size_t(k)].rings.confidence_pct;
     }

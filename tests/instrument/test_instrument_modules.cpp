@@ -248,7 +248,8 @@ TEST_F(InstrumentModules, OrthokeratologyFourCapturesAndTheirSummary)
         const double sag = c * h * h / (1 + std::sqrt(1 - (1 + q) * c * c * h * h));
         EXPECT_NEAR(s[4 * k].toDouble(), sag, 0.01) << "Sag of capture " << k;
         EXPECT_LT(s[4 * k + 1].toDouble(), 0.0) << "Div: a prolate cornea flattens outwards";
-        EXPECT_TRUE(s[4 * k + 3].isEmpty());
+        // The unused fourth line still holds a number: the host reads all 16 as numbers.
+        EXPECT_EQ(s[4 * k + 3], QStringLiteral("0")) << "capture " << k;
         EXPECT_GT(indConf[k], 95.0);
     }
 }

@@ -89,7 +89,7 @@ TEST_F(MapModules, EachModuleBindsAndDescribesItself)
         ASSERT_GE(lines.size(), 3);
         EXPECT_EQ(lines[0], QString::fromUtf8(r.displayName));
         EXPECT_EQ(lines[1], QStringLiteral("1"));
-        EXPECT_FALSE(lines[2].isEmpty());
+        EXPECT_EQ(lines[2], QStringLiteral("1")) << "number of maps, listed by the tools window";
         EXPECT_TRUE(mapa.hasProcessaMapa());
         EXPECT_EQ(mapa.hasProcessaMapaOrto(), r.orto);
         EXPECT_EQ(mapa.hasVisualizar(), r.visualizar);
