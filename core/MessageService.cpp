@@ -26,7 +26,13 @@ MsgAnswer showMessage(const QString& text, const QString& caption, MsgButtons bu
 
 MsgAnswer ConsoleMessageService::show(const Message& message)
 {
-    std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(message.caption), qUtf8Printable(message.text));
+    // Texts break lines with "\r", "\n\r" or "\r\n", as message boxes accept; a terminal would
+    // overwrite the line at a lone "\r".
+    QString text = message.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(message.caption), qUtf8Printable(text));
     switch (message.buttons) {
     case MsgButtons::YesNo:
     case MsgButtons::YesNoCancel:
