@@ -147,18 +147,9 @@ int main(int argc, char** argv)
             k2.push_back(k.K2);
             ax.push_back(k.eixoCurvo);
         }
-        auto sd = [](const std::vector<double>& v) {
-            double m = 0, s = 0;
-            for (double x : v)
-                m += x;
-            m /= double(v.size());
-            for (double x : v)
-                s += (x - m) * (x - m);
-            return std::sqrt(s / double(v.size() - 1));
-        };
         std::printf("\nRepeatability (7.5/8.0 @ 70, Q -0.2, noise 8, %zu captures): SD K1 %.4f D, SD K2 %.4f D, "
                     "SD axis %.2f deg\n",
-                    k1.size(), sd(k1), sd(k2), sd(ax));
+                    k1.size(), sampleStandardDeviation(k1), sampleStandardDeviation(k2), sampleStandardDeviation(ax));
     }
 
     // Calibration: an instrument whose eyes sit 0.5 mm behind the working distance.

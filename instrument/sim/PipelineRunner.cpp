@@ -170,4 +170,17 @@ void PipelineRunner::clearCalibration()
     QFile::remove(calibrationDir() + QStringLiteral("Coef.txt"));
 }
 
+double sampleStandardDeviation(const std::vector<double>& values)
+{
+    if (values.size() < 2)
+        return 0.0;
+    double mean = 0, sum = 0;
+    for (double x : values)
+        mean += x;
+    mean /= double(values.size());
+    for (double x : values)
+        sum += (x - mean) * (x - mean);
+    return std::sqrt(sum / double(values.size() - 1));
+}
+
 } // namespace lumetra::sim

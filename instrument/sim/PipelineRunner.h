@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace lumetra::sim {
 
@@ -73,6 +74,10 @@ private:
     TPathsVK m_paths{};
     int m_examCode = 0;
 };
+
+/// Sample standard deviation (n − 1), the spread of repeated measurements of one eye;
+/// 0 for fewer than two values.
+double sampleStandardDeviation(const std::vector<double>& values);
 
 /// Reference radii of the calibrator's spheres, mm.
 constexpr double kCalibrationSpheres_mm[4] = {7.73, 8.05, 8.34, 8.91};

@@ -113,17 +113,8 @@ TEST_F(InstrumentAccuracy, RepeatableUnderCameraNoise)
         k1.push_back(k.K1);
         k2.push_back(k.K2);
     }
-    auto sd = [](const std::vector<double>& v) {
-        double m = 0, s = 0;
-        for (double x : v)
-            m += x;
-        m /= double(v.size());
-        for (double x : v)
-            s += (x - m) * (x - m);
-        return std::sqrt(s / double(v.size() - 1));
-    };
-    EXPECT_LE(sd(k1), 0.03);
-    EXPECT_LE(sd(k2), 0.03);
+    EXPECT_LE(sampleStandardDeviation(k1), 0.03);
+    EXPECT_LE(sampleStandardDeviation(k2), 0.03);
 }
 
 TEST_F(InstrumentAccuracy, CalibrationRemovesAWorkingDistanceError)
