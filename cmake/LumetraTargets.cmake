@@ -93,3 +93,24 @@ function(lumetra_test name)
       TIMEOUT ${A_TIMEOUT}
       LABELS "${A_LABELS}")
 endfunction()
+
+# A window layer (reports, export, workflow, maintenance): every .cpp and .ui of the folder and
+# of its subfolders (one subfolder per window family, included as "family/Header.h") builds
+# into one library, linked to the layers below it that exist. Nothing to build: no target.
+function(lumetra_window_layer name)
+  cmake_parse_arguments(A "" "" "BELOW;PUBLIC_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.ui" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+  if(NOT sources)
+    return()
+  endif()
+  set(below)
+  foreach(lib ${A_BELOW})
+    if(TARGET ${lib})
+      list(APPEND below ${lib})
+    endif()
+  endforeach()
+  lumetra_library(${name} SOURCES ${sources} PUBLIC_DEPS ${below} ${A_PUBLIC_DEPS})
+  set_target_properties(${name} PROPERTIES AUTOUIC ON AUTORCC ON)
+endfunction()
