@@ -254,6 +254,9 @@ TEST_P(DataFunctionsTest, SearchPatternsMatchTheTypedTextLiterally)
         {QStringLiteral("100 %"), false, {}},
         {QStringLiteral("_"), true, {QStringLiteral("Ana_Lúcia")}},
         {QStringLiteral("ana_"), false, {QStringLiteral("Ana_Lúcia")}},
+        {QStringLiteral("ana "), false, {QStringLiteral("Ana Lúcia")}},
+        {QStringLiteral("a%"), false, {}},
+        {QStringLiteral("\\"), false, {}},
         {QStringLiteral("\\"), true, {QStringLiteral("Ivo \\ Reis")}},
         {fifty, false, {fifty}},
         {fifty + QStringLiteral(" Neto"), false, {fifty}}, // capped at the column's 50
