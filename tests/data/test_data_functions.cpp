@@ -180,6 +180,7 @@ TEST_P(DataFunctionsTest, UnitOfWorkCommitsOnceOrLeavesNothing)
         pacientes.UpdateExamesPacientesByCodigo(pac, QStringLiteral("OD - 03/03/2025 10:00:00"),
                                                 exames.CountExamesByPaciente(pac));
         EXPECT_EQ(saved(), std::tuple(1, 1, 1, 1)); // seen inside the unit
+        dm->PCommitDataBase();                       // a window's own commit waits for the unit too
         // A second row for the exam: a key violation, and the save stops here.
         EXPECT_THROW(exames.InsertExamesOrto(od, 1, 2, 3, 4), DbError);
     }
@@ -209,6 +210,7 @@ TEST_P(DataFunctionsTest, UnitOfWorkCommitsOnceOrLeavesNothing)
         EXPECT_EQ(TDExames(*other).CountExames(), 0);
         unit.commit();
         EXPECT_FALSE(unit.isOpen());
+        EXPECT_THROW(unit.commit(), std::logic_error);
     }
     EXPECT_EQ(TDExames(*other).CountExames(), 1);
     EXPECT_EQ(saved(), std::tuple(1, 1, 0, 1));
