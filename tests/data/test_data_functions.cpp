@@ -72,6 +72,30 @@ TEST_P(DataFunctionsTest, TwoEyesSavedInOneSecondGetTheirOwnCodes)
     EXPECT_EQ(TDLaudos(*dm).InsertLaudos(pac, od, -1, QString(), day, second), 2);
 }
 
+// A database made before the inserts handed back their codes: the insert fails clearly and
+// leaves no row, rather than filing the new record under code 0.
+TEST_P(DataFunctionsTest, AnInsertWithoutItsCodeIsRefusedAndUndone)
+{
+    fb::executeImmediate(dm->IBTransaction,
+                         QStringLiteral("CREATE OR ALTER PROCEDURE InsertLaudos (CodPaciente INTEGER, MedidaOD INTEGER, "
+                                        "MedidaOS INTEGER, Backup VARCHAR(10), Data DATE, Hora TIME) AS BEGIN "
+                                        "INSERT INTO LAUDOS (CODIGO, CODPACIENTE, MEDIDAOD, MEDIDAOS, BACKUP, DATA, HORA) "
+                                        "VALUES (GEN_ID(Codigo_Laudos, 1), :CodPaciente, :MedidaOD, :MedidaOS, :Backup, "
+                                        ":Data, :Hora); END"));
+    dm->PCommitDataBase();
+    const int pac = newPatient(QStringLiteral("Rui"));
+    TDLaudos laudos(*dm);
+    try {
+        laudos.InsertLaudos(pac, -1, -1, QString(), QDate(2025, 1, 1), QTime(8, 0));
+        ADD_FAILURE() << "no code, no error";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("InsertLaudos"))) << e.message().toStdString();
+    }
+    dm->PCommitDataBase();
+    EXPECT_EQ(laudos.CountLaudos(), 0);
+    EXPECT_EQ(TDPacientes(*dm).CountPacientes(), 1); // what was committed before stays
+}
+
 TEST_P(DataFunctionsTest, ExamTimesAreStoredToTheSecondAndFoundByTheirCaption)
 {
     const int med = TDMedicos(*dm).InsertMedicos(medico(QStringLiteral("Dr. B")));
