@@ -8,6 +8,8 @@
 #include "UfrmPrincipal.h"
 #include "UfrmSobre.h"
 #include "UfrmStarting.h"
+#include "UfrmAguarde.h"
+#include "UfrmDica.h"
 #include "WindowOpener.h"
 
 #include "BoundModuleInfoSource.h"
@@ -248,4 +250,36 @@ TEST(Screenshots, SplashIsPaintedBeforeItsFirstStepRuns)
     EXPECT_GT(relativeLuminance(panel.background), 0.5) << panel.background.name().toStdString();
     EXPECT_GE(panel.contrast, kMinimumTextContrast) << "the step texts must be readable";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(Screenshots, TipsAndWaitWindowsOverTheMainWindowAreReadable)
+{
+    if (!requireScreenshotDisplay())
+        GTEST_SKIP() << "no X server";
+    ProgramScreen program;
+    ASSERT_TRUE(program.mainActive);
+    const auto checked = whenModalActive([](QWidget* w) { return qobject_cast<TfrmDica*>(w) != nullptr; },
+                                         [](QWidget* tips) {
+                                             checkAsSeen(*tips, QStringLiteral("Dica de Busca"),
+                                                         QStringLiteral("tips-window.png"));
+                                             for (QLabel* l : tips->findChildren<QLabel*>())
+                                                 EXPECT_GE(l->height(), l->heightForWidth(l->width()))
+                                                     << "cut off: " << l->text().left(30).toStdString();
+                                             EXPECT_TRUE(x11FixedSize(*tips));
+                                             tips->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+                                         });
+    (new TfrmDica(frmPrincipal))->exec();
+    EXPECT_TRUE(*checked) << "the tips window did not come up active";
+
+    // The wait window has no button: its caption must stand out from its panel.
+    TfrmAguarde wait(frmPrincipal);
+    wait.showNow();
+    settle();
+    const QImage shot = grabScreen(wait.frameGeometry());
+    saveArtifact(shot, QStringLiteral("wait-window.png"));
+    EXPECT_EQ(shot.size(), QSize(191, 62));
+    auto* caption = wait.findChild<QLabel*>(QStringLiteral("lblAguarde"));
+    ASSERT_NE(caption, nullptr);
+    const QRect area(caption->mapTo(&wait, QPoint(0, 0)), caption->size());
+    EXPECT_GE(measureTextArea(shot, area).contrast, kMinimumTextContrast);
 }
