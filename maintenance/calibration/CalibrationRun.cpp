@@ -2,6 +2,7 @@
 
 #include "calibration/CalibrationDate.h"
 
+#include "ModuleFailure.h"
 #include "ModuleStream.h"
 #include "UBCapturaDLL.h"
 #include "UBIniSettings.h"
@@ -24,6 +25,11 @@ QString fatalModuleMessage(int code)
         .arg(code);
 }
 
+QString missingModuleMessage(const SphereResult& result)
+{
+    return moduleFailureText(QString(), result.action, result.modulePath, fatalModuleMessage(result.errorCode));
+}
+
 SphereResult measureSphere(void* window, int sphere, const CalibrationPlace& place, const TInfosVK& info)
 {
     SphereResult r;
@@ -32,13 +38,19 @@ SphereResult measureSphere(void* window, int sphere, const CalibrationPlace& pla
     UBCapturaDLL capture;
     if (!capture.bind(place.captureModule)) {
         r.outcome = SphereOutcome::CaptureModuleMissing;
-        r.message = fatalModuleMessage(300);
+        r.modulePath = place.captureModule;
+        r.action = QStringLiteral("capturar a esfera");
+        r.errorCode = 300;
+        r.message = missingModuleMessage(r);
         return r;
     }
     UBProcDLL processing;
     if (!processing.bind(place.processingModule)) {
         r.outcome = SphereOutcome::ProcessingModuleMissing;
-        r.message = fatalModuleMessage(301);
+        r.modulePath = place.processingModule;
+        r.action = QStringLiteral("medir a esfera");
+        r.errorCode = 301;
+        r.message = missingModuleMessage(r);
         return r;
     }
     ModuleStream image, auxiliary, result;

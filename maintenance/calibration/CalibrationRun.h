@@ -15,10 +15,15 @@ namespace lumetra {
 
 class TBIniSettings;
 
+struct SphereResult;
+
 inline const QString kCalibrationSucceeded = QStringLiteral("A Calibração foi realizada com sucesso.");
 inline const QString kCalibrationFailed = QStringLiteral("A Calibração não foi realizada com sucesso.");
 /// Error 300 (capture module) and 301 (processing module).
 QString fatalModuleMessage(int code);
+/// The message of a module that cannot be bound: the module's file and what could not be done,
+/// then the coded error text.
+QString missingModuleMessage(const SphereResult& result);
 
 /// Where a sphere goes: the module files and the calibration directory (ends with "/").
 struct CalibrationPlace
@@ -45,6 +50,10 @@ struct SphereResult
     SphereMeasurement measurement;
     /// What the operator is told (empty for a cancelled capture).
     QString message;
+    /// For a module that cannot be bound: its file and what could not be done, for
+    /// reportModuleFailure (message then holds the same text).
+    QString modulePath, action;
+    int errorCode = 0; ///< 300 or 301
 };
 
 /// Captures sphere 1..4 (selector 2, caption "Digitalizando Esfera (7.73)"), has the

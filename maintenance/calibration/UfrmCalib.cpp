@@ -3,7 +3,10 @@
 #include "calibration/CalibrationDate.h"
 #include "calibration/CalibratorPictures.h"
 
+#include "HelpHook.h"
 #include "MessageService.h"
+#include "ModuleFailure.h"
+#include "ScopeGuards.h"
 #include "UBIniSettings.h"
 
 #include <QApplication>
@@ -43,11 +46,9 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent)
 class StepScope
 {
 public:
-    StepScope(bool& busy, std::initializer_list<QWidget*> widgets) : m_busy(busy), m_widgets(widgets)
+    StepScope(bool& busy, std::initializer_list<QWidget*> widgets) : m_busy(busy), m_disabled(widgets)
     {
         m_busy = true;
-        for (QWidget* w : m_widgets)
-            w->setEnabled(false);
     }
     ~StepScope() { m_busy = false; }
     StepScope(const StepScope&) = delete;
@@ -55,7 +56,7 @@ public:
 
 private:
     bool& m_busy;
-    std::vector<QWidget*> m_widgets;
+    DisabledWhile m_disabled;
 };
 
 QString coefficientText(const std::vector<RingFit>& rings, size_t k, bool slope)
@@ -259,11 +260,11 @@ void TfrmCalib::processSphere()
     {
         StepScope step(m_busy, {m_sbtProcEsf, m_sbtPrev, m_sbtNext, m_rgpTpCalib, m_btnFechar});
         result = measureSphere(static_cast<QWidget*>(this), m_session.esferaAtual(), m_place, m_info);
-        if (result.outcome != SphereOutcome::Measured && !result.message.isEmpty()) {
-            const bool fatal = result.outcome == SphereOutcome::CaptureModuleMissing ||
-                               result.outcome == SphereOutcome::ProcessingModuleMissing;
-            showMessage(result.message, kInformacao, MsgButtons::Ok, fatal ? MsgIcon::Error : MsgIcon::Warning);
-        }
+        if (result.outcome == SphereOutcome::CaptureModuleMissing ||
+            result.outcome == SphereOutcome::ProcessingModuleMissing)
+            reportModuleFailure(QString(), result.action, result.modulePath, fatalModuleMessage(result.errorCode));
+        else if (result.outcome != SphereOutcome::Measured && !result.message.isEmpty())
+            showMessage(result.message, kInformacao, MsgButtons::Ok, MsgIcon::Warning);
     }
     if (result.outcome == SphereOutcome::Measured) {
         m_session.sphereMeasured(result.measurement);
@@ -338,8 +339,16 @@ void TfrmCalib::TimerTimer()
 
 void TfrmCalib::btnAjudaClick()
 {
-    // The help system answers F1 with the topic of the active window.
-    QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+    showHelp(kCalibrationHelpContext);
+}
+
+void TfrmCalib::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        showHelp(kCalibrationHelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmCalib::startTurn()

@@ -6,9 +6,11 @@
 #include "calibration/UfrmCalib.h"
 
 #include "ErrorHandler.h"
+#include "HelpHook.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -162,15 +164,22 @@ TEST_F(CalibrationWindow, ModuleFailuresTable)
     {
         const char* name;
         QString capture, processing;
-        QString message; // empty: nothing is said
+        QString message;
+        QString caption;
     };
     const Case cases[] = {
-        {"capture module missing", "/nao/existe/Captura.so", {}, fatalModuleMessage(300)},
-        {"processing module missing", {}, "/nao/existe/Processamento.so", fatalModuleMessage(301)},
+        // The module named, what could not be done, and the coded text.
+        {"capture module missing", "/nao/existe/Captura.so", {},
+         QStringLiteral("Não foi possível capturar a esfera: o módulo \"Captura.so\"") + "|" + fatalModuleMessage(300),
+         "Erro"},
+        {"processing module missing", {}, "/nao/existe/Processamento.so",
+         QStringLiteral("Não foi possível medir a esfera: o módulo \"Processamento.so\"") + "|" + fatalModuleMessage(301),
+         "Erro"},
         {"processing refuses", {}, testModules + "/calib_refusing_processing.so",
-         QStringLiteral("Esfera não processada (código 7)")},
+         QStringLiteral("Esfera não processada (código 7)"), "Informação"},
         {"processing answers garbage", {}, testModules + "/calib_garbage_processing.so",
-         QStringLiteral("Esfera não processada: o módulo de processamento devolveu um resultado inválido.")},
+         QStringLiteral("Esfera não processada: o módulo de processamento devolveu um resultado inválido."),
+         "Informação"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,8 +194,9 @@ TEST_F(CalibrationWindow, ModuleFailuresTable)
         w->show();
         child(w, "sbtProcEsf")->click();
         ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_TRUE(messages.shown[0].text.startsWith(c.message)) << messages.shown[0].text.toStdString();
-        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Informação"));
+        for (const QString& part : c.message.split(u'|'))
+            EXPECT_TRUE(messages.shown[0].text.contains(part)) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(messages.shown[0].caption, c.caption);
         EXPECT_EQ(w->session().esferaAtual(), 1);
         EXPECT_FALSE(w->session().measuredInSession(1));
         EXPECT_TRUE(child(w, "sbtProcEsf")->isEnabled()) << "the buttons come back after the failure";
@@ -208,6 +218,13 @@ TEST_F(CalibrationWindow, TheCalibratorChoiceIsStored)
     EXPECT_FALSE(child<QWidget>(w, "pnlCalibRedondo")->isVisible());
     EXPECT_EQ(w->session().calibrator(), CalibratorKind::Square);
     EXPECT_EQ(w->property("helpContext").toInt(), 3);
+    QList<int> help;
+    setHelpHandler([&help](int context) { help << context; });
+    child(w, "btnAjuda")->click();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(w, &f1);
+    setHelpHandler({});
+    EXPECT_EQ(help, (QList<int>{3, 3}));
     EXPECT_EQ(child(w, "btnFechar")->toolTip(), QStringLiteral("Fechar a tela de calibração"));
     child(w, "btnFechar")->click();
     QApplication::processEvents();
