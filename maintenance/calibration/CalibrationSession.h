@@ -91,6 +91,7 @@ public:
 
     // ---- measurements of this session ------------------------------------------------------
     bool measuredInSession(int sphere) const { return m_measured[index(sphere)].has_value(); }
+    bool anyMeasuredInSession() const { return missingSpheres().size() < 4; }
     /// Spheres 1..4 still to be measured before saving.
     std::vector<int> missingSpheres() const;
     /// True in state 5 with all four spheres measured.

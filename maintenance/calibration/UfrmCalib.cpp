@@ -240,8 +240,14 @@ void TfrmCalib::closeEvent(QCloseEvent* event)
 
 void TfrmCalib::reject()
 {
-    if (!m_busy)
-        QDialog::reject();
+    // Every way of closing (Fechar, the title bar, Esc) comes here.
+    if (m_busy)
+        return;
+    if (m_session.anyMeasuredInSession() &&
+        showMessage(QStringLiteral("As esferas medidas nesta calibração não foram salvas.\r\nDeseja fechar mesmo assim?"),
+                    QStringLiteral("Atenção"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+        return;
+    QDialog::reject();
 }
 
 void TfrmCalib::sbtProcEsfClick()

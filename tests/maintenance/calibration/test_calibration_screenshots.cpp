@@ -143,6 +143,7 @@ void shoot(int calibrator, const QString& name)
         waitForTimer(w);
         EXPECT_DOUBLE_EQ(disc->rotation_deg(), 360.0);
     }
+    messages.answers = {MsgAnswer::Yes};
     w->close();
     settle(100);
 }

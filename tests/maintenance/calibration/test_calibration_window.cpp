@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 
 #include <cmath>
 
@@ -133,6 +134,7 @@ TEST_F(CalibrationWindow, SkippedSpheresCannotBeSavedEvenWithOldFilesOnDisk)
     EXPECT_FALSE(w.isNull());
     EXPECT_FALSE(QFile::exists(QDir(ws.calibrationDir()).filePath(kCoefficientFileName)));
     EXPECT_EQ(ws.setting("MODULOS", "ULTIMACALIB"), QStringLiteral("01/12/2026 08:00:00"));
+    messages.answers = {MsgAnswer::Yes};
     w->close();
 }
 
@@ -154,7 +156,20 @@ TEST_F(CalibrationWindow, AFailedSaveKeepsTheWindowOpenAndTheOldCalibration)
     EXPECT_FALSE(w.isNull());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(ws.setting("MODULOS", "ULTIMACALIB"), QStringLiteral("01/12/2026 08:00:00"));
-    w->close();
+
+    // Closing with measured spheres not saved asks first, by the button and by Esc.
+    messages.shown.clear();
+    messages.answers = {MsgAnswer::No};
+    child(w, "btnFechar")->click();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(w->isVisible());
+    messages.answers = {MsgAnswer::Yes};
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w, &esc);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(CalibrationWindow, ModuleFailuresTable)
@@ -164,8 +179,10 @@ TEST_F(CalibrationWindow, ModuleFailuresTable)
     {
         const char* name;
         QString capture, processing;
-        QString message;
+        QString message; // parts separated by "|"; empty: nothing is said
         QString caption;
+        bool cancel = false;          // the operator cancels the capture window
+        bool removeDirectory = false; // the calibration directory is gone
     };
     const Case cases[] = {
         // The module named, what could not be done, and the coded text.
@@ -180,6 +197,9 @@ TEST_F(CalibrationWindow, ModuleFailuresTable)
         {"processing answers garbage", {}, testModules + "/calib_garbage_processing.so",
          QStringLiteral("Esfera não processada: o módulo de processamento devolveu um resultado inválido."),
          "Informação"},
+        {"capture cancelled", {}, {}, {}, {}, true},
+        {"sphere file cannot be created", {}, {}, QStringLiteral("Não foi possível criar o arquivo") + "|1.txt",
+         "Informação", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,13 +210,30 @@ TEST_F(CalibrationWindow, ModuleFailuresTable)
             ws.settings.WriteValue("Str", "MODULOS", "PROCESSAMENTO", c.processing);
         ws.settings.LoadAll();
         messages.shown.clear();
+        if (c.removeDirectory) {
+            ASSERT_TRUE(QDir(ws.calibrationDir()).removeRecursively());
+        }
         QPointer<TfrmCalib> w = new TfrmCalib(ws.settings, DeviceInfo);
         w->show();
+        QTimer cancel;
+        if (c.cancel) {
+            DeviceInfo.AutoCapture = 0;
+            QObject::connect(&cancel, &QTimer::timeout, [] {
+                if (QWidget* dialog = QApplication::activeModalWidget())
+                    if (auto* b = dialog->findChild<QPushButton*>("btnCancelar"))
+                        b->click();
+            });
+            cancel.start(50);
+        }
         child(w, "sbtProcEsf")->click();
-        ASSERT_EQ(messages.shown.size(), 1);
-        for (const QString& part : c.message.split(u'|'))
-            EXPECT_TRUE(messages.shown[0].text.contains(part)) << messages.shown[0].text.toStdString();
-        EXPECT_EQ(messages.shown[0].caption, c.caption);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join(" | ").toStdString();
+        } else {
+            ASSERT_EQ(messages.shown.size(), 1);
+            for (const QString& part : c.message.split(u'|'))
+                EXPECT_TRUE(messages.shown[0].text.contains(part)) << messages.shown[0].text.toStdString();
+            EXPECT_EQ(messages.shown[0].caption, c.caption);
+        }
         EXPECT_EQ(w->session().esferaAtual(), 1);
         EXPECT_FALSE(w->session().measuredInSession(1));
         EXPECT_TRUE(child(w, "sbtProcEsf")->isEnabled()) << "the buttons come back after the failure";
