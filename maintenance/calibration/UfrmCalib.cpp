@@ -75,7 +75,9 @@ QString signedDioptres(double d)
 
 TfrmCalib::TfrmCalib(TBIniSettings& settings, TInfosVK& info, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_info(info),
-      m_session(settings.calibratorType() == 0 ? CalibratorKind::Square : CalibratorKind::Circular)
+      // CalibratorType, not the settings' cache: a choice made in an earlier opening of this run
+      // is stored there and in TIPOCALIBRADOR, which the cache does not re-read.
+      m_session(info.CalibratorType == 0 ? CalibratorKind::Square : CalibratorKind::Circular)
 {
     setObjectName(QStringLiteral("frmCalib"));
     setAttribute(Qt::WA_DeleteOnClose);

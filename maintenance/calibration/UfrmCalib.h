@@ -32,8 +32,9 @@ class TfrmCalib : public QDialog
 {
     Q_OBJECT
 public:
-    /// settings: the program's Settings (ULTIMACALIB, TIPOCALIBRADOR, the module paths and the
-    /// calibration directory); info: the device record handed to the modules (DeviceInfo).
+    /// settings: the program's Settings (ULTIMACALIB, the module paths and the calibration
+    /// directory; TIPOCALIBRADOR is written there); info: the device record handed to the
+    /// modules (DeviceInfo), whose CalibratorType chooses the calibrator.
     TfrmCalib(TBIniSettings& settings, TInfosVK& info, QWidget* parent = nullptr);
     ~TfrmCalib() override;
 

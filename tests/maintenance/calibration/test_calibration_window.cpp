@@ -267,4 +267,10 @@ TEST_F(CalibrationWindow, TheCalibratorChoiceIsStored)
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+    // The next opening of the run starts with the calibrator chosen last.
+    QPointer<TfrmCalib> again = new TfrmCalib(ws.settings, DeviceInfo);
+    again->show();
+    EXPECT_EQ(again->session().calibrator(), CalibratorKind::Square);
+    EXPECT_TRUE(child<QWidget>(again, "pnlCalibQuad")->isVisible());
+    again->close();
 }
