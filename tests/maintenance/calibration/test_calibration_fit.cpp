@@ -2,6 +2,10 @@
 // date, as tables.
 #include "UBCalibracao.h"
 #include "calibration/CalibrationDate.h"
+#include "calibration/CalibrationRun.h"
+
+#include "MessageService.h"
+#include "UBIniSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,4 +290,52 @@ TEST(CalibrationDate, StartupReminderTable)
     EXPECT_EQ(calibrationReminderDays("abc"), kDefaultCalibrationDays);
     EXPECT_EQ(calibrationReminderDays(" 45 "), 45);
     EXPECT_EQ(calibrationReminderDays("0"), 0);
+}
+
+TEST(CalibrationSave, TheDateFollowsTheCoefficientsOrNothingChanges)
+{
+    QTemporaryDir dir;
+    const QByteArray old = "0\r\n1\r\n";
+    auto writeOld = [&] {
+        QFile f(dir.filePath(kCoefficientFileName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    };
+    auto coefficients = [&] {
+        QFile f(dir.filePath(kCoefficientFileName));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const CalibrationFit fit = fitCalibration(measure(workingDistance), kRings);
+    ASSERT_TRUE(fit.ok);
+    const QDateTime when(QDate(2026, 12, 21), QTime(10, 0, 0));
+    RecordingMessageService messages;
+    ScopedMessageService scope(&messages);
+
+    // The settings file cannot be written: the previous coefficients are put back.
+    writeOld();
+    TBIniSettings unwritable;
+    unwritable.setFileNameOverride(dir.filePath("nao-existe/VK1200.ini"));
+    QString error;
+    EXPECT_FALSE(saveCalibration(dir.path(), fit, unwritable, when, &error));
+    EXPECT_TRUE(error.contains("data da calibração")) << error.toStdString();
+    EXPECT_EQ(coefficients(), old);
+
+    // Without an earlier Coef.txt, none is left behind.
+    ASSERT_TRUE(QFile::remove(dir.filePath(kCoefficientFileName)));
+    EXPECT_FALSE(saveCalibration(dir.path(), fit, unwritable, when, &error));
+    EXPECT_FALSE(QFile::exists(dir.filePath(kCoefficientFileName)));
+
+    // Both written: the new coefficients, the old ones kept, the date.
+    writeOld();
+    TBIniSettings settings;
+    settings.setFileNameOverride(dir.filePath("VK1200.ini"));
+    settings.WriteValue("Str", "CAMERA", "BRILHO", "128");
+    settings.WriteValue("Str", "CAMERA", "CONTRASTE", "128");
+    ASSERT_TRUE(saveCalibration(dir.path(), fit, settings, when, &error)) << error.toStdString();
+    EXPECT_EQ(coefficients(), formatCoefficients(fit.rings));
+    QFile previous(dir.filePath(kPreviousCoefficientFileName));
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    EXPECT_EQ(previous.readAll(), old);
+    EXPECT_EQ(settings.ReadValue(settings.FileName(), "Str", "MODULOS", "ULTIMACALIB"), "21/12/2026 10:00:00");
+    EXPECT_EQ(settings.lastCalibration(), "21/12/2026 10:00:00");
 }
