@@ -1,28 +1,30 @@
 #include "calibration/CalibrationDate.h"
 
-namespace lumetra {
+#include "DisplayFormat.h"
 
-namespace {
-const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
-const QString kDateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm:ss");
-} // namespace
+namespace lumetra {
 
 QString formatCalibrationDate(const QDateTime& when)
 {
-    return when.time() == QTime(0, 0) ? when.date().toString(kDateFormat) : when.toString(kDateTimeFormat);
+    const QString day = display::date(when.date());
+    return when.time() == QTime(0, 0) ? day : day + u' ' + display::time(when.time());
 }
 
 std::optional<QDateTime> parseCalibrationDate(const QString& text)
 {
     const QString t = text.trimmed();
-    QDateTime when = QDateTime::fromString(t, kDateTimeFormat);
-    if (!when.isValid()) {
-        const QDate day = QDate::fromString(t, kDateFormat);
-        if (!day.isValid())
+    const qsizetype blank = t.indexOf(u' ');
+    bool ok = false;
+    const QDate day = display::parseDate(blank < 0 ? t : t.left(blank), &ok);
+    if (!ok)
+        return std::nullopt;
+    QTime time(0, 0);
+    if (blank >= 0) {
+        time = display::parseTime(t.mid(blank + 1), &ok);
+        if (!ok)
             return std::nullopt;
-        when = QDateTime(day, QTime(0, 0));
     }
-    return when;
+    return QDateTime(day, time);
 }
 
 QString lastCalibrationCaption(const QString& storedText)
@@ -50,7 +52,7 @@ QString calibrationReminder(const QString& storedText, int maxDays, const QDate&
         return {};
     return QStringLiteral("A última calibração do aparelho foi feita em %1, há %2 dias.\r\n"
                           "Recomenda-se calibrar o aparelho a cada %3 dias (botão \"Calibração\").")
-        .arg(when->date().toString(QStringLiteral("dd/MM/yyyy")))
+        .arg(display::date(when->date()))
         .arg(age)
         .arg(maxDays);
 }

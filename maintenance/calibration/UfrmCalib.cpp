@@ -3,6 +3,7 @@
 #include "calibration/CalibrationDate.h"
 #include "calibration/CalibratorPictures.h"
 
+#include "DisplayFormat.h"
 #include "HelpHook.h"
 #include "MessageService.h"
 #include "ModuleFailure.h"
@@ -63,12 +64,13 @@ QString coefficientText(const std::vector<RingFit>& rings, size_t k, bool slope)
 {
     if (k >= rings.size())
         return QStringLiteral("—");
-    return QString::number(slope ? rings[k].b : rings[k].a, 'f', 4);
+    return display::number(slope ? rings[k].b : rings[k].a, 4);
 }
 
 QString signedDioptres(double d)
 {
-    return (d >= 0 ? QStringLiteral("+") : QString()) + QString::number(d, 'f', 2);
+    const QString text = display::number(d, 2);
+    return text.startsWith(u'-') ? text : QStringLiteral("+") + text;
 }
 
 } // namespace
@@ -422,7 +424,7 @@ void TfrmCalib::refreshSummary()
     for (size_t k = 0; k < fit.rings.size(); ++k) {
         const QStringList cells = {QString::number(k + 1), coefficientText(old, k, false), coefficientText(old, k, true),
                                    coefficientText(fit.rings, k, false), coefficientText(fit.rings, k, true),
-                                   QString::number(fit.rings[k].residual_mm, 'f', 4)};
+                                   display::number(fit.rings[k].residual_mm, 4)};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
