@@ -269,7 +269,13 @@ void TfrmCalib::processSphere()
     SphereResult result;
     {
         StepScope step(m_busy, {m_sbtProcEsf, m_sbtPrev, m_sbtNext, m_rgpTpCalib, m_btnFechar});
-        result = measureSphere(static_cast<QWidget*>(this), m_session.esferaAtual(), m_place, m_info);
+        try {
+            result = measureSphere(static_cast<QWidget*>(this), m_session.esferaAtual(), m_place, m_info);
+        } catch (const std::exception& e) {
+            result = SphereResult{};
+            result.outcome = SphereOutcome::BadResult;
+            result.message = QStringLiteral("Esfera não processada: %1").arg(QString::fromLocal8Bit(e.what()));
+        }
         if (result.outcome == SphereOutcome::CaptureModuleMissing ||
             result.outcome == SphereOutcome::ProcessingModuleMissing)
             reportModuleFailure(QString(), result.action, result.modulePath, fatalModuleMessage(result.errorCode));
@@ -291,7 +297,13 @@ void TfrmCalib::saveCalibration()
         const CalibrationFit fit = m_session.fit(m_info.RingCount);
         QString error = fit.error;
         const QDateTime when = now();
-        if (fit.ok && lumetra::saveCalibration(m_place.calibrationDir, fit, m_settings, when, &error)) {
+        bool written = false;
+        try {
+            written = fit.ok && lumetra::saveCalibration(m_place.calibrationDir, fit, m_settings, when, &error);
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        if (written) {
             m_ultimaCalibracao = formatCalibrationDate(when);
             m_lblUltimaCalib->setText(QStringLiteral("Última calibração: %1").arg(m_ultimaCalibracao));
             showMessage(kCalibrationSucceeded, kInformacao, MsgButtons::Ok, MsgIcon::Information);
