@@ -34,25 +34,21 @@ SphereResult measureSphere(void* window, int sphere, const CalibrationPlace& pla
 {
     SphereResult r;
     const QString radius = calibrationSphereText(sphere);
+    const auto missing = [&r](SphereOutcome outcome, const QString& path, const QString& action, int code) {
+        r.outcome = outcome;
+        r.modulePath = path;
+        r.action = action;
+        r.errorCode = code;
+        r.message = missingModuleMessage(r);
+        return r;
+    };
     // Both bindings release their library when they go out of scope, whatever the path.
     UBCapturaDLL capture;
-    if (!capture.bind(place.captureModule)) {
-        r.outcome = SphereOutcome::CaptureModuleMissing;
-        r.modulePath = place.captureModule;
-        r.action = QStringLiteral("capturar a esfera");
-        r.errorCode = 300;
-        r.message = missingModuleMessage(r);
-        return r;
-    }
+    if (!capture.bind(place.captureModule))
+        return missing(SphereOutcome::CaptureModuleMissing, place.captureModule, QStringLiteral("capturar a esfera"), 300);
     UBProcDLL processing;
-    if (!processing.bind(place.processingModule)) {
-        r.outcome = SphereOutcome::ProcessingModuleMissing;
-        r.modulePath = place.processingModule;
-        r.action = QStringLiteral("medir a esfera");
-        r.errorCode = 301;
-        r.message = missingModuleMessage(r);
-        return r;
-    }
+    if (!processing.bind(place.processingModule))
+        return missing(SphereOutcome::ProcessingModuleMissing, place.processingModule, QStringLiteral("medir a esfera"), 301);
     ModuleStream image, auxiliary, result;
     capture.Digitalizar(window, image, auxiliary, LUMETRA_CALIBRATION_SPHERE, info,
                         QStringLiteral("Digitalizando Esfera (%1)").arg(radius));
