@@ -126,6 +126,15 @@ void shoot(int calibrator, const QString& name)
     EXPECT_GE(distinctColours(shot), 20) << "the calibration window came out blank";
     EXPECT_GE(shot.width(), 600);
 
+    if (calibrator == 0) {
+        // The last two spheres: the summary of what saving would change.
+        for (int s = 3; s <= 4; ++s)
+            w->findChild<QPushButton*>("sbtProcEsf")->click();
+        ASSERT_TRUE(w->session().canSave()) << messages.texts().join(" | ").toStdString();
+        const QImage summary = grab(*w);
+        save(summary, name + QStringLiteral("-resumo.png"));
+        EXPECT_GE(distinctColours(summary), 20);
+    }
     if (calibrator == 1) {
         w->findChild<QPushButton*>("sbtProcEsf")->click(); // sphere 3: the disc turns to 4
         auto* disc = w->findChild<DiscCalibratorPicture*>("imgCalibRedondo");
