@@ -90,7 +90,8 @@ bool parseSphereFile(const QByteArray& text, const QString& fileName, SphereMeas
     return true;
 }
 
-CalibrationFit fitCalibration(const std::array<SphereMeasurement, kCalibrationSphereCount>& spheres, int ringCount)
+CalibrationFit fitCalibration(const std::array<SphereMeasurement, kCalibrationSphereCount>& spheres,
+                              int ringCount)
 {
     if (ringCount < 1)
         return failure(QStringLiteral("Número de anéis inválido: %1.").arg(ringCount));
@@ -116,19 +117,22 @@ CalibrationFit fitCalibration(const std::array<SphereMeasurement, kCalibrationSp
             y[size_t(s)] = spheres[size_t(s)].reference_mm;
             const double deviation = std::fabs(x[size_t(s)] - y[size_t(s)]) / y[size_t(s)];
             if (!(deviation <= kMaxUncalibratedDeviation))
-                return failure(QStringLiteral("Anel %1, %2: o raio medido, %3 mm, difere mais de %4 % do raio da esfera.")
-                                   .arg(ring)
-                                   .arg(sphereLabel(s), mm(x[size_t(s)]))
-                                   .arg(kMaxUncalibratedDeviation * 100.0, 0, 'f', 0));
+                return failure(
+                    QStringLiteral(
+                        "Anel %1, %2: o raio medido, %3 mm, difere mais de %4 % do raio da esfera.")
+                        .arg(ring)
+                        .arg(sphereLabel(s), mm(x[size_t(s)]))
+                        .arg(kMaxUncalibratedDeviation * 100.0, 0, 'f', 0));
             // An operator who forgot to turn the disc measures one sphere twice: its ring radii
             // then stand still from one sphere to the next.
             if (s > 0 && !(x[size_t(s)] > x[size_t(s - 1)]))
-                return failure(QStringLiteral("Anel %1, %2: o raio medido, %3 mm, não é maior que o da esfera %4 "
-                                              "(%5 mm). A mesma esfera foi medida duas vezes?")
-                                   .arg(ring)
-                                   .arg(sphereLabel(s), mm(x[size_t(s)]))
-                                   .arg(s)
-                                   .arg(mm(x[size_t(s - 1)])));
+                return failure(
+                    QStringLiteral("Anel %1, %2: o raio medido, %3 mm, não é maior que o da esfera %4 "
+                                   "(%5 mm). A mesma esfera foi medida duas vezes?")
+                        .arg(ring)
+                        .arg(sphereLabel(s), mm(x[size_t(s)]))
+                        .arg(s)
+                        .arg(mm(x[size_t(s - 1)])));
         }
         double meanX = 0, meanY = 0;
         for (int s = 0; s < kCalibrationSphereCount; ++s) {
@@ -147,13 +151,16 @@ CalibrationFit fitCalibration(const std::array<SphereMeasurement, kCalibrationSp
         r.a = meanY - r.b * meanX;
         // A division by zero gives an infinity or NaN here instead of an error.
         if (!(sxx > 0) || !std::isfinite(r.a) || !std::isfinite(r.b))
-            return failure(QStringLiteral("Anel %1: os raios medidos nas quatro esferas não permitem o ajuste.").arg(ring));
+            return failure(
+                QStringLiteral("Anel %1: os raios medidos nas quatro esferas não permitem o ajuste.")
+                    .arg(ring));
         if (!(r.b >= kMinSlope && r.b <= kMaxSlope))
-            return failure(QStringLiteral("Anel %1: a inclinação do ajuste, %2, está fora do intervalo de %3 a %4.")
-                               .arg(ring)
-                               .arg(r.b, 0, 'f', 4)
-                               .arg(kMinSlope, 0, 'f', 2)
-                               .arg(kMaxSlope, 0, 'f', 2));
+            return failure(
+                QStringLiteral("Anel %1: a inclinação do ajuste, %2, está fora do intervalo de %3 a %4.")
+                    .arg(ring)
+                    .arg(r.b, 0, 'f', 4)
+                    .arg(kMinSlope, 0, 'f', 2)
+                    .arg(kMaxSlope, 0, 'f', 2));
         int worst = 0;
         for (int s = 0; s < kCalibrationSphereCount; ++s) {
             const double residual = std::fabs(y[size_t(s)] - (r.a + r.b * x[size_t(s)]));
@@ -192,7 +199,10 @@ bool parseCoefficients(const QByteArray& text, std::vector<RingFit>& rings, QStr
         const std::optional<double> v = parseCalibrationNumber(lines[i]);
         if (!v) {
             if (error)
-                *error = QStringLiteral("%1, linha %2: \"%3\" não é um número.").arg(kCoefficientFileName).arg(i + 1).arg(lines[i]);
+                *error = QStringLiteral("%1, linha %2: \"%3\" não é um número.")
+                             .arg(kCoefficientFileName)
+                             .arg(i + 1)
+                             .arg(lines[i]);
             return false;
         }
         values.push_back(*v);
@@ -212,7 +222,8 @@ bool saveCoefficients(const QString& calibrationDir, const std::vector<RingFit>&
     const QDir dir(calibrationDir);
     if (!dir.exists()) {
         if (error)
-            *error = QStringLiteral("A pasta de calibração não existe: %1").arg(QDir::toNativeSeparators(calibrationDir));
+            *error = QStringLiteral("A pasta de calibração não existe: %1")
+                         .arg(QDir::toNativeSeparators(calibrationDir));
         return false;
     }
     const QString target = dir.filePath(kCoefficientFileName);
@@ -220,7 +231,8 @@ bool saveCoefficients(const QString& calibrationDir, const std::vector<RingFit>&
     const QByteArray text = formatCoefficients(rings);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
         if (error)
-            *error = QStringLiteral("Não foi possível gravar %1: %2").arg(QDir::toNativeSeparators(target), file.errorString());
+            *error = QStringLiteral("Não foi possível gravar %1: %2")
+                         .arg(QDir::toNativeSeparators(target), file.errorString());
         return false;
     }
     // The previous coefficients are kept before the new file takes their place; a copy that
@@ -232,20 +244,23 @@ bool saveCoefficients(const QString& calibrationDir, const std::vector<RingFit>&
         if (!old.open(QIODevice::ReadOnly) || !backup.open(QIODevice::WriteOnly)) {
             file.cancelWriting();
             if (error)
-                *error = QStringLiteral("Não foi possível guardar a calibração anterior em %1.").arg(QDir::toNativeSeparators(previous));
+                *error = QStringLiteral("Não foi possível guardar a calibração anterior em %1.")
+                             .arg(QDir::toNativeSeparators(previous));
             return false;
         }
         const QByteArray oldText = old.readAll();
         if (backup.write(oldText) != oldText.size() || !backup.commit()) {
             file.cancelWriting();
             if (error)
-                *error = QStringLiteral("Não foi possível guardar a calibração anterior em %1.").arg(QDir::toNativeSeparators(previous));
+                *error = QStringLiteral("Não foi possível guardar a calibração anterior em %1.")
+                             .arg(QDir::toNativeSeparators(previous));
             return false;
         }
     }
     if (!file.commit()) {
         if (error)
-            *error = QStringLiteral("Não foi possível gravar %1: %2").arg(QDir::toNativeSeparators(target), file.errorString());
+            *error = QStringLiteral("Não foi possível gravar %1: %2")
+                         .arg(QDir::toNativeSeparators(target), file.errorString());
         return false;
     }
     return true;

@@ -26,12 +26,13 @@ namespace lumetra {
 
 inline constexpr int kCalibrationSphereCount = 4;
 /// Nominal radii of the calibrator's spheres, mm, sphere 1 first.
-inline constexpr std::array<double, kCalibrationSphereCount> kCalibrationSphereRadii_mm = {7.73, 8.05, 8.34, 8.91};
+inline constexpr std::array<double, kCalibrationSphereCount> kCalibrationSphereRadii_mm = {7.73, 8.05, 8.34,
+                                                                                           8.91};
 /// The sphere's radius as the window shows it and hands it to the modules: "7.73".
 QString calibrationSphereText(int sphere);
 
 /// Limits of a calibration the instrument can be trusted with.
-inline constexpr double kReferenceTolerance_mm = 0.005; ///< line 1 against the nominal radius
+inline constexpr double kReferenceTolerance_mm = 0.005;   ///< line 1 against the nominal radius
 inline constexpr double kMaxUncalibratedDeviation = 0.05; ///< |measured - reference| / reference
 inline constexpr double kMaxResidual_mm = 0.01;           ///< per ring, largest of the four points
 inline constexpr double kMinSlope = 0.8;
@@ -73,7 +74,8 @@ struct CalibrationFit
 /// measured radius is within kMaxUncalibratedDeviation of its reference; the residual is at most
 /// kMaxResidual_mm; the slope lies in [kMinSlope, kMaxSlope]; a and b are finite. Lines beyond
 /// ringCount are ignored. The first failing check ends the fit (ok false, no rings).
-CalibrationFit fitCalibration(const std::array<SphereMeasurement, kCalibrationSphereCount>& spheres, int ringCount);
+CalibrationFit fitCalibration(const std::array<SphereMeasurement, kCalibrationSphereCount>& spheres,
+                              int ringCount);
 
 /// Coef.txt's text for the rings: a and b in the shortest form of up to 15 significant digits.
 QByteArray formatCoefficients(const std::vector<RingFit>& rings);

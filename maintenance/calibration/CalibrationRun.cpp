@@ -20,14 +20,16 @@ constexpr qint64 kMinimumCapture_bytes = 10;
 
 QString fatalModuleMessage(int code)
 {
-    return QStringLiteral("Ocorreu um erro fatal no sistema.\r\nEntre em contato com o nosso suporte técnico.\r\r\n"
-                          "Código do Erro: %1")
+    return QStringLiteral(
+               "Ocorreu um erro fatal no sistema.\r\nEntre em contato com o nosso suporte técnico.\r\r\n"
+               "Código do Erro: %1")
         .arg(code);
 }
 
 QString missingModuleMessage(const SphereResult& result)
 {
-    return moduleFailureText(QString(), result.action, result.modulePath, fatalModuleMessage(result.errorCode));
+    return moduleFailureText(QString(), result.action, result.modulePath,
+                             fatalModuleMessage(result.errorCode));
 }
 
 SphereResult measureSphere(void* window, int sphere, const CalibrationPlace& place, const TInfosVK& info)
@@ -45,10 +47,12 @@ SphereResult measureSphere(void* window, int sphere, const CalibrationPlace& pla
     // Both bindings release their library when they go out of scope, whatever the path.
     UBCapturaDLL capture;
     if (!capture.bind(place.captureModule))
-        return missing(SphereOutcome::CaptureModuleMissing, place.captureModule, QStringLiteral("capturar a esfera"), 300);
+        return missing(SphereOutcome::CaptureModuleMissing, place.captureModule,
+                       QStringLiteral("capturar a esfera"), 300);
     UBProcDLL processing;
     if (!processing.bind(place.processingModule))
-        return missing(SphereOutcome::ProcessingModuleMissing, place.processingModule, QStringLiteral("medir a esfera"), 301);
+        return missing(SphereOutcome::ProcessingModuleMissing, place.processingModule,
+                       QStringLiteral("medir a esfera"), 301);
     ModuleStream image, auxiliary, result;
     capture.Digitalizar(window, image, auxiliary, LUMETRA_CALIBRATION_SPHERE, info,
                         QStringLiteral("Digitalizando Esfera (%1)").arg(radius));
@@ -68,7 +72,10 @@ SphereResult measureSphere(void* window, int sphere, const CalibrationPlace& pla
     QString error;
     if (!parseSphereFile(result.bytes(), name, r.measurement, &error)) {
         r.outcome = SphereOutcome::BadResult;
-        r.message = QStringLiteral("Esfera não processada: o módulo de processamento devolveu um resultado inválido.\r\n") + error;
+        r.message =
+            QStringLiteral(
+                "Esfera não processada: o módulo de processamento devolveu um resultado inválido.\r\n") +
+            error;
         return r;
     }
     const QString path = QDir(place.calibrationDir).filePath(name);
@@ -100,11 +107,13 @@ bool saveCalibration(const QString& calibrationDir, const CalibrationFit& fit, T
                              formatCalibrationDate(now))) {
         const bool restored = restorePreviousCoefficients(calibrationDir, hadPrevious);
         if (error)
-            *error = restored ? QStringLiteral("A data da calibração não pôde ser gravada no arquivo de configurações; "
-                                               "a calibração anterior foi mantida.")
-                              : QStringLiteral("A data da calibração não pôde ser gravada no arquivo de configurações, "
-                                               "e a calibração anterior não pôde ser restaurada (%1).")
-                                    .arg(kPreviousCoefficientFileName);
+            *error =
+                restored
+                    ? QStringLiteral("A data da calibração não pôde ser gravada no arquivo de configurações; "
+                                     "a calibração anterior foi mantida.")
+                    : QStringLiteral("A data da calibração não pôde ser gravada no arquivo de configurações, "
+                                     "e a calibração anterior não pôde ser restaurada (%1).")
+                          .arg(kPreviousCoefficientFileName);
         return false;
     }
     try {

@@ -112,19 +112,43 @@ void CalibrationSession::timerFired()
     DiscMarks& m = m_discMarks;
     if (m_atual < m_anterior) {
         switch (m_atual) {
-        case 1: m.right = feita(4); break;
-        case 2: m.bottom = feita(4); m.right = feita(1); break;
-        case 3: m.left = feita(4); m.bottom = feita(1); m.right = feita(2); break;
-        case 4: m.top = feita(4); break;
-        default: break;
+        case 1:
+            m.right = feita(4);
+            break;
+        case 2:
+            m.bottom = feita(4);
+            m.right = feita(1);
+            break;
+        case 3:
+            m.left = feita(4);
+            m.bottom = feita(1);
+            m.right = feita(2);
+            break;
+        case 4:
+            m.top = feita(4);
+            break;
+        default:
+            break;
         }
     } else {
         switch (m_atual) {
-        case 2: m.right = feita(1); break;
-        case 3: m.right = feita(2); m.bottom = feita(1); break;
-        case 4: m.right = feita(3); m.bottom = feita(2); m.left = feita(1); break;
-        case 5: m.top = feita(4); break;
-        default: break;
+        case 2:
+            m.right = feita(1);
+            break;
+        case 3:
+            m.right = feita(2);
+            m.bottom = feita(1);
+            break;
+        case 4:
+            m.right = feita(3);
+            m.bottom = feita(2);
+            m.left = feita(1);
+            break;
+        case 5:
+            m.top = feita(4);
+            break;
+        default:
+            break;
         }
     }
 }

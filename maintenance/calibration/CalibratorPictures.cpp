@@ -35,7 +35,8 @@ void drawSphere(QPainter& p, const QPointF& centre, double radius, int sphere)
 
 void drawOutline(QPainter& p, const QPointF& centre, double radius, bool solid)
 {
-    QPen pen(solid ? kOutline : QColor(0xa0, 0xa8, 0xb0), solid ? 4 : 1.5, solid ? Qt::SolidLine : Qt::DashLine);
+    QPen pen(solid ? kOutline : QColor(0xa0, 0xa8, 0xb0), solid ? 4 : 1.5,
+             solid ? Qt::SolidLine : Qt::DashLine);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(centre, radius + 6, radius + 6);

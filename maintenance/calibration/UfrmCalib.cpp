@@ -105,7 +105,8 @@ TfrmCalib::TfrmCalib(TBIniSettings& settings, TInfosVK& info, QWidget* parent)
     m_pnlCalibRedondo->setObjectName(QStringLiteral("pnlCalibRedondo"));
     m_disc = new DiscCalibratorPicture(m_pnlCalibRedondo);
     m_disc->setObjectName(QStringLiteral("imgCalibRedondo"));
-    auto* hint = new QLabel(QStringLiteral("Gire o calibrador manualmente para alternar de esfera."), m_pnlCalibRedondo);
+    auto* hint = new QLabel(QStringLiteral("Gire o calibrador manualmente para alternar de esfera."),
+                            m_pnlCalibRedondo);
     hint->setObjectName(QStringLiteral("lblGireCalibrador"));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
@@ -227,7 +228,8 @@ void TfrmCalib::FormShow()
 {
     m_session.show();
     m_disc->stop();
-    m_lblUltimaCalib->setText(QStringLiteral("Última calibração: %1").arg(lastCalibrationCaption(m_ultimaCalibracao)));
+    m_lblUltimaCalib->setText(
+        QStringLiteral("Última calibração: %1").arg(lastCalibrationCaption(m_ultimaCalibracao)));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     refresh();
@@ -248,8 +250,10 @@ void TfrmCalib::reject()
     if (m_busy)
         return;
     if (m_session.anyMeasuredInSession() &&
-        showMessage(QStringLiteral("As esferas medidas nesta calibração não foram salvas.\r\nDeseja fechar mesmo assim?"),
-                    QStringLiteral("Atenção"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+        showMessage(
+            QStringLiteral(
+                "As esferas medidas nesta calibração não foram salvas.\r\nDeseja fechar mesmo assim?"),
+            QStringLiteral("Atenção"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     QDialog::reject();
 }
@@ -274,11 +278,13 @@ void TfrmCalib::processSphere()
         } catch (const std::exception& e) {
             result = SphereResult{};
             result.outcome = SphereOutcome::BadResult;
-            result.message = QStringLiteral("Esfera não processada: %1").arg(QString::fromLocal8Bit(e.what()));
+            result.message =
+                QStringLiteral("Esfera não processada: %1").arg(QString::fromLocal8Bit(e.what()));
         }
         if (result.outcome == SphereOutcome::CaptureModuleMissing ||
             result.outcome == SphereOutcome::ProcessingModuleMissing)
-            reportModuleFailure(QString(), result.action, result.modulePath, fatalModuleMessage(result.errorCode));
+            reportModuleFailure(QString(), result.action, result.modulePath,
+                                fatalModuleMessage(result.errorCode));
         else if (result.outcome != SphereOutcome::Measured && !result.message.isEmpty())
             showMessage(result.message, kInformacao, MsgButtons::Ok, MsgIcon::Warning);
     }
@@ -299,7 +305,8 @@ void TfrmCalib::saveCalibration()
         const QDateTime when = now();
         bool written = false;
         try {
-            written = fit.ok && lumetra::saveCalibration(m_place.calibrationDir, fit, m_settings, when, &error);
+            written =
+                fit.ok && lumetra::saveCalibration(m_place.calibrationDir, fit, m_settings, when, &error);
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
         }
@@ -343,7 +350,8 @@ void TfrmCalib::rgpTpCalibClick(int index)
     if (m_busy)
         return;
     const QString value = QString::number(index == 0 ? 0 : 1);
-    m_settings.WriteValue(QStringLiteral("Str"), QStringLiteral("OPCOES"), QStringLiteral("TIPOCALIBRADOR"), value);
+    m_settings.WriteValue(QStringLiteral("Str"), QStringLiteral("OPCOES"), QStringLiteral("TIPOCALIBRADOR"),
+                          value);
     m_info.CalibratorType = uint8_t(index == 0 ? 0 : 1);
     m_session.calibratorChanged(index == 0 ? CalibratorKind::Square : CalibratorKind::Circular);
     m_timer.stop();
@@ -408,7 +416,8 @@ void TfrmCalib::refresh()
         QStringList missing;
         for (int s : m_session.missingSpheres())
             missing << QString::number(s);
-        state = QStringLiteral("Para salvar, meça nesta calibração a(s) esfera(s) %1.").arg(missing.join(QStringLiteral(", ")));
+        state = QStringLiteral("Para salvar, meça nesta calibração a(s) esfera(s) %1.")
+                    .arg(missing.join(QStringLiteral(", ")));
     }
     m_lblEstado->setText(state);
     refreshSummary();
@@ -419,7 +428,8 @@ void TfrmCalib::refreshSummary()
     m_tblResumo->setRowCount(0);
     if (!m_session.canSave()) {
         m_lblVariacao->setStyleSheet(QString());
-        m_lblVariacao->setText(QStringLiteral("Meça as quatro esferas para ver o que a nova calibração muda."));
+        m_lblVariacao->setText(
+            QStringLiteral("Meça as quatro esferas para ver o que a nova calibração muda."));
         return;
     }
     const CalibrationFit fit = m_session.fit(m_info.RingCount);
@@ -434,8 +444,11 @@ void TfrmCalib::refreshSummary()
         old.clear();
     m_tblResumo->setRowCount(int(fit.rings.size()));
     for (size_t k = 0; k < fit.rings.size(); ++k) {
-        const QStringList cells = {QString::number(k + 1), coefficientText(old, k, false), coefficientText(old, k, true),
-                                   coefficientText(fit.rings, k, false), coefficientText(fit.rings, k, true),
+        const QStringList cells = {QString::number(k + 1),
+                                   coefficientText(old, k, false),
+                                   coefficientText(old, k, true),
+                                   coefficientText(fit.rings, k, false),
+                                   coefficientText(fit.rings, k, true),
                                    display::number(fit.rings[k].residual_mm, 4)};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
@@ -445,10 +458,10 @@ void TfrmCalib::refreshSummary()
     }
     const PowerChange change = predictedPowerChange(old, fit.rings, 7.8);
     m_lblVariacao->setStyleSheet(QString());
-    m_lblVariacao->setText(QStringLiteral("Variação prevista da potência numa esfera de 7.80 mm: %1 D em média "
-                                          "(de %2 a %3 D nos anéis).")
-                               .arg(signedDioptres(change.mean_D), signedDioptres(change.min_D),
-                                    signedDioptres(change.max_D)));
+    m_lblVariacao->setText(
+        QStringLiteral("Variação prevista da potência numa esfera de 7.80 mm: %1 D em média "
+                       "(de %2 a %3 D nos anéis).")
+            .arg(signedDioptres(change.mean_D), signedDioptres(change.min_D), signedDioptres(change.max_D)));
 }
 
 } // namespace lumetra

@@ -27,7 +27,10 @@ int runCalibrate(const QStringList& arguments)
     if (!args.error().isEmpty())
         return fail("calibrate", args.error(), 2);
     if (!args.unknown(known).isEmpty() || !args.positional().isEmpty())
-        return fail("calibrate", QStringLiteral("opção desconhecida: %1").arg((args.unknown(known) + args.positional()).join(u' ')), 2);
+        return fail("calibrate",
+                    QStringLiteral("opção desconhecida: %1")
+                        .arg((args.unknown(known) + args.positional()).join(u' ')),
+                    2);
     const QString ini = iniPath(args);
     if (!QFileInfo::exists(ini))
         return fail("calibrate", QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini));
@@ -47,17 +50,20 @@ int runCalibrate(const QStringList& arguments)
             return fail("calibrate", e.text());
         }
     }
-    const CalibrationPlace place{settings.captureModule(), settings.processingModule(), settings.calibrationDir()};
+    const CalibrationPlace place{settings.captureModule(), settings.processingModule(),
+                                 settings.calibrationDir()};
     std::array<SphereMeasurement, kCalibrationSphereCount> spheres;
     for (int s = 1; s <= kCalibrationSphereCount; ++s) {
         const SphereResult r = measureSphere(nullptr, s, place, DeviceInfo);
         if (r.outcome != SphereOutcome::Measured)
-            return fail("calibrate", r.message.isEmpty() ? QStringLiteral("Esfera %1 não capturada.").arg(s) : r.message);
+            return fail("calibrate",
+                        r.message.isEmpty() ? QStringLiteral("Esfera %1 não capturada.").arg(s) : r.message);
         spheres[size_t(s - 1)] = r.measurement;
     }
     const CalibrationFit fit = fitCalibration(spheres, DeviceInfo.RingCount);
     QString error = fit.error;
-    if (!fit.ok || !saveCalibration(place.calibrationDir, fit, settings, QDateTime::currentDateTime(), &error))
+    if (!fit.ok ||
+        !saveCalibration(place.calibrationDir, fit, settings, QDateTime::currentDateTime(), &error))
         return fail("calibrate", kCalibrationFailed + QStringLiteral("\r\n") + error);
 
     QJsonArray rings;
@@ -70,7 +76,9 @@ int runCalibrate(const QStringList& arguments)
 } // namespace
 } // namespace lumetra::cli
 
-LUMETRA_CLI_COMMAND("calibrate", "[--ini ARQUIVO]\n"
-                                 "      calibração pelas quatro esferas (módulos de captura e de processamento configurados);\n"
-                                 "      grava Coef.txt e MODULOS/ULTIMACALIB; imprime {\"rings\": [{\"a\", \"b\", \"residual\"}]}",
-                    lumetra::cli::runCalibrate, false);
+LUMETRA_CLI_COMMAND(
+    "calibrate",
+    "[--ini ARQUIVO]\n"
+    "      calibração pelas quatro esferas (módulos de captura e de processamento configurados);\n"
+    "      grava Coef.txt e MODULOS/ULTIMACALIB; imprime {\"rings\": [{\"a\", \"b\", \"residual\"}]}",
+    lumetra::cli::runCalibrate, false);

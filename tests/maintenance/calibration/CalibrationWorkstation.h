@@ -30,7 +30,8 @@ public:
         EXPECT_TRUE(in.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(in.readAll()).replace(QStringLiteral("@STAGE@"), m_dir.path());
         text.replace(m_dir.path() + QStringLiteral("/Modulos"), stage + QStringLiteral("/Modulos"));
-        text.replace(QStringLiteral("ULTIMACALIB=\n"), QStringLiteral("ULTIMACALIB=%1\n").arg(lastCalibration));
+        text.replace(QStringLiteral("ULTIMACALIB=\n"),
+                     QStringLiteral("ULTIMACALIB=%1\n").arg(lastCalibration));
         text.replace(QStringLiteral("TIPOCALIBRADOR=1"), QStringLiteral("TIPOCALIBRADOR=%1").arg(calibrator));
         QFile out(iniPath());
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));

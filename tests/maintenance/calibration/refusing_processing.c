@@ -7,15 +7,27 @@ LUMETRA_EXPORT int32_t ProcessaImagem(TLumetraWindow window, TLumetraStream* cen
                                       TLumetraMatrixRow* matrizD, int32_t* auxiliares, double* indConf,
                                       const TInfosVK* info, const TPathsVK* paths)
 {
-    (void)window; (void)central; (void)centroX; (void)centroY; (void)matrizM; (void)aneis;
-    (void)matrizD; (void)auxiliares; (void)indConf; (void)info; (void)paths;
+    (void)window;
+    (void)central;
+    (void)centroX;
+    (void)centroY;
+    (void)matrizM;
+    (void)aneis;
+    (void)matrizD;
+    (void)auxiliares;
+    (void)indConf;
+    (void)info;
+    (void)paths;
     return 0;
 }
 
 LUMETRA_EXPORT int32_t ProcessaEsfera(TLumetraWindow window, TLumetraStream* image, const char* radiusText,
                                       TLumetraStream* result, const TInfosVK* info)
 {
-    (void)window; (void)image; (void)radiusText; (void)info;
+    (void)window;
+    (void)image;
+    (void)radiusText;
+    (void)info;
 #ifdef REFUSE
     (void)result;
     return 7;

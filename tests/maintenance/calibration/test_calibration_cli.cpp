@@ -31,7 +31,10 @@ struct Workstation
         out.write(text.toLatin1());
     }
     QString ini() const { return dir.filePath(QStringLiteral("VK1200.ini")); }
-    QString calibration(const QString& name) const { return dir.filePath(QStringLiteral("Dados/Calibração/") + name); }
+    QString calibration(const QString& name) const
+    {
+        return dir.filePath(QStringLiteral("Dados/Calibração/") + name);
+    }
 
     int run(const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr) const
     {
@@ -40,7 +43,8 @@ struct Workstation
         // No model eye of the workstation is needed: the spheres are rendered from their radius.
         env.insert(QStringLiteral("LUMETRA_OLHO_MODELO"), dir.filePath(QStringLiteral("OlhoModelo.ini")));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), QStringList{QStringLiteral("calibrate")} + args);
+        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                QStringList{QStringLiteral("calibrate")} + args);
         EXPECT_TRUE(p.waitForFinished(120000));
         if (out)
             *out = p.readAllStandardOutput();
@@ -71,7 +75,8 @@ TEST(CalibrateCli, CalibratesAndKeepsThePreviousCoefficients)
     EXPECT_EQ(first.count("\r\n"), 64);
     QFile ini(ws.ini());
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromLatin1(ini.readAll()).contains(QRegularExpression("ULTIMACALIB=\\d\\d/\\d\\d/\\d{4}")));
+    EXPECT_TRUE(
+        QString::fromLatin1(ini.readAll()).contains(QRegularExpression("ULTIMACALIB=\\d\\d/\\d\\d/\\d{4}")));
 
     ASSERT_EQ(ws.run({"--ini", ws.ini()}), 0);
     QFile previous(ws.calibration("Coef.anterior.txt"));

@@ -64,7 +64,8 @@ TEST(CalibrationFit, Table)
         const char* errorPart; // a text the failure must name
     };
     const std::vector<Case> cases = {
-        {"exact spheres give the identity", [] { return measure([](int, double r) { return r; }); }, true, ""},
+        {"exact spheres give the identity", [] { return measure([](int, double r) { return r; }); }, true,
+         ""},
         {"a working-distance error is undone", [] { return measure(workingDistance); }, true, ""},
         {"one sphere measured twice",
          [] {
@@ -94,12 +95,13 @@ TEST(CalibrationFit, Table)
          "Anel 7, esfera 1"},
         {"a ring that does not lie on a line",
          [] {
-             return measure([](int ring, double r) { return ring == 12 && r > 8.3 && r < 8.4 ? r + 0.03 : r; });
+             return measure(
+                 [](int ring, double r) { return ring == 12 && r > 8.3 && r < 8.4 ? r + 0.03 : r; });
          },
          false, "Anel 12"},
         {"a slope outside 0.8 .. 1.25",
-         [] { return measure([](int ring, double r) { return ring == 3 ? 8.2 + (r - 8.2) * 0.7 : r; }); }, false,
-         "Anel 3: a inclinação"},
+         [] { return measure([](int ring, double r) { return ring == 3 ? 8.2 + (r - 8.2) * 0.7 : r; }); },
+         false, "Anel 3: a inclinação"},
     };
     for (const Case& c : cases) {
         const CalibrationFit fit = fitCalibration(c.spheres(), kRings);
@@ -109,12 +111,14 @@ TEST(CalibrationFit, Table)
             const Spheres s = c.spheres();
             for (int r = 0; r < kRings; ++r)
                 for (int k = 0; k < 4; ++k)
-                    EXPECT_NEAR(fit.rings[size_t(r)].a + fit.rings[size_t(r)].b * s[size_t(k)].ringRadii_mm[size_t(r)],
+                    EXPECT_NEAR(fit.rings[size_t(r)].a +
+                                    fit.rings[size_t(r)].b * s[size_t(k)].ringRadii_mm[size_t(r)],
                                 kCalibrationSphereRadii_mm[size_t(k)], 1e-9)
                         << c.name << " ring " << r + 1;
         } else {
             EXPECT_TRUE(fit.rings.empty()) << c.name;
-            EXPECT_TRUE(fit.error.contains(QString::fromUtf8(c.errorPart))) << c.name << ": " << fit.error.toStdString();
+            EXPECT_TRUE(fit.error.contains(QString::fromUtf8(c.errorPart)))
+                << c.name << ": " << fit.error.toStdString();
         }
     }
 }
@@ -147,8 +151,8 @@ TEST(CalibrationFiles, SphereFilesReadWithEitherSeparator)
         Spheres read;
         for (int k = 0; k < 4; ++k) {
             QString error;
-            ASSERT_TRUE(parseSphereFile(sphereText(truth[size_t(k)], separator) + "\r\n\r\n", sphereFileName(k + 1),
-                                        read[size_t(k)], &error))
+            ASSERT_TRUE(parseSphereFile(sphereText(truth[size_t(k)], separator) + "\r\n\r\n",
+                                        sphereFileName(k + 1), read[size_t(k)], &error))
                 << error.toStdString();
         }
         const CalibrationFit fit = fitCalibration(read, kRings);
@@ -164,9 +168,10 @@ TEST(CalibrationFiles, NumbersTable)
         const char* text;
         std::optional<double> value;
     };
-    const Case cases[] = {{"7.73", 7.73},   {"7,730000", 7.73}, {"  8.05\r", 8.05}, {"-0,5", -0.5},
-                          {"1e-3", 0.001},  {"", std::nullopt}, {"7.7.3", std::nullopt}, {"7,730.5", std::nullopt},
-                          {"abc", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}};
+    const Case cases[] = {{"7.73", 7.73},          {"7,730000", 7.73},        {"  8.05\r", 8.05},
+                          {"-0,5", -0.5},          {"1e-3", 0.001},           {"", std::nullopt},
+                          {"7.7.3", std::nullopt}, {"7,730.5", std::nullopt}, {"abc", std::nullopt},
+                          {"inf", std::nullopt},   {"nan", std::nullopt}};
     for (const Case& c : cases) {
         const std::optional<double> v = parseCalibrationNumber(QString::fromLatin1(c.text));
         ASSERT_EQ(v.has_value(), c.value.has_value()) << c.text;
@@ -276,9 +281,9 @@ TEST(CalibrationDate, StartupReminderTable)
     const Case cases[] = {
         {"21/11/2026 10:00:00", 30, false}, // exactly 30 days
         {"20/11/2026 23:59:59", 30, true},
-        {"20/11/2026", 0, false},           // reminder off
+        {"20/11/2026", 0, false}, // reminder off
         {"01/12/2026", 10, true},
-        {"", 30, false},                    // never calibrated: the window says so
+        {"", 30, false}, // never calibrated: the window says so
         {"xx", 30, false},
     };
     for (const Case& c : cases) {
@@ -336,6 +341,7 @@ TEST(CalibrationSave, TheDateFollowsTheCoefficientsOrNothingChanges)
     QFile previous(dir.filePath(kPreviousCoefficientFileName));
     ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
     EXPECT_EQ(previous.readAll(), old);
-    EXPECT_EQ(settings.ReadValue(settings.FileName(), "Str", "MODULOS", "ULTIMACALIB"), "21/12/2026 10:00:00");
+    EXPECT_EQ(settings.ReadValue(settings.FileName(), "Str", "MODULOS", "ULTIMACALIB"),
+              "21/12/2026 10:00:00");
     EXPECT_EQ(settings.lastCalibration(), "21/12/2026 10:00:00");
 }

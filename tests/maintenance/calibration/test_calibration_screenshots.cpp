@@ -42,7 +42,8 @@ public:
         g_display->server.stop();
     }
 };
-[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
 bool requireDisplay()
 {
@@ -101,7 +102,8 @@ QImage grab(QWidget& w)
 
 void save(const QImage& image, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral(LUMETRA_TEST_BINARY_DIR "/artifacts"));
+    const QString dir =
+        qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral(LUMETRA_TEST_BINARY_DIR "/artifacts"));
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(QDir(dir).filePath(name))) << name.toStdString();
 }

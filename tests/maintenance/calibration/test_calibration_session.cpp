@@ -24,13 +24,26 @@ CalibrationSession run(CalibratorKind kind, const std::string& events)
     s.show();
     for (char e : events) {
         switch (e) {
-        case 'M': s.sphereMeasured(sphere(std::min(s.esferaAtual(), 4))); break;
-        case 'N': s.next(); break;
-        case 'P': s.previous(); break;
-        case 'T': s.timerFired(); break;
-        case 'S': s.calibratorChanged(CalibratorKind::Square); break;
-        case 'C': s.calibratorChanged(CalibratorKind::Circular); break;
-        default: break;
+        case 'M':
+            s.sphereMeasured(sphere(std::min(s.esferaAtual(), 4)));
+            break;
+        case 'N':
+            s.next();
+            break;
+        case 'P':
+            s.previous();
+            break;
+        case 'T':
+            s.timerFired();
+            break;
+        case 'S':
+            s.calibratorChanged(CalibratorKind::Square);
+            break;
+        case 'C':
+            s.calibratorChanged(CalibratorKind::Circular);
+            break;
+        default:
+            break;
         }
     }
     return s;
@@ -87,9 +100,9 @@ TEST(CalibrationSession, CircularCalibrator)
     {
         const char* events;
         int atual, anterior;
-        const char* flags;   // prev next choice process timer pictures playing
+        const char* flags; // prev next choice process timer pictures playing
         const char* feita;
-        const char* marks;   // top right bottom left
+        const char* marks; // top right bottom left
         const char* outlines;
         DiscTurn turn;
         const char* radius;

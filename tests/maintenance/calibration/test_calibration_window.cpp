@@ -35,8 +35,7 @@ QApplication& app()
     return *a;
 }
 
-template <class T = QPushButton>
-T* child(QWidget* w, const char* name)
+template <class T = QPushButton> T* child(QWidget* w, const char* name)
 {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(c, nullptr) << name;
@@ -75,7 +74,8 @@ TEST_F(CalibrationWindow, CalibratesAnInstrumentWithAWorkingDistanceError)
 
     QPointer<TfrmCalib> w = new TfrmCalib(ws.settings, DeviceInfo);
     w->show();
-    EXPECT_EQ(child<QLabel>(w, "lblUltimaCalib")->text(), QStringLiteral("Última calibração: nunca calibrado"));
+    EXPECT_EQ(child<QLabel>(w, "lblUltimaCalib")->text(),
+              QStringLiteral("Última calibração: nunca calibrado"));
     QPushButton* process = child(w, "sbtProcEsf");
     for (int sphere = 1; sphere <= 4; ++sphere) {
         EXPECT_EQ(child<QLabel>(w, "lblRaio")->text(), calibrationSphereText(sphere));
@@ -116,7 +116,8 @@ TEST_F(CalibrationWindow, SkippedSpheresCannotBeSavedEvenWithOldFilesOnDisk)
     }
     QPointer<TfrmCalib> w = new TfrmCalib(ws.settings, DeviceInfo);
     w->show();
-    EXPECT_EQ(child<QLabel>(w, "lblUltimaCalib")->text(), QStringLiteral("Última calibração: 01/12/2026 08:00:00"));
+    EXPECT_EQ(child<QLabel>(w, "lblUltimaCalib")->text(),
+              QStringLiteral("Última calibração: 01/12/2026 08:00:00"));
     EXPECT_TRUE(child<QWidget>(w, "pnlCalibQuad")->isVisible());
     EXPECT_FALSE(child<QWidget>(w, "pnlCalibRedondo")->isVisible());
     child(w, "sbtProcEsf")->click(); // sphere 1 measured
@@ -151,7 +152,8 @@ TEST_F(CalibrationWindow, AFailedSaveKeepsTheWindowOpenAndTheOldCalibration)
     ASSERT_TRUE(QDir(ws.calibrationDir()).removeRecursively());
     child(w, "sbtProcEsf")->click();
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.startsWith(kCalibrationFailed)) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.startsWith(kCalibrationFailed))
+        << messages.shown[0].text.toStdString();
     EXPECT_TRUE(messages.shown[0].text.contains("Calibração")) << "the failure names the directory";
     EXPECT_FALSE(w.isNull());
     EXPECT_TRUE(w->isVisible());
@@ -186,20 +188,36 @@ TEST_F(CalibrationWindow, ModuleFailuresTable)
     };
     const Case cases[] = {
         // The module named, what could not be done, and the coded text.
-        {"capture module missing", "/nao/existe/Captura.so", {},
-         QStringLiteral("Não foi possível capturar a esfera: o módulo \"Captura.so\"") + "|" + fatalModuleMessage(300),
+        {"capture module missing",
+         "/nao/existe/Captura.so",
+         {},
+         QStringLiteral("Não foi possível capturar a esfera: o módulo \"Captura.so\"") + "|" +
+             fatalModuleMessage(300),
          "Erro"},
-        {"processing module missing", {}, "/nao/existe/Processamento.so",
-         QStringLiteral("Não foi possível medir a esfera: o módulo \"Processamento.so\"") + "|" + fatalModuleMessage(301),
+        {"processing module missing",
+         {},
+         "/nao/existe/Processamento.so",
+         QStringLiteral("Não foi possível medir a esfera: o módulo \"Processamento.so\"") + "|" +
+             fatalModuleMessage(301),
          "Erro"},
-        {"processing refuses", {}, testModules + "/calib_refusing_processing.so",
-         QStringLiteral("Esfera não processada (código 7)"), "Informação"},
-        {"processing answers garbage", {}, testModules + "/calib_garbage_processing.so",
+        {"processing refuses",
+         {},
+         testModules + "/calib_refusing_processing.so",
+         QStringLiteral("Esfera não processada (código 7)"),
+         "Informação"},
+        {"processing answers garbage",
+         {},
+         testModules + "/calib_garbage_processing.so",
          QStringLiteral("Esfera não processada: o módulo de processamento devolveu um resultado inválido."),
          "Informação"},
         {"capture cancelled", {}, {}, {}, {}, true},
-        {"sphere file cannot be created", {}, {}, QStringLiteral("Não foi possível criar o arquivo") + "|1.txt",
-         "Informação", false, true},
+        {"sphere file cannot be created",
+         {},
+         {},
+         QStringLiteral("Não foi possível criar o arquivo") + "|1.txt",
+         "Informação",
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
