@@ -137,7 +137,7 @@ DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings)
     const QString file = settings.FileName();
     auto read = [&](const char* key) {
         const QString v = settings.ReadValue(file, QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key));
-        return v.startsWith(QLatin1String("Erro no parâmetro")) ? QString() : v.trimmed();
+        return v.startsWith(QStringLiteral("Erro no parâmetro")) ? QString() : v.trimmed();
     };
     DicomIdentity id;
     if (const QString root = read("RAIZUID"); !root.isEmpty())

@@ -18,7 +18,7 @@ PacsPeer pacsPeerFromSettings(const TBIniSettings& settings)
     const QString file = settings.FileName();
     auto read = [&](const char* key) {
         const QString v = settings.ReadValue(file, QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key));
-        return v.startsWith(QLatin1String("Erro no parâmetro")) ? QString() : v.trimmed();
+        return v.startsWith(QStringLiteral("Erro no parâmetro")) ? QString() : v.trimmed();
     };
     PacsPeer peer;
     if (const QString ae = read("AETITLE"); !ae.isEmpty())

@@ -16,6 +16,8 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcvrfl.h>
+#include <dcmtk/dcmdata/dcvrus.h>
 
 #include <cmath>
 #include <vector>
@@ -64,9 +66,21 @@ void putEmpty(DcmItem& item, const DcmTagKey& tag)
     check(item.insertEmptyElement(tag), DcmTag(tag).getTagName());
 }
 
-void putFloat(DcmItem& item, const DcmTagKey& tag, double value, unsigned long position = 0)
+/// An FL attribute (single precision), one or more values.
+void putFloat(DcmItem& item, const DcmTagKey& tag, std::initializer_list<double> values)
 {
-    check(item.putAndInsertFloat32(tag, static_cast<Float32>(value), position), DcmTag(tag).getTagName());
+    auto* element = new DcmFloatingPointSingle(DcmTag(tag, EVR_FL));
+    std::vector<Float32> v;
+    for (double d : values)
+        v.push_back(static_cast<Float32>(d));
+    check(element->putFloat32Array(v.data(), unsigned(v.size())), DcmTag(tag).getTagName());
+    check(item.insert(element, true), DcmTag(tag).getTagName());
+}
+
+/// An FD attribute (double precision).
+void putDouble(DcmItem& item, const DcmTagKey& tag, double value)
+{
+    check(item.putAndInsertFloat64(tag, value), DcmTag(tag).getTagName());
 }
 
 DcmItem& newItem(DcmItem& parent, const DcmTagKey& sequence)
@@ -244,17 +258,18 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
              {std::tuple{DCM_RedPaletteColorLookupTableDescriptor, DCM_RedPaletteColorLookupTableData, &red},
               std::tuple{DCM_GreenPaletteColorLookupTableDescriptor, DCM_GreenPaletteColorLookupTableData, &green},
               std::tuple{DCM_BluePaletteColorLookupTableDescriptor, DCM_BluePaletteColorLookupTableData, &blue}}) {
-            check(ds.putAndInsertUint16(descriptor, entries, 0), "PaletteDescriptor");
-            check(ds.putAndInsertUint16(descriptor, 0, 1), "PaletteDescriptor");
-            check(ds.putAndInsertUint16(descriptor, 16, 2), "PaletteDescriptor");
+            // The descriptor's VR is "US or SS" in the dictionary: unsigned here (first entry 0).
+            auto* element = new DcmUnsignedShort(DcmTag(descriptor, EVR_US));
+            const Uint16 values3[3] = {entries, 0, 16};
+            check(element->putUint16Array(values3, 3), "PaletteDescriptor");
+            check(ds.insert(element, true), "PaletteDescriptor");
             check(ds.putAndInsertUint16Array(data, values->data(), unsigned(values->size())), "PaletteData");
         }
         check(ds.putAndInsertUint8Array(DCM_PixelData, pixels.data(), unsigned(pixels.size())), "PixelData");
 
         // What kind of map and instrument this is, where the vertex lies, and the keratometry.
         put(ds, DCM_CornealTopographySurface, QStringLiteral("A"));
-        putFloat(ds, DCM_CornealVertexLocation, frame.centre_px.x(), 0);
-        putFloat(ds, DCM_CornealVertexLocation, frame.centre_px.y(), 1);
+        putFloat(ds, DCM_CornealVertexLocation, {frame.centre_px.x(), frame.centre_px.y()});
         putEmpty(ds, DCM_PupilCentroidXCoordinate);
         putEmpty(ds, DCM_PupilCentroidYCoordinate);
         putEmpty(ds, DCM_EquivalentPupilRadius);
@@ -263,22 +278,22 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
         if (exam.keratometryValid) {
             const TDadosCeratometria& k = exam.keratometry;
             DcmItem& steep = newItem(ds, DCM_SteepKeratometricAxisSequence);
-            putFloat(steep, DCM_KeratometricPower, k.K1);
-            putFloat(steep, DCM_KeratometricAxis, k.eixoCurvo);
+            putDouble(steep, DCM_KeratometricPower, k.K1);
+            putDouble(steep, DCM_KeratometricAxis, k.eixoCurvo);
             DcmItem& flat = newItem(ds, DCM_FlatKeratometricAxisSequence);
-            putFloat(flat, DCM_KeratometricPower, k.K2);
-            putFloat(flat, DCM_KeratometricAxis, k.eixoPlano % 180);
+            putDouble(flat, DCM_KeratometricPower, k.K2);
+            putDouble(flat, DCM_KeratometricAxis, k.eixoPlano % 180);
             DcmItem& cylinder = newItem(ds, DCM_SimulatedKeratometricCylinderSequence);
-            putFloat(cylinder, DCM_KeratometricPower, k.deltaK);
-            putFloat(cylinder, DCM_KeratometricAxis, k.eixoCurvo);
-            putFloat(ds, DCM_AverageCornealPower, 0.5 * (k.K1 + k.K2));
+            putDouble(cylinder, DCM_KeratometricPower, k.deltaK);
+            putDouble(cylinder, DCM_KeratometricAxis, k.eixoCurvo);
+            putFloat(ds, DCM_AverageCornealPower, {0.5 * (k.K1 + k.K2)});
             const KeratoconusIndices indices = computeKeratoconusIndices(exam.axial, nullptr, k, exam.mmPerUnit);
             if (indices.valid)
-                putFloat(ds, DCM_CornealISValue, indices.IS_D);
+                putFloat(ds, DCM_CornealISValue, {indices.IS_D});
         }
         if (exam.maxCurvature_D > 0) {
             DcmItem& max = newItem(ds, DCM_MaximumCornealCurvatureSequence);
-            putFloat(max, DCM_MaximumCornealCurvature, exam.maxCurvature_D);
+            putFloat(max, DCM_MaximumCornealCurvature, {exam.maxCurvature_D});
         }
         files.topography = QDir(outDir).filePath(examKey + QStringLiteral("-mapa.dcm"));
         save(file, files.topography);

@@ -26,7 +26,12 @@ inline bool openWorkstationDatabase(const Args& args, TBIniSettings& settings, T
     settings.setFileNameOverride(ini);
     settings.LoadAll();
     dm.loadConnectionSettings(QFileInfo(ini).absolutePath());
-    return dm.PSetDataBaseName(settings.databaseDir() + QStringLiteral("/DATABASE.GDB"));
+    const QString database = settings.databaseDir() + QStringLiteral("/DATABASE.GDB");
+    if (dm.PSetDataBaseName(database))
+        return true;
+    // A refused login has already said so; a missing or unreachable database says nothing itself.
+    showMessage(QStringLiteral("não foi possível abrir o banco de dados %1").arg(database), QStringLiteral("Erro"));
+    return false;
 }
 
 } // namespace lumetra::cli

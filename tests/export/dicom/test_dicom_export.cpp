@@ -25,6 +25,7 @@
 #include <QTcpServer>
 #include <QThread>
 
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -45,19 +46,20 @@ protected:
     {
         InstrumentTest::SetUp();
         ASSERT_TRUE(m_ws.isValid());
+        m_root = qEnvironmentVariable("LUMETRA_EXPORT_WORKSTATION", m_ws.path());
         QFile in(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in"));
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        m_ini = m_ws.filePath(QStringLiteral("VK1200.ini"));
+        m_ini = m_root + QStringLiteral("/VK1200.ini");
         QFile out(m_ini);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(in.readAll().replace("@STAGE@", m_ws.path().toLocal8Bit()));
+        out.write(in.readAll().replace("@STAGE@", m_root.toLocal8Bit()));
         out.close();
-        m_settings.setProgramDir(m_ws.path());
+        m_settings.setProgramDir(m_root);
         m_settings.setFileNameOverride(m_ini);
         m_settings.LoadAll();
         ASSERT_TRUE(QDir().mkpath(m_settings.databaseDir()));
         createClinicalDatabase(m_settings.databaseDir() + QStringLiteral("/DATABASE.GDB"));
-        m_dm.loadConnectionSettings(m_ws.path());
+        m_dm.loadConnectionSettings(m_root);
         ASSERT_TRUE(m_dm.PSetDataBaseName(m_settings.databaseDir() + QStringLiteral("/DATABASE.GDB")));
 
         // A doctor, a patient with accents, and one measured exam of the left eye with its images.
@@ -96,6 +98,7 @@ protected:
     }
 
     QTemporaryDir m_ws;
+    QString m_root; ///< the workstation directory: a temporary one, or the parent test's
     QString m_ini;
     TBIniSettings m_settings;
     TDMPrincipal m_dm;
@@ -187,8 +190,9 @@ void expectRequired(DcmDataset& ds, const Required* rows, size_t count)
         SCOPED_TRACE(std::string(r.module) + " " + DcmTag(r.tag).getTagName());
         DcmElement* element = nullptr;
         ASSERT_TRUE(ds.findAndGetElement(r.tag, element).good()) << "missing";
-        if (r.type == 1)
+        if (r.type == 1) {
             EXPECT_GT(element->getLength(), 0u) << "type 1 attribute is empty";
+        }
     }
 }
 
@@ -222,9 +226,9 @@ TEST_F(DicomExportTest, TopographyAndPhotographReadBackWithEveryRequiredAttribut
     // The steep keratometry is the exam's own, within the instrument's accuracy.
     DcmItem* steep = nullptr;
     ASSERT_TRUE(ds.findAndGetSequenceItem(DCM_SteepKeratometricAxisSequence, steep).good());
-    Float32 k1 = 0, axis = 0;
-    steep->findAndGetFloat32(DCM_KeratometricPower, k1);
-    steep->findAndGetFloat32(DCM_KeratometricAxis, axis);
+    Float64 k1 = 0, axis = 0;
+    steep->findAndGetFloat64(DCM_KeratometricPower, k1);
+    steep->findAndGetFloat64(DCM_KeratometricAxis, axis);
     EXPECT_NEAR(k1, m_truthK1, 0.05);
     EXPECT_NEAR(axis, 60, 1);
 
@@ -300,8 +304,32 @@ int freePort()
     return probe.serverPort();
 }
 
-TEST_F(DicomExportTest, StoreRoundTripToStorescpOnLoopbackAndCliFaces)
+// Run by the next test in a process of its own: this process's embedded database engine keeps
+// the file it opened, so the command line could not open it beside the test.
+TEST_F(DicomExportTest, DISABLED_WorkstationForTheCommandLine)
 {
+    QFile code(m_root + QStringLiteral("/exame.txt"));
+    ASSERT_TRUE(code.open(QIODevice::WriteOnly));
+    code.write(QByteArray::number(m_exam));
+}
+
+TEST_F(DicomExportTest, CommandLineExportsSendsToStorescpOnLoopbackAndWritesCsv)
+{
+    QTemporaryDir ws;
+    QProcess setup;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMETRA_EXPORT_WORKSTATION"), ws.path());
+    setup.setProcessEnvironment(env);
+    setup.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DicomExportTest.DISABLED_WorkstationForTheCommandLine")});
+    ASSERT_TRUE(setup.waitForFinished(120000));
+    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardOutput().toStdString();
+    QFile codeFile(ws.filePath(QStringLiteral("exame.txt")));
+    ASSERT_TRUE(codeFile.open(QIODevice::ReadOnly));
+    const QString exam = QString::fromLatin1(codeFile.readAll());
+    const QString ini = ws.filePath(QStringLiteral("VK1200.ini"));
+
     QTemporaryDir received;
     const int port = freePort();
     QProcess peer;
@@ -311,36 +339,53 @@ TEST_F(DicomExportTest, StoreRoundTripToStorescpOnLoopbackAndCliFaces)
     if (!peer.waitForStarted(10000))
         GTEST_SKIP() << "storescp (dcmtk) not installed";
     QThread::msleep(500);
+    TBIniSettings settings;
+    settings.setFileNameOverride(ini);
     for (const auto& [key, value] : {std::pair{"PACSAE", "PACS_TESTE"}, std::pair{"PACSHOST", "127.0.0.1"}})
-        m_settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key), QLatin1String(value));
-    m_settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QStringLiteral("PACSPORTA"), QString::number(port));
-    m_dm.PDesconectionDataBase(); // the command opens the database itself
+        settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key), QLatin1String(value));
+    settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QStringLiteral("PACSPORTA"), QString::number(port));
 
-    const QString out = m_ws.filePath(QStringLiteral("dicom"));
-    QProcess cli;
-    cli.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
-              {QStringLiteral("export"), QStringLiteral("dicom"), QStringLiteral("--exam"), QString::number(m_exam),
-               QStringLiteral("--out"), out, QStringLiteral("--send"), QStringLiteral("--ini"), m_ini});
-    ASSERT_TRUE(cli.waitForFinished(120000));
-    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    const QJsonObject result = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    auto cli = [&](const QStringList& arguments, QByteArray* output) {
+        QProcess p;
+        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), arguments + QStringList{QStringLiteral("--ini"), ini});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        // Standard output first (the JSON), then what the command said on standard error.
+        const QByteArray json = p.readAllStandardOutput();
+        *output = json + '\n' + p.readAllStandardError();
+        return p.exitCode();
+    };
+    QByteArray out;
+    EXPECT_EQ(cli({QStringLiteral("export"), QStringLiteral("dicom"), QStringLiteral("--exam"), exam, QStringLiteral("--out"),
+                   ws.filePath(QStringLiteral("dicom")), QStringLiteral("--send")},
+                  &out),
+              0)
+        << out.toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(out.left(out.indexOf('\n'))).object();
     EXPECT_EQ(result.value(QStringLiteral("files")).toArray().size(), 2);
     EXPECT_TRUE(result.value(QStringLiteral("sent")).toBool());
-
-    // storescp names what it received after the SOP class modality prefix and instance UID.
     QThread::msleep(300);
-    const QStringList got = QDir(received.path()).entryList(QDir::Files);
-    EXPECT_EQ(got.size(), 2) << got.join(u' ').toStdString();
+    EXPECT_EQ(QDir(received.path()).entryList(QDir::Files).size(), 2) << "storescp received both objects";
     peer.kill();
     peer.waitForFinished(5000);
 
-    const QString csv = m_ws.filePath(QStringLiteral("grade.csv"));
-    QProcess csvCli;
-    csvCli.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
-                 {QStringLiteral("export"), QStringLiteral("csv"), QStringLiteral("--exam"), QString::number(m_exam),
-                  QStringLiteral("--map"), QStringLiteral("1"), QStringLiteral("--out"), csv, QStringLiteral("--ini"), m_ini});
-    ASSERT_TRUE(csvCli.waitForFinished(120000));
-    EXPECT_EQ(csvCli.exitCode(), 0) << csvCli.readAllStandardError().toStdString();
+    // A PACS that is not there: the export fails with the reason, the files are still written.
+    EXPECT_EQ(cli({QStringLiteral("export"), QStringLiteral("dicom"), QStringLiteral("--exam"), exam, QStringLiteral("--out"),
+                   ws.filePath(QStringLiteral("dicom2")), QStringLiteral("--send")},
+                  &out),
+              1);
+    EXPECT_TRUE(out.contains("Envio ao PACS")) << out.toStdString();
+    EXPECT_EQ(cli({QStringLiteral("export"), QStringLiteral("dicom"), QStringLiteral("--exam"), QStringLiteral("999"),
+                   QStringLiteral("--out"), ws.filePath(QStringLiteral("dicom3"))},
+                  &out),
+              1);
+    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("não existe"))) << out.toStdString();
+
+    const QString csv = ws.filePath(QStringLiteral("grade.csv"));
+    EXPECT_EQ(cli({QStringLiteral("export"), QStringLiteral("csv"), QStringLiteral("--exam"), exam, QStringLiteral("--map"),
+                   QStringLiteral("1"), QStringLiteral("--out"), csv},
+                  &out),
+              0)
+        << out.toStdString();
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
