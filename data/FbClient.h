@@ -63,6 +63,9 @@ struct CreateParams
     QString userName = QStringLiteral("SYSDBA");
     QString password;
     int pageSize = 8192;
+    /// A local database file is readable and writable by its owner only, unless a clinic
+    /// group is named here: then by that group too (mode 0660, that group).
+    QString clinicGroup;
 };
 
 /// One attachment. Not copyable; detaches on destruction.

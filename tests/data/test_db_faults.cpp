@@ -163,3 +163,25 @@ TEST(DatabaseFaults, AServerThatDoesNotAnswerIsNamed)
     EXPECT_TRUE(dm.openFailure().contains(QStringLiteral("não responde"))) << dm.openFailure().toStdString();
     EXPECT_TRUE(rec.shown.isEmpty());
 }
+
+TEST(ConnectionSettingsFile, ReadsLikeTheSettingsFileWhateverItsLineEnds)
+{
+    QTemporaryDir dir;
+    const QString path = connectionSettingsPath(dir.path());
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+        SCOPED_TRACE(end.toHex().toStdString());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("; conexão da clínica" + end + "[conexao]" + end + " senha1 = primeira " + end + "Senha2=segunda" + end +
+                "USUARIO=" + end + "SERVIDOR=servidor/3050:/dados/DATABASE.GDB" + end);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QString warning, error;
+        const ConnectionSettings s = loadConnectionSettings(path, &warning, &error);
+        EXPECT_EQ(s.password1, QStringLiteral("primeira"));
+        EXPECT_EQ(s.password2, QStringLiteral("segunda"));
+        EXPECT_EQ(s.userName, QStringLiteral("SYSDBA")); // empty: the default
+        EXPECT_EQ(s.serverName, QStringLiteral("servidor/3050:/dados/DATABASE.GDB"));
+        EXPECT_TRUE(warning.isEmpty() && error.isEmpty());
+    }
+}
