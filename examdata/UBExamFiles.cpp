@@ -41,7 +41,12 @@ void writeLines(const QString& path, const QStringList& lines)
 void writeMatrix(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix,
                  const char* suffix)
 {
-    const int columns = std::clamp(ctx.ringCount, 0, kMaxRingLimit) + 1;
+    // A file of any other width would be read back as a different exam.
+    if (ctx.ringCount != 16 && ctx.ringCount != 32)
+        throw EExamDataError(QStringLiteral("Número de anéis %1 inválido (RingCount deve ser 16 ou 32); o exame não foi "
+                                            "gravado.")
+                                 .arg(ctx.ringCount));
+    const int columns = ctx.ringCount + 1;
     QStringList lines;
     lines.reserve(kMeridians);
     for (const auto& row : matrix) {

@@ -50,7 +50,8 @@ int readMatrixLine(const QString& line, std::array<double, kRingColumns>& row);
 TMatrizAngAnel LeBlocoMatriz(const QStringList& lines, int first);
 
 /// Writers. Each creates the patient directory (with missing parents) first and replaces the
-/// file whole; they throw EInOutError when the directory or file cannot be written.
+/// file whole; they throw EInOutError when the directory or file cannot be written. The
+/// matrix writers refuse (EExamDataError, nothing written) a ring count other than 16 or 32.
 void GravaArquivoD(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix);
 void GravaArquivoM(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix);
 void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAng& ringLimits,

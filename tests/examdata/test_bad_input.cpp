@@ -275,3 +275,15 @@ TEST(BadExamMaps, AMissingPowerStaysOutOfTheTangentialDerivative)
         }
     }
 }
+
+TEST(BadExamFiles, AMatrixIsWrittenOnlyForARingCountOfTheInstrument)
+{
+    QTemporaryDir dir;
+    const PlainExam plain;
+    for (int rings : {0, 15, 33, -1}) {
+        const ExamFileContext ctx{dir.path(), dir.path(), rings};
+        EXPECT_THROW(GravaArquivoD(ctx, 1, 1, *plain.D), EExamDataError) << rings;
+        EXPECT_THROW(GravaArquivoM(ctx, 1, 1, *plain.M), EExamDataError) << rings;
+    }
+    EXPECT_FALSE(QFile::exists(examFilePrefix(dir.path(), 1, 1) + QStringLiteral("d.txt")));
+}
