@@ -20,9 +20,8 @@ int main(int argc, char** argv)
 {
     TerminationSignals::blockInProcess(); // before any thread exists
     TBApplication app(argc, argv);
+    setApplicationIdentity();
     const QString title = QString::fromLatin1(kApplicationTitle);
-    QCoreApplication::setApplicationName(title);
-    QGuiApplication::setApplicationDisplayName(title);
 
     // Under the test marker only (testSwitchesEnabled): LUMETRA_CONSOLE_MESSAGES=1 writes the
     // messages to stderr instead of showing boxes, and LUMETRA_WORKSTATION_DIR names the

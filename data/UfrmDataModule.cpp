@@ -156,6 +156,13 @@ void TDMPrincipal::PDesconectionDataBase()
 
 void TDMPrincipal::PCommitDataBase()
 {
+    if (m_unit)
+        return;
+    commitNow();
+}
+
+void TDMPrincipal::commitNow()
+{
     closeAll();
     try {
         IBTransaction.commit();
@@ -172,6 +179,22 @@ void TDMPrincipal::PCommitDataBase()
     openTables();
 }
 
+void TDMPrincipal::PRollbackDataBase()
+{
+    closeAll();
+    if (IBTransaction.isActive()) {
+        try {
+            IBTransaction.rollback();
+        } catch (const fb::DbError&) {
+            // A lost connection has nothing left to undo: the server dropped the work with it.
+        }
+    }
+    if (!IBDatabase.isAttached())
+        return;
+    IBTransaction.start(fb::TransactionParams{});
+    openTables();
+}
+
 void TDMPrincipal::prepareOperation(const QString& sql, const SqlParams& params)
 {
     IBOperation.close();
@@ -181,13 +204,31 @@ void TDMPrincipal::prepareOperation(const QString& sql, const SqlParams& params)
         IBOperation.setParam(p.first, p.second);
 }
 
-void TDMPrincipal::executeProcedure(const QString& sql, const SqlParams& params, bool commit)
+QVariantMap TDMPrincipal::executeProcedure(const QString& sql, const SqlParams& params, bool commit)
 {
     prepareOperation(sql, params);
     IBOperation.execSql();
+    const QVariantMap outputs = IBOperation.record();
     IBOperation.close();
     if (commit)
         PCommitDataBase();
+    return outputs;
+}
+
+int TDMPrincipal::executeInsert(const QString& sql, const SqlParams& params)
+{
+    const QVariantMap out = executeProcedure(sql, params, false);
+    const int code = out.value(QStringLiteral("CODIGO")).toInt();
+    if (code > 0) {
+        PCommitDataBase();
+        return code;
+    }
+    // Not committed: the row without a known code goes (a unit of work rolls back as a whole).
+    if (!m_unit)
+        PRollbackDataBase();
+    throw fb::DbError(QStringLiteral("O banco de dados não devolveu o código do novo registro (%1). "
+                                     "O banco foi criado por uma versão anterior do programa?")
+                          .arg(sql.section(QLatin1Char(' '), 2, 2)));
 }
 
 QVariant TDMPrincipal::selectValue(const QString& sql, const SqlParams& params, const QString& column)
@@ -197,6 +238,26 @@ QVariant TDMPrincipal::selectValue(const QString& sql, const SqlParams& params, 
     const QVariant v = IBOperation.value(column);
     IBOperation.close();
     return v;
+}
+
+QVariantMap TDMPrincipal::selectRecord(const QString& sql, const SqlParams& params)
+{
+    prepareOperation(sql, params);
+    IBOperation.open();
+    const QVariantMap row = IBOperation.record();
+    IBOperation.close();
+    return row;
+}
+
+QList<QVariantMap> TDMPrincipal::selectRecords(const QString& sql, const SqlParams& params)
+{
+    prepareOperation(sql, params);
+    IBOperation.open();
+    QList<QVariantMap> rows;
+    for (; !IBOperation.isEmpty() && !IBOperation.eof(); IBOperation.next())
+        rows << IBOperation.record();
+    IBOperation.close();
+    return rows;
 }
 
 QVariantList TDMPrincipal::selectColumn(const QString& sql, const SqlParams& params, const QString& column)
