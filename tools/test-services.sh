@@ -23,6 +23,10 @@ server_bin=/usr/sbin/firebird
 fb="$state/firebird"
 private="$state/private"
 pidfile="$state/server.pid"
+# A server started by an earlier version of this script kept its pid inside $fb.
+if [ ! -f "$pidfile" ] && [ -f "$fb/server.pid" ] && [ ! -L "$fb/server.pid" ]; then
+    pidfile="$fb/server.pid"
+fi
 
 running() {
     [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
