@@ -6,6 +6,7 @@
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
 #include "UfrmSobre.h"
+#include "registration/UfrmCadastroMedicos.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -24,6 +25,12 @@ void ProgramWindowOpener::openAbout()
     if (!frmSobre)
         frmSobre = new TfrmSobre([this] { return m_program.aboutInputs(); }, m_program.steps().modules(), frmPrincipal);
     frmSobre->exec();
+}
+
+void ProgramWindowOpener::openDoctors()
+{
+    TfrmCadastroMedicos window(m_program.dataModule(), Settings ? Settings->activeDoctor() : QString(), frmPrincipal);
+    window.exec();
 }
 
 Program::Program(TDMPrincipal& dataModule, const QString& programDir)
