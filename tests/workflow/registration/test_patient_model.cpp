@@ -253,3 +253,26 @@ TEST_F(PatientModel, CancelLeavesTheDatabaseAsItWas)
     EXPECT_EQ(row("PACIENTES", codigo), before);
     EXPECT_EQ(count("PACIENTES"), 1);
 }
+
+TEST_F(PatientModel, FieldLimitsAreTheColumnSizes)
+{
+    DataSet q(dm->IBTransaction);
+    q.setSql("SELECT TRIM(RF.RDB$FIELD_NAME) AS COLUNA, F.RDB$CHARACTER_LENGTH AS TAMANHO "
+             "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+             "WHERE RF.RDB$RELATION_NAME = :Tabela");
+    for (const auto& [table, fields] : {std::pair{QStringLiteral("PACIENTES"), registration::patientFields()},
+                                        std::pair{QStringLiteral("MEDICOS"), registration::doctorFields()}}) {
+        q.setParam("Tabela", table);
+        q.open();
+        QMap<QString, int> sizes;
+        for (; !q.eof(); q.next())
+            sizes.insert(q.asString("COLUNA"), q.asInteger("TAMANHO"));
+        q.close();
+        for (const FormField& f : fields) {
+            ASSERT_TRUE(sizes.contains(f.column)) << table.toStdString() << "." << f.column.toStdString();
+            EXPECT_EQ(f.maxLength, sizes.value(f.column)) << table.toStdString() << "." << f.column.toStdString();
+        }
+    }
+    EXPECT_EQ(registration::patientFields().size(), 22);
+    EXPECT_EQ(registration::doctorFields().size(), 20);
+}
