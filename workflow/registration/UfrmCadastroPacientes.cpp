@@ -44,6 +44,8 @@ TfrmCadastroPacientes::TfrmCadastroPacientes(TDMPrincipal& dm, QWidget* parent) 
     layout->addLayout(code.row);
     layout->addWidget(m_tabs);
     layout->addLayout(buttons);
+    // Wide enough for a whole 50-character name and both tab captions.
+    setMinimumWidth(600);
 
     DesabilitaEdicao();
     showPrepared();
