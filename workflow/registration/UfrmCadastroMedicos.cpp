@@ -29,9 +29,11 @@ TfrmCadastroMedicos::TfrmCadastroMedicos(TDMPrincipal& dm, const QString& active
         return b;
     };
     m_sbtAdd = add("sbtAdd", QStringLiteral("Adicionar"), QStringLiteral("Novo registro"));
-    m_sbtAlterar = add("sbtAlterar", QStringLiteral("Alterar"), QStringLiteral("Alterar dados do registro atual"));
+    m_sbtAlterar =
+        add("sbtAlterar", QStringLiteral("Alterar"), QStringLiteral("Alterar dados do registro atual"));
     m_sbtDel = add("sbtDel", QStringLiteral("Excluir"), QStringLiteral("Excluir o registro atual"));
-    m_sbtAtualizar = add("sbtAtualizar", QStringLiteral("Atuallizar"), QStringLiteral("Gravar os dados informados"));
+    m_sbtAtualizar =
+        add("sbtAtualizar", QStringLiteral("Atuallizar"), QStringLiteral("Gravar os dados informados"));
     m_sbtFind = add("sbtFind", QStringLiteral("Localizar"), QStringLiteral("Pesquisar e localizar registro"));
     toolbar->addSpacing(12);
     const struct
@@ -55,8 +57,10 @@ TfrmCadastroMedicos::TfrmCadastroMedicos(TDMPrincipal& dm, const QString& active
         m_navigation.append(b);
     }
     toolbar->addStretch();
-    QPushButton* ajuda = add("sbtAjuda", QStringLiteral("Ajuda"), QStringLiteral("Ajuda sobre o Cadastro de Médicos"));
-    QPushButton* fechar = add("sbtFechar", QStringLiteral("Fechar"), QStringLiteral("Fechar o cadastro de médicos"));
+    QPushButton* ajuda =
+        add("sbtAjuda", QStringLiteral("Ajuda"), QStringLiteral("Ajuda sobre o Cadastro de Médicos"));
+    QPushButton* fechar =
+        add("sbtFechar", QStringLiteral("Fechar"), QStringLiteral("Fechar o cadastro de médicos"));
     connect(m_sbtAdd, &QPushButton::clicked, this, &TfrmCadastroMedicos::sbtAddClick);
     connect(m_sbtAlterar, &QPushButton::clicked, this, &TfrmCadastroMedicos::sbtAlterarClick);
     connect(m_sbtDel, &QPushButton::clicked, this, &TfrmCadastroMedicos::sbtDelClick);

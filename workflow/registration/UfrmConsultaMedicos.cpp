@@ -46,8 +46,10 @@ TfrmConsultaMedicos::TfrmConsultaMedicos(TDMPrincipal& dm, QWidget* parent) : QD
             [this](const QString& text) { m_sbtLocalizar->setEnabled(!text.isEmpty()); });
     connect(m_sbtLocalizar, &QPushButton::clicked, this, &TfrmConsultaMedicos::sbtLocalizarClick);
     connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_lvResultado, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { choose(item); });
-    connect(m_lvResultado, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { choose(item); });
+    connect(m_lvResultado, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { choose(item); });
+    connect(m_lvResultado, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { choose(item); });
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Consultar por:"), m_cmbConsultar);

@@ -26,12 +26,14 @@ void checkShot(QWidget& w, const QString& name)
     bool active = false;
     QImage shot = grabActive(w, &active);
     // On a loaded machine the first paint can lag the window's activation: give it a moment.
-    processUntil([&] {
-        if (distinctColours(shot) >= 8)
-            return true;
-        shot = grabFrame(w);
-        return false;
-    }, 5000);
+    processUntil(
+        [&] {
+            if (distinctColours(shot) >= 8)
+                return true;
+            shot = grabFrame(w);
+            return false;
+        },
+        5000);
     saveArtifact(shot, name);
     EXPECT_TRUE(active) << name.toStdString() << " was not the active window";
     EXPECT_GE(distinctColours(shot), 8) << name.toStdString() << " came out blank";
