@@ -27,11 +27,11 @@ TfrmCadastroPacientes::TfrmCadastroPacientes(TDMPrincipal& dm, QWidget* parent) 
     m_widgets = new FormWidgets(m_model.form(), this);
     m_tabs = registration::makeRegistrationTabs(*m_widgets, registration::kPatientPersonalFieldCount);
 
-    auto* ok = registration::makeButton("sbtOk", QStringLiteral("OK"),
+    auto* ok = registration::makeButton("sbtOk", QStringLiteral("&OK"),
                                         QStringLiteral("Confirmar os dados informados"));
-    auto* cancelar = registration::makeButton("sbtCancelar", QStringLiteral("Cancelar"),
+    auto* cancelar = registration::makeButton("sbtCancelar", QStringLiteral("&Cancelar"),
                                               QStringLiteral("Cancelar alteração do registro"));
-    auto* ajuda = registration::makeButton("sbtAjuda", QStringLiteral("Ajuda"),
+    auto* ajuda = registration::makeButton("sbtAjuda", QStringLiteral("A&juda"),
                                            QStringLiteral("Ajuda sobre o Cadastro de Pacientes"));
     connect(ok, &QPushButton::clicked, this, &TfrmCadastroPacientes::sbtOkClick);
     connect(cancelar, &QPushButton::clicked, this, &TfrmCadastroPacientes::sbtCancelarClick);

@@ -25,11 +25,11 @@ TfrmConsultaMedicos::TfrmConsultaMedicos(TDMPrincipal& dm, QWidget* parent) : QD
     m_edtPesquisa->setToolTip(QStringLiteral("Digite o que deseja pesquisar"));
     m_edtPesquisa->setMaxLength(50);
 
-    m_sbtLocalizar = new QPushButton(QStringLiteral("Localizar"));
+    m_sbtLocalizar = new QPushButton(QStringLiteral("&Localizar"));
     m_sbtLocalizar->setObjectName(QStringLiteral("sbtLocalizar"));
     m_sbtLocalizar->setToolTip(QStringLiteral("Localizar cadastro"));
     m_sbtLocalizar->setDefault(true);
-    auto* fechar = new QPushButton(QStringLiteral("Fechar"));
+    auto* fechar = new QPushButton(QStringLiteral("&Fechar"));
     fechar->setObjectName(QStringLiteral("sbtFechar"));
     fechar->setToolTip(QStringLiteral("Fechar tela de pesquisa"));
     fechar->setAutoDefault(false);

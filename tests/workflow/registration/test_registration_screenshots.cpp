@@ -25,10 +25,12 @@ void checkShot(QWidget& w, const QString& name)
 {
     bool active = false;
     QImage shot = grabActive(w, &active);
-    // On a loaded machine the first paint can lag the window's activation: give it a moment.
+    // On a loaded machine the window can be active and exposed before its frame's geometry
+    // arrives (frameGeometry() still 1 x 1) or before its first paint: give it a moment.
     processUntil(
         [&] {
-            if (distinctColours(shot) >= 8)
+            const QRect frame = w.frameGeometry();
+            if (frame.width() >= w.width() && frame.height() >= w.height() && distinctColours(shot) >= 8)
                 return true;
             shot = grabFrame(w);
             return false;
@@ -36,7 +38,11 @@ void checkShot(QWidget& w, const QString& name)
         5000);
     saveArtifact(shot, name);
     EXPECT_TRUE(active) << name.toStdString() << " was not the active window";
-    EXPECT_GE(distinctColours(shot), 8) << name.toStdString() << " came out blank";
+    EXPECT_GE(distinctColours(shot), 8)
+        << name.toStdString() << " came out blank; frame " << w.frameGeometry().x() << ","
+        << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x" << w.frameGeometry().height()
+        << ", own rendering " << distinctColours(w.grab().toImage()) << " colours, exposed "
+        << (w.windowHandle() && w.windowHandle()->isExposed());
     // A disabled button is faint on purpose ("Atuallizar" while browsing).
     QList<TextReadability> enabled;
     for (const TextReadability& r : buttonReadability(w, shot, w.frameGeometry().topLeft())) {
