@@ -7,6 +7,7 @@
 #include "UfrmDataModule.h"
 #include "UfrmSobre.h"
 #include "calibration/UfrmCalib.h"
+#include "registration/UfrmCadastroMedicos.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,12 @@ void ProgramWindowOpener::openCalibration()
     if (!frmCalib)
         frmCalib = new TfrmCalib(*Settings, DeviceInfo, frmPrincipal);
     frmCalib->exec();
+}
+
+void ProgramWindowOpener::openDoctors()
+{
+    TfrmCadastroMedicos window(m_program.dataModule(), Settings ? Settings->activeDoctor() : QString(), frmPrincipal);
+    window.exec();
 }
 
 Program::Program(TDMPrincipal& dataModule, const QString& programDir)
