@@ -3,6 +3,7 @@
 // opened as the program opens it, and the list printed as JSON.
 
 #include "Command.h"
+#include "WorkstationDatabase.h"
 
 #include "MessageService.h"
 #include "UBIniSettings.h"
@@ -17,22 +18,11 @@
 
 namespace lumetra::cli {
 
-/// The database named by the settings file (BANCODADOS + "/DATABASE.GDB") with the connection
-/// settings beside it; false after the reason was shown.
+/// The workstation's database as the program opens it; false after the reason was shown.
 inline bool openWorkstationDatabase(const Args& args, TDMPrincipal& dm)
 {
-    const QString ini = QFileInfo(iniPath(args)).absoluteFilePath();
-    if (!QFileInfo::exists(ini)) {
-        showMessage(QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini),
-                    QStringLiteral("Erro"));
-        return false;
-    }
     TBIniSettings settings;
-    settings.setProgramDir(QFileInfo(ini).absolutePath());
-    settings.setFileNameOverride(ini);
-    settings.LoadAll();
-    dm.loadConnectionSettings(QFileInfo(ini).absolutePath());
-    return dm.PSetDataBaseName(settings.databaseDir() + QStringLiteral("/DATABASE.GDB"));
+    return openWorkstationDatabase(args, settings, dm);
 }
 
 inline void printRecords(const QList<registration::NamedRecord>& records)
