@@ -25,6 +25,7 @@ class ProgramWindowOpener : public UnavailableWindowOpener
 public:
     explicit ProgramWindowOpener(Program& program) : m_program(program) {}
     void openAbout() override;
+    void openBackup() override;
 
 private:
     Program& m_program;
@@ -39,6 +40,8 @@ public:
 
     PrincipalServices services();
     ProgramSteps& steps() { return m_steps; }
+    TDMPrincipal& dataModule() { return m_dataModule; }
+    QString programDir() const { return m_programDir; }
     HelpService& help() { return m_help; }
     /// The one loaded exam of the run.
     TBMapOperation& mapOperation() { return m_mapOperation; }

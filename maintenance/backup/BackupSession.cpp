@@ -7,6 +7,7 @@
 #include "SafeFile.h"
 #include "TextCodec.h"
 #include "UBBackupDLL.h"
+#include "UBIniSettings.h"
 #include "UDExames.h"
 #include "UDLaudos.h"
 #include "UfrmDataModule.h"
@@ -64,6 +65,23 @@ void moduleFailure(const QString& action, const QString& path, const QString& de
 }
 
 } // namespace
+
+BackupPaths backupPathsFrom(const TBIniSettings& settings, const QString& programDir)
+{
+    BackupPaths p;
+    p.rootDir = settings.rootDir();
+    p.examsDir = settings.examsDir();
+    p.reportsDir = settings.reportsDir();
+    p.databaseDir = settings.databaseDir();
+    p.backupModule = settings.backupModule();
+    p.programDir = programDir;
+    const QString tool = settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("BACKUP"),
+                                            QStringLiteral("FERRAMENTAMIDIA"));
+    // A missing key reads as its error text: here it means "none".
+    if (!tool.startsWith(QStringLiteral("Erro no parâmetro: ")))
+        p.mediumTool = tool.trimmed();
+    return p;
+}
 
 QString RotuloDisco(int discNumber)
 {
@@ -650,6 +668,8 @@ RestoreResult TBBackupSession::runRestore()
     if (!swap.ok)
         return refuse(QStringLiteral("A restauração da base de dados falhou; a base de dados atual foi mantida.\r\n") + detail);
     result.safetyCopy = swap.safetyCopy;
+    result.databaseBytes = copy.bytes;
+    result.databaseSha256 = copy.sha256;
 
     // The state file comes back as it was at that backup; the one it replaces is kept beside it.
     const QString mediumState = QDir(root).filePath(medium::kStateFile);

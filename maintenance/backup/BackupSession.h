@@ -19,6 +19,7 @@
 
 namespace lumetra {
 
+class TBIniSettings;
 class TDMPrincipal;
 
 /// The directories and settings a backup needs (from Paths and the settings file).
@@ -32,6 +33,9 @@ struct BackupPaths
     QString backupModule; ///< BACKUP/MODULO
     QString mediumTool;   ///< BACKUP/FERRAMENTAMIDIA: program and arguments, started without a shell
 };
+
+/// The paths of a loaded settings file; programDir is the workstation directory.
+BackupPaths backupPathsFrom(const TBIniSettings& settings, const QString& programDir);
 
 /// Where the window shows the run's progress (a test records it).
 class BackupProgress
@@ -79,6 +83,8 @@ struct RestoreResult
     bool ok = false;
     int filesLeftAlone = 0; ///< conflicts and refused names the module logged
     QString safetyCopy;     ///< where the live database was kept
+    qint64 databaseBytes = 0;
+    QString databaseSha256; ///< of the database restored (as the medium's manifest lists it)
     QString message;
 };
 

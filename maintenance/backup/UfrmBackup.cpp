@@ -22,34 +22,12 @@
 
 namespace lumetra {
 
-namespace {
-QString text(const char* value)
-{
-    return value ? QString::fromLatin1(value) : QString();
-}
-} // namespace
-
 BackupPaths currentBackupPaths(const QString& programDir)
 {
+    if (Settings)
+        return backupPathsFrom(*Settings, programDir);
     BackupPaths p;
-    p.rootDir = text(Paths.RootDir);
-    p.examsDir = text(Paths.ExamsDir);
-    p.reportsDir = text(Paths.ReportsDir);
-    p.databaseDir = text(Paths.DatabaseDir);
-    p.backupModule = text(Paths.BackupModule);
     p.programDir = programDir;
-    if (Settings) {
-        // Read as the settings hold them (the published records are 8-bit).
-        p.rootDir = Settings->rootDir();
-        p.examsDir = Settings->examsDir();
-        p.reportsDir = Settings->reportsDir();
-        p.databaseDir = Settings->databaseDir();
-        p.backupModule = Settings->backupModule();
-        const QString tool = Settings->ReadValue(Settings->FileName(), QStringLiteral("Str"), QStringLiteral("BACKUP"),
-                                                 QStringLiteral("FERRAMENTAMIDIA"));
-        if (!tool.startsWith(QStringLiteral("Erro no parâmetro: ")))
-            p.mediumTool = tool.trimmed();
-    }
     return p;
 }
 
