@@ -147,6 +147,8 @@ public:
     /// Closes an open cursor (keeps the statement prepared).
     void closeCursor();
     bool hasCursor() const { return m_cursorOpen; }
+    /// True after executing a procedure with output values, until fetch() returned them.
+    bool hasPendingRow() const { return m_pendingRow; }
     bool isSelect() const;
 
     const QVector<Column>& columns() const { return m_columns; }

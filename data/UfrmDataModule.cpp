@@ -124,6 +124,13 @@ void TDMPrincipal::PDesconectionDataBase()
 
 void TDMPrincipal::PCommitDataBase()
 {
+    if (m_unit)
+        return;
+    commitNow();
+}
+
+void TDMPrincipal::commitNow()
+{
     closeAll();
     try {
         IBTransaction.commit();
@@ -140,6 +147,22 @@ void TDMPrincipal::PCommitDataBase()
     openTables();
 }
 
+void TDMPrincipal::PRollbackDataBase()
+{
+    closeAll();
+    if (IBTransaction.isActive()) {
+        try {
+            IBTransaction.rollback();
+        } catch (const fb::DbError&) {
+            // A lost connection has nothing left to undo: the server dropped the work with it.
+        }
+    }
+    if (!IBDatabase.isAttached())
+        return;
+    IBTransaction.start(fb::TransactionParams{});
+    openTables();
+}
+
 void TDMPrincipal::prepareOperation(const QString& sql, const SqlParams& params)
 {
     IBOperation.close();
@@ -149,13 +172,15 @@ void TDMPrincipal::prepareOperation(const QString& sql, const SqlParams& params)
         IBOperation.setParam(p.first, p.second);
 }
 
-void TDMPrincipal::executeProcedure(const QString& sql, const SqlParams& params, bool commit)
+QVariantMap TDMPrincipal::executeProcedure(const QString& sql, const SqlParams& params, bool commit)
 {
     prepareOperation(sql, params);
     IBOperation.execSql();
+    const QVariantMap outputs = IBOperation.record();
     IBOperation.close();
     if (commit)
         PCommitDataBase();
+    return outputs;
 }
 
 QVariant TDMPrincipal::selectValue(const QString& sql, const SqlParams& params, const QString& column)
@@ -165,6 +190,26 @@ QVariant TDMPrincipal::selectValue(const QString& sql, const SqlParams& params, 
     const QVariant v = IBOperation.value(column);
     IBOperation.close();
     return v;
+}
+
+QVariantMap TDMPrincipal::selectRecord(const QString& sql, const SqlParams& params)
+{
+    prepareOperation(sql, params);
+    IBOperation.open();
+    const QVariantMap row = IBOperation.record();
+    IBOperation.close();
+    return row;
+}
+
+QList<QVariantMap> TDMPrincipal::selectRecords(const QString& sql, const SqlParams& params)
+{
+    prepareOperation(sql, params);
+    IBOperation.open();
+    QList<QVariantMap> rows;
+    for (; !IBOperation.isEmpty() && !IBOperation.eof(); IBOperation.next())
+        rows << IBOperation.record();
+    IBOperation.close();
+    return rows;
 }
 
 QVariantList TDMPrincipal::selectColumn(const QString& sql, const SqlParams& params, const QString& column)
@@ -179,3 +224,4 @@ QVariantList TDMPrincipal::selectColumn(const QString& sql, const SqlParams& par
 }
 
 } // namespace lumetra
+

@@ -18,6 +18,15 @@ namespace lumetra {
 /// Named parameter values of one statement, in any order.
 using SqlParams = QList<QPair<QString, QVariant>>;
 
+/// A row's code and name, for lists and combos that carry the code as item data.
+struct CodeName
+{
+    int Codigo = 0;
+    QString Nome;
+};
+
+class UnitOfWork;
+
 class TDMPrincipal : public QObject
 {
     Q_OBJECT
@@ -44,19 +53,30 @@ public:
     /// Commits (closing every data set), starts the next transaction and reopens `IBMedicos`,
     /// `IBPacientes`, `IBExames`, `IBLaudos`, `IBLaudosTexto` and `IBQueryPacientes`. When the
     /// commit fails the work since the last commit is rolled back and the error rethrown.
+    /// While a UnitOfWork is open this does nothing: the unit commits once at its end.
     void PCommitDataBase();
+    /// Rolls back the work since the last commit (closing every data set), starts the next
+    /// transaction and reopens the same data sets as a commit.
+    void PRollbackDataBase();
+    /// True while a UnitOfWork holds the commits back.
+    bool inUnitOfWork() const { return m_unit != nullptr; }
 
     bool isConnected() const { return IBDatabase.isAttached(); }
     QString databaseName() const { return m_databaseName; }
 
     /// The one "execute procedure" helper: closes `IBOperation`, sets its text and the
-    /// parameters, executes, and commits when asked.
-    void executeProcedure(const QString& sql, const SqlParams& params, bool commit);
+    /// parameters, executes, and commits when asked (deferred while a UnitOfWork is open).
+    /// Returns the procedure's output values by name (upper case), empty when it has none.
+    QVariantMap executeProcedure(const QString& sql, const SqlParams& params, bool commit);
     /// Opens `sql` on `IBOperation` and returns `column` of the first row (null when there is
     /// no row); `IBOperation` is closed afterwards.
     QVariant selectValue(const QString& sql, const SqlParams& params, const QString& column);
     /// Opens `sql` on `IBOperation` and returns `column` of every row, in order.
     QVariantList selectColumn(const QString& sql, const SqlParams& params, const QString& column);
+    /// Opens `sql` on `IBOperation` and returns its first row (empty when there is none).
+    QVariantMap selectRecord(const QString& sql, const SqlParams& params);
+    /// Opens `sql` on `IBOperation` and returns every row, in order.
+    QList<QVariantMap> selectRecords(const QString& sql, const SqlParams& params);
 
     fb::Connection IBDatabase;
     fb::Transaction IBTransaction{IBDatabase};
@@ -86,6 +106,8 @@ public:
     DataSetModel DSQueryExames{&IBQueryExames};
 
 private:
+    friend class UnitOfWork;
+    void commitNow();
     void prepareOperation(const QString& sql, const SqlParams& params);
     QList<DataSet*> allDataSets();
     void closeAll();
@@ -94,6 +116,7 @@ private:
     ConnectionSettings m_settings;
     QString m_databaseName;
     QString m_password; ///< the one of the two passwords the database accepted
+    UnitOfWork* m_unit = nullptr;
 };
 
 } // namespace lumetra

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace lumetra::test {
@@ -122,6 +124,26 @@ private:
     QTemporaryDir m_dir;
     QString m_name;
     QString m_password;
+};
+
+/// A fixture run once per backend: a fresh database of its own and a data module connected
+/// to it (the server backend skips, or fails in CI, when no server is up).
+class BackendTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Backend::Server) {
+            const auto info = serverInfo();
+            LUMETRA_REQUIRE_SERVER(info);
+        }
+        db = std::make_unique<TestDatabase>(GetParam());
+        dm = db->connect();
+        ASSERT_TRUE(dm->isConnected());
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDMPrincipal> dm;
 };
 
 } // namespace lumetra::test
