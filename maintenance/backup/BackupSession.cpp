@@ -11,6 +11,8 @@
 #include "UDExames.h"
 #include "UDLaudos.h"
 #include "UfrmDataModule.h"
+#include "UnitOfWork.h"
+#include "ModuleFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +31,7 @@ namespace {
 const QString kCaption = QStringLiteral("Backup");
 const QString kExamLog = QStringLiteral("LogBackupExame.txt");
 const QString kReportLog = QStringLiteral("LogBackupLaudo.txt");
-const QString kModuleName = QStringLiteral("módulo de backup");
+const QString kModuleName = QStringLiteral("Backup");
 // Room kept on the medium beyond the files: directory entries, the manifest, the label.
 constexpr qint64 kMarginBytes = 1 << 20;
 
@@ -55,13 +57,9 @@ qint64 fileSize(const QString& path)
     return info.isFile() ? info.size() : 0;
 }
 
-void moduleFailure(const QString& action, const QString& path, const QString& detail = {})
+void moduleFailure(const QString& action, const QString& path)
 {
-    QString text = QStringLiteral("O %1 não pôde %2.").arg(kModuleName, action);
-    if (!detail.isEmpty())
-        text += QStringLiteral("\r\n") + detail;
-    text += QStringLiteral("\r\nMódulo: ") + path;
-    showMessage(text, kCaption, MsgButtons::Ok, MsgIcon::Error);
+    reportModuleFailure(kModuleName, action, path);
 }
 
 } // namespace
@@ -386,19 +384,15 @@ bool TBBackupSession::markItems(const QList<Item>& exams, const QStringList& exa
     TDExames exames(m_dm);
     TDLaudos laudos(m_dm);
     try {
+        // Everything or nothing: a failure rolls back every mark of this run.
+        UnitOfWork unit(m_dm);
         for (int k = 0; k < exams.size(); ++k)
             exames.UpdateBackupExameByCodigo(exams[k].codigo, examLabels[k]);
         for (int k = 0; k < reports.size(); ++k)
             laudos.UpdateBackupLaudoByCodigo(reports[k].codigo, reportLabels[k]);
-        m_dm.PCommitDataBase();
+        unit.commit();
         return true;
     } catch (const fb::DbError& e) {
-        // Everything or nothing: the marks of this run go with the transaction.
-        try {
-            m_dm.PDesconectionDataBase();
-            m_dm.PConnectDataBase();
-        } catch (const fb::DbError&) {
-        }
         *error = e.message();
         return false;
     }
@@ -466,7 +460,7 @@ BackupResult TBBackupSession::runBackup()
     QString problem;
     const QString root = mediumRootFromModule(&problem);
     if (problem == QStringLiteral("module")) {
-        moduleFailure(QStringLiteral("ser carregado: o backup não foi feito"), m_paths.backupModule);
+        moduleFailure(QStringLiteral("fazer o backup"), m_paths.backupModule);
         result.message = QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
         return result;
     }
@@ -491,7 +485,7 @@ BackupResult TBBackupSession::runBackup()
         reportList << i.names;
     UBBackupDLL module;
     if (!module.bind(m_paths.backupModule)) {
-        moduleFailure(QStringLiteral("ser carregado: o backup não foi feito"), m_paths.backupModule);
+        moduleFailure(QStringLiteral("fazer o backup"), m_paths.backupModule);
         result.message = QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
         return result;
     }
@@ -575,7 +569,7 @@ RestoreResult TBBackupSession::runRestore()
     QString problem;
     const QString root = mediumRootFromModule(&problem);
     if (problem == QStringLiteral("module")) {
-        moduleFailure(QStringLiteral("ser carregado: a restauração não foi feita"), m_paths.backupModule);
+        moduleFailure(QStringLiteral("restaurar o backup"), m_paths.backupModule);
         result.message = QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
         return result;
     }
@@ -646,7 +640,7 @@ RestoreResult TBBackupSession::runRestore()
     UBBackupDLL module;
     if (!module.bind(m_paths.backupModule)) {
         QFile::remove(staged);
-        moduleFailure(QStringLiteral("ser carregado: a restauração não foi feita"), m_paths.backupModule);
+        moduleFailure(QStringLiteral("restaurar o backup"), m_paths.backupModule);
         result.message = QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
         return result;
     }

@@ -2,6 +2,7 @@
 
 #include "FbClient.h"
 #include "Globals.h"
+#include "HelpHook.h"
 #include "MessageService.h"
 
 #include <QApplication>
@@ -22,6 +23,10 @@
 
 namespace lumetra {
 
+namespace {
+constexpr int kHelpContext = 2;
+} // namespace
+
 BackupPaths currentBackupPaths(const QString& programDir)
 {
     if (Settings)
@@ -36,7 +41,8 @@ TfrmBackup::TfrmBackup(TDMPrincipal& dm, BackupPaths paths, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmBackup"));
     setWindowTitle(QStringLiteral("Backup"));
-    setProperty("helpContext", 2);
+    // F1 reaches the program's help through this context; "Ajuda" asks for it directly.
+    setProperty("helpContext", kHelpContext);
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto* top = new QVBoxLayout(this);
@@ -123,11 +129,8 @@ TfrmBackup::TfrmBackup(TDMPrincipal& dm, BackupPaths paths, QWidget* parent)
     connect(btnIniciarBkp, &QPushButton::clicked, this, &TfrmBackup::btnIniciarBkpClick);
     connect(btnRestaurar, &QPushButton::clicked, this, &TfrmBackup::btnRestaurarClick);
     connect(sbtFechar, &QPushButton::clicked, this, &TfrmBackup::sbtFecharClick);
-    connect(btnAjuda, &QPushButton::clicked, this, [this] {
-        // The help service answers F1 for the active window's context (2).
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        QApplication::sendEvent(this, &press);
-    });
+    connect(btnAjuda, &QPushButton::clicked, this, [] { showHelp(kHelpContext); });
+
     resize(520, 520);
 }
 
