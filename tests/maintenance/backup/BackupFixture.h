@@ -8,6 +8,7 @@
 #include "DbTestSupport.h"
 
 #include "BackupMedium.h"
+#include "IniFile.h"
 #include "MessageService.h"
 #include "SafeFile.h"
 #include "UDArquivos.h"
@@ -250,5 +251,16 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TestDatabase> m_server;
 };
+
+/// The workstation's settings file as provisioning writes it, with the staged backup module.
+inline void writeSettings(const BackupWorkstation& w, const QString& file, const QString& auto2 = QStringLiteral("20"))
+{
+    QString text = QString::fromUtf8(readBytes(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in")));
+    text.replace(QStringLiteral("@STAGE@"), w.ws);
+    writeBytes(file, text.toLatin1());
+    IniFile ini(file);
+    ini.writeString("BACKUP", "MODULO", w.paths.backupModule);
+    ini.writeString("BACKUP", "AUTO_OP2", auto2);
+}
 
 } // namespace lumetra::test

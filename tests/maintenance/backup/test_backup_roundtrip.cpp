@@ -6,6 +6,9 @@
 #include "IniFile.h"
 #include "backup/BackupState.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -367,4 +370,35 @@ TEST(BackupRoundTrip, DiscLabels)
                                               {10000, "VK139999"}, {-3, "VK130000"}};
     for (const auto& [n, label] : cases)
         EXPECT_EQ(RotuloDisco(n), label) << n;
+}
+
+TEST(BackupRoundTrip, CommandLineBackupAndRestorePrintTheRun)
+{
+    BackupWorkstation w;
+    w.populate();
+    for (char l : {'a', 'd', 'm'})
+        QFile::remove(w.examFile(w.exams[1], l));
+    const QString ini = w.ws + "/VK1200.ini";
+    writeSettings(w, ini);
+    w.dm->PDesconectionDataBase(); // the tool opens the database itself
+    auto run = [&](const QStringList& args, QJsonObject* json) {
+        QProcess p;
+        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), args);
+        p.waitForFinished(120000);
+        *json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        return p.exitCode();
+    };
+    QJsonObject out;
+    ASSERT_EQ(run({"backup", "--to", w.mediumDir, "--ini", ini}, &out), 0);
+    EXPECT_EQ(out["exams"].toInt(), 3);
+    EXPECT_EQ(out["reports"].toInt(), 2);
+    ASSERT_EQ(out["skipped"].toArray().size(), 1);
+    EXPECT_EQ(out["skipped"].toArray()[0].toObject()["codigo"].toInt(), w.exams[1]);
+    EXPECT_EQ(out["database"].toObject()["sha256"].toString(), fileSha256(mediumFile(w, medium::kDatabaseFile)));
+
+    EXPECT_EQ(run({"restore", "--from", w.mediumDir, "--ini", ini}, &out), 1) << "without --yes nothing is restored";
+    EXPECT_TRUE(QDir(w.paths.databaseDir).entryList({"*.antes-da-restauracao-*"}).isEmpty());
+    ASSERT_EQ(run({"restore", "--from", w.mediumDir, "--yes", "--ini", ini}, &out), 0);
+    EXPECT_TRUE(QFileInfo(out["safetyCopy"].toString()).isFile());
+    EXPECT_EQ(run({"backup", "--to", w.mediumDir + "/nao-montada", "--ini", ini}, &out), 1);
 }

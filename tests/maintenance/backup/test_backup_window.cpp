@@ -21,17 +21,6 @@ using namespace lumetra::test;
 
 namespace {
 
-/// The workstation's settings file as provisioning writes it, with the staged backup module.
-void writeSettings(const BackupWorkstation& w, const QString& file, const QString& auto2 = QStringLiteral("20"))
-{
-    QString text = QString::fromUtf8(readBytes(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in")));
-    text.replace(QStringLiteral("@STAGE@"), w.ws);
-    writeBytes(file, text.toLatin1());
-    IniFile ini(file);
-    ini.writeString("BACKUP", "MODULO", w.paths.backupModule);
-    ini.writeString("BACKUP", "AUTO_OP2", auto2);
-}
-
 /// Settings as the program holds them, for one test.
 struct ProgramSettings
 {
