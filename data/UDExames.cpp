@@ -24,7 +24,7 @@ int TDExames::InsertExames(int CodPaciente, int CodResp, const QDate& Data, cons
 {
     // A stored time with milliseconds never equals its caption's "HH:mm:ss" again.
     const QTime toTheSecond = Hora.isValid() ? QTime(Hora.hour(), Hora.minute(), Hora.second()) : QTime();
-    const QVariantMap out = m_dm.executeProcedure(
+    return m_dm.executeInsert(
         QStringLiteral("Execute Procedure InsertExames :CodPaciente,:CodResp,:Data,:Hora,:Olho,"
                        ":IndConf,:TipoExame,:Backup,:Diag,:Observacao,:NumAneis,:TipoCone"),
                           {{QStringLiteral("CodPaciente"), CodPaciente},
@@ -38,9 +38,7 @@ int TDExames::InsertExames(int CodPaciente, int CodResp, const QDate& Data, cons
                            {QStringLiteral("Diag"), Diag},
                            {QStringLiteral("Observacao"), Observacao},
                            {QStringLiteral("NumAneis"), NumAneis},
-                           {QStringLiteral("TipoCone"), TipoCone}},
-                          true);
-    return out.value(QStringLiteral("CODIGO")).toInt();
+                           {QStringLiteral("TipoCone"), TipoCone}});
 }
 
 void TDExames::InsertExamesOrto(int CodExame, double Div, double Exc, double Raio, double Sag)

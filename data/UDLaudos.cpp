@@ -22,15 +22,13 @@ TDLaudos::TDLaudos(TDMPrincipal& dm) : m_dm(dm), m_cursor(dm.IBQueryLaudos, QStr
 int TDLaudos::InsertLaudos(int CodPaciente, int MedidaOD, int MedidaOS, const QString& Backup, const QDate& Data,
                            const QTime& Hora)
 {
-    const QVariantMap out = m_dm.executeProcedure(QStringLiteral("Execute Procedure InsertLaudos :CodPaciente,:MedidaOD,:MedidaOS,:Backup,:Data,:Hora"),
+    return m_dm.executeInsert(QStringLiteral("Execute Procedure InsertLaudos :CodPaciente,:MedidaOD,:MedidaOS,:Backup,:Data,:Hora"),
                           {{QStringLiteral("CodPaciente"), CodPaciente},
                            {QStringLiteral("MedidaOD"), MedidaOD},
                            {QStringLiteral("MedidaOS"), MedidaOS},
                            {QStringLiteral("Backup"), Backup},
                            {QStringLiteral("Data"), Data.isValid() ? QVariant(Data) : QVariant()},
-                           {QStringLiteral("Hora"), Hora.isValid() ? QVariant(Hora) : QVariant()}},
-                          true);
-    return out.value(QStringLiteral("CODIGO")).toInt();
+                           {QStringLiteral("Hora"), Hora.isValid() ? QVariant(Hora) : QVariant()}});
 }
 
 void TDLaudos::UpdateBackupLaudoByCodigo(int Codigo, const QString& Backup)

@@ -32,14 +32,11 @@ SqlParams medicoParams(const MedicoDados& m)
 
 int TDMedicos::InsertMedicos(const MedicoDados& m)
 {
-    return m_dm
-        .executeProcedure(
+    return m_dm.executeInsert(
         QStringLiteral("Execute Procedure InsertMedicos :Nome,:Rg,:CPF,:Crm,:Sexo,:EstadoCivil,:Conjuge,"
                        ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
                        ":Cidade,:Estado,:Cep,:Fone,:Celular"),
-        medicoParams(m), true)
-        .value(QStringLiteral("CODIGO"))
-        .toInt();
+        medicoParams(m));
 }
 
 void TDMedicos::UpdateMedicosByCodigo(int Codigo, const MedicoDados& m)
