@@ -68,7 +68,9 @@ TfrmSobre::TfrmSobre(std::function<AboutInputs()> inputs, ModuleInfoSource& modu
     setObjectName(QStringLiteral("frmSobre"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Sobre o Lumetra ..."));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Customised, or the window system adds its default buttons (minimise, maximise) to a window
+    // whose size is fixed.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setProperty("helpContext", 2);
 
     m_lblVersao = valueLabel("lblVersao", this);

@@ -1,4 +1,6 @@
+#include "HelpHook.h"
 #include "HelpService.h"
+#include "Program.h"
 #include "StartupSequence.h"
 #include "TerminationSignals.h"
 #include "TestApp.h"
@@ -8,6 +10,7 @@
 
 #include "ConvertError.h"
 #include "Globals.h"
+#include "UfrmDataModule.h"
 #include "ModuleInfoSource.h"
 
 #include <QKeyEvent>
@@ -435,4 +438,26 @@ TEST(Principal, StartupErrorIsShownAndRunsAgainOnlyWhenTheApplicationIsActiveAga
     EXPECT_EQ(steps.runs, runs + 1);
     EXPECT_TRUE(w->Started());
     delete w;
+}
+
+TEST(Help, TheProgramSetsTheHookWindowsBelowItOpenTheirHelpThrough)
+{
+    testApp();
+    QTemporaryDir workstation;
+    QDir(workstation.path()).mkpath("ajuda");
+    for (const char* page : {"ajuda/AjudaPrincipal.html", "ajuda/topico7.html"})
+        QFile(workstation.filePath(page)).open(QIODevice::WriteOnly);
+    QStringList opened;
+    {
+        TDMPrincipal dataModule;
+        Program program(dataModule, workstation.path());
+        program.help().openPage = [&](const QString& page) {
+            opened << QFileInfo(page).fileName();
+            return true;
+        };
+        lumetra::showHelp(7); // as a window of a lower layer does on F1 or "Ajuda"
+        lumetra::showHelp(9);
+    }
+    lumetra::showHelp(7); // the program is gone: nothing
+    EXPECT_EQ(opened, (QStringList{"topico7.html", "AjudaPrincipal.html"}));
 }
