@@ -402,3 +402,35 @@ TEST(BackupRoundTrip, CommandLineBackupAndRestorePrintTheRun)
     EXPECT_TRUE(QFileInfo(out["safetyCopy"].toString()).isFile());
     EXPECT_EQ(run({"backup", "--to", w.mediumDir + "/nao-montada", "--ini", ini}, &out), 1);
 }
+
+TEST(BackupRoundTrip, RestoreKeepsDifferingLocalFilesAndRefusesLinksAndStrangeNames)
+{
+    BackupWorkstation w;
+    w.populate();
+    RecordingMessageService m1;
+    ASSERT_TRUE(w.backup(m1).ok);
+
+    // A local file that differs from the backup's copy stays as it is.
+    const QString changed = w.examFile(w.exams[0], 'm');
+    writeBytes(changed, "conteúdo local");
+    const QString changedSum = fileSha256(changed);
+    // A link on the medium, and a name outside the layout, are not restored.
+    const QString patientDir = mediumFile(w, QStringLiteral("Exames/%1").arg(w.patientOf[w.exams[0]]));
+    ASSERT_TRUE(QFile::link("/etc/hostname", patientDir + "/999a.txt"));
+    writeBytes(mediumFile(w, "Laudos/1/leia-me.sh"), "echo");
+    QFile::remove(w.examFile(w.exams[1], 'd'));
+
+    RecordingMessageService m;
+    m.defaultAnswer = MsgAnswer::Yes;
+    m.answers = {MsgAnswer::Ok};
+    const RestoreResult r = w.restore(m);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.filesLeftAlone, 3);
+    EXPECT_EQ(fileSha256(changed), changedSum);
+    EXPECT_TRUE(QFileInfo(w.examFile(w.exams[1], 'd')).isFile()) << "a lost file comes back";
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("%1/%2/999a.txt").arg(w.paths.examsDir).arg(w.patientOf[w.exams[0]])));
+    EXPECT_FALSE(QFileInfo::exists(w.paths.reportsDir + "/1/leia-me.sh"));
+    const QByteArray log = readBytes(w.paths.rootDir + "/LogRestauracao.txt");
+    EXPECT_TRUE(log.contains(QFile::encodeName(changed))) << log.toStdString();
+    EXPECT_TRUE(log.contains("999a.txt"));
+}
