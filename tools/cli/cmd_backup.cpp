@@ -25,7 +25,13 @@ int runBackup(const QStringList& arguments)
     ws.pointModuleAt(args.value(QStringLiteral("to")));
 
     TBBackupSession session(*ws.dm, ws.paths);
-    const BackupResult r = session.runBackup();
+    BackupResult r;
+    try {
+        r = session.runBackup();
+    } catch (const std::exception& e) {
+        // A database error in the middle of the run: the window would show it the same way.
+        return cli::fail("backup", QString::fromLocal8Bit(e.what()));
+    }
     if (!r.ok)
         return cli::fail("backup", r.message);
 

@@ -23,7 +23,13 @@ int runRestore(const QStringList& arguments)
     ws.pointModuleAt(args.value(QStringLiteral("from")));
 
     TBBackupSession session(*ws.dm, ws.paths);
-    const RestoreResult r = session.runRestore();
+    RestoreResult r;
+    try {
+        r = session.runRestore();
+    } catch (const std::exception& e) {
+        // A database error in the middle of the run: the window would show it the same way.
+        return cli::fail("restore", QString::fromLocal8Bit(e.what()));
+    }
     if (!r.ok)
         return cli::fail("restore", r.message);
     cli::printJson(QJsonObject{
