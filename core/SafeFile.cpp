@@ -107,18 +107,20 @@ bool syncDirectory(const QString& dir)
     return ok;
 }
 
-bool renameSynced(const QString& from, const QString& to, QString* error)
+bool renameSynced(const QString& from, const QString& to, QString* error, DirectorySync directorySync)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         if (error)
             *error = QStringLiteral("Não foi possível renomear %1 para %2: %3").arg(from, to, systemError());
         return false;
     }
-    syncDirectory(QFileInfo(to).absolutePath());
+    if (directorySync == DirectorySync::Now)
+        syncDirectory(QFileInfo(to).absolutePath());
     return true;
 }
 
-SafeCopy copyFileSafely(const QString& source, const QString& target, const std::function<void(qint64)>& progress)
+SafeCopy copyFileSafely(const QString& source, const QString& target, const std::function<void(qint64)>& progress,
+                        DirectorySync directorySync)
 {
     SafeCopy result;
     QFile in(source);
@@ -162,7 +164,7 @@ SafeCopy copyFileSafely(const QString& source, const QString& target, const std:
         result.error = QStringLiteral("A cópia de %1 em %2 não confere com o original.").arg(source, target);
         return result;
     }
-    if (!renameSynced(out.path(), target, &result.error))
+    if (!renameSynced(out.path(), target, &result.error, directorySync))
         return result;
     out.keep();
     result.ok = true;

@@ -25,10 +25,17 @@ struct SafeCopy
     QString error;      ///< Portuguese, names the file; empty when ok
 };
 
+/// How the rename into place is made durable.
+enum class DirectorySync {
+    Now,    ///< the target's directory is synced after the rename
+    Caller, ///< the caller syncs the directories once after many copies (syncDirectory)
+};
+
 /// Copies `source` to `target` through a synced temporary, then reads the target back and
 /// compares its SHA-256 with the source's. `progress` gets the bytes copied so far.
 SafeCopy copyFileSafely(const QString& source, const QString& target,
-                        const std::function<void(qint64 bytesDone)>& progress = {});
+                        const std::function<void(qint64 bytesDone)>& progress = {},
+                        DirectorySync directorySync = DirectorySync::Now);
 
 /// Writes `bytes` as the whole content of `target` the same way. False (with `error`) on failure.
 bool writeFileSafely(const QString& target, const QByteArray& bytes, QString* error = nullptr);
@@ -36,7 +43,8 @@ bool writeFileSafely(const QString& target, const QByteArray& bytes, QString* er
 /// fsync of a directory, so that a rename inside it is on the disk. False when it cannot be opened.
 bool syncDirectory(const QString& dir);
 
-/// Renames `from` to `to` (replacing it) and syncs the directory of `to`.
-bool renameSynced(const QString& from, const QString& to, QString* error = nullptr);
+/// Renames `from` to `to` (replacing it) and syncs the directory of `to` (unless told not to).
+bool renameSynced(const QString& from, const QString& to, QString* error = nullptr,
+                  DirectorySync directorySync = DirectorySync::Now);
 
 } // namespace lumetra

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <dlfcn.h>
@@ -204,6 +205,14 @@ CopyOutcome createBackup(const Config& config, const QStringList& examLines, con
     const QDir root(config.medium);
     qint64 done = 0;
     int copied = 0;
+    // Each file is synced as it is written; the directories that got new names are synced once
+    // each before the manifest lists them (one sync per patient instead of one per file).
+    QSet<QString> touched;
+    auto syncTouched = [&] {
+        for (const QString& dir : touched)
+            syncDirectory(dir);
+        touched.clear();
+    };
     for (const FileToCopy& f : files) {
         const QString target = root.filePath(f.relative);
         if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
@@ -217,12 +226,17 @@ CopyOutcome createBackup(const Config& config, const QStringList& examLines, con
             done += f.size;
             continue;
         }
-        const SafeCopy copy = copyFileSafely(f.source, target, [&](qint64 bytes) {
-            if (progress)
-                (void)progress(f.relative, done + bytes, total);
-        });
+        const SafeCopy copy = copyFileSafely(
+            f.source, target,
+            [&](qint64 bytes) {
+                if (progress)
+                    (void)progress(f.relative, done + bytes, total);
+            },
+            DirectorySync::Caller);
+        touched.insert(QFileInfo(target).absolutePath());
         if (!copy.ok) {
             out.error = copy.error;
+            syncTouched();
             (void)manifest.save(config.medium);
             return out;
         }
@@ -231,10 +245,12 @@ CopyOutcome createBackup(const Config& config, const QStringList& examLines, con
         ++copied;
         if (progress && !progress(f.relative, done, total)) {
             out.error = QStringLiteral("Backup cancelado.");
+            syncTouched();
             (void)manifest.save(config.medium);
             return out;
         }
     }
+    syncTouched();
     if (!manifest.save(config.medium, &out.error))
         return out;
     syncDirectory(config.medium);
