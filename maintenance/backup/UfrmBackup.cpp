@@ -3,6 +3,7 @@
 #include "FbClient.h"
 #include "Globals.h"
 #include "HelpHook.h"
+#include "ScopeGuards.h"
 #include "MessageService.h"
 
 #include <QApplication>
@@ -204,55 +205,42 @@ void TfrmBackup::BackupAutomatico()
     m_autoStart = false;
 }
 
-void TfrmBackup::setBusy(bool busy)
+void TfrmBackup::runStep(const std::function<void()>& step, const QString& failure)
 {
-    m_running = busy;
-    for (QWidget* w : {static_cast<QWidget*>(btnIniciarBkp), static_cast<QWidget*>(btnRestaurar),
-                       static_cast<QWidget*>(sbtFechar)})
-        w->setEnabled(!busy);
-    if (!busy)
-        AtualizaResumo();
+    if (m_running)
+        return;
+    {
+        // The buttons come back and the window can close again on every way out of the step.
+        DisabledWhile off({btnIniciarBkp, btnRestaurar, sbtFechar});
+        m_running = true;
+        struct Idle
+        {
+            bool& running;
+            ~Idle() { running = false; }
+        } idle{m_running};
+        try {
+            step();
+        } catch (const std::exception& e) {
+            showMessage(failure.arg(QString::fromLocal8Bit(e.what())), QStringLiteral("Backup"), MsgButtons::Ok,
+                        MsgIcon::Error);
+        }
+    }
+    AtualizaResumo();
 }
 
 void TfrmBackup::btnIniciarBkpClick()
 {
-    if (m_running)
-        return;
     m_autoStart = false;
-    setBusy(true);
-    struct Idle
-    {
-        TfrmBackup* w;
-        ~Idle() { w->setBusy(false); }
-    } idle{this};
-    try {
-        m_lastBackup = m_session.runBackup();
-    } catch (const std::exception& e) {
-        m_lastBackup = BackupResult{};
-        m_lastBackup.message = QStringLiteral("O backup falhou: %1").arg(QString::fromLocal8Bit(e.what()));
-        showMessage(m_lastBackup.message, QStringLiteral("Backup"), MsgButtons::Ok, MsgIcon::Error);
-    }
+    m_lastBackup = BackupResult{};
+    runStep([this] { m_lastBackup = m_session.runBackup(); }, QStringLiteral("O backup falhou: %1"));
     if (!m_lastBackup.ok)
         lblStatus->setText(QStringLiteral("Backup não realizado."));
 }
 
 void TfrmBackup::btnRestaurarClick()
 {
-    if (m_running)
-        return;
-    setBusy(true);
-    struct Idle
-    {
-        TfrmBackup* w;
-        ~Idle() { w->setBusy(false); }
-    } idle{this};
-    try {
-        m_lastRestore = m_session.runRestore();
-    } catch (const std::exception& e) {
-        m_lastRestore = RestoreResult{};
-        m_lastRestore.message = QStringLiteral("A restauração falhou: %1").arg(QString::fromLocal8Bit(e.what()));
-        showMessage(m_lastRestore.message, QStringLiteral("Backup"), MsgButtons::Ok, MsgIcon::Error);
-    }
+    m_lastRestore = RestoreResult{};
+    runStep([this] { m_lastRestore = m_session.runRestore(); }, QStringLiteral("A restauração falhou: %1"));
 }
 
 void TfrmBackup::sbtFecharClick()

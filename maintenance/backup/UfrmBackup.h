@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -65,7 +67,8 @@ private:
     void setRange(int maximum) override;
     void setValue(int value) override;
     void setDetail(const QString& text) override;
-    void setBusy(bool busy);
+    /// Runs a step with the buttons off and the window held open; an exception becomes a message.
+    void runStep(const std::function<void()>& step, const QString& failure);
 
     TDMPrincipal& m_dm;
     TBBackupSession m_session;
