@@ -33,9 +33,10 @@ SqlParams medicoParams(const MedicoDados& m)
 int TDMedicos::InsertMedicos(const MedicoDados& m)
 {
     return m_dm.executeInsert(
-        QStringLiteral("Execute Procedure InsertMedicos :Nome,:Rg,:CPF,:Crm,:Sexo,:EstadoCivil,:Conjuge,"
-                       ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
-                       ":Cidade,:Estado,:Cep,:Fone,:Celular"),
+        QStringLiteral(
+            "Execute Procedure InsertMedicos :Nome,:Rg,:CPF,:Crm,:Sexo,:EstadoCivil,:Conjuge,"
+            ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
+            ":Cidade,:Estado,:Cep,:Fone,:Celular"),
         medicoParams(m));
 }
 
@@ -82,7 +83,8 @@ QList<CodeName> TDMedicos::SelectMedicosOrderByNome()
     QList<CodeName> doctors;
     for (const QVariantMap& row :
          m_dm.selectRecords(QStringLiteral("SELECT Codigo, Nome FROM Medicos ORDER BY Nome, Codigo"), {}))
-        doctors.append({row.value(QStringLiteral("CODIGO")).toInt(), row.value(QStringLiteral("NOME")).toString()});
+        doctors.append(
+            {row.value(QStringLiteral("CODIGO")).toInt(), row.value(QStringLiteral("NOME")).toString()});
     return doctors;
 }
 

@@ -38,9 +38,10 @@ int TDPacientes::InsertPacientes(const PacienteDados& p, const QDate& DtCadastro
     params.append({QStringLiteral("DtCadastro"), DtCadastro.isValid() ? QVariant(DtCadastro) : QVariant()});
     params.append({QStringLiteral("TotalExames"), TotalExames});
     return m_dm.executeInsert(
-        QStringLiteral("Execute Procedure InsertPacientes :Nome,:Rg,:CPF,:Sexo,:EstadoCivil,:Conjuge,"
-                       ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
-                       ":Cidade,:Estado,:Cep,:Fone,:Celular,:Convenio,:Profissao,:TipoSang,:DtCadastro,:TotalExames"),
+        QStringLiteral(
+            "Execute Procedure InsertPacientes :Nome,:Rg,:CPF,:Sexo,:EstadoCivil,:Conjuge,"
+            ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
+            ":Cidade,:Estado,:Cep,:Fone,:Celular,:Convenio,:Profissao,:TipoSang,:DtCadastro,:TotalExames"),
         params);
 }
 

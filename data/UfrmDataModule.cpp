@@ -195,7 +195,7 @@ int TDMPrincipal::executeInsert(const QString& sql, const SqlParams& params)
     if (!m_unit)
         PRollbackDataBase();
     throw fb::DbError(QStringLiteral("O banco de dados não devolveu o código do novo registro (%1). "
-                                         "O banco foi criado por uma versão anterior do programa?")
+                                     "O banco foi criado por uma versão anterior do programa?")
                           .arg(sql.section(QLatin1Char(' '), 2, 2)));
 }
 
@@ -240,4 +240,3 @@ QVariantList TDMPrincipal::selectColumn(const QString& sql, const SqlParams& par
 }
 
 } // namespace lumetra
-

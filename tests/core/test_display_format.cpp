@@ -56,7 +56,8 @@ TEST(DisplayFormat, Numbers)
     std::setlocale(LC_ALL, "pt_BR.UTF-8");
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     for (const Case& c : cases)
-        EXPECT_EQ(display::number(c.value, c.decimals).toStdString(), c.text) << c.value << " with " << c.decimals;
+        EXPECT_EQ(display::number(c.value, c.decimals).toStdString(), c.text)
+            << c.value << " with " << c.decimals;
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_ALL, "C");
 }
@@ -76,9 +77,15 @@ TEST(DisplayFormat, DatesTimesAndCaptions)
         QDate date;
     };
     const DateCase dates[] = {
-        {"04/03/2025", QDate(2025, 3, 4)}, {" 4/3/2025 ", QDate(2025, 3, 4)}, {"29/02/2024", QDate(2024, 2, 29)},
-        {"29/02/2025", QDate()},           {"31/04/2025", QDate()},           {"2025-03-04", QDate()},
-        {"04/03/25", QDate()},             {"", QDate()},                     {"04/03/2025 10:00", QDate()},
+        {"04/03/2025", QDate(2025, 3, 4)},
+        {" 4/3/2025 ", QDate(2025, 3, 4)},
+        {"29/02/2024", QDate(2024, 2, 29)},
+        {"29/02/2025", QDate()},
+        {"31/04/2025", QDate()},
+        {"2025-03-04", QDate()},
+        {"04/03/25", QDate()},
+        {"", QDate()},
+        {"04/03/2025 10:00", QDate()},
     };
     for (const DateCase& c : dates) {
         bool ok = !c.date.isValid();
@@ -92,8 +99,14 @@ TEST(DisplayFormat, DatesTimesAndCaptions)
         QTime time;
     };
     const TimeCase times[] = {
-        {"09:05:07", QTime(9, 5, 7)}, {"9:5:7", QTime(9, 5, 7)}, {"23:59", QTime(23, 59)}, {"24:00:00", QTime()},
-        {"12:60:00", QTime()},        {"12:00:61", QTime()},     {"", QTime()},            {"12h00", QTime()},
+        {"09:05:07", QTime(9, 5, 7)},
+        {"9:5:7", QTime(9, 5, 7)},
+        {"23:59", QTime(23, 59)},
+        {"24:00:00", QTime()},
+        {"12:60:00", QTime()},
+        {"12:00:61", QTime()},
+        {"", QTime()},
+        {"12h00", QTime()},
     };
     for (const TimeCase& c : times) {
         bool ok = !c.time.isValid();

@@ -39,16 +39,16 @@ PacienteDados paciente(const QString& nome)
 class DataFunctionsTest : public test::BackendTest
 {
 protected:
-    int newPatient(const QString& nome) { return TDPacientes(*dm).InsertPacientes(paciente(nome), QDate(2025, 3, 4), 0); }
+    int newPatient(const QString& nome)
+    {
+        return TDPacientes(*dm).InsertPacientes(paciente(nome), QDate(2025, 3, 4), 0);
+    }
     int newExam(int pac, int med, const QString& olho, const QDate& data, const QTime& hora)
     {
-        return TDExames(*dm).InsertExames(pac, med, data, hora, olho, 91.5, QStringLiteral("T"), QString(), QString(),
-                                          QString(), 32, QStringLiteral("2"));
+        return TDExames(*dm).InsertExames(pac, med, data, hora, olho, 91.5, QStringLiteral("T"), QString(),
+                                          QString(), QString(), 32, QStringLiteral("2"));
     }
-    int count(const QString& sql)
-    {
-        return dm->selectValue(sql, {}, QStringLiteral("COUNT")).toInt();
-    }
+    int count(const QString& sql) { return dm->selectValue(sql, {}, QStringLiteral("COUNT")).toInt(); }
 };
 
 TEST_P(DataFunctionsTest, TwoEyesSavedInOneSecondGetTheirOwnCodes)
@@ -63,8 +63,8 @@ TEST_P(DataFunctionsTest, TwoEyesSavedInOneSecondGetTheirOwnCodes)
     const int os = newExam(pac, med, QStringLiteral("OS"), day, second);
     EXPECT_NE(od, os);
     for (const auto& [code, eye] : {std::pair{od, "OD"}, std::pair{os, "OS"}})
-        EXPECT_EQ(dm->selectValue(QStringLiteral("SELECT OLHO FROM EXAMES WHERE CODIGO = :c"), {{QStringLiteral("c"), code}},
-                                  QStringLiteral("OLHO"))
+        EXPECT_EQ(dm->selectValue(QStringLiteral("SELECT OLHO FROM EXAMES WHERE CODIGO = :c"),
+                                  {{QStringLiteral("c"), code}}, QStringLiteral("OLHO"))
                       .toString(),
                   QString::fromLatin1(eye));
     const int report = TDLaudos(*dm).InsertLaudos(pac, od, os, QString(), day, second);
@@ -76,12 +76,13 @@ TEST_P(DataFunctionsTest, TwoEyesSavedInOneSecondGetTheirOwnCodes)
 // leaves no row, rather than filing the new record under code 0.
 TEST_P(DataFunctionsTest, AnInsertWithoutItsCodeIsRefusedAndUndone)
 {
-    fb::executeImmediate(dm->IBTransaction,
-                         QStringLiteral("CREATE OR ALTER PROCEDURE InsertLaudos (CodPaciente INTEGER, MedidaOD INTEGER, "
-                                        "MedidaOS INTEGER, Backup VARCHAR(10), Data DATE, Hora TIME) AS BEGIN "
-                                        "INSERT INTO LAUDOS (CODIGO, CODPACIENTE, MEDIDAOD, MEDIDAOS, BACKUP, DATA, HORA) "
-                                        "VALUES (GEN_ID(Codigo_Laudos, 1), :CodPaciente, :MedidaOD, :MedidaOS, :Backup, "
-                                        ":Data, :Hora); END"));
+    fb::executeImmediate(
+        dm->IBTransaction,
+        QStringLiteral("CREATE OR ALTER PROCEDURE InsertLaudos (CodPaciente INTEGER, MedidaOD INTEGER, "
+                       "MedidaOS INTEGER, Backup VARCHAR(10), Data DATE, Hora TIME) AS BEGIN "
+                       "INSERT INTO LAUDOS (CODIGO, CODPACIENTE, MEDIDAOD, MEDIDAOS, BACKUP, DATA, HORA) "
+                       "VALUES (GEN_ID(Codigo_Laudos, 1), :CodPaciente, :MedidaOD, :MedidaOS, :Backup, "
+                       ":Data, :Hora); END"));
     dm->PCommitDataBase();
     const int pac = newPatient(QStringLiteral("Rui"));
     TDLaudos laudos(*dm);
@@ -102,25 +103,28 @@ TEST_P(DataFunctionsTest, ExamTimesAreStoredToTheSecondAndFoundByTheirCaption)
     const int pac = newPatient(QStringLiteral("Lia"));
     const QDate day(2025, 12, 31);
     const int code = newExam(pac, med, QStringLiteral("OS"), day, QTime(23, 59, 58, 999));
-    const QVariantMap row = dm->selectRecord(QStringLiteral("SELECT DATA, HORA FROM EXAMES WHERE CODIGO = :c"),
-                                             {{QStringLiteral("c"), code}});
+    const QVariantMap row = dm->selectRecord(
+        QStringLiteral("SELECT DATA, HORA FROM EXAMES WHERE CODIGO = :c"), {{QStringLiteral("c"), code}});
     EXPECT_EQ(row.value(QStringLiteral("DATA")).toDate(), day);
-    EXPECT_EQ(row.value(QStringLiteral("HORA")).toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString(),
-              "23:59:58.000");
+    EXPECT_EQ(
+        row.value(QStringLiteral("HORA")).toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString(),
+        "23:59:58.000");
 
     // The list shows the caption; the browser reads it back and finds the very exam.
-    const QString caption = display::examCaption(QStringLiteral("OS"), day, row.value(QStringLiteral("HORA")).toTime());
+    const QString caption =
+        display::examCaption(QStringLiteral("OS"), day, row.value(QStringLiteral("HORA")).toTime());
     EXPECT_EQ(caption, QStringLiteral("OS - 31/12/2025 23:59:58"));
     const QStringList parts = caption.split(QLatin1Char(' '));
-    EXPECT_EQ(dm->selectValue(QStringLiteral("SELECT CODIGO FROM EXAMES WHERE CODPACIENTE = :p AND DATA = :d AND "
-                                             "HORA = :h AND OLHO = :o"),
-                              {{QStringLiteral("p"), pac},
-                               {QStringLiteral("d"), display::parseDate(parts[2])},
-                               {QStringLiteral("h"), display::parseTime(parts[3])},
-                               {QStringLiteral("o"), parts[0]}},
-                              QStringLiteral("CODIGO"))
-                  .toInt(),
-              code);
+    EXPECT_EQ(
+        dm->selectValue(QStringLiteral("SELECT CODIGO FROM EXAMES WHERE CODPACIENTE = :p AND DATA = :d AND "
+                                       "HORA = :h AND OLHO = :o"),
+                        {{QStringLiteral("p"), pac},
+                         {QStringLiteral("d"), display::parseDate(parts[2])},
+                         {QStringLiteral("h"), display::parseTime(parts[3])},
+                         {QStringLiteral("o"), parts[0]}},
+                        QStringLiteral("CODIGO"))
+            .toInt(),
+        code);
 }
 
 TEST_P(DataFunctionsTest, PatientExamsCountLastAndOrder)
@@ -204,7 +208,7 @@ TEST_P(DataFunctionsTest, UnitOfWorkCommitsOnceOrLeavesNothing)
         pacientes.UpdateExamesPacientesByCodigo(pac, QStringLiteral("OD - 03/03/2025 10:00:00"),
                                                 exames.CountExamesByPaciente(pac));
         EXPECT_EQ(saved(), std::tuple(1, 1, 1, 1)); // seen inside the unit
-        dm->PCommitDataBase();                       // a window's own commit waits for the unit too
+        dm->PCommitDataBase();                      // a window's own commit waits for the unit too
         // A second row for the exam: a key violation, and the save stops here.
         EXPECT_THROW(exames.InsertExamesOrto(od, 1, 2, 3, 4), DbError);
     }
@@ -256,10 +260,11 @@ TEST_P(DataFunctionsTest, SearchPatternsMatchTheTypedTextLiterally)
 {
     const QString fifty = QStringLiteral("Maria Aparecida Conceição dos Santos Oliveira Lima");
     ASSERT_EQ(fifty.size(), 50);
-    const QStringList names{QStringLiteral("João"),     QStringLiteral("Joana"),      QStringLiteral("José D'Ávila"),
-                            QStringLiteral("Édson"),    QStringLiteral("Benedita"),   QStringLiteral("100% Silva"),
-                            QStringLiteral("Ana_Lúcia"), QStringLiteral("Ana Lúcia"), QStringLiteral("Ivo \\ Reis"),
-                            fifty};
+    const QStringList names{QStringLiteral("João"),         QStringLiteral("Joana"),
+                            QStringLiteral("José D'Ávila"), QStringLiteral("Édson"),
+                            QStringLiteral("Benedita"),     QStringLiteral("100% Silva"),
+                            QStringLiteral("Ana_Lúcia"),    QStringLiteral("Ana Lúcia"),
+                            QStringLiteral("Ivo \\ Reis"),  fifty};
     for (const QString& n : names)
         newPatient(n);
 
@@ -270,10 +275,14 @@ TEST_P(DataFunctionsTest, SearchPatternsMatchTheTypedTextLiterally)
         QStringList expected; // ordered by name
     };
     const Case cases[] = {
-        {QStringLiteral("jo"), false, {QStringLiteral("Joana"), QStringLiteral("João"), QStringLiteral("José D'Ávila")}},
+        {QStringLiteral("jo"),
+         false,
+         {QStringLiteral("Joana"), QStringLiteral("João"), QStringLiteral("José D'Ávila")}},
         {QStringLiteral("JOÃ"), false, {QStringLiteral("João")}},
         {QStringLiteral("é"), false, {QStringLiteral("Édson")}},
-        {QStringLiteral("é"), true, {QStringLiteral("Édson"), QStringLiteral("José D'Ávila")}}, // not Benedita
+        {QStringLiteral("é"),
+         true,
+         {QStringLiteral("Édson"), QStringLiteral("José D'Ávila")}}, // not Benedita
         {QStringLiteral("d'á"), true, {QStringLiteral("José D'Ávila")}},
         {QStringLiteral("'"), true, {QStringLiteral("José D'Ávila")}},
         {QStringLiteral("%"), true, {QStringLiteral("100% Silva")}},
@@ -295,7 +304,8 @@ TEST_P(DataFunctionsTest, SearchPatternsMatchTheTypedTextLiterally)
         SCOPED_TRACE(c.typed.toStdString() + (c.containing ? " (containing)" : " (starting)"));
         const SearchPattern p =
             c.containing ? SearchPattern::containing(c.typed, 50) : SearchPattern::startingWith(c.typed, 50);
-        q.setSql(QStringLiteral("SELECT NOME FROM PACIENTES WHERE ") + p.condition(QStringLiteral("NOME"), QStringLiteral("Nome")));
+        q.setSql(QStringLiteral("SELECT NOME FROM PACIENTES WHERE ") +
+                 p.condition(QStringLiteral("NOME"), QStringLiteral("Nome")));
         q.setParam(QStringLiteral("Nome"), p.value());
         ASSERT_NO_THROW(q.open());
         QStringList found;
@@ -304,7 +314,8 @@ TEST_P(DataFunctionsTest, SearchPatternsMatchTheTypedTextLiterally)
         QStringList expected = c.expected;
         found.sort();
         expected.sort();
-        EXPECT_EQ(found.join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString());
+        EXPECT_EQ(found.join(QStringLiteral(" | ")).toStdString(),
+                  expected.join(QStringLiteral(" | ")).toStdString());
     }
 }
 
@@ -329,7 +340,9 @@ TEST_P(DataFunctionsTest, DataSetsRefuseUnknownAndUnsetParameters)
     EXPECT_THROW(dm->selectValue(QStringLiteral("SELECT NOME FROM PACIENTES WHERE CODIGO = :Codigo"),
                                  {{QStringLiteral("Cod"), 1}}, QStringLiteral("NOME")),
                  DbError);
-    EXPECT_THROW(dm->executeProcedure(QStringLiteral("Execute Procedure DeletePacientesByCodigo :Codigo"), {}, true), DbError);
+    EXPECT_THROW(
+        dm->executeProcedure(QStringLiteral("Execute Procedure DeletePacientesByCodigo :Codigo"), {}, true),
+        DbError);
     EXPECT_EQ(TDPacientes(*dm).CountPacientes(), 1);
 }
 
