@@ -7,6 +7,7 @@
 #include "UfrmDataModule.h"
 #include "backup/UfrmBackup.h"
 #include "UfrmSobre.h"
+#include "calibration/UfrmCalib.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +31,15 @@ void ProgramWindowOpener::openBackup()
     // Made anew for each opening and freed when it closes.
     TfrmBackup window(m_program.dataModule(), currentBackupPaths(m_program.programDir()), frmPrincipal);
     window.exec();
+}
+
+void ProgramWindowOpener::openCalibration()
+{
+    if (!Settings)
+        return;
+    if (!frmCalib)
+        frmCalib = new TfrmCalib(*Settings, DeviceInfo, frmPrincipal);
+    frmCalib->exec();
 }
 
 Program::Program(TDMPrincipal& dataModule, const QString& programDir)

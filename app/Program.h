@@ -30,6 +30,7 @@ public:
     explicit ProgramWindowOpener(Program& program) : m_program(program) {}
     void openAbout() override;
     void openBackup() override;
+    void openCalibration() override;
 
 private:
     Program& m_program;
