@@ -119,8 +119,8 @@ bool renameSynced(const QString& from, const QString& to, QString* error, Direct
     return true;
 }
 
-SafeCopy copyFileSafely(const QString& source, const QString& target, const std::function<void(qint64)>& progress,
-                        DirectorySync directorySync)
+SafeCopy copyFileSafely(const QString& source, const QString& target,
+                        const std::function<void(qint64)>& progress, DirectorySync directorySync)
 {
     SafeCopy result;
     QFile in(source);

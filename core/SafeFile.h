@@ -20,9 +20,9 @@ QString fileSha256(const QString& path, QString* error = nullptr);
 struct SafeCopy
 {
     bool ok = false;
-    qint64 bytes = 0;   ///< bytes copied
-    QString sha256;     ///< of the source as read, equal to the target's after the copy
-    QString error;      ///< Portuguese, names the file; empty when ok
+    qint64 bytes = 0; ///< bytes copied
+    QString sha256;   ///< of the source as read, equal to the target's after the copy
+    QString error;    ///< Portuguese, names the file; empty when ok
 };
 
 /// How the rename into place is made durable.

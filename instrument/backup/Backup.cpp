@@ -83,7 +83,8 @@ public:
         return [this](const QString& file, qint64 done, qint64 total) {
             if (!m_dialog)
                 return true;
-            m_dialog->setLabelText(QStringLiteral("%1\n%2 KB de %3 KB").arg(file).arg(done / 1024).arg(total / 1024));
+            m_dialog->setLabelText(
+                QStringLiteral("%1\n%2 KB de %3 KB").arg(file).arg(done / 1024).arg(total / 1024));
             m_dialog->setValue(total > 0 ? int(done * 1000 / total) : 1000);
             QCoreApplication::processEvents();
             return !m_dialog->wasCanceled();
@@ -137,8 +138,8 @@ int32_t CriarBackup(TLumetraWindow window, TLumetraStream* exames, TLumetraStrea
         if (resLaudos)
             resLaudos->Clear(resLaudos);
         ProgressWindow progress(window, QStringLiteral("Copiando para a mídia de backup"));
-        const CopyOutcome out = createBackup(currentConfig(), readLines(exames), readLines(laudos), text(examsDir),
-                                             text(reportsDir), progress.callback());
+        const CopyOutcome out = createBackup(currentConfig(), readLines(exames), readLines(laudos),
+                                             text(examsDir), text(reportsDir), progress.callback());
         if (out.result < 0)
             return -1;
         writeLines(resExames, out.examLabels);
@@ -158,4 +159,3 @@ int32_t RestaurarBackup(TLumetraWindow window, const char* examsDir, const char*
         return -1;
     }
 }
-

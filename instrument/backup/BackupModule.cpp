@@ -98,8 +98,10 @@ Config currentConfig()
     const IniFile file(QDir(moduleDir()).filePath(QStringLiteral("Backup.ini")));
     const QString medium = qEnvironmentVariable("LUMETRA_BACKUP_MIDIA");
     const QString state = qEnvironmentVariable("LUMETRA_BACKUP_ESTADO");
-    config.medium = cleanAbsolute(!medium.isEmpty() ? medium : file.readString(kSection, QStringLiteral("MIDIA")));
-    config.stateFile = cleanAbsolute(!state.isEmpty() ? state : file.readString(kSection, QStringLiteral("ESTADO")));
+    config.medium =
+        cleanAbsolute(!medium.isEmpty() ? medium : file.readString(kSection, QStringLiteral("MIDIA")));
+    config.stateFile =
+        cleanAbsolute(!state.isEmpty() ? state : file.readString(kSection, QStringLiteral("ESTADO")));
     return config;
 }
 
@@ -134,7 +136,8 @@ QStringList summary(const Config& config)
     }
     return {
         QStringLiteral("Módulo de backup Lumetra (mídia em diretório)"),
-        QStringLiteral("Mídia: %1").arg(config.medium.isEmpty() ? QStringLiteral("(não configurada)") : config.medium),
+        QStringLiteral("Mídia: %1")
+            .arg(config.medium.isEmpty() ? QStringLiteral("(não configurada)") : config.medium),
         QStringLiteral("Situação: %1").arg(problem.isEmpty() ? QStringLiteral("pronta") : problem),
         QStringLiteral("Disco atual: %1").arg(medium::discLabel(disc)),
         QStringLiteral("Neste disco: %1 exames, %2 laudos")
@@ -150,7 +153,7 @@ CopyOutcome createBackup(const Config& config, const QStringList& examLines, con
                          const QString& examsDir, const QString& reportsDir, const Progress& progress)
 {
     CopyOutcome out;
-    QStringList items;         // exam items in list order
+    QStringList items; // exam items in list order
     QList<FileToCopy> files;
     qint64 total = 0;
     for (const QString& line : examLines) {
@@ -190,9 +193,10 @@ CopyOutcome createBackup(const Config& config, const QStringList& examLines, con
         return out;
     const QStorageInfo storage(config.medium);
     if (storage.bytesAvailable() < total + kMarginBytes) {
-        out.error = QStringLiteral("A mídia de backup não tem espaço suficiente (%1 KB livres, %2 KB necessários).")
-                        .arg(storage.bytesAvailable() / 1024)
-                        .arg((total + kMarginBytes) / 1024);
+        out.error =
+            QStringLiteral("A mídia de backup não tem espaço suficiente (%1 KB livres, %2 KB necessários).")
+                .arg(storage.bytesAvailable() / 1024)
+                .arg((total + kMarginBytes) / 1024);
         return out;
     }
     medium::Manifest manifest;
@@ -288,15 +292,17 @@ RestoreOutcome restoreBackup(const Config& config, const QString& examsDir, cons
     QString error;
     medium::Manifest manifest;
     if (!manifest.load(config.medium, &error) || manifest.entries().isEmpty()) {
-        out.problems << (error.isEmpty() ? QStringLiteral("A mídia não tem a lista de conferência %1.").arg(medium::kManifestFile)
-                                         : error);
+        out.problems
+            << (error.isEmpty()
+                    ? QStringLiteral("A mídia não tem a lista de conferência %1.").arg(medium::kManifestFile)
+                    : error);
         appendLog(config, QStringLiteral("Restauração recusada"), out.problems);
         return out;
     }
 
     struct Candidate
     {
-        QString relative;   ///< on the medium
+        QString relative; ///< on the medium
         QString localPath;
         qint64 size = 0;
     };
@@ -342,9 +348,10 @@ RestoreOutcome restoreBackup(const Config& config, const QString& examsDir, cons
     for (const Candidate& c : candidates) {
         const auto check = manifest.verify(config.medium, c.relative);
         if (check != medium::Manifest::Check::Ok)
-            damaged << QStringLiteral("%1: %2").arg(c.relative, check == medium::Manifest::Check::NotListed
-                                                                    ? QStringLiteral("não consta da lista de conferência")
-                                                                    : QStringLiteral("conteúdo não confere"));
+            damaged << QStringLiteral("%1: %2").arg(c.relative,
+                                                    check == medium::Manifest::Check::NotListed
+                                                        ? QStringLiteral("não consta da lista de conferência")
+                                                        : QStringLiteral("conteúdo não confere"));
         total += c.size;
     }
     if (!damaged.isEmpty()) {
@@ -359,7 +366,8 @@ RestoreOutcome restoreBackup(const Config& config, const QString& examsDir, cons
         const QFileInfo local(c.localPath);
         if (local.exists() || local.isSymLink()) {
             if (!local.isFile() || fileSha256(c.localPath) != manifest.sha256(c.relative))
-                conflicts << QStringLiteral("Mantido o arquivo local, diferente do backup: %1").arg(c.localPath);
+                conflicts
+                    << QStringLiteral("Mantido o arquivo local, diferente do backup: %1").arg(c.localPath);
             done += c.size;
             continue;
         }
@@ -374,7 +382,9 @@ RestoreOutcome restoreBackup(const Config& config, const QString& examsDir, cons
         if (!copy.ok || copy.sha256 != manifest.sha256(c.relative)) {
             if (copy.ok)
                 QFile::remove(c.localPath);
-            out.problems << conflicts << refused << (copy.ok ? QStringLiteral("%1 mudou durante a cópia").arg(c.relative) : copy.error);
+            out.problems << conflicts << refused
+                         << (copy.ok ? QStringLiteral("%1 mudou durante a cópia").arg(c.relative)
+                                     : copy.error);
             appendLog(config, QStringLiteral("Restauração interrompida"), out.problems);
             return out;
         }

@@ -40,9 +40,9 @@ using Progress = std::function<bool(const QString& file, qint64 done, qint64 tot
 
 struct CopyOutcome
 {
-    int result = -1;           ///< the entry point's result: 0, or -1 when nothing may be marked
-    QStringList examLabels;    ///< one per exam item, in list order
-    QStringList reportLabels;  ///< one per report
+    int result = -1;          ///< the entry point's result: 0, or -1 when nothing may be marked
+    QStringList examLabels;   ///< one per exam item, in list order
+    QStringList reportLabels; ///< one per report
     QString error;
 };
 

@@ -9,7 +9,8 @@ namespace lumetra {
 AutoBackupOptions AutoBackupOptions::fromDeviceInfo(const TInfosVK& info)
 {
     AutoBackupOptions o;
-    o.mode = (info.BackupMode == ByPeriod || info.BackupMode == ByExamCount) ? int(info.BackupMode) : int(Never);
+    o.mode =
+        (info.BackupMode == ByPeriod || info.BackupMode == ByExamCount) ? int(info.BackupMode) : int(Never);
     o.interval = qBound(1, int(info.BackupInterval), 30);
     o.intervalUnit = info.BackupIntervalUnit == 1 ? 1 : 0;
     o.pendingLimit = qBound(1, int(info.BackupPendingLimit), 10000);
@@ -20,10 +21,11 @@ bool AutoBackupOptions::store(TBIniSettings& settings, TInfosVK& info) const
 {
     const QString section = QStringLiteral("BACKUP");
     const QString str = QStringLiteral("Str");
-    const bool ok = settings.WriteValue(str, section, QStringLiteral("AUTO"), QString::number(mode)) &&
-                    settings.WriteValue(str, section, QStringLiteral("AUTO_OP1_1"), QString::number(interval)) &&
-                    settings.WriteValue(str, section, QStringLiteral("AUTO_OP1_2"), QString::number(intervalUnit)) &&
-                    settings.WriteValue(str, section, QStringLiteral("AUTO_OP2"), QString::number(pendingLimit));
+    const bool ok =
+        settings.WriteValue(str, section, QStringLiteral("AUTO"), QString::number(mode)) &&
+        settings.WriteValue(str, section, QStringLiteral("AUTO_OP1_1"), QString::number(interval)) &&
+        settings.WriteValue(str, section, QStringLiteral("AUTO_OP1_2"), QString::number(intervalUnit)) &&
+        settings.WriteValue(str, section, QStringLiteral("AUTO_OP2"), QString::number(pendingLimit));
     if (!ok)
         return false;
     info.BackupMode = mode;

@@ -13,9 +13,9 @@ class TBIniSettings;
 struct AutoBackupOptions
 {
     enum Mode { Never = 0, ByPeriod = 1, ByExamCount = 2 };
-    int mode = Never;     ///< AUTO: 1 and 2 are themselves, anything else Never
-    int interval = 5;     ///< AUTO_OP1_1, 1..30
-    int intervalUnit = 0; ///< AUTO_OP1_2: 0 days, 1 months
+    int mode = Never;       ///< AUTO: 1 and 2 are themselves, anything else Never
+    int interval = 5;       ///< AUTO_OP1_1, 1..30
+    int intervalUnit = 0;   ///< AUTO_OP1_2: 0 days, 1 months
     int pendingLimit = 200; ///< AUTO_OP2, 1..10000
 
     /// The values as published; out-of-range values are brought into the controls' ranges.

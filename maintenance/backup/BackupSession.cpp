@@ -4,6 +4,7 @@
 #include "BackupState.h"
 #include "DatabaseCopy.h"
 #include "MessageService.h"
+#include "ModuleFailure.h"
 #include "SafeFile.h"
 #include "TextCodec.h"
 #include "UBBackupDLL.h"
@@ -12,7 +13,6 @@
 #include "UDLaudos.h"
 #include "UfrmDataModule.h"
 #include "UnitOfWork.h"
-#include "ModuleFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,8 +73,8 @@ BackupPaths backupPathsFrom(const TBIniSettings& settings, const QString& progra
     p.databaseDir = settings.databaseDir();
     p.backupModule = settings.backupModule();
     p.programDir = programDir;
-    const QString tool = settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("BACKUP"),
-                                            QStringLiteral("FERRAMENTAMIDIA"));
+    const QString tool = settings.ReadValue(settings.FileName(), QStringLiteral("Str"),
+                                            QStringLiteral("BACKUP"), QStringLiteral("FERRAMENTAMIDIA"));
     // A missing key reads as its error text: here it means "none".
     if (!tool.startsWith(QStringLiteral("Erro no parâmetro: ")))
         p.mediumTool = tool.trimmed();
@@ -157,19 +157,22 @@ QString TBBackupSession::mediumProblem(const QString& root, bool forWriting) con
         return QStringLiteral("A mídia de backup \"%1\" não é um caminho completo.").arg(root);
     const QFileInfo info(root);
     if (!info.isDir())
-        return QStringLiteral("A mídia de backup %1 não foi encontrada. Verifique se ela está conectada e montada.").arg(root);
+        return QStringLiteral(
+                   "A mídia de backup %1 não foi encontrada. Verifique se ela está conectada e montada.")
+            .arg(root);
     if (forWriting && ::access(QFile::encodeName(root).constData(), W_OK) != 0)
         return QStringLiteral("A mídia de backup %1 está protegida contra gravação.").arg(root);
     if (::access(QFile::encodeName(root).constData(), R_OK | X_OK) != 0)
         return QStringLiteral("A mídia de backup %1 não pode ser lida.").arg(root);
     const QString medium = canonical(root);
-    for (const QString& own : {m_paths.rootDir, m_paths.examsDir, m_paths.reportsDir, m_paths.databaseDir,
-                               m_paths.programDir}) {
+    for (const QString& own :
+         {m_paths.rootDir, m_paths.examsDir, m_paths.reportsDir, m_paths.databaseDir, m_paths.programDir}) {
         if (own.isEmpty())
             continue;
         const QString dir = canonical(own);
         if (inside(medium, dir) || inside(dir, medium))
-            return QStringLiteral("A mídia de backup %1 não pode ficar dentro das pastas da estação (%2), nem contê-las.")
+            return QStringLiteral("A mídia de backup %1 não pode ficar dentro das pastas da estação (%2), "
+                                  "nem contê-las.")
                 .arg(root, own);
     }
     return {};
@@ -199,14 +202,16 @@ void TBBackupSession::writeLogs(const QList<SkippedItem>& skipped)
             reports << QStringLiteral("Laudo não encontrado: %1/%2l.txt").arg(s.codPaciente).arg(s.codigo);
     }
     // Each run adds its own dated block: the list of an earlier run is never lost.
-    const QString header = QStringLiteral("=== Backup de %1 ===").arg(now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    const QString header =
+        QStringLiteral("=== Backup de %1 ===").arg(now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     for (const auto& [name, lines] : {std::pair{kExamLog, exams}, std::pair{kReportLog, reports}}) {
         if (lines.isEmpty())
             continue;
         QFile log(QDir(m_paths.rootDir).filePath(name));
         if (!log.open(QIODevice::Append))
             continue;
-        log.write(toWin1252(header + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        log.write(toWin1252(header + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")) +
+                            QStringLiteral("\r\n")));
         log.close();
     }
 }
@@ -216,10 +221,12 @@ bool TBBackupSession::prepare(Prepared& p, BackupResult& result)
     for (const auto& [dir, what] : {std::pair{m_paths.examsDir, QStringLiteral("exames")},
                                     std::pair{m_paths.reportsDir, QStringLiteral("laudos")}}) {
         const QFileInfo info(dir);
-        if (dir.isEmpty() || !info.isDir() || ::access(QFile::encodeName(dir).constData(), R_OK | X_OK) != 0) {
-            result = fail(result, QStringLiteral("A pasta de %1 (%2) não foi encontrada ou não pode ser lida. "
-                                                 "Verifique o disco de dados; nenhum backup foi feito.")
-                                      .arg(what, dir));
+        if (dir.isEmpty() || !info.isDir() ||
+            ::access(QFile::encodeName(dir).constData(), R_OK | X_OK) != 0) {
+            result =
+                fail(result, QStringLiteral("A pasta de %1 (%2) não foi encontrada ou não pode ser lida. "
+                                            "Verifique o disco de dados; nenhum backup foi feito.")
+                                 .arg(what, dir));
             return false;
         }
     }
@@ -229,7 +236,8 @@ bool TBBackupSession::prepare(Prepared& p, BackupResult& result)
     TDExames exames(m_dm);
     QList<Item> candidates;
     exames.CursorExames(QStringLiteral("Backup"), QString(), QStringLiteral("SELECT"));
-    for (; !exames.CursorEof(); exames.CursorExames(QStringLiteral("Backup"), QString(), QStringLiteral("Next")))
+    for (; !exames.CursorEof();
+         exames.CursorExames(QStringLiteral("Backup"), QString(), QStringLiteral("Next")))
         candidates << Item{exames.CursorCodigo(), exames.CursorCodPaciente(), {}};
     exames.CloseCursor();
     if (m_progress) {
@@ -260,7 +268,8 @@ bool TBBackupSession::prepare(Prepared& p, BackupResult& result)
     TDLaudos laudos(m_dm);
     candidates.clear();
     laudos.CursorLaudos(QStringLiteral("Backup"), QString(), QStringLiteral("SELECT"));
-    for (; !laudos.CursorEof(); laudos.CursorLaudos(QStringLiteral("Backup"), QString(), QStringLiteral("Next")))
+    for (; !laudos.CursorEof();
+         laudos.CursorLaudos(QStringLiteral("Backup"), QString(), QStringLiteral("Next")))
         candidates << Item{laudos.CursorCodigo(), laudos.CursorCodPaciente(), {}};
     laudos.CloseCursor();
     if (m_progress) {
@@ -286,9 +295,10 @@ bool TBBackupSession::prepare(Prepared& p, BackupResult& result)
     // Most files gone at once is a data disk that is not there, not a few lost exams.
     const qsizetype total = p.exams.size() + p.reports.size() + p.skipped.size();
     if (p.skipped.size() >= 2 && p.skipped.size() * 2 > total) {
-        result = fail(result, QStringLiteral("Os arquivos de %1 dos %2 exames e laudos sem backup não foram encontrados "
-                                             "em %3 e %4. O disco de dados pode não estar conectado; nenhum backup "
-                                             "foi feito e nada foi alterado.")
+        result = fail(result, QStringLiteral(
+                                  "Os arquivos de %1 dos %2 exames e laudos sem backup não foram encontrados "
+                                  "em %3 e %4. O disco de dados pode não estar conectado; nenhum backup "
+                                  "foi feito e nada foi alterado.")
                                   .arg(p.skipped.size())
                                   .arg(total)
                                   .arg(m_paths.examsDir, m_paths.reportsDir));
@@ -307,8 +317,8 @@ TBBackupSession::DiscOutcome TBBackupSession::newDisc(const QString& root, Backu
 {
     TBBackupState state(m_paths.rootDir);
     for (;;) {
-        if (showMessage(QStringLiteral("Insira um NOVO disco no drive e pressione OK."), kCaption, MsgButtons::OkCancel,
-                        MsgIcon::Question) != MsgAnswer::Ok)
+        if (showMessage(QStringLiteral("Insira um NOVO disco no drive e pressione OK."), kCaption,
+                        MsgButtons::OkCancel, MsgIcon::Question) != MsgAnswer::Ok)
             return DiscOutcome::Cancelled;
         if (mediumProblem(root, true).isEmpty())
             break;
@@ -317,29 +327,35 @@ TBBackupSession::DiscOutcome TBBackupSession::newDisc(const QString& root, Backu
     const int n = state.currentDisc() + 1;
     const QString labelFile = QDir(root).filePath(medium::kLabelFile);
     if (type == QStringLiteral("ZIP")) {
-        if (showMessage(QStringLiteral("Será necessário um disco formatado, ou seja, que não contenha nenhum arquivo.\r\n"
-                                       "Com a formatação todos os dados serão apagados! Deseja formatar o disco atual agora? "),
-                        kCaption, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes)
-            showMessage(QStringLiteral("A formatação do disco é feita pelo sistema (o gerenciador de discos). "
-                                       "Formate a mídia montada em %1 e pressione OK para continuar.")
-                            .arg(root),
-                        kCaption, MsgButtons::Ok, MsgIcon::Information);
+        if (showMessage(
+                QStringLiteral(
+                    "Será necessário um disco formatado, ou seja, que não contenha nenhum arquivo.\r\n"
+                    "Com a formatação todos os dados serão apagados! Deseja formatar o disco atual agora? "),
+                kCaption, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes)
+            showMessage(
+                QStringLiteral("A formatação do disco é feita pelo sistema (o gerenciador de discos). "
+                               "Formate a mídia montada em %1 e pressione OK para continuar.")
+                    .arg(root),
+                kCaption, MsgButtons::Ok, MsgIcon::Information);
         QString error;
         if (!writeFileSafely(labelFile, RotuloDisco(n).toLatin1(), &error)) {
             result = fail(result, error);
             return DiscOutcome::Stop;
         }
     } else if (type == QStringLiteral("CDR")) {
-        if (showMessage(QStringLiteral("Será necessário um CD-RW formatado, ou seja, que não contenha nenhum arquivo e que "
-                                       "tenha sido gerado a partir do software apropriado.\r\nDeseja formatar o CD-RW agora?"
-                                       "\r\nEscolha \"Sim\" para formatar o CD-RW ou escolha \"Não\" se este já for um "
-                                       "CD-RW formatado"),
-                        kCaption, MsgButtons::YesNo, MsgIcon::Information) == MsgAnswer::Yes) {
+        if (showMessage(
+                QStringLiteral(
+                    "Será necessário um CD-RW formatado, ou seja, que não contenha nenhum arquivo e que "
+                    "tenha sido gerado a partir do software apropriado.\r\nDeseja formatar o CD-RW agora?"
+                    "\r\nEscolha \"Sim\" para formatar o CD-RW ou escolha \"Não\" se este já for um "
+                    "CD-RW formatado"),
+                kCaption, MsgButtons::YesNo, MsgIcon::Information) == MsgAnswer::Yes) {
             const QStringList command = QProcess::splitCommand(m_paths.mediumTool);
             if (command.isEmpty() || !startProgram(command.first(), command.mid(1))) {
-                showMessage(command.isEmpty() ? QStringLiteral("Nenhum programa de preparação da mídia está configurado "
-                                                               "(BACKUP/FERRAMENTAMIDIA); prepare a mídia pelo sistema.")
-                                              : QStringLiteral("Não foi possível iniciar %1.").arg(command.first()),
+                showMessage(command.isEmpty()
+                                ? QStringLiteral("Nenhum programa de preparação da mídia está configurado "
+                                                 "(BACKUP/FERRAMENTAMIDIA); prepare a mídia pelo sistema.")
+                                : QStringLiteral("Não foi possível iniciar %1.").arg(command.first()),
                             kCaption, MsgButtons::Ok, MsgIcon::Error);
             } else {
                 waitForMediumTool();
@@ -350,8 +366,10 @@ TBBackupSession::DiscOutcome TBBackupSession::newDisc(const QString& root, Backu
                 }
             }
             QString error;
-            if (!writeFileSafely(labelFile, RotuloDisco(n).toLatin1(), &error) || !QFileInfo(labelFile).isFile()) {
-                result = fail(result, QStringLiteral("Erro ao gravar o arquivo .dat no CD. O BackUp será encerrado."),
+            if (!writeFileSafely(labelFile, RotuloDisco(n).toLatin1(), &error) ||
+                !QFileInfo(labelFile).isFile()) {
+                result = fail(result,
+                              QStringLiteral("Erro ao gravar o arquivo .dat no CD. O BackUp será encerrado."),
                               QStringLiteral("BackUp"));
                 return DiscOutcome::Stop;
             }
@@ -368,18 +386,20 @@ bool TBBackupSession::ensureRoom(const QString& root, qint64 needed, BackupResul
         if (outcome == DiscOutcome::Stop)
             return false;
         if (outcome == DiscOutcome::Cancelled) {
-            result = fail(result, QStringLiteral("A mídia de backup não tem espaço suficiente: são necessários %1 MB e há "
-                                                 "%2 MB livres em %3. Nenhum exame foi marcado e a cópia anterior na "
-                                                 "mídia foi mantida.")
-                                      .arg(megabytes(needed), megabytes(qMax<qint64>(0, freeBytes(root))), root));
+            result =
+                fail(result,
+                     QStringLiteral("A mídia de backup não tem espaço suficiente: são necessários %1 MB e há "
+                                    "%2 MB livres em %3. Nenhum exame foi marcado e a cópia anterior na "
+                                    "mídia foi mantida.")
+                         .arg(megabytes(needed), megabytes(qMax<qint64>(0, freeBytes(root))), root));
             return false;
         }
     }
     return true;
 }
 
-bool TBBackupSession::markItems(const QList<Item>& exams, const QStringList& examLabels, const QList<Item>& reports,
-                                const QStringList& reportLabels, QString* error)
+bool TBBackupSession::markItems(const QList<Item>& exams, const QStringList& examLabels,
+                                const QList<Item>& reports, const QStringList& reportLabels, QString* error)
 {
     TDExames exames(m_dm);
     TDLaudos laudos(m_dm);
@@ -410,7 +430,8 @@ bool TBBackupSession::copyDatabase(const QString& root, BackupResult& result)
             return;
         m_progress->setRange(1000);
         m_progress->setValue(total > 0 ? int(done * 1000 / total) : 1000);
-        m_progress->setDetail(QStringLiteral("DATABASE.GDB: %1 MB de %2 MB").arg(megabytes(done), megabytes(total)));
+        m_progress->setDetail(
+            QStringLiteral("DATABASE.GDB: %1 MB de %2 MB").arg(megabytes(done), megabytes(total)));
     };
     const SafeCopy copy = server ? backupServerDatabase(m_dm, target, progress)
                                  : copyEmbeddedDatabase(m_dm, configuredDatabase(), target, progress);
@@ -443,7 +464,8 @@ bool TBBackupSession::copyDatabase(const QString& root, BackupResult& result)
     }
     // Checked again as it lies on the medium, now that everything is written.
     if (manifest.verify(root, relative) != medium::Manifest::Check::Ok) {
-        result.message = QStringLiteral("A cópia da base de dados em %1 não confere com o original.").arg(target);
+        result.message =
+            QStringLiteral("A cópia da base de dados em %1 não confere com o original.").arg(target);
         return false;
     }
     syncDirectory(root);
@@ -461,7 +483,8 @@ BackupResult TBBackupSession::runBackup()
     const QString root = mediumRootFromModule(&problem);
     if (problem == QStringLiteral("module")) {
         moduleFailure(QStringLiteral("fazer o backup"), m_paths.backupModule);
-        result.message = QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
+        result.message =
+            QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
         return result;
     }
     problem = mediumProblem(root, true);
@@ -472,8 +495,8 @@ BackupResult TBBackupSession::runBackup()
     Prepared p;
     if (!prepare(p, result))
         return result;
-    const qint64 needed = p.itemBytes + fileSize(configuredDatabase()) + fileSize(TBBackupState(m_paths.rootDir).path()) +
-                          kMarginBytes;
+    const qint64 needed = p.itemBytes + fileSize(configuredDatabase()) +
+                          fileSize(TBBackupState(m_paths.rootDir).path()) + kMarginBytes;
     if (!ensureRoom(root, needed, result))
         return result;
 
@@ -486,7 +509,8 @@ BackupResult TBBackupSession::runBackup()
     UBBackupDLL module;
     if (!module.bind(m_paths.backupModule)) {
         moduleFailure(QStringLiteral("fazer o backup"), m_paths.backupModule);
-        result.message = QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
+        result.message =
+            QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
         return result;
     }
     ModuleStream exames, resExames, laudos, resLaudos;
@@ -494,12 +518,14 @@ BackupResult TBBackupSession::runBackup()
     exames.rewind();
     laudos.writeLines(reportList);
     laudos.rewind();
-    const auto r = module.CriarBackup(m_window, exames, resExames, laudos, resLaudos, m_paths.examsDir, m_paths.reportsDir);
+    const auto r = module.CriarBackup(m_window, exames, resExames, laudos, resLaudos, m_paths.examsDir,
+                                      m_paths.reportsDir);
     module.release();
     if (!r || *r == -1)
-        return fail(result, QStringLiteral("O módulo de backup não conseguiu copiar os exames e laudos para %1. "
-                                           "Nenhum exame ou laudo foi marcado.")
-                                .arg(root));
+        return fail(result,
+                    QStringLiteral("O módulo de backup não conseguiu copiar os exames e laudos para %1. "
+                                   "Nenhum exame ou laudo foi marcado.")
+                        .arg(root));
 
     const QStringList examLabels = resExames.lines();
     const QStringList reportLabels = resLaudos.lines();
@@ -512,22 +538,27 @@ BackupResult TBBackupSession::runBackup()
         return true;
     };
     if (!valid(examLabels, p.exams.size()) || !valid(reportLabels, p.reports.size()))
-        return fail(result, QStringLiteral("O módulo de backup devolveu %1 rótulos para %2 exames e %3 para %4 laudos "
-                                           "(um rótulo de até 10 caracteres por item). Nenhum exame ou laudo foi marcado.")
-                                .arg(examLabels.size())
-                                .arg(p.exams.size())
-                                .arg(reportLabels.size())
-                                .arg(p.reports.size()));
+        return fail(
+            result,
+            QStringLiteral("O módulo de backup devolveu %1 rótulos para %2 exames e %3 para %4 laudos "
+                           "(um rótulo de até 10 caracteres por item). Nenhum exame ou laudo foi marcado.")
+                .arg(examLabels.size())
+                .arg(p.exams.size())
+                .arg(reportLabels.size())
+                .arg(p.reports.size()));
     QString error;
     if (!markItems(p.exams, examLabels, p.reports, reportLabels, &error))
-        return fail(result, QStringLiteral("Não foi possível marcar os exames e laudos copiados; nenhum foi marcado.\r\n") +
-                                error);
+        return fail(
+            result,
+            QStringLiteral("Não foi possível marcar os exames e laudos copiados; nenhum foi marcado.\r\n") +
+                error);
     result.exams = int(p.exams.size());
     result.reports = int(p.reports.size());
 
     if (!copyDatabase(root, result))
-        return fail(result, QStringLiteral("Os exames e laudos foram copiados, mas a cópia da base de dados falhou; a "
-                                           "cópia anterior na mídia foi mantida.\r\n") +
+        return fail(result, QStringLiteral(
+                                "Os exames e laudos foram copiados, mas a cópia da base de dados falhou; a "
+                                "cópia anterior na mídia foi mantida.\r\n") +
                                 result.message);
 
     QString text = QStringLiteral("Backup dos Exames e Laudos concluído com êxito\r\n"
@@ -562,15 +593,18 @@ RestoreResult TBBackupSession::runRestore()
         return result;
     };
     if (serverMode())
-        return refuse(QStringLiteral("A base de dados está em um servidor (%1): a restauração deve ser feita no servidor, "
-                                     "pelo administrador. Nada foi alterado.")
-                          .arg(m_dm.databaseName()));
+        return refuse(
+            QStringLiteral(
+                "A base de dados está em um servidor (%1): a restauração deve ser feita no servidor, "
+                "pelo administrador. Nada foi alterado.")
+                .arg(m_dm.databaseName()));
 
     QString problem;
     const QString root = mediumRootFromModule(&problem);
     if (problem == QStringLiteral("module")) {
         moduleFailure(QStringLiteral("restaurar o backup"), m_paths.backupModule);
-        result.message = QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
+        result.message =
+            QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
         return result;
     }
     problem = mediumProblem(root, false);
@@ -580,10 +614,13 @@ RestoreResult TBBackupSession::runRestore()
     medium::Manifest manifest;
     QString error;
     const QString mediumDb = QDir(root).filePath(medium::kDatabaseFile);
-    if (!manifest.load(root, &error) || manifest.verify(root, medium::kDatabaseFile) != medium::Manifest::Check::Ok)
-        return refuse(QStringLiteral("A base de dados da mídia (%1) está ausente ou danificada: o conteúdo não confere com "
-                                     "a lista de conferência do backup. Nada foi alterado.")
-                          .arg(mediumDb));
+    if (!manifest.load(root, &error) ||
+        manifest.verify(root, medium::kDatabaseFile) != medium::Manifest::Check::Ok)
+        return refuse(
+            QStringLiteral(
+                "A base de dados da mídia (%1) está ausente ou danificada: o conteúdo não confere com "
+                "a lista de conferência do backup. Nada foi alterado.")
+                .arg(mediumDb));
 
     // What is on the medium against what is here, before anything is asked.
     auto labelOf = [](const QString& file) {
@@ -594,27 +631,34 @@ RestoreResult TBBackupSession::runRestore()
     const QDateTime mediumDate = TBBackupState::lastBackupOf(QDir(root).filePath(medium::kStateFile));
     const QDateTime localDate = localState.lastBackup();
     const QString format = QStringLiteral("dd/MM/yyyy HH:mm:ss");
-    auto dateText = [&](const QDateTime& d) { return d.isValid() ? d.toString(format) : QStringLiteral("desconhecida"); };
+    auto dateText = [&](const QDateTime& d) {
+        return d.isValid() ? d.toString(format) : QStringLiteral("desconhecida");
+    };
     QString mediumLabel = labelOf(QDir(root).filePath(medium::kLabelFile));
     if (mediumLabel.isEmpty())
         mediumLabel = QStringLiteral("sem rótulo");
     const QString localLabel = RotuloDisco(localState.currentDisc());
     const QString question =
-        QStringLiteral("Atenção!!! Esta operação irá substituir todos os exames\r\natuais pelos exames armazenados no "
-                       "último backup realizado.\r\r\nQualquer dúvida entrar em contato com o nosso suporte técnico.") +
-        QStringLiteral("\r\n\r\nBackup na mídia: disco %1, de %2.\r\nEsta estação: disco %3, último backup em %4.\r\n"
-                       "A base de dados atual será guardada antes da restauração.")
+        QStringLiteral(
+            "Atenção!!! Esta operação irá substituir todos os exames\r\natuais pelos exames armazenados no "
+            "último backup realizado.\r\r\nQualquer dúvida entrar em contato com o nosso suporte técnico.") +
+        QStringLiteral(
+            "\r\n\r\nBackup na mídia: disco %1, de %2.\r\nEsta estação: disco %3, último backup em %4.\r\n"
+            "A base de dados atual será guardada antes da restauração.")
             .arg(mediumLabel, dateText(mediumDate), localLabel, dateText(localDate));
-    if (showMessage(question, QStringLiteral("Informação"), MsgButtons::OkCancel, MsgIcon::Information) != MsgAnswer::Ok) {
+    if (showMessage(question, QStringLiteral("Informação"), MsgButtons::OkCancel, MsgIcon::Information) !=
+        MsgAnswer::Ok) {
         result.message = QStringLiteral("Restauração cancelada.");
         return result;
     }
     if (localDate.isValid() && (!mediumDate.isValid() || mediumDate < localDate)) {
-        if (showMessage(QStringLiteral("O backup da mídia (%1) é mais antigo que o último backup desta estação (%2).\r\n"
-                                       "Exames e laudos feitos depois dele não estarão na base restaurada (seus arquivos "
-                                       "são mantidos). Deseja restaurar assim mesmo?")
-                            .arg(dateText(mediumDate), dateText(localDate)),
-                        QStringLiteral("Atenção"), MsgButtons::YesNo, MsgIcon::Warning) != MsgAnswer::Yes) {
+        if (showMessage(
+                QStringLiteral(
+                    "O backup da mídia (%1) é mais antigo que o último backup desta estação (%2).\r\n"
+                    "Exames e laudos feitos depois dele não estarão na base restaurada (seus arquivos "
+                    "são mantidos). Deseja restaurar assim mesmo?")
+                    .arg(dateText(mediumDate), dateText(localDate)),
+                QStringLiteral("Atenção"), MsgButtons::YesNo, MsgIcon::Warning) != MsgAnswer::Yes) {
             result.message = QStringLiteral("Restauração cancelada.");
             return result;
         }
@@ -628,12 +672,14 @@ RestoreResult TBBackupSession::runRestore()
     const SafeCopy copy = copyFileSafely(mediumDb, staged);
     if (!copy.ok || copy.sha256 != manifest.sha256(medium::kDatabaseFile)) {
         QFile::remove(staged);
-        return refuse(QStringLiteral("Não foi possível copiar a base de dados da mídia: %1 Nada foi alterado.")
-                          .arg(copy.ok ? QStringLiteral("o conteúdo mudou durante a cópia.") : copy.error));
+        return refuse(
+            QStringLiteral("Não foi possível copiar a base de dados da mídia: %1 Nada foi alterado.")
+                .arg(copy.ok ? QStringLiteral("o conteúdo mudou durante a cópia.") : copy.error));
     }
     if (!testAttach(staged, m_dm.connectionSettings(), &error)) {
         QFile::remove(staged);
-        return refuse(QStringLiteral("A base de dados da mídia não pode ser aberta (%1). Nada foi alterado.").arg(error));
+        return refuse(QStringLiteral("A base de dados da mídia não pode ser aberta (%1). Nada foi alterado.")
+                          .arg(error));
     }
 
     status(QStringLiteral("Restaurando exames e laudos..."));
@@ -641,26 +687,31 @@ RestoreResult TBBackupSession::runRestore()
     if (!module.bind(m_paths.backupModule)) {
         QFile::remove(staged);
         moduleFailure(QStringLiteral("restaurar o backup"), m_paths.backupModule);
-        result.message = QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
+        result.message =
+            QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
         return result;
     }
     const auto r = module.RestaurarBackup(m_window, m_paths.examsDir, m_paths.reportsDir);
     module.release();
     if (!r || *r < 0) {
         QFile::remove(staged);
-        return refuse(QStringLiteral("O módulo de backup não conseguiu restaurar os exames e laudos da mídia (arquivos "
-                                     "danificados ou mídia ilegível; veja LogRestauracao.txt em %1). A base de dados não "
-                                     "foi alterada.")
-                          .arg(m_paths.rootDir));
+        return refuse(
+            QStringLiteral(
+                "O módulo de backup não conseguiu restaurar os exames e laudos da mídia (arquivos "
+                "danificados ou mídia ilegível; veja LogRestauracao.txt em %1). A base de dados não "
+                "foi alterada.")
+                .arg(m_paths.rootDir));
     }
     result.filesLeftAlone = *r;
 
     status(QStringLiteral("Restaurando a base de dados..."));
     QString detail;
-    const DatabaseSwap swap = swapInRestoredDatabase(m_dm, live, staged, m_paths.examsDir, m_paths.reportsDir,
-                                                     now(), &detail);
+    const DatabaseSwap swap =
+        swapInRestoredDatabase(m_dm, live, staged, m_paths.examsDir, m_paths.reportsDir, now(), &detail);
     if (!swap.ok)
-        return refuse(QStringLiteral("A restauração da base de dados falhou; a base de dados atual foi mantida.\r\n") + detail);
+        return refuse(
+            QStringLiteral("A restauração da base de dados falhou; a base de dados atual foi mantida.\r\n") +
+            detail);
     result.safetyCopy = swap.safetyCopy;
     result.databaseBytes = copy.bytes;
     result.databaseSha256 = copy.sha256;
@@ -676,13 +727,16 @@ RestoreResult TBBackupSession::runRestore()
     }
 
     result.ok = true;
-    result.message = QStringLiteral("Restauração concluída com êxito\r\nA base de dados anterior foi guardada como %1.")
-                         .arg(result.safetyCopy);
+    result.message =
+        QStringLiteral("Restauração concluída com êxito\r\nA base de dados anterior foi guardada como %1.")
+            .arg(result.safetyCopy);
     if (result.filesLeftAlone > 0)
-        result.message += QStringLiteral("\r\n%1 arquivos da mídia não foram restaurados porque já existem nesta estação com "
-                                         "outro conteúdo ou têm nomes fora do padrão (veja LogRestauracao.txt em %2).")
-                              .arg(result.filesLeftAlone)
-                              .arg(m_paths.rootDir);
+        result.message +=
+            QStringLiteral(
+                "\r\n%1 arquivos da mídia não foram restaurados porque já existem nesta estação com "
+                "outro conteúdo ou têm nomes fora do padrão (veja LogRestauracao.txt em %2).")
+                .arg(result.filesLeftAlone)
+                .arg(m_paths.rootDir);
     showMessage(result.message, kCaption, MsgButtons::Ok, MsgIcon::Information);
     status(QStringLiteral("Restauração finalizada!"));
     return result;

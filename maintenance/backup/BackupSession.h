@@ -51,7 +51,7 @@ public:
 
 struct BackupSummary
 {
-    QStringList lines;        ///< the module's summary, then "Drive: " + root
+    QStringList lines; ///< the module's summary, then "Drive: " + root
     QString mediumRoot;
     int pendingExams = 0;
     int pendingReports = 0;
@@ -60,7 +60,7 @@ struct BackupSummary
 
 struct SkippedItem
 {
-    QString kind;   ///< "exame" or "laudo"
+    QString kind; ///< "exame" or "laudo"
     int codigo = 0;
     int codPaciente = 0;
     QString reason;
@@ -69,7 +69,7 @@ struct SkippedItem
 struct BackupResult
 {
     bool ok = false;
-    int exams = 0;   ///< items copied and marked
+    int exams = 0; ///< items copied and marked
     int reports = 0;
     QList<SkippedItem> skipped;
     qint64 databaseBytes = 0;
@@ -92,7 +92,8 @@ class TBBackupSession
 {
 public:
     /// window: the calling window handed to the module (nullptr headless).
-    TBBackupSession(TDMPrincipal& dm, BackupPaths paths, void* window = nullptr, BackupProgress* progress = nullptr);
+    TBBackupSession(TDMPrincipal& dm, BackupPaths paths, void* window = nullptr,
+                    BackupProgress* progress = nullptr);
 
     /// AtualizaResumo: the module's summary and medium, and the counts.
     BackupSummary summary();
@@ -130,7 +131,8 @@ private:
     void writeLogs(const QList<SkippedItem>& skipped);
     QString configuredDatabase() const;
     bool serverMode() const;
-    BackupResult fail(BackupResult result, const QString& text, const QString& caption = QStringLiteral("Backup"));
+    BackupResult fail(BackupResult result, const QString& text,
+                      const QString& caption = QStringLiteral("Backup"));
     void status(const QString& text);
 
     TDMPrincipal& m_dm;

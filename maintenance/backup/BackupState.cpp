@@ -57,7 +57,8 @@ bool TBBackupState::reset()
     const QString never = QStringLiteral("01/01/2007 00:00:00");
     bool ok = ini.writeInteger(kSection, QStringLiteral("DiscoAtual"), 1) &&
               ini.writeInteger(kSection, QStringLiteral("ArquivoAtual"), 0);
-    for (const char* key : {"NumArquivos", "NumArquivosLau", "NumExamDisco", "NumLauDisco", "ArquivosGeral", "NumExamGeral"})
+    for (const char* key :
+         {"NumArquivos", "NumArquivosLau", "NumExamDisco", "NumLauDisco", "ArquivosGeral", "NumExamGeral"})
         ok = ok && ini.writeInteger(kSection, QString::fromLatin1(key), 0);
     ok = ok && ini.writeString(kSection, QStringLiteral("UltDsk"), never) &&
          ini.writeString(kSection, QStringLiteral("UltBkp"), never);

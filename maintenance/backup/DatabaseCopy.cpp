@@ -32,8 +32,9 @@ constexpr Generator kGenerators[] = {
 
 qint64 generatorValue(TDMPrincipal& dm, const char* name)
 {
-    return dm.selectValue(QStringLiteral("SELECT GEN_ID(%1, 0) AS V FROM RDB$DATABASE").arg(QLatin1String(name)), {},
-                          QStringLiteral("V"))
+    return dm
+        .selectValue(QStringLiteral("SELECT GEN_ID(%1, 0) AS V FROM RDB$DATABASE").arg(QLatin1String(name)),
+                     {}, QStringLiteral("V"))
         .toLongLong();
 }
 
@@ -54,7 +55,8 @@ SafeCopy copyEmbeddedDatabase(TDMPrincipal& dm, const QString& databaseFile, con
             dm.PConnectDataBase();
         } catch (const fb::DbError& e) {
             copy.ok = false;
-            copy.error = QStringLiteral("A base de dados não pôde ser reaberta após a cópia: %1").arg(e.message());
+            copy.error =
+                QStringLiteral("A base de dados não pôde ser reaberta após a cópia: %1").arg(e.message());
         }
     }
     return copy;
@@ -87,12 +89,14 @@ SafeCopy backupServerDatabase(TDMPrincipal& dm, const QString& target, const Cop
         }
         process.waitForFinished(-1);
         output = QString::fromLocal8Bit(process.readAll()).trimmed();
-        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && QFileInfo(local).size() > 0)
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+            QFileInfo(local).size() > 0)
             break;
         QFile::remove(local);
     }
     if (!QFileInfo(local).isFile()) {
-        result.error = QStringLiteral("O gbak não conseguiu copiar a base de dados do servidor: %1").arg(output);
+        result.error =
+            QStringLiteral("O gbak não conseguiu copiar a base de dados do servidor: %1").arg(output);
         return result;
     }
     const qint64 total = QFileInfo(local).size();
@@ -155,8 +159,9 @@ FileCodes highestFileCodes(const QString& examsDir, const QString& reportsDir)
     return codes;
 }
 
-DatabaseSwap swapInRestoredDatabase(TDMPrincipal& dm, const QString& live, const QString& staged, const QString& examsDir,
-                                    const QString& reportsDir, const QDateTime& now, QString* detail)
+DatabaseSwap swapInRestoredDatabase(TDMPrincipal& dm, const QString& live, const QString& staged,
+                                    const QString& examsDir, const QString& reportsDir, const QDateTime& now,
+                                    QString* detail)
 {
     DatabaseSwap swap;
     QList<qint64> before;
@@ -167,7 +172,8 @@ DatabaseSwap swapInRestoredDatabase(TDMPrincipal& dm, const QString& live, const
     const FileCodes files = highestFileCodes(examsDir, reportsDir);
 
     dm.PDesconectionDataBase();
-    swap.safetyCopy = live + QStringLiteral(".antes-da-restauracao-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    swap.safetyCopy =
+        live + QStringLiteral(".antes-da-restauracao-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const bool hadLive = QFileInfo(live).isFile();
     if (hadLive && !renameSynced(live, swap.safetyCopy, detail)) {
         dm.PSetDataBaseName(live);
@@ -183,7 +189,8 @@ DatabaseSwap swapInRestoredDatabase(TDMPrincipal& dm, const QString& live, const
     // for the support.
     auto revert = [&](const QString& why) {
         dm.PDesconectionDataBase();
-        const QString failed = live + QStringLiteral(".restauracao-com-falha-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString failed = live + QStringLiteral(".restauracao-com-falha-") +
+                               now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
         renameSynced(live, failed);
         if (hadLive)
             renameSynced(swap.safetyCopy, live);
@@ -203,15 +210,17 @@ DatabaseSwap swapInRestoredDatabase(TDMPrincipal& dm, const QString& live, const
             if (g.fromFiles)
                 floor = qMax<qint64>(floor, files.*g.fromFiles);
             if (generatorValue(dm, g.name) < floor) {
-                fb::executeImmediate(dm.IBTransaction,
-                                     QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(g.name)).arg(floor));
+                fb::executeImmediate(
+                    dm.IBTransaction,
+                    QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(g.name)).arg(floor));
                 changed = true;
             }
         }
         if (changed)
             dm.PCommitDataBase();
     } catch (const fb::DbError& e) {
-        return revert(QStringLiteral("Os contadores de códigos não puderam ser ajustados: %1.").arg(e.message()));
+        return revert(
+            QStringLiteral("Os contadores de códigos não puderam ser ajustados: %1.").arg(e.message()));
     }
     swap.ok = true;
     return swap;

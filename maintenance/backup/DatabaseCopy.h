@@ -53,7 +53,8 @@ struct DatabaseSwap
 /// module connects to it. When that connection fails the live database is put back and
 /// connected again. Afterwards every generator is at least as high as it was before and as
 /// the highest code among the files, so no new exam or report takes a code whose files exist.
-DatabaseSwap swapInRestoredDatabase(TDMPrincipal& dm, const QString& live, const QString& staged, const QString& examsDir,
-                                    const QString& reportsDir, const QDateTime& now, QString* detail);
+DatabaseSwap swapInRestoredDatabase(TDMPrincipal& dm, const QString& live, const QString& staged,
+                                    const QString& examsDir, const QString& reportsDir, const QDateTime& now,
+                                    QString* detail);
 
 } // namespace lumetra

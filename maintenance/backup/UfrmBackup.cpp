@@ -3,8 +3,8 @@
 #include "FbClient.h"
 #include "Globals.h"
 #include "HelpHook.h"
-#include "ScopeGuards.h"
 #include "MessageService.h"
+#include "ScopeGuards.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -161,7 +161,7 @@ void TfrmBackup::FormShow()
 AutoBackupOptions TfrmBackup::shownOptions() const
 {
     AutoBackupOptions o;
-    o.mode = rbPeriodo->isChecked() ? AutoBackupOptions::ByPeriod
+    o.mode = rbPeriodo->isChecked()  ? AutoBackupOptions::ByPeriod
              : rbExames->isChecked() ? AutoBackupOptions::ByExamCount
                                      : AutoBackupOptions::Never;
     o.interval = spnPeriodo->value();
@@ -176,8 +176,9 @@ void TfrmBackup::AtualizaResumo()
     try {
         s = m_session.summary();
     } catch (const fb::DbError& e) {
-        showMessage(QStringLiteral("Não foi possível contar os exames e laudos sem backup: %1").arg(e.message()),
-                    QStringLiteral("Backup"), MsgButtons::Ok, MsgIcon::Error);
+        showMessage(
+            QStringLiteral("Não foi possível contar os exames e laudos sem backup: %1").arg(e.message()),
+            QStringLiteral("Backup"), MsgButtons::Ok, MsgIcon::Error);
     }
     memResumo->setPlainText(s.lines.join(u'\n'));
     lblExamesSemBackup->setText(QString::number(s.pendingExams));
@@ -197,8 +198,8 @@ QString TfrmBackup::pendingCountText() const
 
 void TfrmBackup::BackupAutomatico()
 {
-    if (showMessage(QStringLiteral("Backup automático inicializado... deseja continuar?"), QStringLiteral("Informação"),
-                    MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+    if (showMessage(QStringLiteral("Backup automático inicializado... deseja continuar?"),
+                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     m_autoStart = true;
     exec();
@@ -221,8 +222,8 @@ void TfrmBackup::runStep(const std::function<void()>& step, const QString& failu
         try {
             step();
         } catch (const std::exception& e) {
-            showMessage(failure.arg(QString::fromLocal8Bit(e.what())), QStringLiteral("Backup"), MsgButtons::Ok,
-                        MsgIcon::Error);
+            showMessage(failure.arg(QString::fromLocal8Bit(e.what())), QStringLiteral("Backup"),
+                        MsgButtons::Ok, MsgIcon::Error);
         }
     }
     AtualizaResumo();

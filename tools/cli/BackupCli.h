@@ -6,10 +6,10 @@
 #include "Command.h"
 
 #include "MessageService.h"
-#include "lumetra_module.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 #include "backup/BackupSession.h"
+#include "lumetra_module.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,7 +74,8 @@ struct Workstation
     void pointModuleAt(const QString& mediumDir) const
     {
         qputenv("LUMETRA_BACKUP_MIDIA", QFileInfo(mediumDir).absoluteFilePath().toLocal8Bit());
-        qputenv("LUMETRA_BACKUP_ESTADO", QDir(paths.rootDir).filePath(QStringLiteral("BackUp.ini")).toLocal8Bit());
+        qputenv("LUMETRA_BACKUP_ESTADO",
+                QDir(paths.rootDir).filePath(QStringLiteral("BackUp.ini")).toLocal8Bit());
     }
 };
 

@@ -37,17 +37,20 @@ int runBackup(const QStringList& arguments)
 
     QJsonArray skipped;
     for (const SkippedItem& s : r.skipped)
-        skipped.append(QJsonObject{{"kind", s.kind}, {"codigo", s.codigo}, {"codPaciente", s.codPaciente},
-                                   {"reason", s.reason}});
-    cli::printJson(QJsonObject{{"exams", r.exams},
-                               {"reports", r.reports},
-                               {"skipped", skipped},
-                               {"database", QJsonObject{{"bytes", double(r.databaseBytes)}, {"sha256", r.databaseSha256}}},
-                               {"medium", r.mediumRoot}});
+        skipped.append(QJsonObject{
+            {"kind", s.kind}, {"codigo", s.codigo}, {"codPaciente", s.codPaciente}, {"reason", s.reason}});
+    cli::printJson(QJsonObject{
+        {"exams", r.exams},
+        {"reports", r.reports},
+        {"skipped", skipped},
+        {"database", QJsonObject{{"bytes", double(r.databaseBytes)}, {"sha256", r.databaseSha256}}},
+        {"medium", r.mediumRoot}});
     return 0;
 }
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("backup", "--to PASTA [--ini ARQUIVO]  copia os exames e laudos sem backup e a base de dados para a pasta",
-                    runBackup, false);
+LUMETRA_CLI_COMMAND(
+    "backup",
+    "--to PASTA [--ini ARQUIVO]  copia os exames e laudos sem backup e a base de dados para a pasta",
+    runBackup, false);

@@ -11,7 +11,8 @@ int runRestore(const QStringList& arguments)
     const cli::Args args(arguments, {QStringLiteral("yes")});
     if (!args.error().isEmpty())
         return cli::fail("restore", args.error(), 2);
-    const QStringList unknown = args.unknown({QStringLiteral("from"), QStringLiteral("yes"), QStringLiteral("ini")});
+    const QStringList unknown =
+        args.unknown({QStringLiteral("from"), QStringLiteral("yes"), QStringLiteral("ini")});
     if (!unknown.isEmpty() || !args.positional().isEmpty() || args.value(QStringLiteral("from")).isEmpty())
         return cli::fail("restore", QStringLiteral("uso: restore --from PASTA [--yes] [--ini ARQUIVO]"), 2);
 
@@ -41,5 +42,6 @@ int runRestore(const QStringList& arguments)
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("restore", "--from PASTA [--yes] [--ini ARQUIVO]  restaura os exames, laudos e a base de dados da pasta",
-                    runRestore, false);
+LUMETRA_CLI_COMMAND(
+    "restore", "--from PASTA [--yes] [--ini ARQUIVO]  restaura os exames, laudos e a base de dados da pasta",
+    runRestore, false);

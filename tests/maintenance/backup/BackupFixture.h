@@ -102,27 +102,34 @@ public:
 
     int doctor = 0;
     QList<int> patients;
-    QList<int> exams;   ///< codes, in insert order
+    QList<int> exams; ///< codes, in insert order
     QList<int> reports;
     QMap<int, int> patientOf; ///< exam or report code (keyed separately below) -> patient
     QMap<int, int> reportPatient;
 
     QString examFile(int exam, char letter) const
     {
-        return QStringLiteral("%1/%2/%3%4.txt").arg(paths.examsDir).arg(patientOf.value(exam)).arg(exam).arg(QLatin1Char(letter));
+        return QStringLiteral("%1/%2/%3%4.txt")
+            .arg(paths.examsDir)
+            .arg(patientOf.value(exam))
+            .arg(exam)
+            .arg(QLatin1Char(letter));
     }
     QString reportFile(int report) const
     {
-        return QStringLiteral("%1/%2/%3l.txt").arg(paths.reportsDir).arg(reportPatient.value(report)).arg(report);
+        return QStringLiteral("%1/%2/%3l.txt")
+            .arg(paths.reportsDir)
+            .arg(reportPatient.value(report))
+            .arg(report);
     }
 
     /// One exam of the patient with its three files (or only those in `letters`) and images.
     int addExam(int patient, const char* letters = "adm")
     {
-        const int code = TDExames(*dm).InsertExames(patient, doctor, QDate(2026, 3, 4), QTime(9, 10, 11),
-                                                    exams.size() % 2 ? QStringLiteral("OS") : QStringLiteral("OD"), 91.5,
-                                                    QStringLiteral("T"), QString(), QStringLiteral("Diagnóstico"),
-                                                    QStringLiteral("Observação"), 32, QStringLiteral("4"));
+        const int code = TDExames(*dm).InsertExames(
+            patient, doctor, QDate(2026, 3, 4), QTime(9, 10, 11),
+            exams.size() % 2 ? QStringLiteral("OS") : QStringLiteral("OD"), 91.5, QStringLiteral("T"),
+            QString(), QStringLiteral("Diagnóstico"), QStringLiteral("Observação"), 32, QStringLiteral("4"));
         exams << code;
         patientOf[code] = patient;
         for (const char* l = letters; *l; ++l)
@@ -132,7 +139,8 @@ public:
     }
     int addReport(int patient, int od, int os)
     {
-        const int code = TDLaudos(*dm).InsertLaudos(patient, od, os, QString(), QDate(2026, 3, 5), QTime(10, 0, 0));
+        const int code =
+            TDLaudos(*dm).InsertLaudos(patient, od, os, QString(), QDate(2026, 3, 5), QTime(10, 0, 0));
         reports << code;
         reportPatient[code] = patient;
         writeBytes(reportFile(code), randomText(1500));
@@ -170,9 +178,9 @@ public:
     QStringList tableRows()
     {
         QStringList out;
-        const QList<QPair<QString, QString>> tables = {{"MEDICOS", "CODIGO"},        {"PACIENTES", "CODIGO"},
-                                                       {"EXAMES", "CODIGO"},         {"EXAMESORTO", "CODEXAME"},
-                                                       {"ARQUIVOS", "CODIGO_EXAMES"}, {"LAUDOS", "CODIGO"}};
+        const QList<QPair<QString, QString>> tables = {
+            {"MEDICOS", "CODIGO"},      {"PACIENTES", "CODIGO"},       {"EXAMES", "CODIGO"},
+            {"EXAMESORTO", "CODEXAME"}, {"ARQUIVOS", "CODIGO_EXAMES"}, {"LAUDOS", "CODIGO"}};
         for (const auto& [table, key] : tables) {
             fb::Statement s(dm->IBTransaction);
             s.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
@@ -182,7 +190,9 @@ public:
                 QStringList cells;
                 for (const QVariant& v : row)
                     cells << (v.typeId() == QMetaType::QByteArray
-                                  ? QString::fromLatin1(QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Sha256).toHex())
+                                  ? QString::fromLatin1(
+                                        QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Sha256)
+                                            .toHex())
                                   : v.toString());
                 out << table + u':' + cells.join(u'|');
             }
@@ -195,8 +205,9 @@ public:
         QMap<QString, qint64> g;
         for (const char* name : {"Codigo_Medicos", "Codigo_Pacientes", "Codigo_Exames", "Codigo_Laudos"})
             g[QString::fromLatin1(name)] =
-                dm->selectValue(QStringLiteral("SELECT GEN_ID(%1, 0) AS V FROM RDB$DATABASE").arg(QLatin1String(name)), {},
-                                QStringLiteral("V"))
+                dm->selectValue(
+                      QStringLiteral("SELECT GEN_ID(%1, 0) AS V FROM RDB$DATABASE").arg(QLatin1String(name)),
+                      {}, QStringLiteral("V"))
                     .toLongLong();
         return g;
     }
@@ -216,17 +227,21 @@ public:
 
     QString backupLabel(const QString& table, int code)
     {
-        return dm->selectValue(QStringLiteral("SELECT BACKUP FROM %1 WHERE CODIGO = :C").arg(table),
-                               {{QStringLiteral("C"), code}}, QStringLiteral("BACKUP"))
+        return dm
+            ->selectValue(QStringLiteral("SELECT BACKUP FROM %1 WHERE CODIGO = :C").arg(table),
+                          {{QStringLiteral("C"), code}}, QStringLiteral("BACKUP"))
             .toString();
     }
     int count(const QString& table)
     {
-        return dm->selectValue(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(table), {}, QStringLiteral("N")).toInt();
+        return dm
+            ->selectValue(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(table), {}, QStringLiteral("N"))
+            .toInt();
     }
 
     /// A session with the message service answering from `answers`.
-    BackupResult backup(RecordingMessageService& messages, const std::function<void(TBBackupSession&)>& tune = {})
+    BackupResult backup(RecordingMessageService& messages,
+                        const std::function<void(TBBackupSession&)>& tune = {})
     {
         ScopedMessageService scope(&messages);
         TBBackupSession session(*dm, paths);
@@ -253,9 +268,11 @@ private:
 };
 
 /// The workstation's settings file as provisioning writes it, with the staged backup module.
-inline void writeSettings(const BackupWorkstation& w, const QString& file, const QString& auto2 = QStringLiteral("20"))
+inline void writeSettings(const BackupWorkstation& w, const QString& file,
+                          const QString& auto2 = QStringLiteral("20"))
 {
-    QString text = QString::fromUtf8(readBytes(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in")));
+    QString text =
+        QString::fromUtf8(readBytes(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in")));
     text.replace(QStringLiteral("@STAGE@"), w.ws);
     writeBytes(file, text.toLatin1());
     IniFile ini(file);

@@ -71,7 +71,8 @@ TEST(BackupRoundTrip, BackUpDamageRestoreGivesEverythingBack)
     EXPECT_EQ(second.reports, 0);
     ASSERT_TRUE(manifest.load(w.mediumDir));
     for (const auto& [relative, sum] : manifest.entries().asKeyValueRange())
-        EXPECT_EQ(manifest.verify(w.mediumDir, relative), medium::Manifest::Check::Ok) << relative.toStdString();
+        EXPECT_EQ(manifest.verify(w.mediumDir, relative), medium::Manifest::Check::Ok)
+            << relative.toStdString();
 
     const Snapshot atBackup = w.snapshot();
 
@@ -126,7 +127,8 @@ TEST(BackupRoundTrip, ItemsWithoutFilesAreKeptUnmarkedAndNamed)
     EXPECT_EQ(w.backupLabel("EXAMES", w.exams[1]), "");
     EXPECT_EQ(w.backupLabel("EXAMES", w.exams[0]), "VK130001");
     const QString name = QStringLiteral("%1/%2").arg(w.patientOf[w.exams[1]]).arg(w.exams[1]);
-    EXPECT_TRUE(readBytes(w.paths.rootDir + "/LogBackupExame.txt").contains(("Exame não encontrado: " + name).toLatin1()));
+    EXPECT_TRUE(readBytes(w.paths.rootDir + "/LogBackupExame.txt")
+                    .contains(("Exame não encontrado: " + name).toLatin1()));
     EXPECT_TRUE(m.texts().last().contains(name));
 
     // A second run adds its own dated block; the first is kept.
@@ -157,7 +159,8 @@ TEST(BackupRoundTrip, MostFilesMissingOrNoDataDirectoryStopsBeforeAnything)
         EXPECT_FALSE(QFileInfo::exists(w.paths.rootDir + "/LogBackupExame.txt"));
         ASSERT_FALSE(m.shown.isEmpty());
         EXPECT_EQ(m.shown.last().icon, MsgIcon::Error);
-        EXPECT_TRUE(m.shown.last().text.contains("nenhum backup foi feito")) << m.shown.last().text.toStdString();
+        EXPECT_TRUE(m.shown.last().text.contains("nenhum backup foi feito"))
+            << m.shown.last().text.toStdString();
     }
 }
 
@@ -185,7 +188,8 @@ TEST(BackupRoundTrip, ModuleAnswersThatMarkNothing)
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(w.snapshot().rows, before.rows) << "nothing marked";
         ASSERT_FALSE(m.shown.isEmpty()) << "never silent";
-        EXPECT_TRUE(m.shown.last().text.contains(QString::fromUtf8(c.says))) << m.shown.last().text.toStdString();
+        EXPECT_TRUE(m.shown.last().text.contains(QString::fromUtf8(c.says)))
+            << m.shown.last().text.toStdString();
         EXPECT_FALSE(QFileInfo::exists(mediumFile(w, medium::kDatabaseFile)));
     }
 }
@@ -202,7 +206,8 @@ TEST(BackupRoundTrip, MediumWithoutRoomKeepsThePreviousCopy)
 
     RecordingMessageService m2;
     m2.answers = {MsgAnswer::Cancel}; // "Insira um NOVO disco no drive e pressione OK."
-    const BackupResult r = w.backup(m2, [](TBBackupSession& s) { s.freeBytes = [](const QString&) { return qint64(4096); }; });
+    const BackupResult r =
+        w.backup(m2, [](TBBackupSession& s) { s.freeBytes = [](const QString&) { return qint64(4096); }; });
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(m2.shown.first().text, "Insira um NOVO disco no drive e pressione OK.");
     EXPECT_TRUE(m2.shown.last().text.contains("não tem espaço suficiente"));
@@ -278,8 +283,12 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
          [](BackupWorkstation& w) {
              IniFile(w.paths.rootDir + "/BackUp.ini").writeString("BACKUP", "UltBkp", "01/01/2099 00:00:00");
          },
-         {MsgAnswer::Ok, MsgAnswer::No}, "Restauração cancelada"},
-        {"first confirmation cancelled", [](BackupWorkstation&) {}, {MsgAnswer::Cancel}, "Restauração cancelada"},
+         {MsgAnswer::Ok, MsgAnswer::No},
+         "Restauração cancelada"},
+        {"first confirmation cancelled",
+         [](BackupWorkstation&) {},
+         {MsgAnswer::Cancel},
+         "Restauração cancelada"},
         {"corrupt database on the medium",
          [](BackupWorkstation& w) {
              const QString db = mediumFile(w, medium::kDatabaseFile);
@@ -289,14 +298,21 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
              manifest.set(medium::kDatabaseFile, fileSha256(db));
              manifest.save(w.mediumDir);
          },
-         {MsgAnswer::Ok, MsgAnswer::Yes}, "não pode ser aberta"},
+         {MsgAnswer::Ok, MsgAnswer::Yes},
+         "não pode ser aberta"},
         {"one flipped byte in the database",
-         [](BackupWorkstation& w) { flipByte(mediumFile(w, medium::kDatabaseFile), 5000); }, {}, "danificada"},
+         [](BackupWorkstation& w) { flipByte(mediumFile(w, medium::kDatabaseFile), 5000); },
+         {},
+         "danificada"},
         {"one flipped byte in an exam file",
          [](BackupWorkstation& w) {
-             flipByte(mediumFile(w, QStringLiteral("Exames/%1/%2d.txt").arg(w.patientOf[w.exams[0]]).arg(w.exams[0])), 10);
+             flipByte(
+                 mediumFile(w,
+                            QStringLiteral("Exames/%1/%2d.txt").arg(w.patientOf[w.exams[0]]).arg(w.exams[0])),
+                 10);
          },
-         {MsgAnswer::Ok, MsgAnswer::Yes}, "danificados"},
+         {MsgAnswer::Ok, MsgAnswer::Yes},
+         "danificados"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +334,8 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
         EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.says))) << r.message.toStdString();
         EXPECT_EQ(w.snapshot().rows, before.rows);
         EXPECT_EQ(w.dataFiles(), before.files);
-        EXPECT_TRUE(QDir(w.paths.databaseDir).entryList({"*.antes-da-restauracao-*", "*.restaurando"}).isEmpty());
+        EXPECT_TRUE(
+            QDir(w.paths.databaseDir).entryList({"*.antes-da-restauracao-*", "*.restaurando"}).isEmpty());
         EXPECT_TRUE(w.dm->isConnected());
         (void)live;
     }
@@ -366,8 +383,8 @@ TEST(BackupRoundTrip, ServerDatabaseIsTakenWithGbakAndNeverRestoredHere)
 
 TEST(BackupRoundTrip, DiscLabels)
 {
-    const QList<QPair<int, QString>> cases = {{7, "VK130007"}, {0, "VK130000"}, {9999, "VK139999"},
-                                              {10000, "VK139999"}, {-3, "VK130000"}};
+    const QList<QPair<int, QString>> cases = {
+        {7, "VK130007"}, {0, "VK130000"}, {9999, "VK139999"}, {10000, "VK139999"}, {-3, "VK130000"}};
     for (const auto& [n, label] : cases)
         EXPECT_EQ(RotuloDisco(n), label) << n;
 }
@@ -394,9 +411,11 @@ TEST(BackupRoundTrip, CommandLineBackupAndRestorePrintTheRun)
     EXPECT_EQ(out["reports"].toInt(), 2);
     ASSERT_EQ(out["skipped"].toArray().size(), 1);
     EXPECT_EQ(out["skipped"].toArray()[0].toObject()["codigo"].toInt(), w.exams[1]);
-    EXPECT_EQ(out["database"].toObject()["sha256"].toString(), fileSha256(mediumFile(w, medium::kDatabaseFile)));
+    EXPECT_EQ(out["database"].toObject()["sha256"].toString(),
+              fileSha256(mediumFile(w, medium::kDatabaseFile)));
 
-    EXPECT_EQ(run({"restore", "--from", w.mediumDir, "--ini", ini}, &out), 1) << "without --yes nothing is restored";
+    EXPECT_EQ(run({"restore", "--from", w.mediumDir, "--ini", ini}, &out), 1)
+        << "without --yes nothing is restored";
     EXPECT_TRUE(QDir(w.paths.databaseDir).entryList({"*.antes-da-restauracao-*"}).isEmpty());
     ASSERT_EQ(run({"restore", "--from", w.mediumDir, "--yes", "--ini", ini}, &out), 0);
     EXPECT_TRUE(QFileInfo(out["safetyCopy"].toString()).isFile());
@@ -428,7 +447,8 @@ TEST(BackupRoundTrip, RestoreKeepsDifferingLocalFilesAndRefusesLinksAndStrangeNa
     EXPECT_EQ(r.filesLeftAlone, 3);
     EXPECT_EQ(fileSha256(changed), changedSum);
     EXPECT_TRUE(QFileInfo(w.examFile(w.exams[1], 'd')).isFile()) << "a lost file comes back";
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("%1/%2/999a.txt").arg(w.paths.examsDir).arg(w.patientOf[w.exams[0]])));
+    EXPECT_FALSE(QFileInfo::exists(
+        QStringLiteral("%1/%2/999a.txt").arg(w.paths.examsDir).arg(w.patientOf[w.exams[0]])));
     EXPECT_FALSE(QFileInfo::exists(w.paths.reportsDir + "/1/leia-me.sh"));
     const QByteArray log = readBytes(w.paths.rootDir + "/LogRestauracao.txt");
     EXPECT_TRUE(log.contains(QFile::encodeName(changed))) << log.toStdString();

@@ -65,7 +65,9 @@ TEST(BackupScreenshots, BeforeDuringAndAfterABackup)
     // The medium looks full at the first look, so the run stops at the new-disc question
     // halfway (the preparation done); then there is room.
     int asked = 0;
-    window.session().freeBytes = [&](const QString&) { return ++asked == 1 ? qint64(1024) : qint64(1) << 40; };
+    window.session().freeBytes = [&](const QString&) {
+        return ++asked == 1 ? qint64(1024) : qint64(1) << 40;
+    };
     window.btnIniciarBkpClick();
     ASSERT_TRUE(window.lastBackup().ok) << window.lastBackup().message.toStdString();
     ASSERT_FALSE(messages.during.isNull());

@@ -12,8 +12,8 @@
 #include "backup/UfrmBackup.h"
 
 #include <QPushButton>
-#include <QSpinBox>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 using namespace lumetra;
@@ -136,7 +136,8 @@ TEST(BackupWindow, StartupCheckWithTheRealModule)
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* f = qobject_cast<TfrmBackup*>(top); f && f->isVisible() && !f->isRunning() && f->lastBackup().ok)
+                if (auto* f = qobject_cast<TfrmBackup*>(top);
+                    f && f->isVisible() && !f->isRunning() && f->lastBackup().ok)
                     shown = f, f->accept();
         });
         poll.start(20);
