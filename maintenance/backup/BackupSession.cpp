@@ -178,12 +178,11 @@ QString TBBackupSession::mediumProblem(const QString& root, bool forWriting) con
     return {};
 }
 
-QString TBBackupSession::mediumRootFromModule(QString* problem)
+std::optional<QString> TBBackupSession::mediumRootFromModule()
 {
     UBBackupDLL module;
     if (!module.bind(m_paths.backupModule)) {
-        *problem = QStringLiteral("module");
-        return {};
+        return std::nullopt;
     }
     ModuleStream resumo;
     const auto drive = module.InfoBackup(m_window, resumo);
@@ -479,15 +478,15 @@ BackupResult TBBackupSession::runBackup()
     if (m_progress)
         m_progress->setDetail({});
     // The module and the medium first: nothing is prepared for a backup that cannot happen.
-    QString problem;
-    const QString root = mediumRootFromModule(&problem);
-    if (problem == QStringLiteral("module")) {
+    const std::optional<QString> bound = mediumRootFromModule();
+    if (!bound) {
         moduleFailure(QStringLiteral("fazer o backup"), m_paths.backupModule);
         result.message =
             QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
         return result;
     }
-    problem = mediumProblem(root, true);
+    const QString root = *bound;
+    const QString problem = mediumProblem(root, true);
     if (!problem.isEmpty())
         return fail(result, problem + QStringLiteral(" O backup não foi feito."));
     result.mediumRoot = root;
@@ -599,15 +598,15 @@ RestoreResult TBBackupSession::runRestore()
                 "pelo administrador. Nada foi alterado.")
                 .arg(m_dm.databaseName()));
 
-    QString problem;
-    const QString root = mediumRootFromModule(&problem);
-    if (problem == QStringLiteral("module")) {
+    const std::optional<QString> bound = mediumRootFromModule();
+    if (!bound) {
         moduleFailure(QStringLiteral("restaurar o backup"), m_paths.backupModule);
         result.message =
             QStringLiteral("O módulo de backup não pôde ser carregado: %1").arg(m_paths.backupModule);
         return result;
     }
-    problem = mediumProblem(root, false);
+    const QString root = *bound;
+    const QString problem = mediumProblem(root, false);
     if (!problem.isEmpty())
         return refuse(problem + QStringLiteral(" Nada foi alterado."));
 

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace lumetra {
 
@@ -119,7 +120,8 @@ private:
     };
     struct Prepared;
 
-    QString mediumRootFromModule(QString* problem);
+    /// The medium the module names; nullopt when the module cannot be bound.
+    std::optional<QString> mediumRootFromModule();
     QString mediumProblem(const QString& root, bool forWriting) const;
     bool prepare(Prepared& p, BackupResult& result);
     bool ensureRoom(const QString& root, qint64 needed, BackupResult& result);
