@@ -454,3 +454,75 @@ TEST(BackupRoundTrip, RestoreKeepsDifferingLocalFilesAndRefusesLinksAndStrangeNa
     EXPECT_TRUE(log.contains(QFile::encodeName(changed))) << log.toStdString();
     EXPECT_TRUE(log.contains("999a.txt"));
 }
+
+TEST(BackupRoundTrip, NewDiscProcedureByMediumType)
+{
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        const char* tool;         ///< BACKUP/FERRAMENTAMIDIA
+        QList<MsgAnswer> answers; ///< after "Insira um NOVO disco" (OK)
+        bool ok;
+        QStringList started; ///< program and arguments, no shell between
+        bool labelWritten;
+    };
+    const Case cases[] = {
+        {"ZIP, format asked: the system formats", "ZIP", "", {MsgAnswer::Yes, MsgAnswer::Ok}, true, {}, true},
+        {"CDR, tool started without a shell",
+         "CDR",
+         "/usr/bin/mkudffs --label \"Disco A\" /dev/sr0",
+         {MsgAnswer::Yes, MsgAnswer::Yes},
+         true,
+         {"/usr/bin/mkudffs", "--label", "Disco A", "/dev/sr0"},
+         true},
+        {"CDR, not continued",
+         "CDR",
+         "/usr/bin/mkudffs /dev/sr0",
+         {MsgAnswer::Yes, MsgAnswer::No},
+         false,
+         {"/usr/bin/mkudffs", "/dev/sr0"},
+         false},
+        {"CDR, the state file's DirectCD is never run",
+         "CDR",
+         "",
+         {MsgAnswer::Yes, MsgAnswer::Ok},
+         true,
+         {},
+         true},
+        {"any other type: no preparation", "DIR", "", {}, true, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupWorkstation w;
+        w.populate();
+        IniFile state(w.paths.rootDir + "/BackUp.ini");
+        state.writeString("BACKUP", "TipoBkp", c.type);
+        state.writeString("BACKUP", "DirectCD", "/bin/sh -c 'touch /tmp/lumetra-nao-deve-rodar'");
+        w.paths.mediumTool = QString::fromUtf8(c.tool);
+        QStringList started;
+        RecordingMessageService m;
+        m.answers = QList<MsgAnswer>{MsgAnswer::Ok} + c.answers;
+        int looks = 0;
+        const BackupResult r = w.backup(m, [&](TBBackupSession& s) {
+            s.freeBytes = [&](const QString&) { return ++looks == 1 ? qint64(1024) : qint64(1) << 40; };
+            s.startProgram = [&](const QString& program, const QStringList& arguments) {
+                started = QStringList{program} + arguments;
+                return true;
+            };
+            s.waitForMediumTool = [] {};
+        });
+        EXPECT_EQ(r.ok, c.ok) << r.message.toStdString();
+        EXPECT_EQ(started, c.started);
+        EXPECT_FALSE(QFileInfo::exists("/tmp/lumetra-nao-deve-rodar"));
+        EXPECT_EQ(QFileInfo::exists(mediumFile(w, medium::kLabelFile)) &&
+                      readBytes(mediumFile(w, medium::kLabelFile)) == "VK130002",
+                  c.labelWritten || c.ok);
+        if (c.ok) {
+            EXPECT_EQ(state.readInteger("BACKUP", "DiscoAtual", 0), 2);
+            EXPECT_EQ(w.backupLabel("EXAMES", w.exams[0]), "VK130002");
+        } else {
+            EXPECT_EQ(w.backupLabel("EXAMES", w.exams[0]), "");
+        }
+    }
+}
