@@ -24,7 +24,10 @@ public:
     void readVersionInfo() override;
     /// A settings file that is missing or cannot be read fails the load: every value would be
     /// an error text, and the model-code write would leave a one-key file behind.
+    /// A value that does not convert or is out of range fails it too (settingsFailure names it).
     bool loadSettings() override;
+    QString settingsFailure() const override { return m_settingsFailure; }
+    QString databaseFailure() const override;
     void writeModelType() override;
     StartupConfig publishSettings() override;
     bool openDatabase(const QString& databaseFile) override;
@@ -44,6 +47,7 @@ private:
     QString m_programDir;
     BoundModuleInfoSource m_modules;
     std::unique_ptr<TBVersionInfo> m_version;
+    QString m_settingsFailure;
 };
 
 } // namespace lumetra

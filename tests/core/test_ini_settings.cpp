@@ -107,7 +107,9 @@ TEST_F(IniSettingsTest, EmptyFileStopsAtBrightnessAndLaterKeysKeepTheirValues)
         settings.LoadAll(1);
         FAIL() << "the load did not stop";
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("'Erro no parâmetro: CAMERA ->  BRILHO' não é um valor inteiro válido"));
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("'Erro no parâmetro: CAMERA ->  BRILHO' não é um valor inteiro "
+                                                       "válido (chave BRILHO da seção [CAMERA]")))
+            << e.text().toStdString();
     }
     EXPECT_EQ(recorder.texts(), QStringList{kMsgCone});
     EXPECT_EQ(settings.coneType(), QStringLiteral("4"));
