@@ -18,7 +18,13 @@ namespace {
 QImage shoot(QWidget& window, const QString& name)
 {
     bool active = false;
-    const QImage shot = grabActive(window, &active);
+    QImage shot = grabActive(window, &active);
+    // A loaded machine may take longer than one wait to activate and paint the window: it is
+    // given a few more before the picture counts.
+    for (int attempt = 0; attempt < 4 && (!active || distinctColours(shot) < 3); ++attempt) {
+        settle(500);
+        shot = grabActive(window, &active);
+    }
     EXPECT_TRUE(active) << name.toStdString();
     EXPECT_GE(distinctColours(shot), 3) << name.toStdString() << " came out blank";
     // Disabled buttons are meant to look faint; the ones that can be pressed must be readable.
