@@ -4,6 +4,7 @@
 #include "BackupFixture.h"
 
 #include "IniFile.h"
+#include "UBBackupDLL.h"
 #include "backup/BackupState.h"
 
 #include <QJsonArray>
@@ -525,4 +526,47 @@ TEST(BackupRoundTrip, NewDiscProcedureByMediumType)
             EXPECT_EQ(w.backupLabel("EXAMES", w.exams[0]), "");
         }
     }
+}
+
+TEST(BackupMediumFiles, AFullMediumKeepsThePreviousCopyAndNoTemporary)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a small medium needs a tmpfs mount (root)";
+    QTemporaryDir dir;
+    const QString mediumRoot = dir.filePath("midia");
+    QDir().mkpath(mediumRoot);
+    if (::mount("tmpfs", QFile::encodeName(mediumRoot).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "tmpfs mounts are not allowed here";
+    const QString target = mediumRoot + "/DATABASE.GDB";
+    writeBytes(target, BackupWorkstation::randomText(200 * 1024));
+    const QString before = fileSha256(target);
+    const QString source = dir.filePath("DATABASE.GDB");
+    writeBytes(source, BackupWorkstation::randomText(3 * 1024 * 1024));
+
+    const SafeCopy copy = copyFileSafely(source, target);
+    const QStringList left = QDir(mediumRoot).entryList(QDir::Files | QDir::Hidden);
+    const QString after = fileSha256(target);
+    ::umount(QFile::encodeName(mediumRoot).constData());
+    EXPECT_FALSE(copy.ok);
+    EXPECT_TRUE(copy.error.contains("Não foi possível gravar")) << copy.error.toStdString();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(left, QStringList{"DATABASE.GDB"}) << left.join(", ").toStdString();
+}
+
+TEST(BackupMediumFiles, TheReferenceModuleRefusesNamesOutsideTheLayout)
+{
+    BackupWorkstation w;
+    UBBackupDLL module;
+    ASSERT_TRUE(module.bind(stagedBackupModule()));
+    for (const char* name : {"../../etc/1a.txt", "1/2x.txt", "01/2a.txt", "/etc/passwd", "1/../2d.txt"}) {
+        SCOPED_TRACE(name);
+        ModuleStream exams, examLabels, reports, reportLabels;
+        exams.writeLines({QString::fromLatin1(name)});
+        exams.rewind();
+        EXPECT_EQ(module.CriarBackup(nullptr, exams, examLabels, reports, reportLabels, w.paths.examsDir,
+                                     w.paths.reportsDir),
+                  -1);
+        EXPECT_TRUE(examLabels.isEmpty());
+    }
+    EXPECT_TRUE(QDir(w.mediumDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
