@@ -318,14 +318,12 @@ int TBIniSettings::modelType() const { return intKey(m_tipo, "VK", "TIPO"); }
 double TBIniSettings::correctionFactor() const { return floatKey(m_fatorCorrecao, "VK", "FatorCorrecao"); }
 double TBIniSettings::z0() const { return floatKey(m_z0, "VK", "Z0"); }
 QString TBIniSettings::calibrationDir() const { return m_dirct + QStringLiteral("/Calibração/"); }
-// The backup window stores these as bytes: a value above 255 wraps as it always has.
+// The mode is a byte: a value above 255 wraps as it always has.
 std::uint8_t TBIniSettings::backupMode() const { return static_cast<std::uint8_t>(intKey(m_backupAuto, "BACKUP", "AUTO")); }
 int TBIniSettings::backupInterval() const { return intKey(m_backupOp11, "BACKUP", "AUTO_OP1_1"); }
 int TBIniSettings::backupIntervalUnit() const { return intKey(m_backupOp12, "BACKUP", "AUTO_OP1_2"); }
-std::uint8_t TBIniSettings::backupPendingLimit() const
-{
-    return static_cast<std::uint8_t>(intKey(m_backupOp2, "BACKUP", "AUTO_OP2"));
-}
+// A pending-exam count of 256 or more must not wrap to a small number (a backup at every start).
+int TBIniSettings::backupPendingLimit() const { return intKey(m_backupOp2, "BACKUP", "AUTO_OP2"); }
 int TBIniSettings::imageQuality() const { return intKey(m_qualidadeImagem, "OPCOES", "QualidadeImagem"); }
 double TBIniSettings::mapIncrement() const { return floatKey(m_incMap, "OPCOES", "INCMAP"); }
 int TBIniSettings::confidenceIndex() const { return intKey(m_indiceConf, "OPCOES", "INDICECONF"); }
