@@ -5,6 +5,7 @@
 #include "UBVersionInfo.h"
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
+#include "backup/UfrmBackup.h"
 #include "UfrmSobre.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,13 @@ void ProgramWindowOpener::openAbout()
     if (!frmSobre)
         frmSobre = new TfrmSobre([this] { return m_program.aboutInputs(); }, m_program.steps().modules(), frmPrincipal);
     frmSobre->exec();
+}
+
+void ProgramWindowOpener::openBackup()
+{
+    // Made anew for each opening and freed when it closes.
+    TfrmBackup window(m_program.dataModule(), currentBackupPaths(m_program.programDir()), frmPrincipal);
+    window.exec();
 }
 
 Program::Program(TDMPrincipal& dataModule, const QString& programDir)

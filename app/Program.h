@@ -29,6 +29,7 @@ class ProgramWindowOpener : public UnavailableWindowOpener
 public:
     explicit ProgramWindowOpener(Program& program) : m_program(program) {}
     void openAbout() override;
+    void openBackup() override;
 
 private:
     Program& m_program;
@@ -43,6 +44,8 @@ public:
 
     PrincipalServices services();
     ProgramSteps& steps() { return m_steps; }
+    TDMPrincipal& dataModule() { return m_dataModule; }
+    QString programDir() const { return m_programDir; }
     HelpService& help() { return m_help; }
     /// The one loaded exam of the run.
     TBMapOperation& mapOperation() { return m_mapOperation; }

@@ -1,5 +1,6 @@
 #include "ProgramSteps.h"
 
+#include "BackupWindowAdapter.h"
 #include "Globals.h"
 #include "UBIniSettings.h"
 #include "UBVersionInfo.h"
@@ -79,6 +80,11 @@ StartupConfig ProgramSteps::publishSettings()
 bool ProgramSteps::openDatabase(const QString& databaseFile)
 {
     return m_dataModule.PSetDataBaseName(databaseFile);
+}
+
+std::unique_ptr<BackupWindowPort> ProgramSteps::openBackupWindow()
+{
+    return std::make_unique<BackupWindowAdapter>(m_dataModule, m_programDir);
 }
 
 QString ProgramSteps::optionalSetting(const QString& section, const QString& key) const

@@ -29,8 +29,8 @@ public:
     StartupConfig publishSettings() override;
     bool openDatabase(const QString& databaseFile) override;
     ModuleInfoSource& modules() override { return m_modules; }
-    /// The backup window is not part of this version.
-    std::unique_ptr<BackupWindowPort> openBackupWindow() override { return nullptr; }
+    /// The backup window, for the automatic check.
+    std::unique_ptr<BackupWindowPort> openBackupWindow() override;
 
     /// The version object of the executable (read on first use).
     TBVersionInfo& version();

@@ -293,11 +293,12 @@ int TBIniSettings::modelType() const { return strToInt(m_tipo); }
 double TBIniSettings::correctionFactor() const { return strToFloat(m_fatorCorrecao); }
 double TBIniSettings::z0() const { return strToFloat(m_z0); }
 QString TBIniSettings::calibrationDir() const { return m_dirct + QStringLiteral("/Calibração/"); }
-// The backup window stores these as bytes: a value above 255 wraps as it always has.
+// The mode is a byte: a value above 255 wraps as it always has.
 std::uint8_t TBIniSettings::backupMode() const { return static_cast<std::uint8_t>(strToInt(m_backupAuto)); }
 int TBIniSettings::backupInterval() const { return strToInt(m_backupOp11); }
 int TBIniSettings::backupIntervalUnit() const { return strToInt(m_backupOp12); }
-std::uint8_t TBIniSettings::backupPendingLimit() const { return static_cast<std::uint8_t>(strToInt(m_backupOp2)); }
+// A pending-exam count of 256 or more must not wrap to a small number (a backup at every start).
+int TBIniSettings::backupPendingLimit() const { return strToInt(m_backupOp2); }
 int TBIniSettings::imageQuality() const { return strToInt(m_qualidadeImagem); }
 double TBIniSettings::mapIncrement() const { return strToFloat(m_incMap); }
 int TBIniSettings::confidenceIndex() const { return strToInt(m_indiceConf); }

@@ -106,7 +106,7 @@ public:
     std::uint8_t backupMode() const;
     int backupInterval() const;                              ///< AUTO_OP1_1, converts
     int backupIntervalUnit() const;                          ///< AUTO_OP1_2: 0 days, 1 months; converts
-    std::uint8_t backupPendingLimit() const;                 ///< AUTO_OP2 as an 8-bit value, converts
+    int backupPendingLimit() const;                          ///< AUTO_OP2 (up to 10000 exams), converts
 
     // ---- OPCOES -----------------------------------------------------------------------------------
     bool showTips() const { return m_dicas; }                        ///< DICAS (Bool; missing -> true)
