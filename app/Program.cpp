@@ -7,6 +7,7 @@
 #include "UfrmDataModule.h"
 #include "backup/UfrmBackup.h"
 #include "UfrmSobre.h"
+#include "tools/UfrmFerramentas.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,15 @@ void ProgramWindowOpener::openBackup()
 {
     // Made anew for each opening and freed when it closes.
     TfrmBackup window(m_program.dataModule(), currentBackupPaths(m_program.programDir()), frmPrincipal);
+    window.exec();
+}
+
+void ProgramWindowOpener::openTools(const QStringList& moduleList)
+{
+    if (!Settings)
+        return;
+    // Created on demand and freed when it closes, so every opening reads the settings afresh.
+    TfrmFerramentas window(*Settings, m_program.dataModule(), moduleList, frmPrincipal);
     window.exec();
 }
 
