@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -169,8 +170,15 @@ TfrmFerramentas::TfrmFerramentas(TBIniSettings& settings, TDMPrincipal& dm, cons
     if (QImage stored(clinicLogoPath(m_settings.rootDir())); !stored.isNull())
         showLogo(stored);
     fillDatabaseFile();
-    for (const char* name : {"edtIncrementoFixo", "edtTempoEspera", "edtValorCentral", "edtIncremento"})
-        findChild<QLineEdit*>(QString::fromLatin1(name))->setMaximumWidth(90);
+    // Number boxes take only digits (and one decimal separator for the increment) as typed; a
+    // value already in the file that is not a number still shows, to be mended, and OK checks.
+    for (const char* name : {"edtIncrementoFixo", "edtTempoEspera", "edtValorCentral", "edtIncremento"}) {
+        auto* box = findChild<QLineEdit*>(QString::fromLatin1(name));
+        box->setMaximumWidth(90);
+        const bool decimal = box->objectName() == QLatin1String("edtIncrementoFixo");
+        box->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(decimal ? QStringLiteral("\\d{0,6}([.,]\\d{0,6})?") : QStringLiteral("\\d{0,9}")), box));
+    }
     resize(640, 520);
 }
 

@@ -5,6 +5,7 @@
 
 #include "DbTestSupport.h"
 
+#include "ConvertError.h"
 #include "Globals.h"
 #include "IniFile.h"
 #include "TextCodec.h"
@@ -71,7 +72,11 @@ public:
         settings = std::make_unique<TBIniSettings>();
         settings->setFileNameOverride(iniFile);
         settings->LoadAll();
-        PublishSettings(*settings);
+        try {
+            PublishSettings(*settings);
+        } catch (const EConvertError&) {
+            // A file mended by hand may not convert; the tests that write one say so.
+        }
     }
 
     QString databaseFile() const { return databaseDir + QStringLiteral("/DATABASE.GDB"); }

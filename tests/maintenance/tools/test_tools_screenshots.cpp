@@ -19,7 +19,13 @@ namespace {
 void shoot(QWidget& window, const QString& name)
 {
     bool active = false;
-    const QImage shot = grabActive(window, &active);
+    QImage shot = grabActive(window, &active);
+    // On a loaded machine the first paint can reach the screen late; a window that stays blank
+    // still fails below.
+    for (int tries = 0; tries < 10 && distinctColours(shot) < 3; ++tries) {
+        settle(500);
+        shot = grabFrame(window);
+    }
     EXPECT_TRUE(active) << name.toStdString();
     EXPECT_GE(distinctColours(shot), 3) << name.toStdString() << " came out blank";
     QList<TextReadability> enabled;

@@ -5,6 +5,7 @@
 #include "ToolsWorkstation.h"
 
 #include "ClinicLogo.h"
+#include "HelpHook.h"
 #include "MessageService.h"
 #include "tools/UfrmFerramentas.h"
 
@@ -185,6 +186,25 @@ TEST_F(ToolsWindow, ABadNumberIsRefusedAndNothingIsWritten)
     }
 }
 
+TEST_F(ToolsWindow, NumberBoxesTakeOnlyDigitsAsTyped)
+{
+    TfrmFerramentas window(*w.settings, *w.dm, modules);
+    window.show();
+    const auto type = [&](const char* box, const QString& keys) {
+        auto* edit = window.findChild<QLineEdit*>(box);
+        edit->clear();
+        for (QChar c : keys) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+        }
+        return edit->text();
+    };
+    EXPECT_EQ(type("edtIncrementoFixo", "0,5x"), "0,5");
+    EXPECT_EQ(type("edtIncrementoFixo", "1.2.5"), "1.25");
+    EXPECT_EQ(type("edtTempoEspera", "5O0-"), "50");
+    EXPECT_EQ(type("edtValorCentral", "8.5"), "85");
+}
+
 TEST_F(ToolsWindow, AnEmptyFixedIncrementIsStoredAsHalf)
 {
     TfrmFerramentas window(*w.settings, *w.dm, modules);
@@ -216,6 +236,43 @@ TEST_F(ToolsWindow, StoredValuesTheListsDoNotKnowAreKept)
     EXPECT_EQ(w.ini("MAPA", "CORCERATOMETRIAPONTUAL"), "Rosa");
     EXPECT_EQ(w.ini("OPCOES", "MapaPadraoNovoExame"), "Tangencial");
     EXPECT_EQ(w.ini("CLINICA", "NOME"), "Outra Clínica");
+}
+
+TEST_F(ToolsWindow, ANumberMistypedInTheFileIsShownAndMendedThere)
+{
+    // Typed by hand: every start-up stops at its conversion until it is mended.
+    IniFile(w.iniFile).writeString("OPCOES", "INCMAP", "0,5x");
+    w.reload();
+    TfrmFerramentas window(*w.settings, *w.dm, modules);
+    window.show();
+    EXPECT_EQ(window.findChild<QLineEdit*>("edtIncrementoFixo")->text(), "0,5x");
+    window.btnOKClick();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(w.ini("OPCOES", "INCMAP"), "0,5x");
+    setControl(window, "edtIncrementoFixo", "0.25");
+    window.btnOKClick();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(w.ini("OPCOES", "INCMAP"), "0.25");
+    TBIniSettings fresh;
+    fresh.setFileNameOverride(w.iniFile);
+    fresh.LoadAll();
+    EXPECT_NO_THROW(PublishSettings(fresh));
+    EXPECT_DOUBLE_EQ(DeviceInfo.MapIncrement, 0.25);
+}
+
+TEST_F(ToolsWindow, F1AndAjudaOpenTheToolsHelp)
+{
+    QList<int> contexts;
+    setHelpHandler([&](int context) { contexts << context; });
+    TfrmFerramentas window(*w.settings, *w.dm, modules);
+    window.show();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &f1);
+    window.findChild<QPushButton*>("btnAjuda")->click();
+    setHelpHandler({});
+    EXPECT_EQ(contexts, (QList<int>{TfrmFerramentas::kHelpContext, TfrmFerramentas::kHelpContext}));
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/files/ajuda/topico%1.html")
+                                      .arg(TfrmFerramentas::kHelpContext)));
 }
 
 TEST_F(ToolsWindow, ClosingWithoutOkWritesNothing)
