@@ -94,4 +94,10 @@ private:
     bool m_dirty = false;
 };
 
+/// Copies the preference keys of the settings cache (those LoadPreferences re-reads) into
+/// DeviceInfo, and nothing else: fields that other windows set themselves (the active doctor,
+/// the connectors, the calibrator) keep their values. Throws EConvertError when a number does
+/// not convert; DeviceInfo is then left as it was.
+void publishPreferences(const TBIniSettings& settings);
+
 } // namespace lumetra

@@ -733,7 +733,7 @@ void TfrmFerramentas::btnOKClick()
         return; // the settings object said why; the window stays open with the values
     m_settings.LoadPreferences();
     try {
-        PublishSettings(m_settings);
+        publishPreferences(m_settings);
     } catch (const EConvertError& e) {
         showMessage(e.text(), kErro, MsgButtons::Ok, MsgIcon::Error);
     }

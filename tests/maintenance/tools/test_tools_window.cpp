@@ -130,6 +130,10 @@ TEST_F(ToolsWindow, EveryControlWritesItsKeyAndReadsBackAfterReopening)
         }
     }
 
+    // Fields other windows keep up to date themselves are not the tools window's to change.
+    setDeviceText(DeviceInfo.ActiveDoctor, QStringLiteral("7"));
+    setDeviceText(DeviceInfo.CentralConnector, QStringLiteral("USB-9"));
+    DeviceInfo.CalibratorType = 2;
     {
         TfrmFerramentas window(*w.settings, *w.dm, modules);
         window.show();
@@ -149,6 +153,11 @@ TEST_F(ToolsWindow, EveryControlWritesItsKeyAndReadsBackAfterReopening)
     EXPECT_EQ(DeviceInfo.AutoCaptureDelay, 750);
     EXPECT_EQ(DeviceInfo.ImageQuality, 60);
     EXPECT_EQ(DeviceInfo.ShowPointKeratometry, 1);
+    EXPECT_EQ(DeviceInfo.AutoExam, 0);
+    EXPECT_STREQ(DeviceInfo.KeratometryType, "Convencional");
+    EXPECT_STREQ(DeviceInfo.ActiveDoctor, "7");
+    EXPECT_STREQ(DeviceInfo.CentralConnector, "USB-9");
+    EXPECT_EQ(DeviceInfo.CalibratorType, 2);
 
     w.reload();
     TfrmFerramentas again(*w.settings, *w.dm, modules);
