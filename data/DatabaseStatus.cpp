@@ -28,8 +28,9 @@ qint64 generatorValue(TDMPrincipal& dm, CodeGenerator generator)
 {
     // The name comes from the fixed list above, never from input.
     return dm
-        .selectValue(QStringLiteral("SELECT GEN_ID(%1, 0) AS V FROM RDB$DATABASE").arg(generatorName(generator)), {},
-                     QStringLiteral("V"))
+        .selectValue(
+            QStringLiteral("SELECT GEN_ID(%1, 0) AS V FROM RDB$DATABASE").arg(generatorName(generator)), {},
+            QStringLiteral("V"))
         .toLongLong();
 }
 

@@ -21,7 +21,8 @@ bool logoFitsAsIs(const QSize& size)
 QImage fittedLogo(const QImage& picture)
 {
     // Rounded, not truncated: 120 × 80 gives 100 × 67, as a user measuring it would expect.
-    const double scale = std::min(double(kLogoSide_px) / picture.width(), double(kLogoSide_px) / picture.height());
+    const double scale =
+        std::min(double(kLogoSide_px) / picture.width(), double(kLogoSide_px) / picture.height());
     const int width = std::clamp(int(std::lround(picture.width() * scale)), 1, kLogoSide_px);
     const int height = std::clamp(int(std::lround(picture.height() * scale)), 1, kLogoSide_px);
     return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -17,9 +17,9 @@ namespace lumetra {
 
 struct SystemTool
 {
-    QString caption;        ///< "Impressoras"
-    QString key;            ///< APLICATIVOS key: "IMPRESSORAS"
-    QString defaultCommand; ///< used when the key is missing; empty: no such program here
+    QString caption;         ///< "Impressoras"
+    QString key;             ///< APLICATIVOS key: "IMPRESSORAS"
+    QString defaultCommand;  ///< used when the key is missing; empty: no such program here
     bool cameraTool = false; ///< "Configuração das câmeras": warning, lock and connector re-read
 };
 
@@ -30,7 +30,8 @@ const QList<SystemTool>& systemTools();
 
 /// The command line of an entry: the settings key, its default when the key is missing; for
 /// "DirectCD" without a command of its own, DIRECTCD of section BACKUP of the backup state file.
-QString systemToolCommand(const SystemTool& tool, const QString& settingsFile, const QString& backupStateFile);
+QString systemToolCommand(const SystemTool& tool, const QString& settingsFile,
+                          const QString& backupStateFile);
 
 /// Program and arguments of a command line, "{DIRCT}" replaced by rootDir in each argument after
 /// the split (a root with blanks stays one argument). Empty for an empty command.

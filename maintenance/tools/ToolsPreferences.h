@@ -31,11 +31,11 @@ enum class PreferenceInput {
 
 struct PreferenceKey
 {
-    QString control;     ///< the control's object name ("edtNome")
-    QString caption;     ///< what the window shows beside it, for messages ("Nome:")
-    QString section;     ///< "CLINICA"
-    QString key;         ///< the name written ("Nome"; keys compare without regard to case)
-    QString kind;        ///< "Str" or "Bool", as handed to TBIniSettings::WriteValue
+    QString control; ///< the control's object name ("edtNome")
+    QString caption; ///< what the window shows beside it, for messages ("Nome:")
+    QString section; ///< "CLINICA"
+    QString key;     ///< the name written ("Nome"; keys compare without regard to case)
+    QString kind;    ///< "Str" or "Bool", as handed to TBIniSettings::WriteValue
     PreferenceInput input = PreferenceInput::Text;
     QStringList choices; ///< the list's entries (Choice)
     /// The value as the settings cache holds it: bool for Flag, text otherwise.

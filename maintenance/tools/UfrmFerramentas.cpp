@@ -132,7 +132,8 @@ TfrmFerramentas::TfrmFerramentas(TBIniSettings& settings, TDMPrincipal& dm, cons
     pgcFerramentas->addTab(buildDatabaseTab(), QStringLiteral("Banco de Dados"));
     const int busca = pgcFerramentas->addTab(buildHiddenTab(QStringLiteral("tabBuscaAvancada")),
                                              QStringLiteral("Busca Avançada"));
-    const int idioma = pgcFerramentas->addTab(buildHiddenTab(QStringLiteral("tabIdioma")), QStringLiteral("Idioma"));
+    const int idioma =
+        pgcFerramentas->addTab(buildHiddenTab(QStringLiteral("tabIdioma")), QStringLiteral("Idioma"));
     pgcFerramentas->setTabVisible(busca, false);
     pgcFerramentas->setTabVisible(idioma, false);
 
@@ -177,7 +178,9 @@ TfrmFerramentas::TfrmFerramentas(TBIniSettings& settings, TDMPrincipal& dm, cons
         box->setMaximumWidth(90);
         const bool decimal = box->objectName() == QLatin1String("edtIncrementoFixo");
         box->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(decimal ? QStringLiteral("\\d{0,6}([.,]\\d{0,6})?") : QStringLiteral("\\d{0,9}")), box));
+            QRegularExpression(decimal ? QStringLiteral("\\d{0,6}([.,]\\d{0,6})?")
+                                       : QStringLiteral("\\d{0,9}")),
+            box));
     }
     resize(640, 520);
 }
@@ -196,12 +199,13 @@ QWidget* TfrmFerramentas::buildModulesTab()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tabModulos"));
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(label(QStringLiteral("lblModulos"),
-                            QStringLiteral("Lista de todos os módulos de visualizações instalados no sistema."), page));
+    layout->addWidget(
+        label(QStringLiteral("lblModulos"),
+              QStringLiteral("Lista de todos os módulos de visualizações instalados no sistema."), page));
     lvwModulos = new QTreeWidget(page);
     lvwModulos->setObjectName(QStringLiteral("lvwModulos"));
-    lvwModulos->setHeaderLabels({QStringLiteral("Descrição"), QStringLiteral("Tipo"), QStringLiteral("Nº de Mapas"),
-                                 QStringLiteral("Versão")});
+    lvwModulos->setHeaderLabels({QStringLiteral("Descrição"), QStringLiteral("Tipo"),
+                                 QStringLiteral("Nº de Mapas"), QStringLiteral("Versão")});
     lvwModulos->setRootIsDecorated(false);
     lvwModulos->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     layout->addWidget(lvwModulos);
@@ -213,8 +217,8 @@ QWidget* TfrmFerramentas::buildApplicationsTab()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tabAplicativos"));
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(
-        label(QStringLiteral("lblAplicativos"), QStringLiteral("Ferramentas de configuração do Windows"), page));
+    layout->addWidget(label(QStringLiteral("lblAplicativos"),
+                            QStringLiteral("Ferramentas de configuração do Windows"), page));
     tlvAplicativos = new QTreeWidget(page);
     tlvAplicativos->setObjectName(QStringLiteral("tlvAplicativos"));
     tlvAplicativos->setHeaderHidden(true);
@@ -228,8 +232,9 @@ QWidget* TfrmFerramentas::buildApplicationsTab()
         item->setDisabled(command.isEmpty());
         item->setToolTip(0, command.isEmpty() ? QStringLiteral("Não configurado nesta estação") : command);
     }
-    connect(tlvAplicativos, &QTreeWidget::itemActivated, this,
-            [this](QTreeWidgetItem* item) { tlvAplicativosDblClick(tlvAplicativos->indexOfTopLevelItem(item)); });
+    connect(tlvAplicativos, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        tlvAplicativosDblClick(tlvAplicativos->indexOfTopLevelItem(item));
+    });
     layout->addWidget(tlvAplicativos);
     return page;
 }
@@ -252,7 +257,8 @@ QWidget* TfrmFerramentas::buildClinicTab()
     LogoClinica->setAlignment(Qt::AlignCenter);
     LogoClinica->setToolTip(QStringLiteral("Logotipo da clínica impresso nos laudos"));
     LogoClinica->installEventFilter(this);
-    logoBox->addWidget(label(QStringLiteral("lblDuploClique"), QStringLiteral("Duplo clique para alterar"), page));
+    logoBox->addWidget(
+        label(QStringLiteral("lblDuploClique"), QStringLiteral("Duplo clique para alterar"), page));
     logoBox->addWidget(LogoClinica);
     logoBox->addStretch();
 
@@ -294,8 +300,10 @@ QWidget* TfrmFerramentas::buildSettingsTab()
         auto* incLayout = new QGridLayout(grpInc);
         incLayout->addWidget(rbAuto, 0, 0);
         incLayout->addWidget(rbPers, 0, 1);
-        incLayout->addWidget(label(QStringLiteral("lblIncrementoFixo"), QStringLiteral("Incremento fixo:"), grpInc), 1, 0);
+        incLayout->addWidget(
+            label(QStringLiteral("lblIncrementoFixo"), QStringLiteral("Incremento fixo:"), grpInc), 1, 0);
         incLayout->addWidget(lineEdit(QStringLiteral("edtIncrementoFixo"), grpInc), 1, 1);
+        incLayout->setColumnStretch(2, 1);
         connect(rbPers, &QRadioButton::toggled, this, &TfrmFerramentas::updateEnabledControls);
 
         auto* cor = new QComboBox(mapas);
@@ -327,27 +335,32 @@ QWidget* TfrmFerramentas::buildSettingsTab()
         connect(auto_, &QCheckBox::toggled, this, &TfrmFerramentas::updateEnabledControls);
         auto* delayRow = new QHBoxLayout;
         delayRow->addSpacing(20);
-        delayRow->addWidget(label(QStringLiteral("lblTempoEspera"), QStringLiteral("Tempo de espera (ms): "), captura));
+        delayRow->addWidget(
+            label(QStringLiteral("lblTempoEspera"), QStringLiteral("Tempo de espera (ms): "), captura));
         delayRow->addWidget(lineEdit(QStringLiteral("edtTempoEspera"), captura));
         delayRow->addStretch();
         auto* confRow = new QHBoxLayout;
-        confRow->addWidget(label(QStringLiteral("lblIndiceConf"), preferenceKey(QStringLiteral("spnIndiceConf"))->caption,
-                                 captura));
+        confRow->addWidget(label(QStringLiteral("lblIndiceConf"),
+                                 preferenceKey(QStringLiteral("spnIndiceConf"))->caption, captura));
         confRow->addWidget(percentBox(QStringLiteral("spnIndiceConf"), captura));
         confRow->addStretch();
 
         auto* grpTol = new QGroupBox(QStringLiteral("Tolerância de varredura (Processamento)"), captura);
         grpTol->setObjectName(QStringLiteral("grpTolerancia"));
         auto* tol = new QGridLayout(grpTol);
-        tol->addWidget(label(QStringLiteral("lblValorCentral"), QStringLiteral("Valor central:"), grpTol), 0, 0);
+        tol->addWidget(label(QStringLiteral("lblValorCentral"), QStringLiteral("Valor central:"), grpTol), 0,
+                       0);
         tol->addWidget(lineEdit(QStringLiteral("edtValorCentral"), grpTol), 0, 1);
-        tol->addWidget(label(QStringLiteral("lblIncrementoTol"), QStringLiteral("Incremento:"), grpTol), 1, 0);
+        tol->addWidget(label(QStringLiteral("lblIncrementoTol"), QStringLiteral("Incremento:"), grpTol), 1,
+                       0);
         tol->addWidget(lineEdit(QStringLiteral("edtIncremento"), grpTol), 1, 1);
-        tol->addWidget(label(QStringLiteral("lblNotaCone"),
-                             QStringLiteral("Cone com 16 anéis:\n         Valor central: 16\n\nCone com 32 anéis:\n"
-                                            "         Valor central: 8"),
-                             grpTol),
-                       0, 2, 3, 1);
+        tol->setColumnMinimumWidth(2, 40);
+        tol->addWidget(
+            label(QStringLiteral("lblNotaCone"),
+                  QStringLiteral("Cone com 16 anéis:\n         Valor central: 16\n\nCone com 32 anéis:\n"
+                                 "         Valor central: 8"),
+                  grpTol),
+            0, 2, 3, 1);
 
         auto* l = new QVBoxLayout(captura);
         l->addWidget(checkBox(QStringLiteral("chkSalvarImagem"), captura));
@@ -370,8 +383,8 @@ QWidget* TfrmFerramentas::buildSettingsTab()
         img->addWidget(checkBox(QStringLiteral("chkImagemLateral"), grpImg));
         img->addStretch();
         auto* qualRow = new QHBoxLayout;
-        qualRow->addWidget(label(QStringLiteral("lblQualidade"), preferenceKey(QStringLiteral("spnQualidade"))->caption,
-                                 exames));
+        qualRow->addWidget(label(QStringLiteral("lblQualidade"),
+                                 preferenceKey(QStringLiteral("spnQualidade"))->caption, exames));
         qualRow->addWidget(percentBox(QStringLiteral("spnQualidade"), exames));
         qualRow->addStretch();
         auto* l = new QVBoxLayout(exames);
@@ -422,8 +435,9 @@ QWidget* TfrmFerramentas::buildDatabaseTab()
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     path->setWordWrap(true);
     g->addWidget(path, 5, 0, 1, 6);
-    g->addWidget(label(QStringLiteral("lblReinicializacaoTitulo"), QStringLiteral("Reinicialização do backup:"), grp), 6,
-                 0, 1, 3);
+    g->addWidget(
+        label(QStringLiteral("lblReinicializacaoTitulo"), QStringLiteral("Reinicialização do backup:"), grp),
+        6, 0, 1, 3);
     g->addWidget(label(QStringLiteral("lblReinicializacao"),
                        QString::number(backupResetCount(TBBackupState(m_settings.rootDir()).path())), grp),
                  6, 3, 1, 3);
@@ -432,7 +446,8 @@ QWidget* TfrmFerramentas::buildDatabaseTab()
     btnZerarBackup = new QPushButton(QStringLiteral("Zerar Backup"), page);
     btnZerarBackup->setObjectName(QStringLiteral("btnZerarBackup"));
     btnZerarBackup->setAutoDefault(false);
-    btnZerarBackup->setToolTip(QStringLiteral("Marca todos os exames e laudos como sem backup e reinicia os discos"));
+    btnZerarBackup->setToolTip(
+        QStringLiteral("Marca todos os exames e laudos como sem backup e reinicia os discos"));
     connect(btnZerarBackup, &QPushButton::clicked, this, &TfrmFerramentas::btnZerarBackupClick);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
@@ -541,13 +556,15 @@ void TfrmFerramentas::fillDatabaseFile()
     if (!server.isEmpty()) {
         // The file lies on the server: its size is what the server says of its own database.
         path->setText(server);
-        size->setText(databaseSizeText(m_dm.isConnected() ? databaseSizeFromMonitoring(m_dm) : std::nullopt, false));
+        size->setText(
+            databaseSizeText(m_dm.isConnected() ? databaseSizeFromMonitoring(m_dm) : std::nullopt, false));
         return;
     }
     const QString file = m_settings.databaseDir() + QStringLiteral("/DATABASE.GDB");
     path->setText(file);
     const QFileInfo info(file);
-    size->setText(databaseSizeText(info.isFile() ? std::optional<qint64>(info.size()) : std::nullopt, !info.isFile()));
+    size->setText(
+        databaseSizeText(info.isFile() ? std::optional<qint64>(info.size()) : std::nullopt, !info.isFile()));
 }
 
 void TfrmFerramentas::StatusBD()
@@ -569,28 +586,30 @@ void TfrmFerramentas::StatusBD()
         set("lblBackupLaudos", statusNumber(c.laudosComBackup));
         btnZerarBackup->setEnabled(c.examesComBackup > 0 || c.laudosComBackup > 0);
     } catch (const fb::DbError& e) {
-        for (const char* name : {"lblMedicos", "lblIndiceMedicos", "lblPacientes", "lblIndicePacientes", "lblExames",
-                                 "lblIndiceExames", "lblBackupExames", "lblLaudos", "lblIndiceLaudos",
-                                 "lblBackupLaudos"})
+        for (const char* name :
+             {"lblMedicos", "lblIndiceMedicos", "lblPacientes", "lblIndicePacientes", "lblExames",
+              "lblIndiceExames", "lblBackupExames", "lblLaudos", "lblIndiceLaudos", "lblBackupLaudos"})
             set(name, QStringLiteral("—"));
         btnZerarBackup->setEnabled(false);
-        showMessage(QStringLiteral("Não foi possível ler a situação do banco de dados.\n%1").arg(e.message()), kErro,
-                    MsgButtons::Ok, MsgIcon::Error);
+        showMessage(QStringLiteral("Não foi possível ler a situação do banco de dados.\n%1").arg(e.message()),
+                    kErro, MsgButtons::Ok, MsgIcon::Error);
     }
 }
 
 void TfrmFerramentas::btnZerarBackupClick()
 {
-    if (showMessage(QStringLiteral("Todos os exames e laudos serão marcados como sem backup e o backup recomeçará "
-                                   "no disco 1.\nDeseja zerar o backup?"),
-                    QStringLiteral("Confirmação"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+    if (showMessage(
+            QStringLiteral("Todos os exames e laudos serão marcados como sem backup e o backup recomeçará "
+                           "no disco 1.\nDeseja zerar o backup?"),
+            QStringLiteral("Confirmação"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     const BackupResetOutcome outcome = resetBackupMarks(m_dm, m_settings.rootDir());
     switch (outcome.result) {
     case BackupResetOutcome::Result::Done:
         findChild<QLabel*>(QStringLiteral("lblBackupExames"))->setText(QStringLiteral("0000"));
         findChild<QLabel*>(QStringLiteral("lblBackupLaudos"))->setText(QStringLiteral("0000"));
-        findChild<QLabel*>(QStringLiteral("lblReinicializacaoTitulo"))->setText(backupResetLine(outcome.resetCount));
+        findChild<QLabel*>(QStringLiteral("lblReinicializacaoTitulo"))
+            ->setText(backupResetLine(outcome.resetCount));
         findChild<QLabel*>(QStringLiteral("lblReinicializacao"))->clear();
         btnZerarBackup->setEnabled(false);
         showMessage(QStringLiteral("Arquivo de backup zerado com sucesso."), kInformacao, MsgButtons::Ok,
@@ -602,7 +621,8 @@ void TfrmFerramentas::btnZerarBackupClick()
                     kErro, MsgButtons::Ok, MsgIcon::Error);
         break;
     case BackupResetOutcome::Result::FileFailed:
-        showMessage(QStringLiteral("Erro - arquivo de backup não foi zerado."), kErro, MsgButtons::Ok, MsgIcon::Error);
+        showMessage(QStringLiteral("Erro - arquivo de backup não foi zerado."), kErro, MsgButtons::Ok,
+                    MsgIcon::Error);
         break;
     }
 }
@@ -626,9 +646,10 @@ void TfrmFerramentas::showLogo(const QImage& image)
 void TfrmFerramentas::LogoClinicaDblClick()
 {
     const QString file =
-        m_chooseLogo ? m_chooseLogo()
-                     : QFileDialog::getOpenFileName(this, QStringLiteral("Abrir Logotipo da Clínica"), QString(),
-                                                    QStringLiteral("Imagens (*.jpg *.jpeg *.bmp *.png *.ico)"));
+        m_chooseLogo
+            ? m_chooseLogo()
+            : QFileDialog::getOpenFileName(this, QStringLiteral("Abrir Logotipo da Clínica"), QString(),
+                                           QStringLiteral("Imagens (*.jpg *.jpeg *.bmp *.png *.ico)"));
     if (!file.isEmpty())
         loadLogo(file);
 }
@@ -639,8 +660,9 @@ bool TfrmFerramentas::loadLogo(const QString& file)
     reader.setAutoTransform(true);
     QImage picture = reader.read();
     if (picture.isNull()) {
-        showMessage(QStringLiteral("Não foi possível abrir a imagem \"%1\".\n%2").arg(file, reader.errorString()),
-                    kErro, MsgButtons::Ok, MsgIcon::Error);
+        showMessage(
+            QStringLiteral("Não foi possível abrir a imagem \"%1\".\n%2").arg(file, reader.errorString()),
+            kErro, MsgButtons::Ok, MsgIcon::Error);
         return false;
     }
     if (!logoFitsAsIs(picture.size())) {
@@ -652,8 +674,8 @@ bool TfrmFerramentas::loadLogo(const QString& file)
     }
     const QString path = clinicLogoPath(m_settings.rootDir());
     if (!saveClinicLogo(picture, path)) {
-        showMessage(QStringLiteral("Não foi possível gravar o logotipo em \"%1\".").arg(path), kErro, MsgButtons::Ok,
-                    MsgIcon::Error);
+        showMessage(QStringLiteral("Não foi possível gravar o logotipo em \"%1\".").arg(path), kErro,
+                    MsgButtons::Ok, MsgIcon::Error);
         return false;
     }
     showLogo(picture);
@@ -678,8 +700,9 @@ void TfrmFerramentas::tlvAplicativosDblClick(int row)
         return;
     }
     setLocked(true);
-    showMessage(QStringLiteral("Não esqueça de fechar a aplicação dezazuvuvo antes de voltar ao programa Kestrel"),
-                QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+    showMessage(
+        QStringLiteral("Não esqueça de fechar a aplicação dezazuvuvo antes de voltar ao programa Kestrel"),
+        QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
     if (!m_start(parts.first(), parts.mid(1))) {
         setLocked(false);
         return;
@@ -710,10 +733,14 @@ void TfrmFerramentas::rereadConnectors()
         return;
     }
     const QString camera = QStringLiteral("CAMERA");
-    setDeviceText(DeviceInfo.CentralConnector, fresh.ReadValue(file, QStringLiteral("Str"), camera, "CONECTORCENTRAL"));
-    setDeviceText(DeviceInfo.LeftConnector, fresh.ReadValue(file, QStringLiteral("Str"), camera, "CONECTORLATERALS"));
-    setDeviceText(DeviceInfo.RightConnector, fresh.ReadValue(file, QStringLiteral("Str"), camera, "CONECTORLATERALD"));
-    showMessage(QStringLiteral("Cameras configuradas com sucesso"), kInformacao, MsgButtons::Ok, MsgIcon::None);
+    setDeviceText(DeviceInfo.CentralConnector,
+                  fresh.ReadValue(file, QStringLiteral("Str"), camera, "CONECTORCENTRAL"));
+    setDeviceText(DeviceInfo.LeftConnector,
+                  fresh.ReadValue(file, QStringLiteral("Str"), camera, "CONECTORLATERALS"));
+    setDeviceText(DeviceInfo.RightConnector,
+                  fresh.ReadValue(file, QStringLiteral("Str"), camera, "CONECTORLATERALD"));
+    showMessage(QStringLiteral("Cameras configuradas com sucesso"), kInformacao, MsgButtons::Ok,
+                MsgIcon::None);
 }
 
 // ---- closing -------------------------------------------------------------------------------------

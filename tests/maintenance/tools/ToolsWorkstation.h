@@ -48,11 +48,13 @@ public:
         databaseDir = ws + QStringLiteral("/BancoDados");
         iniFile = ws + QStringLiteral("/VK1200.ini");
         backupState = rootDir + QStringLiteral("/BackUp.ini");
-        QString text = QString::fromUtf8(fileBytes(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in")));
+        QString text = QString::fromUtf8(
+            fileBytes(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in")));
         text.replace(QStringLiteral("@STAGE@"), ws);
         putFile(iniFile, toWin1252(text));
-        putFile(backupState, "[BACKUP]\r\nTipoBkp=DIR\r\nDiscoAtual=3\r\nArquivoAtual=7\r\nNumExamGeral=12\r\n"
-                             "UltBkp=02/03/2026 10:11:12\r\nBackupZerado=2\r\n");
+        putFile(backupState,
+                "[BACKUP]\r\nTipoBkp=DIR\r\nDiscoAtual=3\r\nArquivoAtual=7\r\nNumExamGeral=12\r\n"
+                "UltBkp=02/03/2026 10:11:12\r\nBackupZerado=2\r\n");
         reload();
 
         dm = std::make_unique<TDMPrincipal>();
@@ -80,7 +82,10 @@ public:
     }
 
     QString databaseFile() const { return databaseDir + QStringLiteral("/DATABASE.GDB"); }
-    QString ini(const QString& section, const QString& key) const { return IniFile(iniFile).readString(section, key); }
+    QString ini(const QString& section, const QString& key) const
+    {
+        return IniFile(iniFile).readString(section, key);
+    }
 
     /// A doctor, two patients, three exams and two reports; backed (the backup mark set) as asked.
     void populate(int backedExams, int backedReports)
@@ -98,11 +103,13 @@ public:
         for (int i = 0; i < 3; ++i)
             exams << TDExames(*dm).InsertExames(patients[i % 2], doctor, QDate(2026, 3, 4), QTime(9, 10, i),
                                                 i % 2 ? QStringLiteral("OS") : QStringLiteral("OD"), 91.5,
-                                                QStringLiteral("T"), i < backedExams ? QStringLiteral("1") : QString(),
-                                                QString(), QString(), 32, QStringLiteral("4"));
+                                                QStringLiteral("T"),
+                                                i < backedExams ? QStringLiteral("1") : QString(), QString(),
+                                                QString(), 32, QStringLiteral("4"));
         for (int i = 0; i < 2; ++i)
-            TDLaudos(*dm).InsertLaudos(patients[i], exams[i], -1, i < backedReports ? QStringLiteral("1") : QString(),
-                                       QDate(2026, 3, 5), QTime(10, 0, i));
+            TDLaudos(*dm).InsertLaudos(patients[i], exams[i], -1,
+                                       i < backedReports ? QStringLiteral("1") : QString(), QDate(2026, 3, 5),
+                                       QTime(10, 0, i));
     }
 
     QString ws, rootDir, databaseDir, iniFile, backupState;

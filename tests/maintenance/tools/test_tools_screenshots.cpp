@@ -50,7 +50,8 @@ TEST(ToolsScreenshots, EveryTab)
     logo.fill(QColor(30, 90, 160));
     ASSERT_TRUE(saveClinicLogo(logo, clinicLogoPath(w.rootDir)));
 
-    TfrmFerramentas window(*w.settings, *w.dm, {"Axial", "Simples", "1", "1.0.0.0", "Topografia", "Wizard", "4", "2.1.0.0"});
+    TfrmFerramentas window(*w.settings, *w.dm,
+                           {"Axial", "Simples", "1", "1.0.0.0", "Topografia", "Wizard", "4", "2.1.0.0"});
     window.show();
     auto* tabs = window.findChild<QTabWidget*>("pgcFerramentas");
     const QStringList names = {"modulos", "aplicativos", "clinica", "configuracoes", "banco-de-dados"};

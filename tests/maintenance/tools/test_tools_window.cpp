@@ -11,15 +11,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QThread>
 #include <QTreeWidget>
 
@@ -169,8 +169,8 @@ TEST_F(ToolsWindow, EveryControlWritesItsKeyAndReadsBackAfterReopening)
 TEST_F(ToolsWindow, ABadNumberIsRefusedAndNothingIsWritten)
 {
     const QList<QPair<const char*, const char*>> bad = {
-        {"edtIncrementoFixo", "0,5x"}, {"edtIncrementoFixo", "-1"},  {"edtIncrementoFixo", "0"},
-        {"edtTempoEspera", "5OO"},     {"edtValorCentral", "8.5"},   {"edtIncremento", ""},
+        {"edtIncrementoFixo", "0,5x"}, {"edtIncrementoFixo", "-1"},   {"edtIncrementoFixo", "0"},
+        {"edtTempoEspera", "5OO"},     {"edtValorCentral", "8.5"},    {"edtIncremento", ""},
         {"edtIncremento", "1e3"},      {"edtNome", "Clínica \u03A9"}, // a letter the file cannot hold
     };
     const QByteArray before = fileBytes(w.iniFile);
@@ -183,7 +183,8 @@ TEST_F(ToolsWindow, ABadNumberIsRefusedAndNothingIsWritten)
         EXPECT_TRUE(window.isVisible()) << control << " " << typed;
         ASSERT_EQ(messages.shown.size(), 1) << control << " " << typed;
         EXPECT_EQ(messages.shown[0].caption, "Atenção");
-        EXPECT_TRUE(messages.shown[0].text.contains(preferenceKey(QString::fromLatin1(control))->caption.trimmed()))
+        EXPECT_TRUE(
+            messages.shown[0].text.contains(preferenceKey(QString::fromLatin1(control))->caption.trimmed()))
             << messages.shown[0].text.toStdString();
         // The page that holds the box is in front.
         QWidget* box = window.findChild<QWidget*>(QString::fromLatin1(control));
@@ -280,8 +281,9 @@ TEST_F(ToolsWindow, F1AndAjudaOpenTheToolsHelp)
     window.findChild<QPushButton*>("btnAjuda")->click();
     setHelpHandler({});
     EXPECT_EQ(contexts, (QList<int>{TfrmFerramentas::kHelpContext, TfrmFerramentas::kHelpContext}));
-    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/files/ajuda/topico%1.html")
-                                      .arg(TfrmFerramentas::kHelpContext)));
+    EXPECT_TRUE(
+        QFileInfo::exists(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/files/ajuda/topico%1.html")
+                              .arg(TfrmFerramentas::kHelpContext)));
 }
 
 TEST_F(ToolsWindow, ClosingWithoutOkWritesNothing)
@@ -487,9 +489,9 @@ TEST_F(ToolsWindow, LogoTable)
     struct Row
     {
         const char* name;
-        QSize size;                 ///< picture chosen; empty for a damaged file
+        QSize size;                     ///< picture chosen; empty for a damaged file
         std::optional<MsgAnswer> asked; ///< the answer to the resize question, when it is asked
-        QSize saved;                ///< the logo on disk afterwards; 0 × 0 for none
+        QSize saved;                    ///< the logo on disk afterwards; 0 × 0 for none
     };
     const QList<Row> rows = {
         {"120x80-yes", {120, 80}, MsgAnswer::Yes, {100, 67}},
@@ -521,7 +523,8 @@ TEST_F(ToolsWindow, LogoTable)
             ASSERT_EQ(messages.shown.size(), 1) << r.name;
             EXPECT_EQ(messages.shown[0].caption, "Informação");
             EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
-            EXPECT_TRUE(messages.shown[0].text.startsWith("As dimensões da imagem selecionada são diferente de 100x100."));
+            EXPECT_TRUE(messages.shown[0].text.startsWith(
+                "As dimensões da imagem selecionada são diferente de 100x100."));
         } else if (r.size.isEmpty()) {
             ASSERT_EQ(messages.shown.size(), 1) << r.name;
             EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
