@@ -9,6 +9,7 @@
 #include "UfrmSobre.h"
 #include "calibration/UfrmCalib.h"
 #include "registration/UfrmCadastroMedicos.h"
+#include "tools/UfrmFerramentas.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +47,15 @@ void ProgramWindowOpener::openCalibration()
 void ProgramWindowOpener::openDoctors()
 {
     TfrmCadastroMedicos window(m_program.dataModule(), Settings ? Settings->activeDoctor() : QString(), frmPrincipal);
+    window.exec();
+}
+
+void ProgramWindowOpener::openTools(const QStringList& moduleList)
+{
+    if (!Settings)
+        return;
+    // Created on demand and freed when it closes, so every opening reads the settings afresh.
+    TfrmFerramentas window(*Settings, m_program.dataModule(), moduleList, frmPrincipal);
     window.exec();
 }
 

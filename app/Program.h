@@ -29,6 +29,7 @@ class ProgramWindowOpener : public UnavailableWindowOpener
 public:
     explicit ProgramWindowOpener(Program& program) : m_program(program) {}
     void openAbout() override;
+    void openTools(const QStringList& moduleList) override;
     void openBackup() override;
     void openCalibration() override;
     void openDoctors() override;

@@ -1,0 +1,69 @@
+#include "DatabaseStatus.h"
+
+#include "FbClient.h"
+#include "UDExames.h"
+#include "UDLaudos.h"
+#include "UDMedicos.h"
+#include "UDPacientes.h"
+#include "UfrmDataModule.h"
+
+namespace lumetra {
+
+QString generatorName(CodeGenerator generator)
+{
+    switch (generator) {
+    case CodeGenerator::Medicos:
+        return QStringLiteral("Codigo_Medicos");
+    case CodeGenerator::Pacientes:
+        return QStringLiteral("Codigo_Pacientes");
+    case CodeGenerator::Exames:
+        return QStringLiteral("Codigo_Exames");
+    case CodeGenerator::Laudos:
+        return QStringLiteral("Codigo_Laudos");
+    }
+    return {};
+}
+
+qint64 generatorValue(TDMPrincipal& dm, CodeGenerator generator)
+{
+    // The name comes from the fixed list above, never from input.
+    return dm
+        .selectValue(
+            QStringLiteral("SELECT GEN_ID(%1, 0) AS V FROM RDB$DATABASE").arg(generatorName(generator)), {},
+            QStringLiteral("V"))
+        .toLongLong();
+}
+
+DatabaseCounts readDatabaseCounts(TDMPrincipal& dm)
+{
+    DatabaseCounts c;
+    c.medicos = TDMedicos(dm).CountMedicos();
+    c.pacientes = TDPacientes(dm).CountPacientes();
+    TDExames exames(dm);
+    TDLaudos laudos(dm);
+    c.exames = exames.CountExames();
+    c.laudos = laudos.CountLaudos();
+    c.examesComBackup = c.exames - exames.CountExamesSemBackup();
+    c.laudosComBackup = c.laudos - laudos.CountLaudosSemBackup();
+    c.indiceMedicos = generatorValue(dm, CodeGenerator::Medicos);
+    c.indicePacientes = generatorValue(dm, CodeGenerator::Pacientes);
+    c.indiceExames = generatorValue(dm, CodeGenerator::Exames);
+    c.indiceLaudos = generatorValue(dm, CodeGenerator::Laudos);
+    return c;
+}
+
+std::optional<qint64> databaseSizeFromMonitoring(TDMPrincipal& dm)
+{
+    try {
+        const QVariant v = dm.selectValue(
+            QStringLiteral("SELECT CAST(MON$PAGES AS BIGINT) * MON$PAGE_SIZE AS BYTES FROM MON$DATABASE"), {},
+            QStringLiteral("BYTES"));
+        if (v.isNull())
+            return std::nullopt;
+        return v.toLongLong();
+    } catch (const fb::DbError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace lumetra
