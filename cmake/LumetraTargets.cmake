@@ -86,12 +86,19 @@ function(lumetra_test name)
   # would survive), so the environment is set by running every test case through env(1).
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "/usr/bin/env;QT_QPA_PLATFORM=offscreen;LUMETRA_TEST_MARKER=1;LUMETRA_STAGE_DIR=${LUMETRA_STAGE_DIR};LUMETRA_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts;${A_ENVIRONMENT}")
+  # Screenshots grab a real X server's screen: run alone, so that a loaded machine cannot leave a
+  # window unpainted at the moment of the grab.
+  set(serial)
+  if("screenshot" IN_LIST A_LABELS OR "screenshots" IN_LIST A_LABELS)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT ${A_TIMEOUT}
-      LABELS "${A_LABELS}")
+      LABELS "${A_LABELS}"
+      ${serial})
 endfunction()
 
 # A window layer (reports, export, workflow, maintenance): every .cpp and .ui of the folder and
