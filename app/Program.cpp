@@ -1,16 +1,23 @@
 #include "Program.h"
 
 #include "Globals.h"
+#include "HelpHook.h"
 #include "UBVersionInfo.h"
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
 #include "UfrmSobre.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 
 namespace lumetra {
+
+void setApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+}
 
 void ProgramWindowOpener::openAbout()
 {
@@ -34,10 +41,14 @@ Program::Program(TDMPrincipal& dataModule, const QString& programDir)
     m_screen.ReadScreenSize();
     m_screen.SetRequestedSize(800, 600);
     m_screen.ApplyRequestedSize();
+
+    // Windows below the program open their help through the hook, without knowing this layer.
+    setHelpHandler([this](int context) { m_help.showHelp(context); });
 }
 
 Program::~Program()
 {
+    setHelpHandler({});
     if (!m_formatsRestored)
         m_regional.RestoreUserFormats();
 }

@@ -85,7 +85,9 @@ TEST(Principal, WindowsOfLaterVersionsSayTheyAreNotAvailable)
     auto* w = new TfrmPrincipal(services);
     for (const char* name : {"btnDoctor", "btnCalibration", "btnBackup"})
         click(*w, name);
-    EXPECT_EQ(recorder.texts(), QStringList(3, kNotAvailableMessage));
+    EXPECT_EQ(recorder.texts(), (QStringList{QStringLiteral("A função \"Médicos\" ainda não está disponível nesta versão."),
+                                             notAvailableMessage(kFunctionCalibration),
+                                             notAvailableMessage(kFunctionBackup)}));
     click(*w, "btnTools");
     w->imgSobreClick();
     EXPECT_EQ(opener.opened, (QStringList{"tools", "about"}));
