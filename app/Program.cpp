@@ -6,6 +6,8 @@
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
 #include "UfrmSobre.h"
+#include "browser/BrowserLinks.h"
+#include "browser/UfrmExames.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -24,6 +26,15 @@ void ProgramWindowOpener::openAbout()
     if (!frmSobre)
         frmSobre = new TfrmSobre([this] { return m_program.aboutInputs(); }, m_program.steps().modules(), frmPrincipal);
     frmSobre->exec();
+}
+
+void ProgramWindowOpener::openBrowser(const std::function<MapToolbarModel()>& buildMapButtons)
+{
+    // The windows the browser opens that this version has; the others say they are not yet
+    // available, naming the function.
+    static BrowserLinks links;
+    TfrmExames browser(m_program.dataModule(), buildMapButtons(), links, frmPrincipal);
+    browser.exec();
 }
 
 Program::Program(TDMPrincipal& dataModule, const QString& programDir)

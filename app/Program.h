@@ -29,6 +29,7 @@ class ProgramWindowOpener : public UnavailableWindowOpener
 public:
     explicit ProgramWindowOpener(Program& program) : m_program(program) {}
     void openAbout() override;
+    void openBrowser(const std::function<MapToolbarModel()>& buildMapButtons) override;
 
 private:
     Program& m_program;
@@ -42,6 +43,7 @@ public:
     ~Program();
 
     PrincipalServices services();
+    TDMPrincipal& dataModule() { return m_dataModule; }
     ProgramSteps& steps() { return m_steps; }
     HelpService& help() { return m_help; }
     /// The one loaded exam of the run.
