@@ -633,7 +633,9 @@ void TfrmExames::CarregaPacientes(PatientOrder order)
     WaitWindowScope wait;
     const DoctorFilter filter = currentFilter();
     m_session.setFilterText(filter.text);
-    int code = currentPatientCode();
+    // On opening the query may still hold another window's rows: the remembered patient wins.
+    int code = m_firstLoad ? 0 : currentPatientCode();
+    m_firstLoad = false;
     const BrowserMemory& memory = browserMemory();
     m_patients->restoreAfter(code, [&] {
         m_data->openPatients(filter, order);

@@ -148,6 +148,7 @@ private:
     QString m_legendaExame;
     int m_codigoPacienteExame = 0;
     bool m_loading = false;
+    bool m_firstLoad = true;
     bool m_memoEditing[2] = {false, false};
     bool m_closing = false;
 
