@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -176,10 +177,9 @@ QWidget* TfrmExames::buildNavigation()
     auto* patients = new QWidget(m_patientColumn);
     auto* pv = new QVBoxLayout(patients);
     pv->setContentsMargins(2, 2, 2, 2);
-    auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(caption(QStringLiteral("Pacientes por Médicos:"), patients));
-    filterRow->addWidget(caption(QStringLiteral("(Filtro)"), patients));
-    pv->addLayout(filterRow);
+    auto* filterCaption = caption(QStringLiteral("Pacientes por Médicos: (Filtro)"), patients);
+    filterCaption->setWordWrap(true);
+    pv->addWidget(filterCaption);
     CBMedicos = new QComboBox(patients);
     CBMedicos->setObjectName(QStringLiteral("CBMedicos"));
     connect(CBMedicos, &QComboBox::activated, this, [this](int) { onFilterChanged(); });
@@ -211,8 +211,9 @@ QWidget* TfrmExames::buildNavigation()
 
     pnlPaciente = new QWidget(patients);
     pnlPaciente->setObjectName(QStringLiteral("pnlPaciente"));
-    auto* pg = new QGridLayout(pnlPaciente);
-    pg->setContentsMargins(0, 0, 0, 0);
+    auto* pv2 = new QVBoxLayout(pnlPaciente);
+    pv2->setContentsMargins(0, 0, 0, 0);
+    auto* findRow = new QHBoxLayout;
     edtFindGrid = new QLineEdit(pnlPaciente);
     edtFindGrid->setObjectName(QStringLiteral("edtFindGrid"));
     edtFindGrid->setMaxLength(50);
@@ -226,8 +227,9 @@ QWidget* TfrmExames::buildNavigation()
         edtFindGrid->clear();
         setSearchOpen(true);
     });
-    pg->addWidget(edtFindGrid, 0, 0, 1, 2);
-    pg->addWidget(bbtnBuscaAv, 0, 2);
+    findRow->addWidget(edtFindGrid, 1);
+    findRow->addWidget(bbtnBuscaAv);
+    pv2->addLayout(findRow);
     lblID = new QLabel(pnlPaciente);
     lblID->setObjectName(QStringLiteral("lblID"));
     lblNome = new QLabel(pnlPaciente);
@@ -239,15 +241,15 @@ QWidget* TfrmExames::buildNavigation()
     lblUltimoExame->setObjectName(QStringLiteral("lblUltimoExame"));
     lblTotalExames = new QLabel(pnlPaciente);
     lblTotalExames->setObjectName(QStringLiteral("lblTotalExames"));
-    pg->addWidget(caption(QStringLiteral("Paciente ID:"), pnlPaciente), 1, 0);
-    pg->addWidget(lblID, 1, 1, 1, 2);
-    pg->addWidget(lblNome, 2, 0, 1, 3);
-    pg->addWidget(caption(QStringLiteral("Convênio:"), pnlPaciente), 3, 0);
-    pg->addWidget(lblConvenio, 3, 1, 1, 2);
-    pg->addWidget(caption(QStringLiteral("Ult.Exame:"), pnlPaciente), 4, 0);
-    pg->addWidget(lblUltimoExame, 4, 1, 1, 2);
-    pg->addWidget(caption(QStringLiteral("Total de exames:"), pnlPaciente), 5, 0);
-    pg->addWidget(lblTotalExames, 5, 1, 1, 2);
+    // The column is narrow: a value that does not fit goes under its caption.
+    auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->addRow(caption(QStringLiteral("Paciente ID:"), pnlPaciente), lblID);
+    form->addRow(lblNome);
+    form->addRow(caption(QStringLiteral("Convênio:"), pnlPaciente), lblConvenio);
+    form->addRow(caption(QStringLiteral("Ult.Exame:"), pnlPaciente), lblUltimoExame);
+    form->addRow(caption(QStringLiteral("Total de exames:"), pnlPaciente), lblTotalExames);
+    pv2->addLayout(form);
     pv->addWidget(pnlPaciente);
 
     m_patientColumn->addWidget(patients);
@@ -407,7 +409,7 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
     connect(tbExameOrto, &QAction::triggered, this, [this] { tbNovoExameClick(true); });
     connect(tbtExcluirExame, &QAction::triggered, this, &TfrmExames::tbtExcluirExameClick);
     connect(tbLaudo, &QAction::triggered, this, &TfrmExames::tbLaudoClick);
-    m_mapScroller = new QScrollArea(tlbExame);
+    m_mapScroller = new QScrollArea(examBar);
     m_mapScroller->setObjectName(QStringLiteral("sclMapas"));
     m_mapScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_mapScroller->setWidgetResizable(true);
@@ -416,10 +418,14 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
     tlbMapas->setObjectName(QStringLiteral("tlbMapas"));
     fillMapToolbar(*tlbMapas, maps, [this](const MapButton& b) { onMapClicked(b); });
     m_mapScroller->setWidget(tlbMapas);
-    m_mapScroller->setFixedHeight(tlbMapas->sizeHint().height() + 18);
-    tlbExame->addWidget(m_mapScroller);
+    // Caption under a 24-pixel picture, and room for the scroll bar.
+    m_mapScroller->setFixedHeight(qMax(tlbMapas->sizeHint().height(), 52) + 16);
+    tlbExame->setMinimumWidth(tlbExame->sizeHint().width());
     eh->addWidget(tlbExame);
-    tlbExame->hide();
+    eh->addWidget(m_mapScroller);
+    eh->addStretch();
+    m_examBar = examBar;
+    examBar->hide();
     v->addWidget(examBar);
 
     auto* body = new QHBoxLayout;
@@ -550,7 +556,7 @@ void TfrmExames::applyState()
     const BrowserState& s = m_session.state();
     const bool patientsView = s.view == ContentView::Patients;
     tlbPaciente->setVisible(patientsView);
-    tlbExame->setVisible(!patientsView);
+    m_examBar->setVisible(!patientsView);
     pnlInfoExame->setVisible(s.detailVisible);
     lblTitulo->setText(patientsView ? QStringLiteral("Painel de Conteúdo: Pacientes")
                                     : QStringLiteral("Painel de Conteúdo: Exames"));
@@ -1131,6 +1137,10 @@ void TfrmExames::setSearchOpen(bool open)
         m_dm.DSQueryBuscaPac.setColumns({QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("RG")});
         m_dm.DSQueryBuscaPac.setCaptions({QStringLiteral("ID"), QStringLiteral("Nome"), QStringLiteral("RG")});
         m_searchGrid->attach(dbGridPacLoc);
+        dbGridPacLoc->horizontalHeader()->setStretchLastSection(false);
+        dbGridPacLoc->setColumnWidth(0, 50);
+        dbGridPacLoc->setColumnWidth(2, 85);
+        dbGridPacLoc->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
         {
             const QSignalBlocker block(edtFind);
             edtFind->clear();
@@ -1352,7 +1362,11 @@ void TfrmExames::showEvent(QShowEvent* event)
     if (frmAguarde)
         frmAguarde->hide();
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    m_mapScroller->setFixedWidth(screen && screen->size().width() <= 800 ? 300 : 830);
+    // Borderless and maximized, with or without a window manager to do it.
+    if (screen)
+        setGeometry(screen->availableGeometry());
+    // At most that wide: on a narrower window the scroller gives way rather than the window growing.
+    m_mapScroller->setMaximumWidth(screen && screen->size().width() <= 800 ? 300 : 830);
     cbAutomatico->setChecked(DeviceInfo.AutoMiniMap != 0);
     tbOrdemAlfa->setChecked(true);
     CarregaFiltroMedicos();

@@ -182,6 +182,7 @@ private:
     QLabel* lblTitulo = nullptr;
     QToolBar* tlbPaciente = nullptr;
     QToolBar* tlbExame = nullptr;
+    QWidget* m_examBar = nullptr; ///< tlbExame and the map scroller
     QToolBar* tlbMapas = nullptr;
     QScrollArea* m_mapScroller = nullptr;
     QAction* tbNovoExamePac = nullptr;
