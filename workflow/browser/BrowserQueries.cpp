@@ -34,9 +34,11 @@ QString doctorCondition(const DoctorFilter& filter, SqlParams& params)
     case DoctorFilter::Doctor:
         params.append({QStringLiteral("CODIGOMEDICO"), filter.doctorCode});
         // EXISTS rather than DISTINCT over the join: the same patients, read in name order
-        // from the index instead of sorting every joined row first.
+        // from the index instead of sorting every joined row first. "+ 0" keeps the doctor
+        // index (a dozen values over every exam) out of the plan: the patient's few exams
+        // are read by the patient index and checked.
         return QStringLiteral(
-            "EXISTS (SELECT 1 FROM EXAMES E WHERE E.CODPACIENTE = P.CODIGO AND E.CODRESP = :CODIGOMEDICO)");
+            "EXISTS (SELECT 1 FROM EXAMES E WHERE E.CODPACIENTE = P.CODIGO AND E.CODRESP + 0 = :CODIGOMEDICO)");
     }
     return {};
 }
@@ -49,6 +51,17 @@ QString where(const QStringList& conditions)
             c << s;
     return c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.join(QStringLiteral(" AND "));
 }
+
+// Names starting with the typed text, on the upper-cased name index, read in its order so
+// that the first screenful comes without sorting. STARTING WITH has no wildcards: "%" and "_"
+// are plain characters, and the text is capped at the column, so no escaping is needed.
+QString namePrefix(const QString& typed, SqlParams& params)
+{
+    params.append({QStringLiteral("NOME"), typed.left(kNomeLength)});
+    return QStringLiteral("UPPER(P.NOME) STARTING WITH UPPER(CAST(:NOME AS VARCHAR(%1)))").arg(kNomeLength);
+}
+
+const QString kByUpperName = QStringLiteral(" ORDER BY UPPER(P.NOME) ASC");
 
 } // namespace
 
@@ -82,7 +95,7 @@ BrowserQuery examListQuery(int patientCode, const DoctorFilter& filter, bool sho
     q.sql = QStringLiteral("SELECT * FROM EXAMES WHERE EXAMES.CODPACIENTE = :CODPACIENTE");
     q.params.append({QStringLiteral("CODPACIENTE"), patientCode});
     if (filter.kind != DoctorFilter::Todos && !showAll) {
-        q.sql += QStringLiteral(" AND EXAMES.CODRESP = :CODIGOMEDICO");
+        q.sql += QStringLiteral(" AND EXAMES.CODRESP + 0 = :CODIGOMEDICO");
         q.params.append({QStringLiteral("CODIGOMEDICO"), filter.kind == DoctorFilter::Doctor ? filter.doctorCode : 0});
     }
     q.sql += QStringLiteral(" ORDER BY EXAMES.DATA, EXAMES.HORA, EXAMES.OLHO");
@@ -123,12 +136,11 @@ BrowserQuery searchQuery(SearchMode mode, const QString& text, const DoctorFilte
     case SearchMode::NamePart: {
         const QString who = doctorCondition(doctor, q.params);
         QString name;
-        if (!text.isEmpty()) {
-            const SearchPattern p = mode == SearchMode::FirstName ? SearchPattern::startingWith(text, kNomeLength)
-                                                                  : SearchPattern::containing(text, kNomeLength);
-            name = pattern(p, QStringLiteral("P.NOME"), QStringLiteral("NOME"));
-        }
-        q.sql = patientRows + where({who, name}) + byName;
+        if (!text.isEmpty())
+            name = mode == SearchMode::FirstName
+                       ? namePrefix(text, q.params)
+                       : pattern(SearchPattern::containing(text, kNomeLength), QStringLiteral("P.NOME"), QStringLiteral("NOME"));
+        q.sql = patientRows + where({who, name}) + (mode == SearchMode::FirstName ? kByUpperName : byName);
         break;
     }
     case SearchMode::PatientCode:
@@ -161,12 +173,9 @@ BrowserQuery pickerQuery(const QString& text)
 {
     BrowserQuery q;
     q.sql = QStringLiteral("SELECT P.CODIGO, P.NOME, P.RG, P.TOTALEXAMES FROM PACIENTES P");
-    if (!text.isEmpty()) {
-        const SearchPattern p = SearchPattern::startingWith(text, kNomeLength);
-        q.params.append({QStringLiteral("NOME"), p.value()});
-        q.sql += QStringLiteral(" WHERE ") + p.condition(QStringLiteral("P.NOME"), QStringLiteral("NOME"));
-    }
-    q.sql += QStringLiteral(" ORDER BY P.NOME ASC");
+    if (!text.isEmpty())
+        q.sql += QStringLiteral(" WHERE ") + namePrefix(text, q.params);
+    q.sql += kByUpperName;
     return q;
 }
 
