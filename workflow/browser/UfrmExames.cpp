@@ -118,6 +118,8 @@ TfrmExames::TfrmExames(TDMPrincipal& dm, const MapToolbarModel& maps, BrowserLin
 {
     setObjectName(QStringLiteral("frmExames"));
     setWindowTitle(QStringLiteral("Navegador do VK1200"));
+    // F1 is the program's: it opens the page of this context, the picker's as well.
+    setProperty("helpContext", kHelpContext);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowState(Qt::WindowMaximized);
     buildUi(maps);
@@ -1294,10 +1296,6 @@ bool TfrmExames::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmExames::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F1) {
-        showHelp(kHelpContext);
-        return;
-    }
     KeyInput in;
     in.key = event->key();
     in.modifiers = event->modifiers();
