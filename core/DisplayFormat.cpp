@@ -35,7 +35,8 @@ QString number(double value, int decimals)
     // The shortest decimal text that reads back as the value is what the user entered or
     // saw; rounding that text (not the binary value times 10^n) keeps 2.675 at 2.68.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
     const std::string sci(buffer, result.ptr);
     const auto e = sci.find('e');
     std::string digits = sci.substr(0, 1) + (e > 2 ? sci.substr(2, e - 2) : std::string());
@@ -54,7 +55,8 @@ QString number(double value, int decimals)
     std::string kept = digits.substr(0, keep);
     if (digits.size() > keep) {
         const std::string rest = digits.substr(keep);
-        const bool aboveHalf = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
+        const bool aboveHalf =
+            rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
         const bool half = rest[0] == '5' && !aboveHalf;
         const bool lastOdd = (kept.back() - '0') % 2 == 1;
         if (aboveHalf || (half && lastOdd)) {
@@ -99,7 +101,8 @@ QTime parseTime(const QString& text, bool* ok)
     const auto m = form.match(text.trimmed());
     QTime t;
     if (m.hasMatch())
-        t = QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
+        t = QTime(m.captured(1).toInt(), m.captured(2).toInt(),
+                  m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
     if (ok)
         *ok = t.isValid();
     return t;

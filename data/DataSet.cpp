@@ -1,5 +1,7 @@
 #include "DataSet.h"
 
+#include "DisplayFormat.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -488,9 +490,9 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     const QVariant v = m_dataSet->valueAt(index.row(), sourceColumn(index.column()));
     if (role == Qt::DisplayRole) {
         if (v.typeId() == QMetaType::QDate)
-            return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+            return display::date(v.toDate());
         if (v.typeId() == QMetaType::QTime)
-            return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+            return display::time(v.toTime());
     }
     return v;
 }

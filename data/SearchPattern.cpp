@@ -24,11 +24,9 @@ QString capped(const QString& typed, int columnLength)
     return columnLength > 0 ? typed.left(columnLength) : typed;
 }
 
-// Every character escaped, plus a wildcard at each end.
 int widthFor(const QString& text, int columnLength)
 {
-    const int longest = columnLength > 0 ? columnLength : int(text.size());
-    return std::max(1, 2 * longest + 2);
+    return std::max(1, columnLength > 0 ? columnLength : int(text.size()));
 }
 
 } // namespace
@@ -36,9 +34,8 @@ int widthFor(const QString& text, int columnLength)
 SearchPattern SearchPattern::startingWith(const QString& typed, int columnLength)
 {
     SearchPattern p;
-    const QString text = capped(typed, columnLength);
-    p.m_pattern = escaped(text) + QLatin1Char('%');
-    p.m_width = widthFor(text, columnLength);
+    p.m_pattern = capped(typed, columnLength);
+    p.m_width = widthFor(p.m_pattern, columnLength);
     return p;
 }
 
@@ -47,12 +44,17 @@ SearchPattern SearchPattern::containing(const QString& typed, int columnLength)
     SearchPattern p;
     const QString text = capped(typed, columnLength);
     p.m_pattern = QLatin1Char('%') + escaped(text) + QLatin1Char('%');
-    p.m_width = widthFor(text, columnLength);
+    // Every character escaped, plus a wildcard at each end.
+    p.m_width = 2 * widthFor(text, columnLength) + 2;
+    p.m_like = true;
     return p;
 }
 
 QString SearchPattern::condition(const QString& column, const QString& param) const
 {
+    if (!m_like)
+        return QStringLiteral("UPPER(%1) STARTING WITH UPPER(CAST(:%2 AS VARCHAR(%3)))")
+            .arg(column, param, QString::number(m_width));
     return QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:%2 AS VARCHAR(%3))) ESCAPE '%4'")
         .arg(column, param, QString::number(m_width), QString(QChar(kEscape)));
 }

@@ -18,29 +18,28 @@ TDExames::TDExames(TDMPrincipal& dm) : m_dm(dm), m_cursor(dm.IBQueryExames, QStr
     m_cursor.setEnabled(true);
 }
 
-int TDExames::InsertExames(int CodPaciente, int CodResp, const QDate& Data, const QTime& Hora, const QString& Olho,
-                            double IndConf, const QString& TipoExame, const QString& Backup, const QString& Diag,
-                            const QString& Observacao, int NumAneis, const QString& TipoCone)
+int TDExames::InsertExames(int CodPaciente, int CodResp, const QDate& Data, const QTime& Hora,
+                           const QString& Olho, double IndConf, const QString& TipoExame,
+                           const QString& Backup, const QString& Diag, const QString& Observacao,
+                           int NumAneis, const QString& TipoCone)
 {
     // A stored time with milliseconds never equals its caption's "HH:mm:ss" again.
     const QTime toTheSecond = Hora.isValid() ? QTime(Hora.hour(), Hora.minute(), Hora.second()) : QTime();
-    const QVariantMap out = m_dm.executeProcedure(
+    return m_dm.executeInsert(
         QStringLiteral("Execute Procedure InsertExames :CodPaciente,:CodResp,:Data,:Hora,:Olho,"
                        ":IndConf,:TipoExame,:Backup,:Diag,:Observacao,:NumAneis,:TipoCone"),
-                          {{QStringLiteral("CodPaciente"), CodPaciente},
-                           {QStringLiteral("CodResp"), CodResp},
-                           {QStringLiteral("Data"), dateOrNull(Data)},
-                           {QStringLiteral("Hora"), timeOrNull(toTheSecond)},
-                           {QStringLiteral("Olho"), Olho},
-                           {QStringLiteral("IndConf"), IndConf},
-                           {QStringLiteral("TipoExame"), TipoExame},
-                           {QStringLiteral("Backup"), Backup},
-                           {QStringLiteral("Diag"), Diag},
-                           {QStringLiteral("Observacao"), Observacao},
-                           {QStringLiteral("NumAneis"), NumAneis},
-                           {QStringLiteral("TipoCone"), TipoCone}},
-                          true);
-    return out.value(QStringLiteral("CODIGO")).toInt();
+        {{QStringLiteral("CodPaciente"), CodPaciente},
+         {QStringLiteral("CodResp"), CodResp},
+         {QStringLiteral("Data"), dateOrNull(Data)},
+         {QStringLiteral("Hora"), timeOrNull(toTheSecond)},
+         {QStringLiteral("Olho"), Olho},
+         {QStringLiteral("IndConf"), IndConf},
+         {QStringLiteral("TipoExame"), TipoExame},
+         {QStringLiteral("Backup"), Backup},
+         {QStringLiteral("Diag"), Diag},
+         {QStringLiteral("Observacao"), Observacao},
+         {QStringLiteral("NumAneis"), NumAneis},
+         {QStringLiteral("TipoCone"), TipoCone}});
 }
 
 void TDExames::InsertExamesOrto(int CodExame, double Div, double Exc, double Raio, double Sag)
@@ -158,7 +157,8 @@ void TDExames::OpenExamesDoPaciente(int CodPaciente)
 {
     DataSet& q = m_dm.IBQueryExames;
     q.close();
-    q.setSql(QStringLiteral("SELECT * FROM Exames WHERE Exames.CodPaciente=:CodPaciente ORDER BY Data, Hora, Olho, Codigo"));
+    q.setSql(QStringLiteral(
+        "SELECT * FROM Exames WHERE Exames.CodPaciente=:CodPaciente ORDER BY Data, Hora, Olho, Codigo"));
     q.setParam(QStringLiteral("CodPaciente"), CodPaciente);
     q.open();
 }

@@ -29,8 +29,8 @@ public:
     /// The new exam's code, from the insert itself. The time is stored to the whole second
     /// (milliseconds dropped), so that the exam's caption finds it again.
     int InsertExames(int CodPaciente, int CodResp, const QDate& Data, const QTime& Hora, const QString& Olho,
-                      double IndConf, const QString& TipoExame, const QString& Backup, const QString& Diag,
-                      const QString& Observacao, int NumAneis, const QString& TipoCone);
+                     double IndConf, const QString& TipoExame, const QString& Backup, const QString& Diag,
+                     const QString& Observacao, int NumAneis, const QString& TipoCone);
     void InsertExamesOrto(int CodExame, double Div, double Exc, double Raio, double Sag);
     /// No commit: the backup run commits once at its end.
     void UpdateBackupExameByCodigo(int Codigo, const QString& Backup);

@@ -19,18 +19,17 @@ TDLaudos::TDLaudos(TDMPrincipal& dm) : m_dm(dm), m_cursor(dm.IBQueryLaudos, QStr
     m_cursor.setEnabled(true);
 }
 
-int TDLaudos::InsertLaudos(int CodPaciente, int MedidaOD, int MedidaOS, const QString& Backup, const QDate& Data,
-                           const QTime& Hora)
+int TDLaudos::InsertLaudos(int CodPaciente, int MedidaOD, int MedidaOS, const QString& Backup,
+                           const QDate& Data, const QTime& Hora)
 {
-    const QVariantMap out = m_dm.executeProcedure(QStringLiteral("Execute Procedure InsertLaudos :CodPaciente,:MedidaOD,:MedidaOS,:Backup,:Data,:Hora"),
-                          {{QStringLiteral("CodPaciente"), CodPaciente},
-                           {QStringLiteral("MedidaOD"), MedidaOD},
-                           {QStringLiteral("MedidaOS"), MedidaOS},
-                           {QStringLiteral("Backup"), Backup},
-                           {QStringLiteral("Data"), Data.isValid() ? QVariant(Data) : QVariant()},
-                           {QStringLiteral("Hora"), Hora.isValid() ? QVariant(Hora) : QVariant()}},
-                          true);
-    return out.value(QStringLiteral("CODIGO")).toInt();
+    return m_dm.executeInsert(
+        QStringLiteral("Execute Procedure InsertLaudos :CodPaciente,:MedidaOD,:MedidaOS,:Backup,:Data,:Hora"),
+        {{QStringLiteral("CodPaciente"), CodPaciente},
+         {QStringLiteral("MedidaOD"), MedidaOD},
+         {QStringLiteral("MedidaOS"), MedidaOS},
+         {QStringLiteral("Backup"), Backup},
+         {QStringLiteral("Data"), Data.isValid() ? QVariant(Data) : QVariant()},
+         {QStringLiteral("Hora"), Hora.isValid() ? QVariant(Hora) : QVariant()}});
 }
 
 void TDLaudos::UpdateBackupLaudoByCodigo(int Codigo, const QString& Backup)
@@ -87,7 +86,8 @@ QList<int> TDLaudos::SelectCodigosLaudosByExame(int CodigoExame)
 {
     QList<int> codes;
     const QVariantList values = m_dm.selectColumn(
-        QStringLiteral("SELECT Codigo FROM Laudos WHERE MedidaOD=:CodigoExame OR MedidaOS=:CodigoExame ORDER BY Codigo"),
+        QStringLiteral(
+            "SELECT Codigo FROM Laudos WHERE MedidaOD=:CodigoExame OR MedidaOS=:CodigoExame ORDER BY Codigo"),
         {{QStringLiteral("CodigoExame"), CodigoExame}}, QStringLiteral("Codigo"));
     for (const QVariant& v : values)
         codes << v.toInt();

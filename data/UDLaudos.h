@@ -20,7 +20,7 @@ public:
     /// MedidaOD / MedidaOS: the right- and left-eye exam codes (-1 for an eye not reported).
     /// The new report's code, from the insert itself.
     int InsertLaudos(int CodPaciente, int MedidaOD, int MedidaOS, const QString& Backup, const QDate& Data,
-                      const QTime& Hora);
+                     const QTime& Hora);
     /// No commit: the backup run commits once at its end.
     void UpdateBackupLaudoByCodigo(int Codigo, const QString& Backup);
     bool ZeraBackupLaudos();

@@ -32,14 +32,12 @@ SqlParams medicoParams(const MedicoDados& m)
 
 int TDMedicos::InsertMedicos(const MedicoDados& m)
 {
-    return m_dm
-        .executeProcedure(
-        QStringLiteral("Execute Procedure InsertMedicos :Nome,:Rg,:CPF,:Crm,:Sexo,:EstadoCivil,:Conjuge,"
-                       ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
-                       ":Cidade,:Estado,:Cep,:Fone,:Celular"),
-        medicoParams(m), true)
-        .value(QStringLiteral("CODIGO"))
-        .toInt();
+    return m_dm.executeInsert(
+        QStringLiteral(
+            "Execute Procedure InsertMedicos :Nome,:Rg,:CPF,:Crm,:Sexo,:EstadoCivil,:Conjuge,"
+            ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
+            ":Cidade,:Estado,:Cep,:Fone,:Celular"),
+        medicoParams(m));
 }
 
 void TDMedicos::UpdateMedicosByCodigo(int Codigo, const MedicoDados& m)
@@ -85,7 +83,8 @@ QList<CodeName> TDMedicos::SelectMedicosOrderByNome()
     QList<CodeName> doctors;
     for (const QVariantMap& row :
          m_dm.selectRecords(QStringLiteral("SELECT Codigo, Nome FROM Medicos ORDER BY Nome, Codigo"), {}))
-        doctors.append({row.value(QStringLiteral("CODIGO")).toInt(), row.value(QStringLiteral("NOME")).toString()});
+        doctors.append(
+            {row.value(QStringLiteral("CODIGO")).toInt(), row.value(QStringLiteral("NOME")).toString()});
     return doctors;
 }
 

@@ -37,12 +37,12 @@ int TDPacientes::InsertPacientes(const PacienteDados& p, const QDate& DtCadastro
     SqlParams params = pacienteParams(p);
     params.append({QStringLiteral("DtCadastro"), DtCadastro.isValid() ? QVariant(DtCadastro) : QVariant()});
     params.append({QStringLiteral("TotalExames"), TotalExames});
-    const QVariantMap out = m_dm.executeProcedure(
-        QStringLiteral("Execute Procedure InsertPacientes :Nome,:Rg,:CPF,:Sexo,:EstadoCivil,:Conjuge,"
-                       ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
-                       ":Cidade,:Estado,:Cep,:Fone,:Celular,:Convenio,:Profissao,:TipoSang,:DtCadastro,:TotalExames"),
-        params, true);
-    return out.value(QStringLiteral("CODIGO")).toInt();
+    return m_dm.executeInsert(
+        QStringLiteral(
+            "Execute Procedure InsertPacientes :Nome,:Rg,:CPF,:Sexo,:EstadoCivil,:Conjuge,"
+            ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
+            ":Cidade,:Estado,:Cep,:Fone,:Celular,:Convenio,:Profissao,:TipoSang,:DtCadastro,:TotalExames"),
+        params);
 }
 
 void TDPacientes::UpdatePacientesByCodigo(int Codigo, const PacienteDados& p)

@@ -183,6 +183,22 @@ QVariantMap TDMPrincipal::executeProcedure(const QString& sql, const SqlParams& 
     return outputs;
 }
 
+int TDMPrincipal::executeInsert(const QString& sql, const SqlParams& params)
+{
+    const QVariantMap out = executeProcedure(sql, params, false);
+    const int code = out.value(QStringLiteral("CODIGO")).toInt();
+    if (code > 0) {
+        PCommitDataBase();
+        return code;
+    }
+    // Not committed: the row without a known code goes (a unit of work rolls back as a whole).
+    if (!m_unit)
+        PRollbackDataBase();
+    throw fb::DbError(QStringLiteral("O banco de dados não devolveu o código do novo registro (%1). "
+                                     "O banco foi criado por uma versão anterior do programa?")
+                          .arg(sql.section(QLatin1Char(' '), 2, 2)));
+}
+
 QVariant TDMPrincipal::selectValue(const QString& sql, const SqlParams& params, const QString& column)
 {
     prepareOperation(sql, params);
@@ -224,4 +240,3 @@ QVariantList TDMPrincipal::selectColumn(const QString& sql, const SqlParams& par
 }
 
 } // namespace lumetra
-

@@ -68,6 +68,10 @@ public:
     /// parameters, executes, and commits when asked (deferred while a UnitOfWork is open).
     /// Returns the procedure's output values by name (upper case), empty when it has none.
     QVariantMap executeProcedure(const QString& sql, const SqlParams& params, bool commit);
+    /// An insert procedure (committed like any write) and the new row's code, its output
+    /// CODIGO. A database whose procedure hands back no code (made by an older script) throws
+    /// fb::DbError: code 0 would file the new exam's data under nobody's code.
+    int executeInsert(const QString& sql, const SqlParams& params);
     /// Opens `sql` on `IBOperation` and returns `column` of the first row (null when there is
     /// no row); `IBOperation` is closed afterwards.
     QVariant selectValue(const QString& sql, const SqlParams& params, const QString& column);

@@ -8,6 +8,7 @@
 // grows the cache.
 
 #include "DatabaseSetup.h"
+#include "SearchPattern.h"
 #include "UBJpeg.h"
 #include "UDArquivos.h"
 #include "UDExames.h"
@@ -215,6 +216,30 @@ void BM_NameSearchLike(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NameSearchLike)->Unit(benchmark::kMillisecond);
+
+// The windows' search condition for typed text: arg 0 "starting with" (as the browser
+// searches), arg 1 "containing".
+void BM_NameSearchPattern(benchmark::State& state)
+{
+    TDMPrincipal& dm = *clinic().dm;
+    const QStringList typed = {QStringLiteral("m"), QStringLiteral("ma"), QStringLiteral("mar"), QStringLiteral("mari"),
+                               QStringLiteral("maria"), QStringLiteral("maria "), QStringLiteral("maria s")};
+    const bool containing = state.range(0) == 1;
+    DataSet& q = dm.IBQueryBuscaPac;
+    int i = 0;
+    for (auto _ : state) {
+        const QString text = typed[i++ % typed.size()];
+        const SearchPattern p = containing ? SearchPattern::containing(text, 50) : SearchPattern::startingWith(text, 50);
+        q.setSql(QStringLiteral("SELECT * FROM PACIENTES WHERE ") + p.condition(QStringLiteral("NOME"), QStringLiteral("Nome")) +
+                 QStringLiteral(" ORDER BY UPPER(NOME)"));
+        q.setParam(QStringLiteral("Nome"), p.value());
+        q.open();
+        q.fetchMore(30);
+        benchmark::DoNotOptimize(q.fetchedCount());
+    }
+    state.SetLabel(containing ? "containing, 30 rows shown" : "starting with, 30 rows shown");
+}
+BENCHMARK(BM_NameSearchPattern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PatientExamList(benchmark::State& state)
 {

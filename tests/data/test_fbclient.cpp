@@ -393,8 +393,10 @@ TEST(DatabaseCreation, SchemaIsTheOneTheProgramReads)
         {"UPDATEPACIENTESBYCODIGO", QStringLiteral("CODIGO,") + patient},
         {"DELETEPACIENTESBYCODIGO", QStringLiteral("CODIGO")},
         {"UPDATEEXAMESPACIENTESBYCODIGO", QStringLiteral("CODIGO,ULTIMOEXAME,TOTALEXAMES")},
-        {"INSERTEXAMES", QStringLiteral("CODPACIENTE,CODRESP,DATA,HORA,OLHO,INDCONF,TIPOEXAME,BACKUP,DIAG,OBSERVACAO,"
-                                        "NUMANEIS,TIPOCONE"), QStringLiteral("CODIGO")},
+        {"INSERTEXAMES",
+         QStringLiteral("CODPACIENTE,CODRESP,DATA,HORA,OLHO,INDCONF,TIPOEXAME,BACKUP,DIAG,OBSERVACAO,"
+                        "NUMANEIS,TIPOCONE"),
+         QStringLiteral("CODIGO")},
         {"INSERTEXAMESORTO", QStringLiteral("ECODEXAME,EDIV,EEXC,ERAIO,ESAG")},
         {"UPDATEBACKUPEXAMEBYCODIGO", QStringLiteral("CODIGO,BACKUP")},
         {"ZERABACKUPEXAMES", QString()},
@@ -403,7 +405,8 @@ TEST(DatabaseCreation, SchemaIsTheOneTheProgramReads)
         {"UPDATETIPOCONEBYCODIGO", QStringLiteral("CODIGO,TIPOCONE")},
         {"DELETEEXAMESBYCODIGO", QStringLiteral("CODIGO")},
         {"DELETEEXAMESORTOBYCODIGOEXAME", QStringLiteral("CODEXAME")},
-        {"INSERTLAUDOS", QStringLiteral("CODPACIENTE,MEDIDAOD,MEDIDAOS,BACKUP,DATA,HORA"), QStringLiteral("CODIGO")},
+        {"INSERTLAUDOS", QStringLiteral("CODPACIENTE,MEDIDAOD,MEDIDAOS,BACKUP,DATA,HORA"),
+         QStringLiteral("CODIGO")},
         {"UPDATEBACKUPLAUDOBYCODIGO", QStringLiteral("CODIGO,BACKUP")},
         {"ZERABACKUPLAUDOS", QString()},
         {"DELETELAUDOSBYCODIGO", QStringLiteral("CODIGO")},
@@ -413,7 +416,8 @@ TEST(DatabaseCreation, SchemaIsTheOneTheProgramReads)
     // RDB$PARAMETER_TYPE 0: inputs, 1: outputs.
     const auto parameters = [&](const char* procedure, int type) {
         return column(tr,
-                      QStringLiteral("SELECT RDB$PARAMETER_NAME FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = :p "
+                      QStringLiteral("SELECT RDB$PARAMETER_NAME FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                                     "RDB$PROCEDURE_NAME = :p "
                                      "AND RDB$PARAMETER_TYPE = %1 ORDER BY RDB$PARAMETER_NUMBER")
                           .arg(type),
                       QString::fromLatin1(procedure))

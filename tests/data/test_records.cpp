@@ -75,8 +75,8 @@ protected:
     }
     int newExam(int pac, int med, const QString& olho = QStringLiteral("OD"), const QString& backup = {})
     {
-        const int code = TDExames(*dm).InsertExames(pac, med, QDate(2025, 5, 6), QTime(10, 11, 12), olho, 87.5,
-                                                    QStringLiteral("T"), backup, QStringLiteral("diag"),
+        const int code = TDExames(*dm).InsertExames(pac, med, QDate(2025, 5, 6), QTime(10, 11, 12), olho,
+                                                    87.5, QStringLiteral("T"), backup, QStringLiteral("diag"),
                                                     QStringLiteral("obs"), 32, QStringLiteral("2"));
         EXPECT_EQ(code, TDExames(*dm).LastCodigoExames());
         return code;
@@ -88,7 +88,6 @@ protected:
         q.open();
         return q.record();
     }
-
 };
 
 TEST_P(RecordsTest, DoctorsInsertLookUpUpdateDelete)
