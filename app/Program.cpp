@@ -10,9 +10,7 @@
 #include "browser/UfrmExames.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
-#include <QUrl>
 
 namespace lumetra {
 
@@ -104,15 +102,8 @@ void Program::startHelpProgram()
 
 void Program::openWebAddress()
 {
-    const QString address = m_steps.optionalSetting(QStringLiteral("OPCOES"), QStringLiteral("SITE"));
-    if (!address.isEmpty()) {
-        const QUrl url(address);
-        // Only web addresses: the setting must not become a way to start programs.
-        if (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http"))
-            QDesktopServices::openUrl(url);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(m_programDir).filePath(QStringLiteral("ajuda/contato.html"))));
+    m_help.openWebAddress(m_steps.optionalSetting(QStringLiteral("OPCOES"), QStringLiteral("SITE")),
+                          QDir(m_programDir).filePath(QStringLiteral("ajuda/contato.html")));
 }
 
 } // namespace lumetra

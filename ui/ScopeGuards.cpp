@@ -66,6 +66,7 @@ DisabledWhile::~DisabledWhile()
 
 namespace {
 int g_waitDepth = 0;
+QPointer<TfrmAguarde> g_outerWaitWindow; ///< the window of the outermost scope
 } // namespace
 
 /// Stands in front of the message service while the wait window is up.
@@ -99,18 +100,20 @@ WaitWindowScope::WaitWindowScope(TfrmAguarde* window)
     }
     m_messages = std::make_unique<HidingMessageService>(window);
     m_messages->m_outermost = g_waitDepth++ == 0;
-    if (m_messages->m_outermost)
+    if (m_messages->m_outermost) {
+        g_outerWaitWindow = window;
         setMessageService(m_messages.get());
+    }
     window->showNow();
 }
 
 WaitWindowScope::~WaitWindowScope()
 {
     --g_waitDepth;
-    if (!m_messages->m_outermost)
-        return;
-    setMessageService(m_messages->m_previous);
-    if (m_messages->m_window)
+    if (m_messages->m_outermost)
+        setMessageService(m_messages->m_previous);
+    // An inner scope leaves the outer one's window up; a window of its own goes.
+    if (m_messages->m_window && (m_messages->m_outermost || m_messages->m_window != g_outerWaitWindow))
         m_messages->m_window->hide();
 }
 

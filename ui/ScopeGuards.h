@@ -47,7 +47,8 @@ private:
 /// Shows the wait window ("Aguarde...") for its lifetime and hides it at the end. While it is
 /// up, every message of the message service first hides it, so no box ends up behind a window
 /// that stays on top, and shows it again once the box is answered (the work goes on).
-/// Nested scopes share the window: only the outermost hides it at its end.
+/// Nested scopes share the window: only the outermost hides it at its end (an inner scope given
+/// another window hides that one at its own end). Scopes end in the reverse order of their start.
 class WaitWindowScope
 {
 public:

@@ -168,6 +168,13 @@ TEST(ScopeGuards, WaitWindowIsHiddenForEveryMessageAndAtTheEndOfEveryExit)
             EXPECT_EQ(inner.window(), outer.window());
         }
         EXPECT_TRUE(outer.window()->isVisible());
+        TfrmAguarde own;
+        {
+            WaitWindowScope inner(&own);
+            EXPECT_TRUE(own.isVisible());
+        }
+        EXPECT_FALSE(own.isVisible());
+        EXPECT_TRUE(outer.window()->isVisible());
     }
     EXPECT_FALSE(frmAguarde->isVisible());
 
