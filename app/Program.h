@@ -30,6 +30,7 @@ public:
     explicit ProgramWindowOpener(Program& program) : m_program(program) {}
     void openAbout() override;
     void openBrowser(const std::function<MapToolbarModel()>& buildMapButtons) override;
+    void openDoctors() override;
 
 private:
     Program& m_program;
