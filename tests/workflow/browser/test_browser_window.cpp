@@ -5,6 +5,7 @@
 #include "TestApp.h"
 
 #include "browser/UfrmExames.h"
+#include "browser/UfrmNovoPaciente.h"
 
 #include "MessageService.h"
 #include "TextCodec.h"
@@ -340,4 +341,37 @@ TEST_F(BrowserWindow, NewExamWithoutPatientAndLaudoWithoutExams)
     bare.show();
     bare.tbNovoExameClick(false);
     EXPECT_EQ(messages.texts().last(), QStringLiteral("A função \"Novo Exame\" ainda não está disponível nesta versão."));
+}
+
+TEST_F(BrowserWindow, QuickFindOrderAndThePicker)
+{
+    window->show();
+    auto* grid = child<QTableView>("DBGridPacientes");
+    auto* quick = child<QLineEdit>("edtFindGrid");
+    press(grid, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(quick->hasFocus() || QApplication::focusWidget() == quick || !quick->isHidden());
+    quick->setText(QString());
+    emit quick->textEdited(QStringLiteral("Zu"));
+    EXPECT_EQ(window->currentPatientCode(), alone);
+    press(quick, Qt::Key_Escape);
+    EXPECT_TRUE(quick->text().isEmpty());
+
+    // Creation order keeps the current patient.
+    child<QToolButton>("tbOrdemCriacao")->click();
+    EXPECT_EQ(window->currentPatientCode(), alone);
+    EXPECT_EQ(clinic.dm().IBQueryPacientes.recNo(), 3) << "the fourth created";
+
+    // The picker: the clicked twin is the patient chosen, by code.
+    TfrmNovoPaciente picker(clinic.dm(), links, QStringLiteral("*** Todos"));
+    picker.show();
+    auto* name = picker.findChild<QLineEdit*>(QStringLiteral("edtNomePac"));
+    auto* list = picker.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    name->setText(QStringLiteral("maria silva"));
+    EXPECT_EQ(clinic.dm().IBQueryBuscaPac.recordCount(), 3);
+    ASSERT_TRUE(clinic.dm().IBQueryBuscaPac.locate({QStringLiteral("CODIGO")}, {twin}));
+    emit list->clicked(list->currentIndex());
+    EXPECT_EQ(name->text(), QStringLiteral("Maria Silva"));
+    picker.Button1Click();
+    EXPECT_EQ(picker.result().kind, PickerResult::Existing);
+    EXPECT_EQ(picker.result().patientCode, twin);
 }
