@@ -13,6 +13,10 @@ GridAdapter::GridAdapter(DataSet& dataSet, DataSetModel& model, const QString& c
 
 void GridAdapter::attach(QAbstractItemView* view)
 {
+    if (m_view == view) {
+        syncView();
+        return;
+    }
     m_view = view;
     view->setModel(&m_model);
     // The model is reset on every reopen, which gives the view a new selection model only when

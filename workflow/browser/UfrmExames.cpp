@@ -935,8 +935,8 @@ bool TfrmExames::settleMemoEdit()
             continue;
         const QString stored = m_detail ? (i == 0 ? m_detail->diag : m_detail->observacao) : QString();
         if (memo[i]->toPlainText() != stored) {
-            const QString what = i == 0 ? QStringLiteral("o diagnóstico") : QStringLiteral("as observações");
-            if (showMessage(QStringLiteral("Deseja gravar %1 alterado(s) do exame?").arg(what), QStringLiteral("Informação"),
+            const QString what = i == 0 ? QStringLiteral("do diagnóstico") : QStringLiteral("das observações");
+            if (showMessage(QStringLiteral("Deseja gravar as alterações %1 do exame?").arg(what), QStringLiteral("Informação"),
                             MsgButtons::YesNo, MsgIcon::Question)
                 == MsgAnswer::Yes)
                 saveMemo(i);

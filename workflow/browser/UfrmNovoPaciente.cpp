@@ -44,7 +44,9 @@ TfrmNovoPaciente::TfrmNovoPaciente(TDMPrincipal& dm, BrowserLinks& links, const 
     const int widths[] = {50, 283, 85, 75};
     for (int i = 0; i < 4; ++i)
         DBGrid1->setColumnWidth(i, widths[i]);
-    DBGrid1->setMinimumWidth(50 + 283 + 85 + 75 + 24);
+    // The last title must stay readable whatever the desktop's font.
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->setMinimumWidth(50 + 283 + 85 + qMax(75, DBGrid1->horizontalHeader()->sectionSizeHint(3)) + 24);
     v->addWidget(DBGrid1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -208,7 +208,7 @@ TEST_F(BrowserWindow, ExamSelectionDetailAndMemo)
     memo->setPlainText(QStringLiteral("Ceratocone grau II"));
     messages.answers = {MsgAnswer::Yes};
     selectExam(e2);
-    EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("Deseja gravar o diagnóstico")));
+    EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("Deseja gravar as alterações do diagnóstico")));
     EXPECT_EQ(clinic.dm().selectValue(QStringLiteral("SELECT DIAG FROM EXAMES WHERE CODIGO = :C"), {{QStringLiteral("C"), e1}},
                                       QStringLiteral("DIAG")).toString(),
               QStringLiteral("Ceratocone grau II"));
