@@ -1125,9 +1125,10 @@ void TfrmExames::setSearchOpen(bool open)
         m_session.setSearchOpen(true);
         applyState();
         if (tips) {
-            auto* dica = new TfrmDica(this);
-            dica->setWindowTitle(QStringLiteral("Dica de Busca"));
-            dica->exec();
+            // It frees itself when closed, clearing frmDica.
+            frmDica = new TfrmDica(this);
+            frmDica->setWindowTitle(QStringLiteral("Dica de Busca"));
+            frmDica->exec();
         }
         {
             const QSignalBlocker block(CbFind);

@@ -10,6 +10,7 @@
 #include "MessageService.h"
 #include "TextCodec.h"
 #include "UBIniSettings.h"
+#include "UfrmDica.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -374,4 +376,29 @@ TEST_F(BrowserWindow, QuickFindOrderAndThePicker)
     picker.Button1Click();
     EXPECT_EQ(picker.result().kind, PickerResult::Existing);
     EXPECT_EQ(picker.result().patientCode, twin);
+}
+
+TEST_F(BrowserWindow, TipsOnOpeningTheSearchFollowDicas)
+{
+    settings.WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("DICAS"), {}, true);
+    window->show();
+    bool tipsShown = false;
+    QTimer::singleShot(0, [&] {
+        tipsShown = frmDica != nullptr;
+        if (frmDica)
+            frmDica->close();
+    });
+    window->setSearchOpen(true);
+    EXPECT_TRUE(tipsShown);
+    auto* dicas = child<QCheckBox>("cbDicas");
+    EXPECT_TRUE(dicas->isChecked());
+    dicas->setChecked(false);
+    window->setSearchOpen(false);
+    EXPECT_FALSE(settings.showTips());
+    EXPECT_EQ(settings.ReadValue(settings.FileName(), QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("DICAS")),
+              QStringLiteral("False"));
+    tipsShown = false;
+    window->setSearchOpen(true);
+    EXPECT_FALSE(tipsShown);
+    EXPECT_FALSE(dicas->isChecked());
 }
