@@ -56,7 +56,8 @@ TEST(BrowserOpener, NavegadorOpensTheBrowserOnTheRememberedPatient)
         program.services().opener->openBrowser([&] {
             ++buildCalls;
             MapToolbarModel maps = emptyMapToolbar();
-            maps.buttons << MapButton{QStringLiteral("Axial"), QString(), kDefaultMapImage, MapClickTarget::SingleMap, QString()};
+            maps.buttons << MapButton{QStringLiteral("Axial"), QString(), kDefaultMapImage,
+                                      MapClickTarget::SingleMap, QString()};
             return maps;
         });
     }
