@@ -19,6 +19,10 @@ namespace lumetra {
 class TDMPrincipal;
 class Program;
 
+/// Names the application "VK1200PXR" (the single-instance key and the settings file's name).
+/// No display name is set: the window system would add " — VK1200PXR" to every window's caption.
+void setApplicationIdentity();
+
 /// The windows this version has; the others say they are not available.
 class ProgramWindowOpener : public UnavailableWindowOpener
 {

@@ -66,7 +66,6 @@ TfrmPrincipal::TfrmPrincipal(PrincipalServices services, QWidget* parent)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 
-    setStyleSheet(QString::fromLatin1(kButtonStyle));
     addButton("btnBrowser", "&Navegador", 0, &TfrmPrincipal::btnBrowserClick);
     addButton("btnDoctor", "&Médicos", 1, &TfrmPrincipal::btnDoctorClick);
     addButton("btnCalibration", "&Calibração", 2, &TfrmPrincipal::btnCalibrationClick);
@@ -113,6 +112,9 @@ QPushButton* TfrmPrincipal::addButton(const char* name, const char* caption, int
 {
     auto* button = new QPushButton(QString::fromUtf8(caption), this);
     button->setObjectName(QString::fromLatin1(name));
+    // Each button carries its own look: a style sheet on the window would reach every dialog
+    // and message box it parents, and paint their buttons white on light grey.
+    button->setStyleSheet(QString::fromLatin1(kButtonStyle));
     button->setGeometry(25, 120 + row * 56, 200, 44);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, slot);

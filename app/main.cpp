@@ -20,9 +20,8 @@ int main(int argc, char** argv)
 {
     TerminationSignals::blockInProcess(); // before any thread exists
     TBApplication app(argc, argv);
+    setApplicationIdentity();
     const QString title = QString::fromLatin1(kApplicationTitle);
-    QCoreApplication::setApplicationName(title);
-    QGuiApplication::setApplicationDisplayName(title);
 
     SingleInstance instance(SingleInstance::instanceKey(title));
     if (!instance.becomePrimary())
