@@ -5,14 +5,13 @@
 /// the page prints.
 
 #include "report/ReportComposer.h"
+#include "report/ReportPage.h"
 #include "report/ReportStore.h"
 
 #include <QDateTime>
 #include <array>
 
 namespace lumetra::report {
-
-struct ReportPageData;
 
 /// The answer of the incomplete-boxes check before saving.
 struct SaveCheck

@@ -197,7 +197,7 @@ QString conclusionTemplate(bool right, bool left)
 
 MapKind mapKindOfText(const QString& eyeText)
 {
-    return eyeText.contains(QLatin1String("construção Tangencial")) ? MapKind::Tangential : MapKind::Axial;
+    return eyeText.contains(QStringLiteral("construção Tangencial")) ? MapKind::Tangential : MapKind::Axial;
 }
 
 QString mapTypeLine(MapKind map)
