@@ -58,7 +58,7 @@ QList<PageElement> pageLayout()
         label(QStringLiteral("lblCidadeEst"), 127, 57, 425, 17, 10),
         label(QStringLiteral("lblFone"), 127, 75, 425, 17, 10),
         PageElement{QStringLiteral("line1"), QRectF(9, 112, 705, 2), 0, false, 0, false},
-        label(QStringLiteral("lblNomePac"), 14, 126, 690, 21, 14, true),
+        label(QStringLiteral("lblNomePac"), 14, 126, 440, 21, 14, true),
         label(QStringLiteral("lblResponsavel"), 14, 148, 98, 17, 10),
         label(QStringLiteral("lblNomeMed"), 114, 147, 345, 20, 12, true),
         label(QStringLiteral("lblDataHora"), 464, 144, 122, 17, 10),
