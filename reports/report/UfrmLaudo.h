@@ -45,13 +45,15 @@ public:
     /// The phrase double-clicked in the tree (a group node does nothing).
     void trwLaudoDblClick(QTreeWidgetItem* item);
 
+    /// Esc: closes like "Fechar" (asking first when unsaved).
+    void reject() override;
+
     /// The page as it would print now.
     ReportPageData pageData() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     void buildTree();
