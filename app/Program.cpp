@@ -6,6 +6,7 @@
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
 #include "UfrmSobre.h"
+#include "calibration/UfrmCalib.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,15 @@ void ProgramWindowOpener::openAbout()
     if (!frmSobre)
         frmSobre = new TfrmSobre([this] { return m_program.aboutInputs(); }, m_program.steps().modules(), frmPrincipal);
     frmSobre->exec();
+}
+
+void ProgramWindowOpener::openCalibration()
+{
+    if (!Settings)
+        return;
+    if (!frmCalib)
+        frmCalib = new TfrmCalib(*Settings, DeviceInfo, frmPrincipal);
+    frmCalib->exec();
 }
 
 Program::Program(TDMPrincipal& dataModule, const QString& programDir)

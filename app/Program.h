@@ -29,6 +29,7 @@ class ProgramWindowOpener : public UnavailableWindowOpener
 public:
     explicit ProgramWindowOpener(Program& program) : m_program(program) {}
     void openAbout() override;
+    void openCalibration() override;
 
 private:
     Program& m_program;

@@ -4,6 +4,7 @@
 #include "UBIniSettings.h"
 #include "UBVersionInfo.h"
 #include "UfrmDataModule.h"
+#include "calibration/CalibrationDate.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -73,6 +74,8 @@ StartupConfig ProgramSteps::publishSettings()
     config.backup.interval = DeviceInfo.BackupInterval;
     config.backup.intervalUnit = DeviceInfo.BackupIntervalUnit;
     config.backup.pendingLimit = DeviceInfo.BackupPendingLimit;
+    config.lastCalibration = Settings->lastCalibration();
+    config.calibrationReminderDays = calibrationReminderDays(optionalSetting(QStringLiteral("OPCOES"), kCalibrationDaysKey));
     return config;
 }
 

@@ -4,6 +4,7 @@
 #include "MessageService.h"
 #include "ModuleInfoSource.h"
 #include "StartupProgress.h"
+#include "calibration/CalibrationDate.h"
 
 #include <QDir>
 
@@ -47,6 +48,10 @@ StartupOutcome StartupSequence::run()
     }
     if (failure)
         std::rethrow_exception(failure);
+    const QString reminder =
+        calibrationReminder(config.lastCalibration, config.calibrationReminderDays, m_steps.today());
+    if (!reminder.isEmpty())
+        showMessage(reminder, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
     return StartupOutcome::Started;
 }
 

@@ -26,6 +26,10 @@ struct StartupConfig
     QString captureModule;
     QString processingModule;
     AutoBackupRule backup;
+    /// MODULOS/ULTIMACALIB as stored, and the days after which the start-up reminds the
+    /// operator to calibrate (0: no reminder).
+    QString lastCalibration;
+    int calibrationReminderDays = 0;
 };
 
 class StartupSteps

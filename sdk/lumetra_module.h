@@ -474,7 +474,37 @@ typedef int32_t (*TProcessaImagemOrtoFn)(TLumetraWindow window, TLumetraStream* 
  *              writes it byte for byte as Calibração/<n>.txt.
  *   info       device information.
  *   (result)   exactly 1 means success, and the result stream is used only
- *              then and only when it is not empty.
+ *              then and only when it is not empty. Any other value is shown
+ *              to the operator as "Esfera não processada (código <value>)".
+ *
+ * The sphere is measured WITHOUT the current calibration (Coef.txt is not
+ * applied): the calibration is fitted from these raw values.
+ *
+ * Sphere file (the result text), one number per line, CR LF or LF:
+ *   line 1         the sphere's reference radius in mm, as given in radiusText;
+ *   lines 2..N+1   for ring 1..N (N = info->RingCount, ring 1 first) the mean
+ *                  axial radius of that ring in mm, as measured.
+ *   Either "." or "," is accepted as decimal separator (write "." where you
+ *   can: a module running under a Brazilian locale that writes "7,730000" is
+ *   still read correctly); no digit grouping; blank lines at the end are
+ *   ignored; lines beyond N are ignored. Every ring must have a line: a file
+ *   with fewer than N ring lines fails the calibration, naming the file.
+ *
+ * The host then fits, per ring r, the least-squares line
+ *   reference = a_r + b_r x measured
+ * through the four spheres (7.73, 8.05, 8.34 and 8.91 mm), and refuses the
+ * calibration unless: line 1 is the sphere's nominal radius within 0.005 mm;
+ * each ring's measured radius grows from sphere to sphere; each measured
+ * radius is within 5 % of its reference; the largest residual of a ring is at
+ * most 0.01 mm; 0.8 <= b_r <= 1.25.
+ *
+ * Coef.txt (Calibração/Coef.txt, written by the host, read by the processing
+ * module): 2 x N lines, a_1, b_1, a_2, b_2, ... in the shortest decimal form
+ * of up to 15 significant digits with "." (read either separator), CR LF. The
+ * processing module applies it in "ProcessaImagem" as
+ *   R_r = a_r + b_r x R_r,measured        (radius in mm, ring r)
+ * before turning radii into power (337.5 / R). The previous file is kept as
+ * Coef.anterior.txt; the host replaces Coef.txt only with a complete new file.
  */
 typedef int32_t (*TProcessaEsferaFn)(TLumetraWindow window, TLumetraStream* image,
                                      const char* radiusText, TLumetraStream* result,

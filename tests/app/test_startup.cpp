@@ -208,3 +208,38 @@ TEST(Startup, ErrorInALaterStepStillClosesTheSplashAndChecksTheBackup)
     EXPECT_FALSE(sequence2.started());
     EXPECT_EQ(log2.events, (QStringList{"version", "settings", "tipo", "publish"}));
 }
+
+TEST(Startup, RemindsOfAnOldCalibrationAfterTheBackupCheck)
+{
+    struct Case
+    {
+        QString lastCalibration;
+        int days;
+        bool reminds;
+    };
+    const Case cases[] = {
+        {QStringLiteral("01/12/2025 10:00:00"), 30, true},
+        {QStringLiteral("20/01/2026 10:00:00"), 30, false},
+        {QStringLiteral("01/12/2025 10:00:00"), 0, false},
+        {QString(), 30, false},
+    };
+    for (const Case& c : cases) {
+        RecordingMessageService recorder;
+        ScopedMessageService scope(&recorder);
+        Log log;
+        FakeSteps steps(log);
+        steps.config.mapModulesDir = QStringLiteral("/nao/existe");
+        steps.config.lastCalibration = c.lastCalibration;
+        steps.config.calibrationReminderDays = c.days;
+        RecordingProgress progress(log);
+        StartupSequence sequence(steps, progress);
+        EXPECT_EQ(sequence.run(), StartupOutcome::Started);
+        ASSERT_EQ(recorder.shown.size(), c.reminds ? 1 : 0) << c.lastCalibration.toStdString();
+        if (c.reminds) {
+            EXPECT_TRUE(recorder.shown[0].text.contains(QStringLiteral("01/12/2025, há 64 dias")))
+                << recorder.shown[0].text.toStdString();
+            EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("Atenção"));
+            EXPECT_EQ(log.events.last(), QStringLiteral("backup:close")) << "the reminder comes after the backup";
+        }
+    }
+}

@@ -2,7 +2,7 @@
 // a new report as JSON; "pdf" prints a stored report, or a freshly composed one, to PDF through
 // the painting function of the print preview and the printer.
 #include "Command.h"
-#include "Workstation.h"
+#include "WorkstationDatabase.h"
 
 #include "report/ReportComposer.h"
 #include "report/ReportEnvironment.h"
@@ -10,6 +10,7 @@
 #include "report/ReportSession.h"
 #include "report/ReportStore.h"
 
+#include "ConeLibrary.h"
 #include "ConvertError.h"
 #include "FbClient.h"
 #include "UBMapOperation.h"
@@ -17,6 +18,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -26,6 +28,29 @@ namespace {
 using namespace lumetra::report;
 
 const char* kName = "report";
+
+struct Workstation
+{
+    TBIniSettings settings;
+    TDMPrincipal dm;
+};
+
+/// The workstation's settings and database, and the cone-data library beside the executable
+/// when it is there (axial and tangential maps do without it).
+int openWorkstation(const Args& args, Workstation& ws)
+{
+    try {
+        if (!openWorkstationDatabase(args, ws.settings, ws.dm))
+            return 1;
+    } catch (const std::exception& e) {
+        return fail(kName, QString::fromUtf8(e.what()));
+    }
+    ConeLibrary& cone = coneLibrary();
+    const QString conePath = programDir() + QStringLiteral("/ViruZere.so");
+    if (!cone.loaded() && QFileInfo::exists(conePath))
+        cone.bind(conePath);
+    return 0;
+}
 
 int examOption(const Args& args, const QString& name, int& code)
 {
@@ -99,7 +124,7 @@ int runCompose(const QStringList& arguments)
     if (!unknown.isEmpty())
         return fail(kName, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
     Workstation ws;
-    if (int s = openWorkstation(kName, args, ws))
+    if (int s = openWorkstation(args, ws))
         return s;
     try {
         ReportSession session;
@@ -131,7 +156,7 @@ int runPdf(const QStringList& arguments)
     if (args.has(QStringLiteral("code")) == (args.has(QStringLiteral("od")) || args.has(QStringLiteral("os"))))
         return fail(kName, QStringLiteral("use --code LAUDO ou --od EXAME --os EXAME"), 2);
     Workstation ws;
-    if (int s = openWorkstation(kName, args, ws))
+    if (int s = openWorkstation(args, ws))
         return s;
     try {
         ReportSession session;
