@@ -247,18 +247,26 @@ void TfrmLaudo::colour(Box b)
         QTreeWidgetItem* top = item->parent() ? item->parent() : item;
         selected = trwLaudo->indexOfTopLevelItem(top) + 1;
     }
-    QList<QTextEdit::ExtraSelection> marks;
+    // Colours go into the document's character formats (adjacent placeholders such as
+    // "#14##15#" each keep theirs); the text itself, and so the session, is untouched.
+    const bool wasUpdating = m_updating;
+    m_updating = true;
+    QTextCursor all(edit->document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat plain;
+    plain.setForeground(edit->palette().color(QPalette::Text));
+    all.mergeCharFormat(plain);
     for (const Placeholder& p : placeholders(edit->toPlainText())) {
         if (p.number < 1 || p.number > 18)
             continue;
-        QTextEdit::ExtraSelection s;
-        s.cursor = QTextCursor(edit->document());
-        s.cursor.setPosition(int(p.start));
-        s.cursor.setPosition(int(p.start + p.length), QTextCursor::KeepAnchor);
-        s.format.setForeground(p.number == selected ? kRed : kBlue);
-        marks << s;
+        QTextCursor c(edit->document());
+        c.setPosition(int(p.start));
+        c.setPosition(int(p.start + p.length), QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        f.setForeground(p.number == selected ? kRed : kBlue);
+        c.mergeCharFormat(f);
     }
-    edit->setExtraSelections(marks);
+    m_updating = wasUpdating;
 }
 
 void TfrmLaudo::selectBox(Box b)
