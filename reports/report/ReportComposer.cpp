@@ -23,9 +23,10 @@ ComposedReport failed(const QString& text, const QString& caption)
 ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOperation& exam)
 {
     if (in.right.kind == ExamChoice::Unset || in.left.kind == ExamChoice::Unset)
-        return failed(QStringLiteral("Por favor, verifique se umas das caixas está vazia. Se não desejar um dos "
-                                     "olhos, escolha a opção \"Nenhum\"."),
-                      QStringLiteral("Informação"));
+        return failed(
+            QStringLiteral("Por favor, verifique se umas das caixas está vazia. Se não desejar um dos "
+                           "olhos, escolha a opção \"Nenhum\"."),
+            QStringLiteral("Informação"));
 
     ComposedReport out;
     out.map = in.map;
@@ -43,18 +44,22 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
         for (const ReportExam& e : exams)
             if (e.codigo == choice.examCode)
                 found = e;
-        const QString name = found.codigo ? found.caption() : QStringLiteral("código %1").arg(choice.examCode);
+        const QString name =
+            found.codigo ? found.caption() : QStringLiteral("código %1").arg(choice.examCode);
         if (found.codigo == 0 || !context.selectExam(found.codigo))
-            return failed(QStringLiteral("Não foi possivel selecionar o exame %1.").arg(name), QStringLiteral("Erro"));
+            return failed(QStringLiteral("Não foi possivel selecionar o exame %1.").arg(name),
+                          QStringLiteral("Erro"));
         const QString eyeName = eye == 0 ? QStringLiteral("OD") : QStringLiteral("OS");
         if (found.olho != eyeName)
-            return failed(QStringLiteral("O exame %1 não é do olho %2.").arg(name, eyeName), QStringLiteral("Erro"));
+            return failed(QStringLiteral("O exame %1 não é do olho %2.").arg(name, eyeName),
+                          QStringLiteral("Erro"));
 
         try {
             if (!exam.CarregaExame(examFilePrefix(in.examsDir, context.patientCode(), found.codigo)))
-                return failed(QStringLiteral("Não foi possível processar o mapa selecionado (exame %1). ERROMAP03")
-                                  .arg(name),
-                              QStringLiteral("Informação"));
+                return failed(
+                    QStringLiteral("Não foi possível processar o mapa selecionado (exame %1). ERROMAP03")
+                        .arg(name),
+                    QStringLiteral("Informação"));
             MapParameters p = in.params;
             TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(),
                                 p.correctionFactor, p.z0, p.coneType, p.ringCount);
@@ -62,12 +67,14 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
             result.k = maps.Ceratometria(1.5);
             result.maximum = maps.CurvaturaMaxima();
         } catch (const EMathError& e) {
-            return failed(QStringLiteral("Não foi possível calcular a ceratometria do exame %1: %2").arg(name, e.text()),
+            return failed(QStringLiteral("Não foi possível calcular a ceratometria do exame %1: %2")
+                              .arg(name, e.text()),
                           QStringLiteral("Erro"));
         } catch (const EConvertError& e) {
-            return failed(QStringLiteral("Não foi possível processar o mapa selecionado (exame %1): %2. ERROMAP03")
-                              .arg(name, e.text()),
-                          QStringLiteral("Informação"));
+            return failed(
+                QStringLiteral("Não foi possível processar o mapa selecionado (exame %1): %2. ERROMAP03")
+                    .arg(name, e.text()),
+                QStringLiteral("Informação"));
         }
         result.examCode = found.codigo;
         result.caption = found.caption();

@@ -39,7 +39,7 @@ struct EyeResult
 struct ComposedReport
 {
     bool ok = false;
-    QString error;       ///< the message shown when not ok
+    QString error; ///< the message shown when not ok
     EyeResult right, left;
     MapKind map = MapKind::Axial;
     std::array<QString, kBoxCount> boxes; ///< CE, OD, OS, CO, CM (with placeholders)

@@ -21,7 +21,8 @@ ReportExam examOfRow(const QVariantMap& row)
     return e;
 }
 
-const QString kExamColumns = QStringLiteral("SELECT CODIGO, OLHO, DATA, HORA, TIPOEXAME, CODRESP FROM EXAMES ");
+const QString kExamColumns =
+    QStringLiteral("SELECT CODIGO, OLHO, DATA, HORA, TIPOEXAME, CODRESP FROM EXAMES ");
 
 } // namespace
 
@@ -49,9 +50,7 @@ ReportExam readExam(TDMPrincipal& dm, int examCode)
 }
 
 DatabaseReportContext::DatabaseReportContext(TDMPrincipal& dm, int patientCode, int doctorCode)
-    : m_dm(dm)
-    , m_patient(patientCode)
-    , m_doctor(doctorCode)
+    : m_dm(dm), m_patient(patientCode), m_doctor(doctorCode)
 {
     m_name = TDPacientes(dm).SelectNomePacienteByCodigo(patientCode);
     m_exams = readPatientExams(dm, patientCode);

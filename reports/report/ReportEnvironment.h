@@ -11,7 +11,7 @@ namespace lumetra {
 class TDMPrincipal;
 class TBIniSettings;
 class TBMapOperation;
-}
+} // namespace lumetra
 
 namespace lumetra::report {
 
@@ -25,6 +25,7 @@ struct ReportEnvironment
 };
 
 /// The environment from a loaded settings file (the program runs with 32 rings).
-ReportEnvironment environmentFromSettings(const TBIniSettings& settings, TDMPrincipal& dm, TBMapOperation& exam);
+ReportEnvironment environmentFromSettings(const TBIniSettings& settings, TDMPrincipal& dm,
+                                          TBMapOperation& exam);
 
 } // namespace lumetra::report

@@ -52,7 +52,8 @@ QList<PageElement> pageLayout()
     // Label heights are one line of their font; the comments caption sits below the conclusion
     // area, which would otherwise cover it by 5 pixels.
     return {
-        PageElement{QStringLiteral("imgLogo"), QRectF(14, 8, 100, 100), 0, false, int(Qt::AlignCenter), false},
+        PageElement{QStringLiteral("imgLogo"), QRectF(14, 8, 100, 100), 0, false, int(Qt::AlignCenter),
+                    false},
         label(QStringLiteral("lblNomeCli"), 127, 13, 425, 24, 14, true),
         label(QStringLiteral("lblEnderecoCli"), 127, 39, 425, 17, 10),
         label(QStringLiteral("lblCidadeEst"), 127, 57, 425, 17, 10),
@@ -62,7 +63,8 @@ QList<PageElement> pageLayout()
         label(QStringLiteral("lblResponsavel"), 14, 148, 98, 17, 10),
         label(QStringLiteral("lblNomeMed"), 114, 147, 345, 20, 12, true),
         label(QStringLiteral("lblDataHora"), 464, 144, 122, 17, 10),
-        label(QStringLiteral("qrDataEmissao"), 589, 143, 120, 17, 10, true, int(Qt::AlignRight | Qt::AlignTop)),
+        label(QStringLiteral("qrDataEmissao"), 589, 143, 120, 17, 10, true,
+              int(Qt::AlignRight | Qt::AlignTop)),
         label(QStringLiteral("lblExames"), 14, 170, 63, 17, 10),
         label(QStringLiteral("qrExames"), 79, 170, 630, 17, 10),
         label(QStringLiteral("qrTipoMapa"), 14, 192, 690, 17, 10),
@@ -85,8 +87,9 @@ QList<PageElement> pageLayout()
 
 QString overflowMessage(const QStringList& boxes)
 {
-    return QStringLiteral("O texto da caixa %1 não cabe na página impressa, mesmo com a letra reduzida a 8 pontos. "
-                          "Abrevie o texto para que nada seja cortado.")
+    return QStringLiteral(
+               "O texto da caixa %1 não cabe na página impressa, mesmo com a letra reduzida a 8 pontos. "
+               "Abrevie o texto para que nada seja cortado.")
         .arg(boxes.join(QStringLiteral(", ")));
 }
 
@@ -101,32 +104,55 @@ QStringList paintReportPage(QPainter& painter, const ReportPageData& d)
     painter.setPen(Qt::black);
 
     const auto textOf = [&d](const QString& name) -> QString {
-        if (name == QLatin1String("lblNomeCli")) return d.clinicName;
-        if (name == QLatin1String("lblEnderecoCli")) return d.clinicAddress;
-        if (name == QLatin1String("lblCidadeEst")) return d.clinicCityState;
-        if (name == QLatin1String("lblFone")) return d.clinicPhone;
-        if (name == QLatin1String("lblNomePac")) return d.patientName;
-        if (name == QLatin1String("lblResponsavel")) return QStringLiteral("Responsável:");
-        if (name == QLatin1String("lblNomeMed") || name == QLatin1String("lblNomeMed2")) return d.doctorName;
-        if (name == QLatin1String("lblDataHora")) return QStringLiteral("Data/Hora Emissão:");
-        if (name == QLatin1String("qrDataEmissao")) return d.emission;
-        if (name == QLatin1String("lblExames")) return QStringLiteral("Exame(s):");
-        if (name == QLatin1String("qrExames")) return d.examsLine;
-        if (name == QLatin1String("qrTipoMapa")) return d.mapType;
-        if (name == QLatin1String("lblTitulo")) return QStringLiteral("Laudo");
-        if (name == QLatin1String("lblCE")) return boxCaption(Box::CE);
-        if (name == QLatin1String("lblOD")) return boxCaption(Box::OD);
-        if (name == QLatin1String("lblOS")) return boxCaption(Box::OS);
-        if (name == QLatin1String("lblCO")) return boxCaption(Box::CO);
-        if (name == QLatin1String("lblCM")) return d.boxes[int(Box::CM)].trimmed().isEmpty() ? QString() : boxCaption(Box::CM);
-        if (name == QLatin1String("lblAtenciosamente")) return QStringLiteral("Atenciosamente");
+        if (name == QLatin1String("lblNomeCli"))
+            return d.clinicName;
+        if (name == QLatin1String("lblEnderecoCli"))
+            return d.clinicAddress;
+        if (name == QLatin1String("lblCidadeEst"))
+            return d.clinicCityState;
+        if (name == QLatin1String("lblFone"))
+            return d.clinicPhone;
+        if (name == QLatin1String("lblNomePac"))
+            return d.patientName;
+        if (name == QLatin1String("lblResponsavel"))
+            return QStringLiteral("Responsável:");
+        if (name == QLatin1String("lblNomeMed") || name == QLatin1String("lblNomeMed2"))
+            return d.doctorName;
+        if (name == QLatin1String("lblDataHora"))
+            return QStringLiteral("Data/Hora Emissão:");
+        if (name == QLatin1String("qrDataEmissao"))
+            return d.emission;
+        if (name == QLatin1String("lblExames"))
+            return QStringLiteral("Exame(s):");
+        if (name == QLatin1String("qrExames"))
+            return d.examsLine;
+        if (name == QLatin1String("qrTipoMapa"))
+            return d.mapType;
+        if (name == QLatin1String("lblTitulo"))
+            return QStringLiteral("Laudo");
+        if (name == QLatin1String("lblCE"))
+            return boxCaption(Box::CE);
+        if (name == QLatin1String("lblOD"))
+            return boxCaption(Box::OD);
+        if (name == QLatin1String("lblOS"))
+            return boxCaption(Box::OS);
+        if (name == QLatin1String("lblCO"))
+            return boxCaption(Box::CO);
+        if (name == QLatin1String("lblCM"))
+            return d.boxes[int(Box::CM)].trimmed().isEmpty() ? QString() : boxCaption(Box::CM);
+        if (name == QLatin1String("lblAtenciosamente"))
+            return QStringLiteral("Atenciosamente");
         return {};
     };
     const auto boxOf = [](const QString& name) {
-        if (name == QLatin1String("qrCE")) return Box::CE;
-        if (name == QLatin1String("qrOD")) return Box::OD;
-        if (name == QLatin1String("qrOS")) return Box::OS;
-        if (name == QLatin1String("qrCO")) return Box::CO;
+        if (name == QLatin1String("qrCE"))
+            return Box::CE;
+        if (name == QLatin1String("qrOD"))
+            return Box::OD;
+        if (name == QLatin1String("qrOS"))
+            return Box::OS;
+        if (name == QLatin1String("qrCO"))
+            return Box::CO;
         return Box::CM;
     };
 
@@ -159,7 +185,8 @@ QStringList paintReportPage(QPainter& painter, const ReportPageData& d)
         QFont font = pageFont(points, false, device);
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
         auto fits = [&](const QFont& f) {
-            return QFontMetricsF(f, device).boundingRect(e.rect, flags, text).height() <= e.rect.height() + 0.01;
+            return QFontMetricsF(f, device).boundingRect(e.rect, flags, text).height() <=
+                   e.rect.height() + 0.01;
         };
         while (!fits(font) && points > kMinPoints) {
             points -= 0.5;

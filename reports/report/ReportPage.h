@@ -23,9 +23,9 @@ struct ReportPageData
     QImage logo; ///< the clinic logo (null: none)
     QString patientName;
     QString doctorName;
-    QString emission;  ///< "dd/MM/yy HH:mm:ss"
-    QString examsLine; ///< right-eye text, two spaces, left-eye text
-    QString mapType;   ///< "Mapa Tipo Axial" / "Mapa Tipo Tangencial"
+    QString emission;                     ///< "dd/MM/yy HH:mm:ss"
+    QString examsLine;                    ///< right-eye text, two spaces, left-eye text
+    QString mapType;                      ///< "Mapa Tipo Axial" / "Mapa Tipo Tangencial"
     std::array<QString, kBoxCount> boxes; ///< expanded CE, OD, OS, CO and CM as typed
 };
 

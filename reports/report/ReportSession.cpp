@@ -99,8 +99,8 @@ bool ReportSession::save(TDMPrincipal& dm, const QString& reportsDir, int patien
     std::array<QString, kBoxCount> texts;
     for (Box b : kAllBoxes)
         texts[int(b)] = b == Box::CM ? text(b) : expand(text(b));
-    const SaveOutcome outcome = saveNewReport(dm, reportsDir, patientCode, m_rightExam, m_leftExam, texts, now.date(),
-                                              now.time());
+    const SaveOutcome outcome =
+        saveNewReport(dm, reportsDir, patientCode, m_rightExam, m_leftExam, texts, now.date(), now.time());
     m_saving = false;
     if (outcome.saved) {
         m_saved = true;

@@ -78,9 +78,10 @@ void removeQuietly(const QString& path)
 QList<ReportEntry> listReports(TDMPrincipal& dm, int patientCode, int doctorCode)
 {
     QList<ReportEntry> out;
-    const auto rows = dm.selectRecords(QStringLiteral("SELECT CODIGO, MEDIDAOD, MEDIDAOS, DATA, HORA FROM LAUDOS "
-                                                      "WHERE CODPACIENTE = :CodPaciente ORDER BY CODIGO"),
-                                       {{QStringLiteral("CodPaciente"), patientCode}});
+    const auto rows =
+        dm.selectRecords(QStringLiteral("SELECT CODIGO, MEDIDAOD, MEDIDAOS, DATA, HORA FROM LAUDOS "
+                                        "WHERE CODPACIENTE = :CodPaciente ORDER BY CODIGO"),
+                         {{QStringLiteral("CodPaciente"), patientCode}});
     for (const QVariantMap& row : rows) {
         const ReportEntry e = entryOfRow(row);
         if (doctorCode == 0 || responsibleOf(dm, e.medidaOD) == doctorCode ||
@@ -90,8 +91,9 @@ QList<ReportEntry> listReports(TDMPrincipal& dm, int patientCode, int doctorCode
     return out;
 }
 
-SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patientCode, int medidaOD, int medidaOS,
-                          const std::array<QString, kBoxCount>& texts, const QDate& date, const QTime& time)
+SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patientCode, int medidaOD,
+                          int medidaOS, const std::array<QString, kBoxCount>& texts, const QDate& date,
+                          const QTime& time)
 {
     SaveOutcome out;
     auto fail = [&out](const QString& text) {
@@ -119,13 +121,15 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
         finalPath = reportFilePath(reportsDir, patientCode, code);
         if (QFileInfo::exists(finalPath)) {
             finalPath.clear(); // somebody else's file: never overwritten, never removed
-            return fail(QStringLiteral("Já existe um arquivo de laudo com o código %1. O laudo não foi salvo.")
-                            .arg(code));
+            return fail(
+                QStringLiteral("Já existe um arquivo de laudo com o código %1. O laudo não foi salvo.")
+                    .arg(code));
         }
         if (!temp.rename(finalPath)) {
             finalPath.clear();
-            return fail(QStringLiteral("Não foi possível gravar o arquivo de laudo %1. O laudo não foi salvo.")
-                            .arg(QDir::toNativeSeparators(reportFilePath(reportsDir, patientCode, code))));
+            return fail(
+                QStringLiteral("Não foi possível gravar o arquivo de laudo %1. O laudo não foi salvo.")
+                    .arg(QDir::toNativeSeparators(reportFilePath(reportsDir, patientCode, code))));
         }
         temp.setAutoRemove(false);
         unit.commit();
@@ -143,14 +147,14 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
 OpenedReport openReport(TDMPrincipal& dm, const QString& reportsDir, int patientCode, int reportCode)
 {
     OpenedReport out;
-    const QVariantMap row = dm.selectRecord(QStringLiteral("SELECT CODIGO, MEDIDAOD, MEDIDAOS, DATA, HORA FROM LAUDOS "
-                                                           "WHERE CODIGO = :Codigo AND CODPACIENTE = :CodPaciente"),
-                                            {{QStringLiteral("Codigo"), reportCode},
-                                             {QStringLiteral("CodPaciente"), patientCode}});
+    const QVariantMap row = dm.selectRecord(
+        QStringLiteral("SELECT CODIGO, MEDIDAOD, MEDIDAOS, DATA, HORA FROM LAUDOS "
+                       "WHERE CODIGO = :Codigo AND CODPACIENTE = :CodPaciente"),
+        {{QStringLiteral("Codigo"), reportCode}, {QStringLiteral("CodPaciente"), patientCode}});
     const QString path = reportFilePath(reportsDir, patientCode, reportCode);
     if (row.isEmpty() || !QFileInfo::exists(path)) {
-        showMessage(QStringLiteral("Arquivo de laudo não encontrado."), QStringLiteral("Informação"), MsgButtons::Ok,
-                    MsgIcon::Error);
+        showMessage(QStringLiteral("Arquivo de laudo não encontrado."), QStringLiteral("Informação"),
+                    MsgButtons::Ok, MsgIcon::Error);
         return out;
     }
     out.entry = entryOfRow(row);
@@ -176,14 +180,15 @@ OpenedReport openReport(TDMPrincipal& dm, const QString& reportsDir, int patient
         const TLaudoTextos t = LeLaudo(path);
         out.boxes = {t.condicoes, t.olhoDireito, t.olhoEsquerdo, t.conclusao, t.comentarios};
     } catch (const std::exception&) {
-        showMessage(QStringLiteral("Não foi possível ler o arquivo de laudo %1.").arg(QDir::toNativeSeparators(path)),
-                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        showMessage(
+            QStringLiteral("Não foi possível ler o arquivo de laudo %1.").arg(QDir::toNativeSeparators(path)),
+            QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         return out;
     }
     out.map = mapKindOfText(out.boxes[1] + out.boxes[2]);
     if (out.examMissing)
-        showMessage(QStringLiteral("Este laudo possui dados de exames já excluídos!"), QStringLiteral("Informação"),
-                    MsgButtons::Ok, MsgIcon::Information);
+        showMessage(QStringLiteral("Este laudo possui dados de exames já excluídos!"),
+                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
     out.ok = true;
     return out;
 }
@@ -199,12 +204,13 @@ bool deleteReport(TDMPrincipal& dm, const QString& reportsDir, int patientCode, 
     }
     const QString path = reportFilePath(reportsDir, patientCode, entry.codigo);
     if (!QFileInfo::exists(path)) {
-        showMessage(entry.text() + QStringLiteral(" não encontrado."), QStringLiteral("Informação"), MsgButtons::Ok,
-                    MsgIcon::Information);
+        showMessage(entry.text() + QStringLiteral(" não encontrado."), QStringLiteral("Informação"),
+                    MsgButtons::Ok, MsgIcon::Information);
     } else if (!QFile::remove(path) || QFileInfo::exists(path)) {
-        showMessage(QStringLiteral("%1 foi excluído do banco de dados, mas não foi possível apagar o arquivo %2.")
-                        .arg(entry.text(), QDir::toNativeSeparators(path)),
-                    QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+        showMessage(
+            QStringLiteral("%1 foi excluído do banco de dados, mas não foi possível apagar o arquivo %2.")
+                .arg(entry.text(), QDir::toNativeSeparators(path)),
+            QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
     } else {
         showMessage(entry.text() + QStringLiteral(" excluído com sucesso."), QStringLiteral("Informação"),
                     MsgButtons::Ok, MsgIcon::Information);

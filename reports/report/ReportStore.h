@@ -63,8 +63,9 @@ struct SaveOutcome
 /// the row inserted (code from the insert), the file renamed, then the commit. On any failure
 /// no row and no file are left and the message names what failed. An existing file of the new
 /// code is never overwritten. texts: the expanded boxes (CE, OD, OS, CO, CM).
-SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patientCode, int medidaOD, int medidaOS,
-                          const std::array<QString, kBoxCount>& texts, const QDate& date, const QTime& time);
+SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patientCode, int medidaOD,
+                          int medidaOS, const std::array<QString, kBoxCount>& texts, const QDate& date,
+                          const QTime& time);
 
 /// A stored report read back for showing and printing.
 struct OpenedReport

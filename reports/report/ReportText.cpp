@@ -10,11 +10,15 @@ namespace lumetra::report {
 QString boxLocal(Box box)
 {
     switch (box) {
-    case Box::CE: return QStringLiteral("CE");
+    case Box::CE:
+        return QStringLiteral("CE");
     case Box::OD:
-    case Box::OS: return QStringLiteral("DS");
-    case Box::CO: return QStringLiteral("CO");
-    case Box::CM: break;
+    case Box::OS:
+        return QStringLiteral("DS");
+    case Box::CO:
+        return QStringLiteral("CO");
+    case Box::CM:
+        break;
     }
     return {};
 }
@@ -22,11 +26,15 @@ QString boxLocal(Box box)
 int boxGroups(Box box)
 {
     switch (box) {
-    case Box::CE: return 3;
+    case Box::CE:
+        return 3;
     case Box::OD:
-    case Box::OS: return 7;
-    case Box::CO: return 16;
-    case Box::CM: break;
+    case Box::OS:
+        return 7;
+    case Box::CO:
+        return 16;
+    case Box::CM:
+        break;
     }
     return 0;
 }
@@ -34,11 +42,16 @@ int boxGroups(Box box)
 QString boxCaption(Box box)
 {
     switch (box) {
-    case Box::CE: return QStringLiteral("Condições do Exame");
-    case Box::OD: return QStringLiteral("Olho Direito");
-    case Box::OS: return QStringLiteral("Olho Esquerdo");
-    case Box::CO: return QStringLiteral("Conclusão");
-    case Box::CM: break;
+    case Box::CE:
+        return QStringLiteral("Condições do Exame");
+    case Box::OD:
+        return QStringLiteral("Olho Direito");
+    case Box::OS:
+        return QStringLiteral("Olho Esquerdo");
+    case Box::CO:
+        return QStringLiteral("Conclusão");
+    case Box::CM:
+        break;
     }
     return QStringLiteral("Comentários");
 }
@@ -46,11 +59,16 @@ QString boxCaption(Box box)
 QString boxKey(Box box)
 {
     switch (box) {
-    case Box::CE: return QStringLiteral("CE");
-    case Box::OD: return QStringLiteral("OD");
-    case Box::OS: return QStringLiteral("OS");
-    case Box::CO: return QStringLiteral("CO");
-    case Box::CM: break;
+    case Box::CE:
+        return QStringLiteral("CE");
+    case Box::OD:
+        return QStringLiteral("OD");
+    case Box::OS:
+        return QStringLiteral("OS");
+    case Box::CO:
+        return QStringLiteral("CO");
+    case Box::CM:
+        break;
     }
     return QStringLiteral("CM");
 }
@@ -97,7 +115,8 @@ QString fill(const QString& text, int group, const QString& phrase)
             continue;
         QString held = phrase;
         held.replace(u'#', QChar(kPhraseHash));
-        const QString content = phrase.isEmpty() ? QString::number(group) : QString::number(group) + u'-' + held;
+        const QString content =
+            phrase.isEmpty() ? QString::number(group) : QString::number(group) + u'-' + held;
         QString out = text;
         out.replace(p.start, p.length, u'#' + content + u'#');
         return out;
@@ -168,18 +187,21 @@ QString eyeTemplate(const TDadosCeratometria& k, double maximum, MapKind map)
 {
     const QString middle =
         map == MapKind::Tangential
-            ? QStringLiteral(" D, #6# no mapa de construção Tangencial. A Ceratometria Simulada Ortogonalmente "
-                             "Corrigida dos 3 mm centrais da córnea, segundo o mapa de construção tangencial, revela "
-                             "#7# astigmatismo corneano de ")
-            : QStringLiteral(" D, #6# no mapa de construção Axial (ou Sagital, com eixo passando pelo ápice "
-                             "corneano). A Ceratometria Simulada Ortogonalmente Corrigida dos 3 mm centrais da "
-                             "córnea, segundo o mapa de construção axial, revela #7# astigmatismo corneano de ");
+            ? QStringLiteral(
+                  " D, #6# no mapa de construção Tangencial. A Ceratometria Simulada Ortogonalmente "
+                  "Corrigida dos 3 mm centrais da córnea, segundo o mapa de construção tangencial, revela "
+                  "#7# astigmatismo corneano de ")
+            : QStringLiteral(
+                  " D, #6# no mapa de construção Axial (ou Sagital, com eixo passando pelo ápice "
+                  "corneano). A Ceratometria Simulada Ortogonalmente Corrigida dos 3 mm centrais da "
+                  "córnea, segundo o mapa de construção axial, revela #7# astigmatismo corneano de ");
     const QString steep = QString::number(k.eixoCurvo);
     const QString flat = QString::number(k.eixoPlano);
     return QStringLiteral("Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de ") +
            reportNumber(maximum) + middle + reportNumber(k.deltaK) + QStringLiteral(" D @ ") + steep +
            QStringLiteral("º com meridianos de ") + reportNumber(k.K1) + QStringLiteral(" D @ ") + steep +
-           QStringLiteral("º e ") + reportNumber(k.K2) + QStringLiteral(" D @ ") + flat + QStringLiteral("º.");
+           QStringLiteral("º e ") + reportNumber(k.K2) + QStringLiteral(" D @ ") + flat +
+           QStringLiteral("º.");
 }
 
 QString conclusionTemplate(bool right, bool left)
@@ -202,7 +224,8 @@ MapKind mapKindOfText(const QString& eyeText)
 
 QString mapTypeLine(MapKind map)
 {
-    return map == MapKind::Tangential ? QStringLiteral("Mapa Tipo Tangencial") : QStringLiteral("Mapa Tipo Axial");
+    return map == MapKind::Tangential ? QStringLiteral("Mapa Tipo Tangencial")
+                                      : QStringLiteral("Mapa Tipo Axial");
 }
 
 } // namespace lumetra::report

@@ -13,10 +13,7 @@
 
 namespace lumetra::report {
 
-TfrmLauRelat::TfrmLauRelat(ReportPageData data)
-    : m_data(std::move(data))
-{
-}
+TfrmLauRelat::TfrmLauRelat(ReportPageData data) : m_data(std::move(data)) {}
 
 std::function<QString(QWidget*)>& TfrmLauRelat::pdfPathChooser()
 {
@@ -74,8 +71,8 @@ bool TfrmLauRelat::print(QWidget* parent)
             return false;
         QPainter painter;
         if (!painter.begin(&printer)) {
-            showMessage(QStringLiteral("Não foi possível imprimir o laudo."), QStringLiteral("Erro"), MsgButtons::Ok,
-                        MsgIcon::Error);
+            showMessage(QStringLiteral("Não foi possível imprimir o laudo."), QStringLiteral("Erro"),
+                        MsgButtons::Ok, MsgIcon::Error);
             return false;
         }
         overflow = paintReportPage(painter, m_data);
@@ -87,8 +84,9 @@ bool TfrmLauRelat::print(QWidget* parent)
     if (path.isEmpty())
         return false;
     if (!writeReportPdf(m_data, path, &overflow)) {
-        showMessage(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(QDir::toNativeSeparators(path)),
-                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        showMessage(
+            QStringLiteral("Não foi possível gravar o arquivo %1.").arg(QDir::toNativeSeparators(path)),
+            QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         return false;
     }
     warnOverflow(overflow);

@@ -37,11 +37,16 @@ void setBackground(QPlainTextEdit* edit, const QColor& colour)
 QString treeCaption(Box box)
 {
     switch (box) {
-    case Box::CE: return QStringLiteral("Textos para Condições do Exame");
-    case Box::OD: return QStringLiteral("Textos para o Olho Direito");
-    case Box::OS: return QStringLiteral("Textos para o Olho Esquerdo");
-    case Box::CO: return QStringLiteral("Textos para a Conclusão");
-    case Box::CM: break;
+    case Box::CE:
+        return QStringLiteral("Textos para Condições do Exame");
+    case Box::OD:
+        return QStringLiteral("Textos para o Olho Direito");
+    case Box::OS:
+        return QStringLiteral("Textos para o Olho Esquerdo");
+    case Box::CO:
+        return QStringLiteral("Textos para a Conclusão");
+    case Box::CM:
+        break;
     }
     return QStringLiteral("Textos Padrão");
 }
@@ -49,11 +54,16 @@ QString treeCaption(Box box)
 const char* boxObjectName(Box box)
 {
     switch (box) {
-    case Box::CE: return "reCE";
-    case Box::OD: return "reOD";
-    case Box::OS: return "reOS";
-    case Box::CO: return "reCO";
-    case Box::CM: break;
+    case Box::CE:
+        return "reCE";
+    case Box::OD:
+        return "reOD";
+    case Box::OS:
+        return "reOS";
+    case Box::CO:
+        return "reCO";
+    case Box::CM:
+        break;
     }
     return "reCM";
 }
@@ -61,9 +71,7 @@ const char* boxObjectName(Box box)
 } // namespace
 
 TfrmLaudo::TfrmLaudo(const ReportEnvironment& env, ReportContext& context, QWidget* parent)
-    : QDialog(parent)
-    , m_env(env)
-    , m_context(context)
+    : QDialog(parent), m_env(env), m_context(context)
 {
     setObjectName(QStringLiteral("frmLaudo"));
     setWindowTitle(QStringLiteral("Laudo"));
@@ -144,7 +152,8 @@ TfrmLaudo::TfrmLaudo(const ReportEnvironment& env, ReportContext& context, QWidg
     connect(btnVisualizar, &QPushButton::clicked, this, [this] { btnVisualizarClick(); });
     connect(btnSalvar, &QPushButton::clicked, this, [this] { btnSalvarClick(); });
     connect(btnFechar, &QPushButton::clicked, this, [this] { btnFecharClick(); });
-    connect(trwLaudo, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { trwLaudoDblClick(item); });
+    connect(trwLaudo, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { trwLaudoDblClick(item); });
     connect(trwLaudo, &QTreeWidget::currentItemChanged, this, [this] {
         if (m_current != Box::CM) {
             colour(m_current);
@@ -232,8 +241,9 @@ void TfrmLaudo::boxTextChanged(Box b)
         m_boxes[int(b)]->setTextCursor(c);
         m_updating = false;
         if (!bad.isNull())
-            showMessage(QStringLiteral("O caractere \"%1\" não pode ser gravado no laudo e foi recusado.").arg(bad),
-                        QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+            showMessage(
+                QStringLiteral("O caractere \"%1\" não pode ser gravado no laudo e foi recusado.").arg(bad),
+                QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
     }
     colour(b);
 }
@@ -330,13 +340,12 @@ void TfrmLaudo::btnSalvarClick()
     if (!m_session.editable() || !m_env.dm)
         return;
     const SaveCheck check = m_session.checkRequired();
-    if (check.incomplete &&
-        showMessage(check.question(), QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) ==
-            MsgAnswer::Yes)
+    if (check.incomplete && showMessage(check.question(), QStringLiteral("Informação"), MsgButtons::YesNo,
+                                        MsgIcon::Question) == MsgAnswer::Yes)
         return;
     btnSalvar->setEnabled(false); // a second press while saving cannot make a second report
-    const bool saved = m_session.save(*m_env.dm, m_env.reportsDir, m_context.patientCode(),
-                                      QDateTime::currentDateTime());
+    const bool saved =
+        m_session.save(*m_env.dm, m_env.reportsDir, m_context.patientCode(), QDateTime::currentDateTime());
     btnSalvar->setEnabled(true);
     if (saved)
         trwLaudo->clear();
@@ -346,7 +355,8 @@ void TfrmLaudo::btnSalvarClick()
 ReportPageData TfrmLaudo::pageData() const
 {
     ReportPageData d = m_session.pageData(m_context.patientName(), QDateTime::currentDateTime());
-    loadClinic(d, m_env.rootDir, m_env.clinicName, m_env.clinicAddress, m_env.clinicCityState, m_env.clinicPhone);
+    loadClinic(d, m_env.rootDir, m_env.clinicName, m_env.clinicAddress, m_env.clinicCityState,
+               m_env.clinicPhone);
     return d;
 }
 

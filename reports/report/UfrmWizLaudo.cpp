@@ -19,9 +19,7 @@
 namespace lumetra::report {
 
 TfrmWizLaudo::TfrmWizLaudo(const ReportEnvironment& env, ReportContext& context, QWidget* parent)
-    : QDialog(parent)
-    , m_env(env)
-    , m_context(context)
+    : QDialog(parent), m_env(env), m_context(context)
 {
     setObjectName(QStringLiteral("frmWizLaudo"));
     setWindowTitle(QStringLiteral("Assistente de Laudo"));
@@ -124,8 +122,8 @@ void TfrmWizLaudo::fillLists()
 void TfrmWizLaudo::optionChanged()
 {
     const bool novo = rgNovoLau->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(cmbOD), static_cast<QWidget*>(cmbOS), static_cast<QWidget*>(lblOD),
-                       static_cast<QWidget*>(lblOS)})
+    for (QWidget* w : {static_cast<QWidget*>(cmbOD), static_cast<QWidget*>(cmbOS),
+                       static_cast<QWidget*>(lblOD), static_cast<QWidget*>(lblOS)})
         w->setEnabled(novo);
     cmbEscLaudo->setEnabled(rbLauExist->isChecked());
     cmbExcLaudo->setEnabled(rbExcLaudo->isChecked());
@@ -170,8 +168,8 @@ void TfrmWizLaudo::btnOKClick()
     }
     if (rbLauExist->isChecked()) {
         if (cmbEscLaudo->currentIndex() < 0) {
-            showMessage(QStringLiteral("Por favor, selecione um laudo para ser aberto."), QStringLiteral("Informação"),
-                        MsgButtons::Ok, MsgIcon::Information);
+            showMessage(QStringLiteral("Por favor, selecione um laudo para ser aberto."),
+                        QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
             return;
         }
         TfrmLaudo editor(m_env, m_context, this);
@@ -189,13 +187,14 @@ void TfrmWizLaudo::btnOKClick()
     if (rbExcLaudo->isChecked()) {
         const int index = cmbExcLaudo->currentIndex();
         if (index < 0) {
-            showMessage(QStringLiteral("Por favor, selecione um laudo para ser excluído."), QStringLiteral("Informação"),
-                        MsgButtons::Ok, MsgIcon::Information);
+            showMessage(QStringLiteral("Por favor, selecione um laudo para ser excluído."),
+                        QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
             return;
         }
         const ReportEntry entry = m_reports.at(index);
-        if (showMessage(QStringLiteral("Confirma exclusão do ") + entry.text() + u'?', QStringLiteral("Informação"),
-                        MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes &&
+        if (showMessage(QStringLiteral("Confirma exclusão do ") + entry.text() + u'?',
+                        QStringLiteral("Informação"), MsgButtons::YesNo,
+                        MsgIcon::Question) == MsgAnswer::Yes &&
             deleteReport(*m_env.dm, m_env.reportsDir, m_context.patientCode(), entry)) {
             m_reports.removeAt(index);
             cmbEscLaudo->removeItem(index);

@@ -68,12 +68,14 @@ int patientOf(Workstation& ws, int od, int os, int& patient)
     for (int code : {od, os}) {
         if (code == 0)
             continue;
-        const QVariant p = ws.dm.selectValue(QStringLiteral("SELECT CODPACIENTE FROM EXAMES WHERE CODIGO = :Codigo"),
-                                             {{QStringLiteral("Codigo"), code}}, QStringLiteral("CODPACIENTE"));
+        const QVariant p =
+            ws.dm.selectValue(QStringLiteral("SELECT CODPACIENTE FROM EXAMES WHERE CODIGO = :Codigo"),
+                              {{QStringLiteral("Codigo"), code}}, QStringLiteral("CODPACIENTE"));
         if (p.isNull())
             return fail(kName, QStringLiteral("exame não encontrado: %1").arg(code));
         if (patient && patient != p.toInt())
-            return fail(kName, QStringLiteral("os exames %1 e %2 são de pacientes diferentes").arg(od).arg(os), 2);
+            return fail(kName,
+                        QStringLiteral("os exames %1 e %2 são de pacientes diferentes").arg(od).arg(os), 2);
         patient = p.toInt();
     }
     return 0;
@@ -119,8 +121,8 @@ int runCompose(const QStringList& arguments)
     const Args args(arguments);
     if (!args.error().isEmpty())
         return fail(kName, args.error(), 2);
-    const QStringList unknown = args.unknown({QStringLiteral("od"), QStringLiteral("os"), QStringLiteral("map"),
-                                              QStringLiteral("ini")});
+    const QStringList unknown = args.unknown(
+        {QStringLiteral("od"), QStringLiteral("os"), QStringLiteral("map"), QStringLiteral("ini")});
     if (!unknown.isEmpty())
         return fail(kName, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
     Workstation ws;
@@ -146,14 +148,16 @@ int runPdf(const QStringList& arguments)
     const Args args(arguments);
     if (!args.error().isEmpty())
         return fail(kName, args.error(), 2);
-    const QStringList unknown = args.unknown({QStringLiteral("code"), QStringLiteral("od"), QStringLiteral("os"),
-                                              QStringLiteral("map"), QStringLiteral("out"), QStringLiteral("ini")});
+    const QStringList unknown =
+        args.unknown({QStringLiteral("code"), QStringLiteral("od"), QStringLiteral("os"),
+                      QStringLiteral("map"), QStringLiteral("out"), QStringLiteral("ini")});
     if (!unknown.isEmpty())
         return fail(kName, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
     const QString outPath = args.value(QStringLiteral("out"));
     if (outPath.isEmpty())
         return fail(kName, QStringLiteral("--out ARQUIVO.pdf é obrigatório"), 2);
-    if (args.has(QStringLiteral("code")) == (args.has(QStringLiteral("od")) || args.has(QStringLiteral("os"))))
+    if (args.has(QStringLiteral("code")) ==
+        (args.has(QStringLiteral("od")) || args.has(QStringLiteral("os"))))
         return fail(kName, QStringLiteral("use --code LAUDO ou --od EXAME --os EXAME"), 2);
     Workstation ws;
     if (int s = openWorkstation(args, ws))
@@ -165,11 +169,14 @@ int runPdf(const QStringList& arguments)
             bool ok = false;
             const int code = args.value(QStringLiteral("code")).toInt(&ok);
             const QVariant patient =
-                ok ? ws.dm.selectValue(QStringLiteral("SELECT CODPACIENTE FROM LAUDOS WHERE CODIGO = :Codigo"),
-                                       {{QStringLiteral("Codigo"), code}}, QStringLiteral("CODPACIENTE"))
+                ok ? ws.dm.selectValue(
+                         QStringLiteral("SELECT CODPACIENTE FROM LAUDOS WHERE CODIGO = :Codigo"),
+                         {{QStringLiteral("Codigo"), code}}, QStringLiteral("CODPACIENTE"))
                    : QVariant();
             if (patient.isNull())
-                return fail(kName, QStringLiteral("laudo não encontrado: %1").arg(args.value(QStringLiteral("code"))));
+                return fail(
+                    kName,
+                    QStringLiteral("laudo não encontrado: %1").arg(args.value(QStringLiteral("code"))));
             const OpenedReport opened = openReport(ws.dm, ws.settings.reportsDir(), patient.toInt(), code);
             if (!opened.ok)
                 return fail(kName, QStringLiteral("laudo %1 não pôde ser lido").arg(code));
@@ -183,7 +190,8 @@ int runPdf(const QStringList& arguments)
                    ws.settings.clinicCityState(), ws.settings.clinicPhone());
         QStringList overflow;
         if (!writeReportPdf(page, outPath, &overflow))
-            return fail(kName, QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(outPath)));
+            return fail(kName,
+                        QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(outPath)));
         if (!overflow.isEmpty())
             std::fprintf(stderr, "%s\n", qPrintable(overflowMessage(overflow)));
         std::printf("%s\n", qPrintable(QDir::toNativeSeparators(outPath)));
@@ -209,9 +217,10 @@ int runReport(const QStringList& arguments)
 } // namespace
 } // namespace lumetra::cli
 
-LUMETRA_CLI_COMMAND("report",
-                    "compose --od EXAME --os EXAME [--map axial|tangential] [--ini ARQUIVO]\n"
-                    "      os cinco textos compostos de um laudo novo (JSON; 0 para nenhum exame)\n"
-                    "  report pdf (--code LAUDO | --od EXAME --os EXAME [--map axial|tangential]) --out ARQUIVO.pdf "
-                    "[--ini ARQUIVO]\n      um laudo gravado, ou composto agora, em PDF",
-                    lumetra::cli::runReport, true);
+LUMETRA_CLI_COMMAND(
+    "report",
+    "compose --od EXAME --os EXAME [--map axial|tangential] [--ini ARQUIVO]\n"
+    "      os cinco textos compostos de um laudo novo (JSON; 0 para nenhum exame)\n"
+    "  report pdf (--code LAUDO | --od EXAME --os EXAME [--map axial|tangential]) --out ARQUIVO.pdf "
+    "[--ini ARQUIVO]\n      um laudo gravado, ou composto agora, em PDF",
+    lumetra::cli::runReport, true);

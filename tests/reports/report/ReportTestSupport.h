@@ -42,8 +42,7 @@ inline double toricPower(int meridian, double ksteep, double kflat, int steepAxi
 class ReportWorkstation
 {
 public:
-    ReportWorkstation()
-        : db(Backend::Embedded)
+    ReportWorkstation() : db(Backend::Embedded)
     {
         ensureWidgetsApp();
         dm = db.connect();
@@ -64,11 +63,12 @@ public:
 
     /// An exam row and its files: ring j at j x 12 image units, the power of each meridian
     /// from the toric model (a sphere when ksteep == kflat).
-    int addExam(const QString& eye, const QDateTime& when, double ksteep, double kflat, int steepAxis, int doctor = 0)
+    int addExam(const QString& eye, const QDateTime& when, double ksteep, double kflat, int steepAxis,
+                int doctor = 0)
     {
-        const int code = TDExames(*dm).InsertExames(patient, doctor ? doctor : doctorA, when.date(), when.time(), eye,
-                                                    0.9, QStringLiteral("T"), QString(), QString(), QString(), 32,
-                                                    QStringLiteral("4"));
+        const int code = TDExames(*dm).InsertExames(patient, doctor ? doctor : doctorA, when.date(),
+                                                    when.time(), eye, 0.9, QStringLiteral("T"), QString(),
+                                                    QString(), QString(), 32, QStringLiteral("4"));
         TMatrizAngAnel d{}, m{};
         TMatrizAng n{};
         for (int i = 0; i < kMeridians; ++i) {
@@ -107,7 +107,8 @@ public:
 
     int reportRows()
     {
-        return dm->selectValue(QStringLiteral("SELECT COUNT(*) FROM LAUDOS"), {}, QStringLiteral("COUNT")).toInt();
+        return dm->selectValue(QStringLiteral("SELECT COUNT(*) FROM LAUDOS"), {}, QStringLiteral("COUNT"))
+            .toInt();
     }
     QStringList reportFiles() const
     {

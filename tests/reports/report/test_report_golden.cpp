@@ -72,9 +72,9 @@ protected:
         EXPECT_TRUE(run().setEye(e));
         const ProcessedExam exam = run().process(run().capture(selector));
         EXPECT_EQ(exam.result, 1);
-        const int code = TDExames(m_dm).InsertExames(m_patient, m_doctor, QDate(2026, 2, 14), time, olho, exam.indConf,
-                                                     QStringLiteral("T"), QString(), QString(), QString(), 32,
-                                                     QStringLiteral("4"));
+        const int code = TDExames(m_dm).InsertExames(m_patient, m_doctor, QDate(2026, 2, 14), time, olho,
+                                                     exam.indConf, QStringLiteral("T"), QString(), QString(),
+                                                     QString(), 32, QStringLiteral("4"));
         ExamFileContext ctx;
         ctx.examsDir = m_settings.examsDir();
         GravaArquivoD(ctx, m_patient, code, exam.d);
@@ -106,14 +106,26 @@ protected:
 // Golden texts: the paragraphs the measured exams compose to. The numbers are the simulated
 // instrument's measurement of the model eyes (sphere 7.80 mm = 43.27 D; toric 7.60 / 7.95 mm =
 // 44.41 / 42.45 D, steep meridian at 35 degrees).
-const char* const kAxialOD = 
-    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 43.28 D, #6# no mapa de construção Axial (ou Sagital, com eixo passando pelo ápice corneano). A Ceratometria Simulada Ortogonalmente Corrigida dos 3 mm centrais da córnea, segundo o mapa de construção axial, revela #7# astigmatismo corneano de 0.00 D @ 33º com meridianos de 43.27 D @ 33º e 43.27 D @ 123º.";
-const char* const kAxialOS = 
-    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 44.43 D, #6# no mapa de construção Axial (ou Sagital, com eixo passando pelo ápice corneano). A Ceratometria Simulada Ortogonalmente Corrigida dos 3 mm centrais da córnea, segundo o mapa de construção axial, revela #7# astigmatismo corneano de 1.95 D @ 35º com meridianos de 44.40 D @ 35º e 42.45 D @ 125º.";
-const char* const kTangentialOD = 
-    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 43.93 D, #6# no mapa de construção Tangencial. A Ceratometria Simulada Ortogonalmente Corrigida dos 3 mm centrais da córnea, segundo o mapa de construção tangencial, revela #7# astigmatismo corneano de 0.00 D @ 0º com meridianos de 43.29 D @ 0º e 43.29 D @ 90º.";
-const char* const kTangentialOS = 
-    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 46.21 D, #6# no mapa de construção Tangencial. A Ceratometria Simulada Ortogonalmente Corrigida dos 3 mm centrais da córnea, segundo o mapa de construção tangencial, revela #7# astigmatismo corneano de 1.99 D @ 35º com meridianos de 44.44 D @ 35º e 42.46 D @ 125º.";
+const char* const kAxialOD =
+    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 43.28 D, #6# no mapa de "
+    "construção Axial (ou Sagital, com eixo passando pelo ápice corneano). A Ceratometria Simulada "
+    "Ortogonalmente Corrigida dos 3 mm centrais da córnea, segundo o mapa de construção axial, revela #7# "
+    "astigmatismo corneano de 0.00 D @ 33º com meridianos de 43.27 D @ 33º e 43.27 D @ 123º.";
+const char* const kAxialOS =
+    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 44.43 D, #6# no mapa de "
+    "construção Axial (ou Sagital, com eixo passando pelo ápice corneano). A Ceratometria Simulada "
+    "Ortogonalmente Corrigida dos 3 mm centrais da córnea, segundo o mapa de construção axial, revela #7# "
+    "astigmatismo corneano de 1.95 D @ 35º com meridianos de 44.40 D @ 35º e 42.45 D @ 125º.";
+const char* const kTangentialOD =
+    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 43.93 D, #6# no mapa de "
+    "construção Tangencial. A Ceratometria Simulada Ortogonalmente Corrigida dos 3 mm centrais da córnea, "
+    "segundo o mapa de construção tangencial, revela #7# astigmatismo corneano de 0.00 D @ 0º com meridianos "
+    "de 43.29 D @ 0º e 43.29 D @ 90º.";
+const char* const kTangentialOS =
+    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 46.21 D, #6# no mapa de "
+    "construção Tangencial. A Ceratometria Simulada Ortogonalmente Corrigida dos 3 mm centrais da córnea, "
+    "segundo o mapa de construção tangencial, revela #7# astigmatismo corneano de 1.99 D @ 35º com "
+    "meridianos de 44.44 D @ 35º e 42.46 D @ 125º.";
 
 TEST_F(ReportGoldenTest, ComposedParagraphsOfModelEyes)
 {
@@ -165,7 +177,8 @@ TEST(ReportCommandLine, ComposeAndPdf)
 
     auto cli = [&](const QStringList& arguments, QByteArray* output) {
         QProcess p;
-        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), arguments + QStringList{QStringLiteral("--ini"), ini});
+        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                arguments + QStringList{QStringLiteral("--ini"), ini});
         EXPECT_TRUE(p.waitForFinished(120000));
         const QByteArray out = p.readAllStandardOutput();
         *output = out + '\n' + p.readAllStandardError();
@@ -173,7 +186,8 @@ TEST(ReportCommandLine, ComposeAndPdf)
     };
     QByteArray out;
     ASSERT_EQ(cli({QStringLiteral("report"), QStringLiteral("compose"), QStringLiteral("--od"), codes[0],
-                   QStringLiteral("--os"), QStringLiteral("0"), QStringLiteral("--map"), QStringLiteral("tangential")},
+                   QStringLiteral("--os"), QStringLiteral("0"), QStringLiteral("--map"),
+                   QStringLiteral("tangential")},
                   &out),
               0)
         << out.toStdString();
@@ -184,15 +198,16 @@ TEST(ReportCommandLine, ComposeAndPdf)
     EXPECT_EQ(boxes.value(QStringLiteral("CE")).toString(), conditionsTemplate());
     EXPECT_TRUE(boxes.contains(QStringLiteral("CM")));
 
-    EXPECT_EQ(cli({QStringLiteral("report"), QStringLiteral("compose"), QStringLiteral("--od"), QStringLiteral("999"),
-                   QStringLiteral("--os"), QStringLiteral("0")},
+    EXPECT_EQ(cli({QStringLiteral("report"), QStringLiteral("compose"), QStringLiteral("--od"),
+                   QStringLiteral("999"), QStringLiteral("--os"), QStringLiteral("0")},
                   &out),
               1);
-    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("exame não encontrado: 999"))) << out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("exame não encontrado: 999")))
+        << out.toStdString();
 
     const QString pdf = ws.filePath(QStringLiteral("laudo.pdf"));
-    ASSERT_EQ(cli({QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), codes[0], QStringLiteral("--os"),
-                   codes[1], QStringLiteral("--out"), pdf},
+    ASSERT_EQ(cli({QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), codes[0],
+                   QStringLiteral("--os"), codes[1], QStringLiteral("--out"), pdf},
                   &out),
               0)
         << out.toStdString();
@@ -202,7 +217,8 @@ TEST(ReportCommandLine, ComposeAndPdf)
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(20000));
     const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-    for (const QString& needle : {kPatient, QStringLiteral("Dr. Carlos Mendes"), QStringLiteral("OD - 14/02/2026 10:00:01 OS - 14/02/2026 10:02:03"),
+    for (const QString& needle : {kPatient, QStringLiteral("Dr. Carlos Mendes"),
+                                  QStringLiteral("OD - 14/02/2026 10:00:01 OS - 14/02/2026 10:02:03"),
                                   QStringLiteral("Mapa Tipo Axial")})
         EXPECT_TRUE(page.contains(needle)) << needle.toStdString() << "\n" << page.toStdString();
 }

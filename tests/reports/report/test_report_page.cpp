@@ -45,10 +45,7 @@ TEST(ReportPage, GeometryNoTwoAreasOverlap)
 class ReportPageTest : public ::testing::Test
 {
 protected:
-    ReportPageTest()
-        : scoped(&messages)
-    {
-    }
+    ReportPageTest() : scoped(&messages) {}
     ReportWorkstation ws;
     RecordingMessageService messages;
     ScopedMessageService scoped;
@@ -67,11 +64,13 @@ TEST_F(ReportPageTest, PdfHoldsTheReport)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) not installed";
-    const int od = ws.addExam(QStringLiteral("OD"), QDateTime(QDate(2025, 5, 2), QTime(14, 1, 2)), 44.0, 42.5, 0);
+    const int od =
+        ws.addExam(QStringLiteral("OD"), QDateTime(QDate(2025, 5, 2), QTime(14, 1, 2)), 44.0, 42.5, 0);
     ws.dm->PCommitDataBase();
     auto ctx = ws.context(ws.doctorA);
-    const ComposedReport c =
-        compose(*ctx, ComposeInputs{ExamChoice::exam(od), ExamChoice::none(), MapKind::Axial, {}, ws.examsDir}, ws.exam);
+    const ComposedReport c = compose(
+        *ctx, ComposeInputs{ExamChoice::exam(od), ExamChoice::none(), MapKind::Axial, {}, ws.examsDir},
+        ws.exam);
     ASSERT_TRUE(c.ok);
     ReportSession s;
     s.startNew(c, ctx->doctorName());
@@ -87,10 +86,12 @@ TEST_F(ReportPageTest, PdfHoldsTheReport)
     const QString text = pdfText(pdf);
     const QString flat = text.simplified(); // pdftotext gives runs of blanks as one
     for (const QString& needle :
-         {QStringLiteral("Maria da Silva"), QStringLiteral("Dra. Ana Lima"), QStringLiteral("OD - 02/05/2025 14:01:02  Nenhum"),
-          QStringLiteral("Mapa Tipo Axial"), QStringLiteral("Clínica Visão Clara"), QStringLiteral("03/05/25 08:00:00"),
-          QStringLiteral("44.00 D @ %1º").arg(c.right.k.eixoCurvo), QStringLiteral("42.50 D @ %1º").arg(c.right.k.eixoPlano),
-          QStringLiteral("1.50 D"), QStringLiteral("Astigmatismo regular"), QStringLiteral("Retorno em # 6 meses"),
+         {QStringLiteral("Maria da Silva"), QStringLiteral("Dra. Ana Lima"),
+          QStringLiteral("OD - 02/05/2025 14:01:02  Nenhum"), QStringLiteral("Mapa Tipo Axial"),
+          QStringLiteral("Clínica Visão Clara"), QStringLiteral("03/05/25 08:00:00"),
+          QStringLiteral("44.00 D @ %1º").arg(c.right.k.eixoCurvo),
+          QStringLiteral("42.50 D @ %1º").arg(c.right.k.eixoPlano), QStringLiteral("1.50 D"),
+          QStringLiteral("Astigmatismo regular"), QStringLiteral("Retorno em # 6 meses"),
           QStringLiteral("Comentários"), QStringLiteral("Atenciosamente")})
         EXPECT_TRUE(flat.contains(needle.simplified())) << needle.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(flat.contains(u'#' + QString::number(1))) << "an unfilled placeholder was printed";
@@ -118,7 +119,8 @@ TEST_F(ReportPageTest, LongestPhrasesAndOverflow)
             s.fillPlaceholder(b, g + 1, longest);
         }
     }
-    s.setText(Box::CM, QString(600, u'x').replace(QStringLiteral("xxxxxxxxxx"), QStringLiteral("comentário ")));
+    s.setText(Box::CM,
+              QString(600, u'x').replace(QStringLiteral("xxxxxxxxxx"), QStringLiteral("comentário ")));
     ReportPageData page = s.pageData(QStringLiteral("Maria da Silva"), QDateTime::currentDateTime());
     QImage image(794, 1123, QImage::Format_RGB32);
     image.setDotsPerMeterX(3780);

@@ -21,10 +21,7 @@ const QDateTime kT2(QDate(2025, 3, 10), QTime(9, 16, 30));
 class ReportStoreTest : public ::testing::Test
 {
 protected:
-    ReportStoreTest()
-        : scoped(&messages)
-    {
-    }
+    ReportStoreTest() : scoped(&messages) {}
 
     ComposedReport composeExams(ExamChoice od, ExamChoice os, MapKind map = MapKind::Axial)
     {
@@ -64,10 +61,11 @@ TEST_F(ReportStoreTest, ComposesBothEyesFromTheirKeratometry)
     const TDadosCeratometria k = maps.Ceratometria(1.5);
     EXPECT_EQ(r.left.k.eixoCurvo, k.eixoCurvo);
     EXPECT_EQ((r.left.k.eixoPlano + 180 - r.left.k.eixoCurvo) % 180, 90);
-    EXPECT_TRUE(r.boxes[int(Box::OS)].contains(QStringLiteral("de %1 D @ %2º com meridianos de 45.00 D @ %2º e 43.00 D @ %3º.")
-                                                   .arg(reportNumber(k.deltaK))
-                                                   .arg(k.eixoCurvo)
-                                                   .arg(k.eixoPlano)))
+    EXPECT_TRUE(r.boxes[int(Box::OS)].contains(
+        QStringLiteral("de %1 D @ %2º com meridianos de 45.00 D @ %2º e 43.00 D @ %3º.")
+            .arg(reportNumber(k.deltaK))
+            .arg(k.eixoCurvo)
+            .arg(k.eixoPlano)))
         << r.boxes[int(Box::OS)].toStdString();
     EXPECT_TRUE(messages.shown.isEmpty());
 }
@@ -96,9 +94,10 @@ TEST_F(ReportStoreTest, CompositionFailuresNameTheExam)
 
     ComposedReport r = composeExams(ExamChoice{}, ExamChoice::exam(os));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(messages.shown.last().text.toStdString(),
-              "Por favor, verifique se umas das caixas está vazia. Se não desejar um dos olhos, escolha a opção "
-              "\"Nenhum\".");
+    EXPECT_EQ(
+        messages.shown.last().text.toStdString(),
+        "Por favor, verifique se umas das caixas está vazia. Se não desejar um dos olhos, escolha a opção "
+        "\"Nenhum\".");
 
     QFile::remove(examFilePrefix(ws.examsDir, ws.patient, os) + QStringLiteral("d.txt"));
     messages.shown.clear();
@@ -119,7 +118,8 @@ TEST_F(ReportStoreTest, CompositionFailuresNameTheExam)
     messages.shown.clear();
     r = composeExams(ExamChoice::exam(flat), ExamChoice::none());
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(messages.texts().join(u'|').contains(QStringLiteral("ceratometria do exame OD - 10/03/2025 09:16:00")))
+    EXPECT_TRUE(messages.texts().join(u'|').contains(
+        QStringLiteral("ceratometria do exame OD - 10/03/2025 09:16:00")))
         << messages.texts().join(u'|').toStdString();
 }
 
@@ -131,7 +131,8 @@ QString eyeText(Fill f)
 {
     if (f == Fill::Empty)
         return {};
-    QString t = eyeTemplate(TDadosCeratometria{10, 100, 1.5, 44, 43, 1, 7.67, 7.85, -0.18}, 45, MapKind::Axial);
+    QString t =
+        eyeTemplate(TDadosCeratometria{10, 100, 1.5, 44, 43, 1, 7.67, 7.85, -0.18}, 45, MapKind::Axial);
     if (f == Fill::Complete)
         for (int g : {2, 4, 5})
             t = fill(t, g, QStringLiteral("p%1").arg(g));
@@ -157,8 +158,9 @@ TEST_F(ReportStoreTest, SaveMatrix)
         for (Fill os : fills)
             for (Fill co : fills)
                 for (bool same : {false, true}) {
-                    const std::string name = "od" + std::to_string(int(od)) + " os" + std::to_string(int(os)) +
-                                             " co" + std::to_string(int(co)) + (same ? " same" : "");
+                    const std::string name = "od" + std::to_string(int(od)) + " os" +
+                                             std::to_string(int(os)) + " co" + std::to_string(int(co)) +
+                                             (same ? " same" : "");
                     ComposedReport c;
                     c.ok = true;
                     c.right.examCode = od == Fill::Empty ? -1 : 7;
@@ -168,8 +170,8 @@ TEST_F(ReportStoreTest, SaveMatrix)
                     ReportSession s;
                     s.startNew(c, QStringLiteral("Dra. Ana Lima"));
                     s.setSameReport(same);
-                    const bool expectAsk = od == Fill::Incomplete || (!same && os == Fill::Incomplete) ||
-                                           co == Fill::Incomplete;
+                    const bool expectAsk =
+                        od == Fill::Incomplete || (!same && os == Fill::Incomplete) || co == Fill::Incomplete;
                     const SaveCheck check = s.checkRequired();
                     EXPECT_EQ(check.incomplete, expectAsk) << name;
                     ASSERT_TRUE(s.save(*ws.dm, ws.reportsDir, ws.patient, kT1)) << name;
@@ -198,9 +200,10 @@ TEST_F(ReportStoreTest, SaveQuestionListsTheBoxes)
                conclusionText(Fill::Incomplete), QString()};
     ReportSession s;
     s.startNew(c, {});
-    EXPECT_EQ(s.checkRequired().question().toStdString(),
-              "Algumas caixas obrigatórias estão sem preencher. Deseja alterá-las?\n\rCaixa Olho Direito: 2 4 5  "
-              "Caixa Conclusão: 2 4 5 8 10 11 ");
+    EXPECT_EQ(
+        s.checkRequired().question().toStdString(),
+        "Algumas caixas obrigatórias estão sem preencher. Deseja alterá-las?\n\rCaixa Olho Direito: 2 4 5  "
+        "Caixa Conclusão: 2 4 5 8 10 11 ");
     s.setSameReport(true);
     EXPECT_TRUE(s.checkRequired().list.contains(QStringLiteral("Caixa Olho Esquerdo: 2 4 5 ")));
 }
@@ -253,7 +256,8 @@ TEST_F(ReportStoreTest, ReopenListAndDelete)
         ComposedReport c;
         c.right.examCode = od;
         c.left.examCode = os;
-        c.boxes = {conditionsTemplate(), od == -1 ? QString() : eyeText(Fill::Complete) + QStringLiteral(" construção Tangencial"),
+        c.boxes = {conditionsTemplate(),
+                   od == -1 ? QString() : eyeText(Fill::Complete) + QStringLiteral(" construção Tangencial"),
                    os == -1 ? QString() : eyeText(Fill::Complete), co, QStringLiteral("livre")};
         ReportSession s;
         s.startNew(c, {});
@@ -300,7 +304,8 @@ TEST_F(ReportStoreTest, ReopenListAndDelete)
     o = openReport(*ws.dm, ws.reportsDir, ws.patient, r3);
     EXPECT_TRUE(o.ok);
     EXPECT_TRUE(o.examMissing);
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Este laudo possui dados de exames já excluídos!")});
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Este laudo possui dados de exames já excluídos!")});
 
     // A missing file.
     QFile::remove(reportFilePath(ws.reportsDir, ws.patient, r3));

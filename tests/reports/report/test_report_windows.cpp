@@ -27,8 +27,7 @@ const QDateTime kT2(QDate(2025, 3, 10), QTime(9, 16, 30));
 class ReportWindowsTest : public ::testing::Test
 {
 protected:
-    ReportWindowsTest()
-        : scoped(&messages)
+    ReportWindowsTest() : scoped(&messages)
     {
         od = ws.addExam(QStringLiteral("OD"), kT1, 44.0, 43.0, 10);
         os = ws.addExam(QStringLiteral("OS"), kT2, 43.5, 43.0, 170);
@@ -38,7 +37,8 @@ protected:
     ~ReportWindowsTest() override { TfrmWizLaudo::editorHook() = nullptr; }
 
     /// Runs "&OK" of a new report of both eyes; hook drives the editor.
-    void newReport(TfrmWizLaudo& wiz, const std::function<void(TfrmLaudo*)>& hook, int odIndex = 0, int osIndex = 0)
+    void newReport(TfrmWizLaudo& wiz, const std::function<void(TfrmLaudo*)>& hook, int odIndex = 0,
+                   int osIndex = 0)
     {
         wiz.rgNovoLau->setChecked(true);
         wiz.cmbOD->setCurrentIndex(odIndex);
@@ -80,7 +80,8 @@ TEST_F(ReportWindowsTest, WizardListsExamsAndOnlyNewWithoutReports)
     // Nothing chosen: the "Nenhum" message, no editor.
     TfrmWizLaudo::editorHook() = [](TfrmLaudo*) { ADD_FAILURE() << "editor shown"; };
     wiz.btnOKClick();
-    EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("Por favor, verifique se umas das caixas")));
+    EXPECT_TRUE(
+        messages.texts().last().startsWith(QStringLiteral("Por favor, verifique se umas das caixas")));
 }
 
 TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
@@ -94,7 +95,8 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
         e->selectBox(Box::OD);
         auto* tree = e->findChild<QTreeWidget*>(QStringLiteral("trwLaudo"));
         EXPECT_EQ(tree->topLevelItemCount(), 7);
-        EXPECT_EQ(e->findChild<QLabel*>(QStringLiteral("lblCaixaSelec"))->text(), QStringLiteral("Textos para o Olho Direito"));
+        EXPECT_EQ(e->findChild<QLabel*>(QStringLiteral("lblCaixaSelec"))->text(),
+                  QStringLiteral("Textos para o Olho Direito"));
         // Same report for both eyes: a phrase goes into both eye boxes.
         e->findChild<QCheckBox*>(QStringLiteral("chkMesmoLau"))->setChecked(true);
         QTreeWidgetItem* p = phrase(e, 2, 0);
