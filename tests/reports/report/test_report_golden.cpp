@@ -159,6 +159,7 @@ TEST_F(ReportGoldenTest, DISABLED_WorkstationForTheCommandLine)
 
 TEST(ReportCommandLine, ComposeAndPdf)
 {
+    ensureApplication();
     QTemporaryDir ws;
     QProcess setup;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
