@@ -1,6 +1,7 @@
 #include "report/ReportComposer.h"
 
 #include "ConvertError.h"
+#include "DisplayFormat.h"
 #include "ExamErrors.h"
 #include "MessageService.h"
 #include "UBExamFiles.h"
@@ -19,6 +20,21 @@ ComposedReport failed(const QString& text, const QString& caption)
 }
 
 } // namespace
+
+QString indicesPhrase(const QString& phrase, const KeratoconusIndices& k)
+{
+    if (!phrase.contains(u'{'))
+        return phrase;
+    if (!k.valid)
+        return QStringLiteral("Índices de ceratocone não calculados para este exame.");
+    QString out = phrase;
+    out.replace(QLatin1String("{K}"), reportNumber(k.centralK_D));
+    out.replace(QLatin1String("{IS}"), display::number(k.IS_D, 2)); // signed: a minus, not parentheses
+    out.replace(QLatin1String("{SRAX}"), QString::number(qRound(k.SRAX_deg)));
+    out.replace(QLatin1String("{KISA}"), display::number(k.KISA_pct, 1));
+    out.replace(QLatin1String("{CLASSE}"), keratoconusClassName(k.overall));
+    return out;
+}
 
 ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOperation& exam)
 {
@@ -61,6 +77,9 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
                         .arg(name),
                     QStringLiteral("Informação"));
             MapParameters p = in.params;
+            // On copies, before the map type rewrites the loaded power matrix.
+            result.indices =
+                examKeratoconusIndices(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
             TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(),
                                 p.correctionFactor, p.z0, p.coneType, p.ringCount);
             maps.DefineTipoMapa(in.map == MapKind::Tangential ? 1 : 0);

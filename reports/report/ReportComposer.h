@@ -7,6 +7,7 @@
 #include "report/ReportContext.h"
 #include "report/ReportText.h"
 
+#include "KeratoconusIndices.h"
 #include "MapParameters.h"
 #include "UBFuncoesMapas.h"
 
@@ -33,8 +34,14 @@ struct EyeResult
     int examCode = -1; ///< -1: the eye has no exam
     TDadosCeratometria k;
     double maximum = 0;
-    QString caption; ///< the choice text ("OD - ..." or "Nenhum")
+    QString caption;            ///< the choice text ("OD - ..." or "Nenhum")
+    KeratoconusIndices indices; ///< for the optional indices sentence (valid false: none)
 };
+
+/// The phrase of the indices sentence with its fields filled from the eye's indices: {K}
+/// central K, {IS} I-S, {SRAX} SRAX, {KISA} KISA%, {CLASSE} the class. A phrase without fields
+/// (the blank one) stays as it is; indices that could not be computed give a sentence saying so.
+QString indicesPhrase(const QString& phrase, const KeratoconusIndices& indices);
 
 struct ComposedReport
 {

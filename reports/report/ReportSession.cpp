@@ -27,6 +27,8 @@ void ReportSession::startNew(const ComposedReport& composed, const QString& doct
     m_leftCaption = composed.left.caption;
     m_doctor = doctorName;
     m_map = composed.map;
+    m_rightIndices = composed.right.indices;
+    m_leftIndices = composed.left.indices;
 }
 
 void ReportSession::startOpened(const OpenedReport& opened)
@@ -63,22 +65,41 @@ bool ReportSession::setText(Box box, const QString& text)
     return true;
 }
 
+void ReportSession::fillEye(Box box, int group, const QString& phrase)
+{
+    QString& text = m_boxes[int(box)];
+    if (group != kIndicesGroup) {
+        text = fill(text, group, phrase);
+        return;
+    }
+    // The indices sentence: its placeholder joins the paragraph when first picked, and the
+    // phrase's fields take this eye's own values.
+    bool present = false;
+    for (const Placeholder& p : placeholders(text))
+        present = present || p.number == kIndicesGroup;
+    if (!present)
+        text += QStringLiteral(" #%1#").arg(kIndicesGroup);
+    text = fill(text, group, indicesPhrase(phrase, box == Box::OD ? m_rightIndices : m_leftIndices));
+}
+
 void ReportSession::fillPlaceholder(Box box, int group, const QString& phrase)
 {
     if (!boxEnabled(box) || box == Box::CM)
         return;
-    m_boxes[int(box)] = fill(m_boxes[int(box)], group, phrase);
-    if (m_same && (box == Box::OD || box == Box::OS)) {
-        const Box other = box == Box::OD ? Box::OS : Box::OD;
-        if (boxEnabled(other))
-            m_boxes[int(other)] = fill(m_boxes[int(other)], group, phrase);
+    if (box != Box::OD && box != Box::OS) {
+        m_boxes[int(box)] = fill(m_boxes[int(box)], group, phrase);
+        return;
     }
+    fillEye(box, group, phrase);
+    const Box other = box == Box::OD ? Box::OS : Box::OD;
+    if (m_same && boxEnabled(other))
+        fillEye(other, group, phrase);
 }
 
 SaveCheck ReportSession::checkRequired() const
 {
-    const QList<int> od = unfilledRequired(text(Box::OD));
-    const QList<int> os = unfilledRequired(m_same ? text(Box::OD) : text(Box::OS));
+    const QList<int> od = unfilledRequired(text(Box::OD), true);
+    const QList<int> os = unfilledRequired(m_same ? text(Box::OD) : text(Box::OS), true);
     const QList<int> co = unfilledRequired(text(Box::CO));
     SaveCheck c;
     if (!od.isEmpty())

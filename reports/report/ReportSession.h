@@ -58,11 +58,17 @@ public:
     /// What the printed page shows; now: the emission moment of a composed report.
     ReportPageData pageData(const QString& patientName, const QDateTime& now) const;
 
+    const KeratoconusIndices& indices(Box eye) const
+    {
+        return eye == Box::OS ? m_leftIndices : m_rightIndices;
+    }
     int rightExam() const { return m_rightExam; }
     int leftExam() const { return m_leftExam; }
     MapKind map() const { return m_map; }
 
 private:
+    void fillEye(Box box, int group, const QString& phrase);
+
     Mode m_mode = Mode::Empty;
     bool m_saved = false;
     bool m_saving = false;
@@ -74,6 +80,7 @@ private:
     QString m_doctor;
     MapKind m_map = MapKind::Axial;
     QString m_emission; ///< opened report: its row's date and time
+    KeratoconusIndices m_rightIndices, m_leftIndices;
 };
 
 } // namespace lumetra::report

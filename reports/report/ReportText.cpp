@@ -30,7 +30,7 @@ int boxGroups(Box box)
         return 3;
     case Box::OD:
     case Box::OS:
-        return 7;
+        return 8;
     case Box::CO:
         return 16;
     case Box::CM:
@@ -138,12 +138,12 @@ QString expand(const QString& text)
     return out;
 }
 
-QList<int> unfilledRequired(const QString& text)
+QList<int> unfilledRequired(const QString& text, bool eyeBox)
 {
     static const QList<int> required = {2, 4, 5, 8, 10, 11};
     QList<int> out;
     for (const Placeholder& p : placeholders(text))
-        if (required.contains(p.number) && p.phrase.isEmpty())
+        if (required.contains(p.number) && p.phrase.isEmpty() && !(eyeBox && p.number == kIndicesGroup))
             out << p.number;
     return out;
 }

@@ -24,7 +24,9 @@ constexpr Box kAllBoxes[kBoxCount] = {Box::CE, Box::OD, Box::OS, Box::CO, Box::C
 
 /// The phrase table's `Local` code of a box ("CE", "DS", "DS", "CO"; empty for the comments).
 QString boxLocal(Box box);
-/// Number of phrase groups of a box (3, 7, 7, 16, 0).
+/// Number of phrase groups of a box (3, 8, 8, 16, 0). Group 8 of the eye boxes is the optional
+/// keratoconus-indices sentence: it has no placeholder in the composed text and is added at the
+/// end of the paragraph when the doctor picks one of its phrases.
 int boxGroups(Box box);
 /// "Condições do Exame", "Olho Direito", "Olho Esquerdo", "Conclusão", "Comentários".
 QString boxCaption(Box box);
@@ -56,8 +58,12 @@ QString fill(const QString& text, int group, const QString& phrase);
 QString expand(const QString& text);
 
 /// The required placeholders (2, 4, 5, 8, 10, 11) present in the text and left unfilled, in
-/// text order. An empty text has none.
-QList<int> unfilledRequired(const QString& text);
+/// text order. An empty text has none. In an eye box (eyeBox true) 8 is the optional indices
+/// sentence and never required.
+QList<int> unfilledRequired(const QString& text, bool eyeBox = false);
+
+/// The group of the eye boxes that holds the keratoconus-indices sentence.
+constexpr int kIndicesGroup = 8;
 /// The numbers each followed by one space ("2 4 5 ").
 QString unfilledList(const QList<int>& numbers);
 

@@ -5,6 +5,8 @@
 
 #include "report/ReportComposer.h"
 #include "report/ReportEnvironment.h"
+#include "report/ReportSession.h"
+#include "report/ReportStore.h"
 
 #include "ConeLibrary.h"
 #include "DatabaseSetup.h"
@@ -146,6 +148,44 @@ TEST_F(ReportGoldenTest, ComposedParagraphsOfModelEyes)
     EXPECT_NEAR(axial.left.k.K2, 337.5 / 7.95, 0.2);
     EXPECT_EQ(axial.boxes[int(Box::CO)], conclusionTemplate(true, true));
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// The optional indices sentence: absent from the composed text, added with this eye's own
+// screening indices when the doctor picks it, never required.
+TEST_F(ReportGoldenTest, OptionalKeratoconusIndicesSentence)
+{
+    RecordingMessageService messages;
+    ScopedMessageService scoped(&messages);
+    const ComposedReport r = composeBoth(MapKind::Axial);
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.right.indices.valid) << r.right.indices.message.toStdString();
+    EXPECT_EQ(r.right.indices.overall, KeratoconusClass::Normal);
+    EXPECT_NEAR(r.right.indices.centralK_D, 337.5 / 7.80, 0.3);
+    EXPECT_FALSE(r.boxes[int(Box::OD)].contains(QStringLiteral("#8")));
+
+    const PhraseTree tree = readPhraseTree(m_dm, Box::OD);
+    ASSERT_EQ(tree.groups.size(), kIndicesGroup);
+    const QString phrase = tree.groups[kIndicesGroup - 1].first().texto;
+    ReportSession s;
+    s.startNew(r, QStringLiteral("Dr. Carlos Mendes"));
+    const QString before = s.text(Box::OS);
+    s.fillPlaceholder(Box::OD, kIndicesGroup, phrase);
+    const QString expected = indicesPhrase(phrase, r.right.indices);
+    EXPECT_TRUE(
+        expected.contains(QStringLiteral("K central de %1 D").arg(reportNumber(r.right.indices.centralK_D))));
+    EXPECT_TRUE(expected.endsWith(QStringLiteral("(classificação: Normal).")));
+    EXPECT_TRUE(expand(s.text(Box::OD)).endsWith(u' ' + expected)) << s.text(Box::OD).toStdString();
+    EXPECT_EQ(s.text(Box::OS), before);
+    // Picked again: replaced, not added twice; the blank phrase leaves nothing printed.
+    s.fillPlaceholder(Box::OD, kIndicesGroup, tree.groups[kIndicesGroup - 1].last().texto);
+    EXPECT_EQ(s.text(Box::OD).count(QStringLiteral("#8")), 1);
+    EXPECT_EQ(expand(s.text(Box::OD)), expand(r.boxes[int(Box::OD)]) + u' ');
+    EXPECT_EQ(unfilledRequired(s.text(Box::OD), true), (QList<int>{2, 4, 5}));
+
+    // Indices that could not be computed say so.
+    EXPECT_EQ(indicesPhrase(phrase, KeratoconusIndices{}),
+              QStringLiteral("Índices de ceratocone não calculados para este exame."));
+    EXPECT_EQ(indicesPhrase(QString(), KeratoconusIndices{}), QString());
 }
 
 // Run by the next test in a process of its own: this process's embedded database engine keeps
