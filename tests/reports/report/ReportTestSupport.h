@@ -42,7 +42,7 @@ inline double toricPower(int meridian, double ksteep, double kflat, int steepAxi
 class ReportWorkstation
 {
 public:
-    ReportWorkstation() : db(Backend::Embedded)
+    explicit ReportWorkstation(Backend backend = Backend::Embedded) : db(backend)
     {
         ensureWidgetsApp();
         dm = db.connect();

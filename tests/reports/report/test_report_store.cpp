@@ -324,4 +324,29 @@ TEST_F(ReportStoreTest, ReopenListAndDelete)
     EXPECT_EQ(codes(listReports(*ws.dm, ws.patient, 0)), (QList<int>{r1}));
 }
 
+// The save as one unit on the clinic's server as well: a refused file leaves no row there.
+TEST(ReportStoreServer, SaveIsOneUnit)
+{
+    const ServerInfo info = serverInfo();
+    LUMETRA_REQUIRE_SERVER(info);
+    ReportWorkstation server(Backend::Server);
+    RecordingMessageService messages;
+    ScopedMessageService scoped(&messages);
+    ComposedReport c;
+    c.right.examCode = 7;
+    c.boxes = {conditionsTemplate(), eyeText(Fill::Complete), {}, conclusionText(Fill::Complete), {}};
+    ReportSession s;
+    s.startNew(c, {});
+    QDir().mkpath(server.reportsDir + QStringLiteral("/") + QString::number(server.patient));
+    QFile taken(reportFilePath(server.reportsDir, server.patient, 1));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    EXPECT_FALSE(s.save(*server.dm, server.reportsDir, server.patient, kT1));
+    EXPECT_EQ(server.reportRows(), 0);
+    QFile::remove(taken.fileName());
+    EXPECT_TRUE(s.save(*server.dm, server.reportsDir, server.patient, kT1));
+    EXPECT_EQ(server.reportRows(), 1);
+    EXPECT_TRUE(QFile::exists(reportFilePath(server.reportsDir, server.patient, s.reportCode())));
+}
+
 } // namespace
