@@ -46,6 +46,7 @@ int runGrid(const QStringList& arguments)
         return status;
     TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), params.correctionFactor,
                         params.z0, params.coneType, params.ringCount);
+    ErrorWatch watch;
     maps.DefineTipoMapa(type);
 
     const ElevationSlot which = slot == QLatin1String("diff")  ? ElevationSlot::Diff
@@ -53,6 +54,10 @@ int runGrid(const QStringList& arguments)
                                                                : ElevationSlot::Cornea;
     if (!writeGridCsv(maps, out, which))
         return fail(name, QStringLiteral("não foi possível gravar %1").arg(out));
+    // The grid is written (the meridians that could be computed are in it), but a map with
+    // an error is not a success.
+    if (!watch.errors.isEmpty())
+        return fail(name, QStringLiteral("o cálculo do mapa informou um erro; a grade gravada está incompleta."));
     return 0;
 }
 
