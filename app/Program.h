@@ -47,7 +47,6 @@ public:
     PrincipalServices services();
     TDMPrincipal& dataModule() { return m_dataModule; }
     ProgramSteps& steps() { return m_steps; }
-    TDMPrincipal& dataModule() { return m_dataModule; }
     QString programDir() const { return m_programDir; }
     HelpService& help() { return m_help; }
     /// The one loaded exam of the run.
