@@ -37,10 +37,20 @@ protected:
         TfrmLauRelat::previewHook() = nullptr;
     }
 
-    static void check(const QImage& shot, const QString& name)
+    /// Shows, activates and grabs the window; a loaded machine may take longer than one wait to
+    /// activate and paint it, so it gets a few more before the picture counts.
+    static QImage shoot(QWidget& window, const QString& name)
     {
+        bool active = false;
+        QImage shot = grabActive(window, &active);
+        for (int attempt = 0; attempt < 6 && (!active || distinctColours(shot) <= 20); ++attempt) {
+            settle(500);
+            shot = grabActive(window, &active);
+        }
+        EXPECT_TRUE(active) << name.toStdString();
         saveArtifact(shot, name);
         EXPECT_GT(distinctColours(shot), 20) << name.toStdString() << " looks blank";
+        return shot;
     }
 
     std::unique_ptr<ReportWorkstation> ws;
@@ -54,17 +64,12 @@ TEST_F(ReportScreenshots, WizardEditorAndPreview)
     TfrmWizLaudo wiz(ws->environment(), *ctx);
     wiz.cmbOD->setCurrentIndex(0);
     wiz.cmbOS->setCurrentIndex(0);
-    bool active = false;
-    check(grabActive(wiz, &active), QStringLiteral("report-wizard.png"));
-    EXPECT_TRUE(active);
+    shoot(wiz, QStringLiteral("report-wizard.png"));
 
     bool editorShot = false, previewShot = false;
     TfrmLauRelat::previewHook() = [&](QWidget* dialog) {
         dialog->resize(900, 1000);
-        bool on = false;
-        const QImage shot = grabActive(*dialog, &on);
-        EXPECT_TRUE(on);
-        check(shot, QStringLiteral("report-preview.png"));
+        shoot(*dialog, QStringLiteral("report-preview.png"));
         previewShot = true;
         dialog->close();
     };
@@ -74,9 +79,7 @@ TEST_F(ReportScreenshots, WizardEditorAndPreview)
         tree->expandAll();
         e->trwLaudoDblClick(tree->topLevelItem(0)->child(0));
         tree->setCurrentItem(tree->topLevelItem(1)->child(0)); // group 2 shows red in the box
-        bool on = false;
-        check(grabActive(*e, &on), QStringLiteral("report-editor.png"));
-        EXPECT_TRUE(on);
+        shoot(*e, QStringLiteral("report-editor.png"));
         editorShot = true;
         e->btnVisualizarClick();
         messages.defaultAnswer = MsgAnswer::Yes; // closing without saving
