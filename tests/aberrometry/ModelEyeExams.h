@@ -1,0 +1,102 @@
+#pragma once
+// Exams of model eyes measured through the simulated instrument (capture and processing modules
+// staged in the workstation), for the corneal optics tests, the screenshots and the benchmark.
+#include "CornealSurface.h"
+#include "PipelineRunner.h"
+
+#include "ConeLibrary.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace lumetra::optics::test {
+
+struct MeasuredEye
+{
+    bool ok = false;
+    sim::ProcessedExam exam;
+    TInfosVK info{};
+    std::string coneType;
+};
+
+inline sim::ModelEye normalEye()
+{
+    sim::ModelEye e;
+    e.r1_mm = e.r2_mm = 7.8;
+    e.q = -0.2;
+    return e;
+}
+
+inline sim::ModelEye toricEye()
+{
+    sim::ModelEye e;
+    e.r1_mm = 7.5;
+    e.r2_mm = 7.95;
+    e.axis_deg = 30;
+    e.q = -0.2;
+    return e;
+}
+
+/// An inferior cone, a little towards the examiner's left, on a 7.6 mm cornea.
+inline sim::ModelEye keratoconicEye(double y_mm = -1.1)
+{
+    sim::ModelEye e = sim::ModelEye::sphere(7.6);
+    e.keratoconus.present = true;
+    e.keratoconus.x_mm = -0.4;
+    e.keratoconus.y_mm = y_mm;
+    e.keratoconus.height_um = 30;
+    e.keratoconus.width_mm = 0.9;
+    return e;
+}
+
+/// Captures and processes the eye with the staged modules.
+inline MeasuredEye measure(const sim::ModelEye& eye)
+{
+    QTemporaryDir work;
+    sim::PipelineRunner runner(QStringLiteral(LUMETRA_STAGE_DIR), work.path());
+    MeasuredEye m;
+    if (!runner.setEye(eye))
+        return m;
+    const QByteArray central = runner.capture(LUMETRA_EYE_RIGHT);
+    if (central.isEmpty())
+        return m;
+    m.exam = runner.process(central);
+    m.info = runner.info();
+    m.coneType = m.info.ConeType ? m.info.ConeType : "4";
+    m.info.ConeType = nullptr; // the runner's text dies with it
+    m.ok = m.exam.result == 1;
+    return m;
+}
+
+inline ExamGeometry geometry(const MeasuredEye& m)
+{
+    ExamGeometry g;
+    g.matrizM = m.exam.m;
+    g.matrizD = m.exam.d;
+    g.aneis = m.exam.aneis;
+    g.correctionFactor = m.info.CorrectionFactor;
+    g.z0 = m.info.Z0;
+    g.coneType = QString::fromStdString(m.coneType);
+    g.ringCount = m.info.RingCount;
+    return g;
+}
+
+/// The staged cone-data library, bound from a copy of its own: the capture and processing
+/// modules load and release the staged file around every call, and a library released under a
+/// binding that shares its file leaves that binding's entry points dangling.
+inline const ConeLibrary* stagedCone()
+{
+    static QTemporaryDir dir;
+    static std::unique_ptr<ConeLibrary> cone = [] {
+        auto c = std::make_unique<ConeLibrary>();
+        const QString copy = dir.filePath(QStringLiteral("ViruZere.so"));
+        QFile::copy(QStringLiteral(LUMETRA_STAGE_DIR "/ViruZere.so"), copy);
+        c->bind(copy);
+        return c;
+    }();
+    return cone->loaded() ? cone.get() : nullptr;
+}
+
+} // namespace lumetra::optics::test
