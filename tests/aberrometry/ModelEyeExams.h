@@ -100,3 +100,32 @@ inline const ConeLibrary* stagedCone()
 }
 
 } // namespace lumetra::optics::test
+
+namespace lumetra::optics::test {
+
+/// The patient data lines the exam browser hands a module.
+inline QStringList patientLines()
+{
+    return {QStringLiteral("Maria da Silva"), QStringLiteral("0007"), QStringLiteral("12.345.678-9"),
+            QStringLiteral("Olho Direito"), QStringLiteral("20/12/2026"), QStringLiteral("10:15:00"),
+            QStringLiteral("Dr. Teste"), QStringLiteral("0012"), QStringLiteral("97")};
+}
+
+inline const TLumetraMatrixRow* rows(const TMatrizAngAnel& m)
+{
+    return reinterpret_cast<const TLumetraMatrixRow*>(m.data());
+}
+
+/// The device record of the measuring run, with the texts the host would hold.
+inline TInfosVK deviceInfo(const MeasuredEye& m)
+{
+    TInfosVK info = m.info;
+    info.ConeType = "4";
+    info.ClinicName = "Clínica Teste";
+    info.ClinicAddress = "Rua A, 1";
+    info.ClinicCityState = "São Paulo - SP";
+    info.ClinicPhone = "0800 555 0199";
+    return info;
+}
+
+} // namespace lumetra::optics::test
