@@ -6,7 +6,6 @@
 
 #include "ConeLibrary.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -83,17 +82,12 @@ inline ExamGeometry geometry(const MeasuredEye& m)
     return g;
 }
 
-/// The staged cone-data library, bound from a copy of its own: the capture and processing
-/// modules load and release the staged file around every call, and a library released under a
-/// binding that shares its file leaves that binding's entry points dangling.
+/// The staged cone-data library, bound for the whole test program.
 inline const ConeLibrary* stagedCone()
 {
-    static QTemporaryDir dir;
     static std::unique_ptr<ConeLibrary> cone = [] {
         auto c = std::make_unique<ConeLibrary>();
-        const QString copy = dir.filePath(QStringLiteral("ViruZere.so"));
-        QFile::copy(QStringLiteral(LUMETRA_STAGE_DIR "/ViruZere.so"), copy);
-        c->bind(copy);
+        c->bind(QStringLiteral(LUMETRA_STAGE_DIR "/ViruZere.so"));
         return c;
     }();
     return cone->loaded() ? cone.get() : nullptr;

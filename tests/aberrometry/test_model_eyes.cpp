@@ -24,11 +24,10 @@ struct Analysed
 
 Analysed analyse(const sim::ModelEye& eye)
 {
-    const ConeLibrary* cone = test::stagedCone();
     const test::MeasuredEye m = test::measure(eye);
     EXPECT_TRUE(m.ok);
     Analysed a;
-    a.surface = CornealSurface::fromExam(test::geometry(m), cone, a.messages, &a.k);
+    a.surface = CornealSurface::fromExam(test::geometry(m), test::stagedCone(), a.messages, &a.k);
     return a;
 }
 
