@@ -9,8 +9,8 @@
 LUMETRA_EXPORT int32_t InfoMapa(TLumetraStream* output)
 {
     if (output)
-        lumetra::maps::writeLines(output, {QStringLiteral("Aberrometria Corneana"), QStringLiteral("1"),
-                                           QStringLiteral("1")});
+        lumetra::maps::writeLines(
+            output, {QStringLiteral("Aberrometria Corneana"), QStringLiteral("1"), QStringLiteral("1")});
     return 0;
 }
 LUMETRA_CHECK_ENTRY(InfoMapa, TInfoMapaFn);
@@ -18,15 +18,18 @@ LUMETRA_CHECK_ENTRY(InfoMapa, TInfoMapaFn);
 LUMETRA_EXPORT int32_t ProcessaAberrometria(TLumetraWindow window, TLumetraMatrixRow* matrizM,
                                             TLumetraMatrixRow* matrizD, int32_t* aneis, const char* coneType,
                                             uint8_t ringCount, uint8_t modelType, double param8,
-                                            double correctionFactor, double z0, int32_t param11, int32_t param12,
-                                            int32_t param13, TLumetraStream* dadosPac, TLumetraStream* clinica)
+                                            double correctionFactor, double z0, int32_t param11,
+                                            int32_t param12, int32_t param13, TLumetraStream* dadosPac,
+                                            TLumetraStream* clinica)
 {
-    if (!window || !qobject_cast<QApplication*>(QCoreApplication::instance()) || !matrizM || !matrizD || !aneis)
+    if (!window || !qobject_cast<QApplication*>(QCoreApplication::instance()) || !matrizM || !matrizD ||
+        !aneis)
         return 0;
     try {
         auto session = lumetra::aberrometry::AberrometrySession::fromContract(
             matrizM, matrizD, aneis, coneType, ringCount, correctionFactor, z0, dadosPac, clinica);
-        auto* w = new lumetra::aberrometry::AberrometryWindow(std::move(session), static_cast<QWidget*>(window));
+        auto* w =
+            new lumetra::aberrometry::AberrometryWindow(std::move(session), static_cast<QWidget*>(window));
         w->show();
         w->raise();
         w->activateWindow();

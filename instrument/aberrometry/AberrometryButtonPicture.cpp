@@ -33,7 +33,8 @@ int main(int argc, char** argv)
                     const int g = std::clamp(int(60 + 195 * std::min(1.0, v)), 0, 255);
                     c = r > 0.88 ? QColor(40, 40, 40) : QColor(g / 3, g / 2, g);
                     if (half == 1 && r <= 0.88)
-                        c = QColor((c.red() + 2 * 200) / 3, (c.green() + 2 * 200) / 3, (c.blue() + 2 * 200) / 3);
+                        c = QColor((c.red() + 2 * 200) / 3, (c.green() + 2 * 200) / 3,
+                                   (c.blue() + 2 * 200) / 3);
                 }
                 image.setPixelColor(half * 24 + x, y, c);
             }

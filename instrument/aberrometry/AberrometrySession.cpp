@@ -24,11 +24,21 @@ QString um(double v)
 
 QString zernikeName(int j)
 {
-    static const char* const names[] = {
-        "Pistão", "Inclinação vertical", "Inclinação horizontal", "Astigmatismo oblíquo", "Desfoco",
-        "Astigmatismo vertical", "Trefoil vertical", "Coma vertical", "Coma horizontal", "Trefoil oblíquo",
-        "Quadrifólio oblíquo", "Astigmatismo secundário oblíquo", "Aberração esférica",
-        "Astigmatismo secundário vertical", "Quadrifólio vertical"};
+    static const char* const names[] = {"Pistão",
+                                        "Inclinação vertical",
+                                        "Inclinação horizontal",
+                                        "Astigmatismo oblíquo",
+                                        "Desfoco",
+                                        "Astigmatismo vertical",
+                                        "Trefoil vertical",
+                                        "Coma vertical",
+                                        "Coma horizontal",
+                                        "Trefoil oblíquo",
+                                        "Quadrifólio oblíquo",
+                                        "Astigmatismo secundário oblíquo",
+                                        "Aberração esférica",
+                                        "Astigmatismo secundário vertical",
+                                        "Quadrifólio vertical"};
     if (j >= 0 && j < int(std::size(names)))
         return QString::fromUtf8(names[j]);
     const ZernikeIndex z = zernikeIndex(j);
@@ -38,18 +48,17 @@ QString zernikeName(int j)
 }
 
 AberrometrySession::AberrometrySession(CornealSurface cornea, CentralKeratometry k)
-    : m_cornea(std::move(cornea))
-    , m_k(k)
+    : m_cornea(std::move(cornea)), m_k(k)
 {
     m_reference_mm = m_k.valid ? m_k.meanRadius_mm() : m_cornea.fittedSphereRadius_mm();
     recompute();
 }
 
-std::unique_ptr<AberrometrySession> AberrometrySession::fromContract(const TLumetraMatrixRow* matrizM,
-                                                                     const TLumetraMatrixRow* matrizD,
-                                                                     const int32_t* aneis, const char* coneType,
-                                                                     int ringCount, double correctionFactor, double z0,
-                                                                     TLumetraStream* dadosPac, TLumetraStream* clinica)
+std::unique_ptr<AberrometrySession>
+AberrometrySession::fromContract(const TLumetraMatrixRow* matrizM, const TLumetraMatrixRow* matrizD,
+                                 const int32_t* aneis, const char* coneType, int ringCount,
+                                 double correctionFactor, double z0, TLumetraStream* dadosPac,
+                                 TLumetraStream* clinica)
 {
     TInfosVK info{};
     info.ConeType = coneType;
@@ -102,10 +111,12 @@ void AberrometrySession::recompute()
 
 QString AberrometrySession::referenceText() const
 {
-    return QStringLiteral("Índice de refração %1; esfera de referência de raio %2 mm (%3), foco paraxial a %4 mm; "
-                          "pupila centrada no vértice")
+    return QStringLiteral(
+               "Índice de refração %1; esfera de referência de raio %2 mm (%3), foco paraxial a %4 mm; "
+               "pupila centrada no vértice")
         .arg(QString::number(m_wavefront.index, 'f', 4), QString::number(m_reference_mm, 'f', 2),
-             m_k.valid ? QStringLiteral("K médio central de 3 mm") : QStringLiteral("esfera de melhor ajuste"),
+             m_k.valid ? QStringLiteral("K médio central de 3 mm")
+                       : QStringLiteral("esfera de melhor ajuste"),
              QString::number(m_wavefront.focalLength_mm(), 'f', 2));
 }
 
@@ -114,19 +125,22 @@ QStringList AberrometrySession::summaryText() const
     const CornealWavefront& w = m_wavefront;
     if (!w.valid)
         return {QStringLiteral("Sem dados medidos suficientes na pupila de %1 mm (%2 % da área).")
-                    .arg(QString::number(m_pupil_mm, 'f', 0), QString::number(100.0 * w.measuredFraction, 'f', 0))};
+                    .arg(QString::number(m_pupil_mm, 'f', 0),
+                         QString::number(100.0 * w.measuredFraction, 'f', 0))};
     const QChar deg(0x00b0);
     return {
         QStringLiteral("Pupila: %1 mm").arg(QString::number(m_pupil_mm, 'f', 1)),
         QStringLiteral("RMS total (sem pistão e inclinação): %1").arg(um(w.totalRms_um())),
         QStringLiteral("RMS de alta ordem: %1").arg(um(w.higherOrderRms_um())),
-        QStringLiteral("Desfoco Z(2,0): %1 (%2 D)").arg(um(w.defocus_um()), QString::number(w.meanPowerExcess_D(), 'f', 2)),
+        QStringLiteral("Desfoco Z(2,0): %1 (%2 D)")
+            .arg(um(w.defocus_um()), QString::number(w.meanPowerExcess_D(), 'f', 2)),
         QStringLiteral("Astigmatismo: %1 (cilindro %2 D @ %3%4)")
             .arg(um(w.astigmatism_um()), QString::number(w.cylinder_D(), 'f', 2))
             .arg(w.steepAxis_deg())
             .arg(deg),
         QStringLiteral("Coma: %1 (vertical %2, horizontal %3)")
-            .arg(um(w.coma_um()), QString::number(w.coefficient(3, -1), 'f', 3), QString::number(w.coefficient(3, 1), 'f', 3)),
+            .arg(um(w.coma_um()), QString::number(w.coefficient(3, -1), 'f', 3),
+                 QString::number(w.coefficient(3, 1), 'f', 3)),
         QStringLiteral("Trefoil: %1").arg(um(w.trefoil_um())),
         QStringLiteral("Aberração esférica Z(4,0): %1").arg(um(w.spherical_um())),
         QStringLiteral("Strehl (%1): %2")
@@ -221,9 +235,10 @@ QImage AberrometrySession::sheet() const
     title.setPointSize(15);
     title.setBold(true);
     p.setFont(title);
-    p.drawText(QRect(14, 8, 1000, 34), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Aberrometria corneana") +
-                   (patientLines.isEmpty() ? QString() : QStringLiteral(" - ") + patientLines.front().trimmed()));
+    p.drawText(
+        QRect(14, 8, 1000, 34), Qt::AlignLeft | Qt::AlignVCenter,
+        QStringLiteral("Aberrometria corneana") +
+            (patientLines.isEmpty() ? QString() : QStringLiteral(" - ") + patientLines.front().trimmed()));
     QFont body = p.font();
     body.setPointSize(9);
     body.setBold(false);

@@ -24,11 +24,10 @@ class AberrometrySession
 public:
     /// Copies what it needs from the contract's arguments (the streams are valid for the call
     /// only, and the window outlives it).
-    static std::unique_ptr<AberrometrySession> fromContract(const TLumetraMatrixRow* matrizM,
-                                                            const TLumetraMatrixRow* matrizD, const int32_t* aneis,
-                                                            const char* coneType, int ringCount,
-                                                            double correctionFactor, double z0,
-                                                            TLumetraStream* dadosPac, TLumetraStream* clinica);
+    static std::unique_ptr<AberrometrySession>
+    fromContract(const TLumetraMatrixRow* matrizM, const TLumetraMatrixRow* matrizD, const int32_t* aneis,
+                 const char* coneType, int ringCount, double correctionFactor, double z0,
+                 TLumetraStream* dadosPac, TLumetraStream* clinica);
     /// A session over a cornea given directly (tests, benchmark).
     AberrometrySession(optics::CornealSurface cornea, optics::CentralKeratometry k);
 

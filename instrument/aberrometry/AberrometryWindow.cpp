@@ -53,14 +53,14 @@ QGroupBox* group(const QString& title, QWidget* content, QWidget* parent)
 } // namespace
 
 AberrometryWindow::AberrometryWindow(std::unique_ptr<AberrometrySession> session, QWidget* parent)
-    : QWidget(parent, Qt::Window)
-    , m_session(std::move(session))
+    : QWidget(parent, Qt::Window), m_session(std::move(session))
 {
     setObjectName(QStringLiteral("frmAberrometria"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Aberrometria Corneana") +
-                   (m_session->patientLines.isEmpty() ? QString()
-                                                      : QStringLiteral(" - ") + m_session->patientLines.front().trimmed()));
+                   (m_session->patientLines.isEmpty()
+                        ? QString()
+                        : QStringLiteral(" - ") + m_session->patientLines.front().trimmed()));
     auto* root = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     m_map = new QLabel(this);
@@ -100,8 +100,8 @@ AberrometryWindow::AberrometryWindow(std::unique_ptr<AberrometrySession> session
     side->addWidget(group(QStringLiteral("Função de espalhamento de ponto (PSF)"), m_psf, this));
     m_table = new QTableWidget(0, 4, this);
     m_table->setObjectName(QStringLiteral("grdCoeficientes"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("j"), QStringLiteral("n, m"), QStringLiteral("Termo"),
-                                        QStringLiteral("µm")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("j"), QStringLiteral("n, m"), QStringLiteral("Termo"), QStringLiteral("µm")});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);

@@ -32,7 +32,8 @@ int main(int argc, char** argv)
                     const auto rgb = lumetra::optics::fluoresceinColour(r > 0.93 ? 0.0 : t);
                     c = r > 0.93 ? QColor(40, 40, 40) : QColor(rgb[0], rgb[1], rgb[2]);
                     if (half == 1 && r <= 0.93)
-                        c = QColor((c.red() + 2 * 200) / 3, (c.green() + 2 * 200) / 3, (c.blue() + 2 * 200) / 3);
+                        c = QColor((c.red() + 2 * 200) / 3, (c.green() + 2 * 200) / 3,
+                                   (c.blue() + 2 * 200) / 3);
                 }
                 image.setPixelColor(half * 24 + x, y, c);
             }

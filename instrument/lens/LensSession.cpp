@@ -21,9 +21,7 @@ QString um(double v)
 
 } // namespace
 
-LensSession::LensSession(CornealSurface cornea, CentralKeratometry k)
-    : m_cornea(std::move(cornea))
-    , m_k(k)
+LensSession::LensSession(CornealSurface cornea, CentralKeratometry k) : m_cornea(std::move(cornea)), m_k(k)
 {
     m_model = std::make_unique<TearLayerModel>(m_cornea, 360, kPictureField_mm);
     m_suggested = suggestFirstLens(m_k, &m_rule);
@@ -35,7 +33,8 @@ std::unique_ptr<LensSession> LensSession::fromContract(TLumetraStream* central, 
                                                        const TLumetraMatrixRow* matrizM, const int32_t* aneis,
                                                        const TLumetraMatrixRow* matrizD, const TInfosVK* info)
 {
-    const maps::ExamInput in = maps::ExamInput::fromContract(matrizM, aneis, matrizD, nullptr, centroX, centroY, info);
+    const maps::ExamInput in =
+        maps::ExamInput::fromContract(matrizM, aneis, matrizD, nullptr, centroX, centroY, info);
     ExamGeometry g;
     g.matrizM = in.matrizM;
     g.matrizD = in.matrizD;
@@ -99,13 +98,15 @@ QStringList LensSession::readoutText() const
 {
     QStringList lines{
         QStringLiteral("Apical: %1").arg(um(m_result.apicalClearance_um)),
-        QStringLiteral("Médio-periférico (%1 mm): %2").arg(QString::number(2 * m_result.midRadius_mm, 'f', 1),
-                                                             um(m_result.midPeripheral_um)),
-        QStringLiteral("Borda (%1 mm): %2").arg(QString::number(2 * m_result.edgeRadius_mm, 'f', 1), um(m_result.edge_um)),
+        QStringLiteral("Médio-periférico (%1 mm): %2")
+            .arg(QString::number(2 * m_result.midRadius_mm, 'f', 1), um(m_result.midPeripheral_um)),
+        QStringLiteral("Borda (%1 mm): %2")
+            .arg(QString::number(2 * m_result.edgeRadius_mm, 'f', 1), um(m_result.edge_um)),
     };
     if (m_result.extrapolated)
-        lines << QStringLiteral("Parte da lente está além da área medida da córnea: ali a córnea foi estendida pela "
-                                "esfera de melhor ajuste (%1 mm).")
+        lines << QStringLiteral(
+                     "Parte da lente está além da área medida da córnea: ali a córnea foi estendida pela "
+                     "esfera de melhor ajuste (%1 mm).")
                      .arg(QString::number(m_cornea.fittedSphereRadius_mm(), 'f', 2));
     return lines;
 }
@@ -143,7 +144,8 @@ QImage LensSession::sheet() const
     QPainter p(&page);
     p.drawImage(10, 50, fluoresceinImage(560));
     if (!central.isNull())
-        p.drawImage(QRect(590, 380, 240, 180), central.scaled(240, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        p.drawImage(QRect(590, 380, 240, 180),
+                    central.scaled(240, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     if (!mapdraw::canDrawText())
         return page;
     QFont title = p.font();
@@ -158,7 +160,8 @@ QImage LensSession::sheet() const
     p.setFont(body);
     QStringList lines = patientLines.mid(0, 1);
     lines << QStringLiteral("Curva base %1 mm, diâmetro %2 mm, zona óptica %3 mm")
-                 .arg(QString::number(m_design.baseCurve_mm, 'f', 2), QString::number(m_design.diameter_mm, 'f', 1),
+                 .arg(QString::number(m_design.baseCurve_mm, 'f', 2),
+                      QString::number(m_design.diameter_mm, 'f', 1),
                       QString::number(m_design.opticZone_mm, 'f', 1))
           << QString() << keratometryText() << QString() << readoutText();
     p.drawText(QRect(590, 50, 400, 320), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, lines.join(u'\n'));

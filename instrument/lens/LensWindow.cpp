@@ -21,9 +21,7 @@ class FluoresceinView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FluoresceinView(LensSession& session, QWidget* parent)
-        : QWidget(parent)
-        , m_session(session)
+    explicit FluoresceinView(LensSession& session, QWidget* parent) : QWidget(parent), m_session(session)
     {
         setMouseTracking(true);
         setMinimumSize(360, 360);
@@ -98,13 +96,13 @@ QLabel* text(const QStringList& lines, const char* name, QWidget* parent)
 } // namespace
 
 LensWindow::LensWindow(std::unique_ptr<LensSession> session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(std::move(session))
+    : QDialog(parent), m_session(std::move(session))
 {
     setObjectName(QStringLiteral("frmLenteRigida"));
     setWindowTitle(QStringLiteral("Lente de Contato Rígida") +
-                   (m_session->patientLines.isEmpty() ? QString()
-                                                      : QStringLiteral(" - ") + m_session->patientLines.front().trimmed()));
+                   (m_session->patientLines.isEmpty()
+                        ? QString()
+                        : QStringLiteral(" - ") + m_session->patientLines.front().trimmed()));
     auto* root = new QHBoxLayout(this);
     m_view = new FluoresceinView(*m_session, this);
     m_view->setObjectName(QStringLiteral("imgFluoresceina"));
@@ -115,10 +113,12 @@ LensWindow::LensWindow(std::unique_ptr<LensSession> session, QWidget* parent)
     auto* column = new QVBoxLayout(side);
     column->setContentsMargins(0, 0, 0, 0);
     if (!m_session->patientLines.isEmpty())
-        column->addWidget(group(QStringLiteral("Paciente"),
-                                text(m_session->patientLines.mid(0, 1) + m_session->patientLines.mid(3, 3), "lblPaciente", side),
-                                side));
-    column->addWidget(group(QStringLiteral("Ceratometria"), text(m_session->keratometryText(), "lblCeratometria", side), side));
+        column->addWidget(group(
+            QStringLiteral("Paciente"),
+            text(m_session->patientLines.mid(0, 1) + m_session->patientLines.mid(3, 3), "lblPaciente", side),
+            side));
+    column->addWidget(group(QStringLiteral("Ceratometria"),
+                            text(m_session->keratometryText(), "lblCeratometria", side), side));
 
     auto* lensBox = new QGroupBox(QStringLiteral("Lente"), side);
     auto* form = new QFormLayout(lensBox);

@@ -23,9 +23,8 @@ double conicSag_mm(double radius_mm, double q, double h_mm)
 }
 
 CornealSurface::CornealSurface()
-    : m_sag_um(std::size_t(kMeridians) * kSamples, 0.0)
-    , m_valid(std::size_t(kMeridians) * kSamples, 0)
-    , m_outer(kMeridians, -1)
+    : m_sag_um(std::size_t(kMeridians) * kSamples, 0.0), m_valid(std::size_t(kMeridians) * kSamples, 0),
+      m_outer(kMeridians, -1)
 {
 }
 
@@ -64,8 +63,8 @@ void CornealSurface::finish()
         m_sphere_mm = std::clamp(sumWZ / (2.0 * sumW), 4.0, 15.0);
 }
 
-CornealSurface CornealSurface::fromFunction(const std::function<double(double, double)>& sag_mm, double radius_mm,
-                                            double mmPerSample)
+CornealSurface CornealSurface::fromFunction(const std::function<double(double, double)>& sag_mm,
+                                            double radius_mm, double mmPerSample)
 {
     CornealSurface s;
     s.m_mmPerSample = mmPerSample;
@@ -81,8 +80,8 @@ CornealSurface CornealSurface::fromFunction(const std::function<double(double, d
     return s;
 }
 
-CornealSurface CornealSurface::fromExam(const ExamGeometry& exam, const ConeLibrary* cone, QStringList& messages,
-                                        CentralKeratometry* keratometry)
+CornealSurface CornealSurface::fromExam(const ExamGeometry& exam, const ConeLibrary* cone,
+                                        QStringList& messages, CentralKeratometry* keratometry)
 {
     CornealSurface s;
     s.m_mmPerSample = exam.correctionFactor;
@@ -107,7 +106,8 @@ CornealSurface CornealSurface::fromExam(const ExamGeometry& exam, const ConeLibr
                     s.setSample(i, k, elevation[i][k].cornea);
         s.finish();
     } catch (const std::exception& e) {
-        messages << QStringLiteral("Não foi possível reconstruir a córnea: %1").arg(QString::fromLocal8Bit(e.what()));
+        messages << QStringLiteral("Não foi possível reconstruir a córnea: %1")
+                        .arg(QString::fromLocal8Bit(e.what()));
     }
     if (keratometry) {
         try {
@@ -126,7 +126,8 @@ CornealSurface CornealSurface::fromExam(const ExamGeometry& exam, const ConeLibr
                 keratometry->flatAxis_deg = k.eixoPlano;
             }
         } catch (const EMathError&) {
-            messages << QStringLiteral("Ceratometria indisponível: há meridianos sem dados na zona central de 3 mm.");
+            messages << QStringLiteral(
+                "Ceratometria indisponível: há meridianos sem dados na zona central de 3 mm.");
         } catch (const std::exception&) {
             messages << QStringLiteral("Ceratometria indisponível.");
         }

@@ -80,9 +80,9 @@ private:
     double meridianSag_mm(int meridian, double r_mm, bool& measured) const;
 
     double m_mmPerSample = 0.02;
-    std::vector<double> m_sag_um;     ///< [meridian * kSamples + k]
+    std::vector<double> m_sag_um; ///< [meridian * kSamples + k]
     std::vector<unsigned char> m_valid;
-    std::vector<int> m_outer;         ///< last valid sample per meridian, −1 when none
+    std::vector<int> m_outer; ///< last valid sample per meridian, −1 when none
     double m_minOuter_mm = 0, m_maxOuter_mm = 0;
     double m_sphere_mm = 7.8;
 };

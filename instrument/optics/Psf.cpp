@@ -9,8 +9,9 @@
 
 namespace lumetra::optics {
 
-PointSpread pointSpread(const std::vector<double>& c, double pupilDiameter_mm, const std::function<bool(int)>& include,
-                        double wavelength_um, int n, int pupilSamples, int crop)
+PointSpread pointSpread(const std::vector<double>& c, double pupilDiameter_mm,
+                        const std::function<bool(int)>& include, double wavelength_um, int n,
+                        int pupilSamples, int crop)
 {
     PointSpread out;
     const std::size_t N = std::size_t(n);

@@ -10,10 +10,10 @@ namespace lumetra::optics {
 
 struct PointSpread
 {
-    int size = 0;                  ///< size × size samples, the centre at size / 2
-    std::vector<float> intensity;  ///< relative to the peak of the aberration-free pupil
-    double arcminPerSample = 0;    ///< visual angle of one sample
-    double strehl = 0;             ///< peak intensity relative to the aberration-free peak
+    int size = 0;                 ///< size × size samples, the centre at size / 2
+    std::vector<float> intensity; ///< relative to the peak of the aberration-free pupil
+    double arcminPerSample = 0;   ///< visual angle of one sample
+    double strehl = 0;            ///< peak intensity relative to the aberration-free peak
 };
 
 /// \p c: µm (OSA/ANSI); \p include picks the terms (all when empty). Transform of n × n with the

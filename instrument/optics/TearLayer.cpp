@@ -29,9 +29,10 @@ LensDesign suggestFirstLens(const CentralKeratometry& k, QString* rule)
     const double power = k.flatK_D + astig / 4.0;
     lens.baseCurve_mm = std::round(337.5 / power / 0.05) * 0.05;
     if (rule)
-        *rule = QStringLiteral("Curva base = K plano + 1/4 do astigmatismo corneano: %1 D + %2 D = %3 D (%4 mm)")
-                    .arg(QString::number(k.flatK_D, 'f', 2), QString::number(astig / 4.0, 'f', 2),
-                         QString::number(power, 'f', 2), QString::number(lens.baseCurve_mm, 'f', 2));
+        *rule =
+            QStringLiteral("Curva base = K plano + 1/4 do astigmatismo corneano: %1 D + %2 D = %3 D (%4 mm)")
+                .arg(QString::number(k.flatK_D, 'f', 2), QString::number(astig / 4.0, 'f', 2),
+                     QString::number(power, 'f', 2), QString::number(lens.baseCurve_mm, 'f', 2));
     return lens;
 }
 
@@ -73,12 +74,9 @@ bool TearLayerResult::thicknessAt(double x_mm, double y_mm, double& out) const
 }
 
 TearLayerModel::TearLayerModel(const CornealSurface& cornea, int size, double field_mm)
-    : m_size(size)
-    , m_mmPerPixel(field_mm / size)
-    , m_cornea_mm(std::size_t(size) * std::size_t(size))
-    , m_radius_mm(std::size_t(size) * std::size_t(size))
-    , m_measured(std::size_t(size) * std::size_t(size))
-    , m_surface(&cornea)
+    : m_size(size), m_mmPerPixel(field_mm / size), m_cornea_mm(std::size_t(size) * std::size_t(size)),
+      m_radius_mm(std::size_t(size) * std::size_t(size)), m_measured(std::size_t(size) * std::size_t(size)),
+      m_surface(&cornea)
 {
     for (int row = 0; row < size; ++row)
         for (int col = 0; col < size; ++col) {
@@ -120,8 +118,8 @@ TearLayerResult TearLayerModel::compute(const LensDesign& lens) const
     // The pixel centres stop short of the rim, where a steep lens lands: the rim itself.
     for (int a = 0; a < 720; ++a) {
         const double angle = a * M_PI / 360.0;
-        clearance = std::max(clearance, lensSag_mm(lens, half) -
-                                            m_surface->sag_mm(half * std::cos(angle), half * std::sin(angle)));
+        clearance = std::max(clearance, lensSag_mm(lens, half) - m_surface->sag_mm(half * std::cos(angle),
+                                                                                   half * std::sin(angle)));
     }
 
     double midSum = 0, edgeSum = 0;

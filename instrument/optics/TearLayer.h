@@ -46,14 +46,14 @@ std::array<int, 3> fluoresceinColour(double thickness_um);
 
 struct TearLayerResult
 {
-    int size = 0;                 ///< square picture, size × size pixels
+    int size = 0; ///< square picture, size × size pixels
     double mmPerPixel = 0;
     std::vector<float> thickness; ///< µm, row 0 at the top (superior); NaN outside the lens
     double apicalClearance_um = 0;
-    double midPeripheral_um = 0;  ///< mean at 60 % of the lens radius
-    double edge_um = 0;           ///< mean 0.2 mm inside the lens edge
+    double midPeripheral_um = 0; ///< mean at 60 % of the lens radius
+    double edge_um = 0;          ///< mean 0.2 mm inside the lens edge
     double midRadius_mm = 0, edgeRadius_mm = 0;
-    bool extrapolated = false;    ///< part of the lens lies beyond the measured cornea
+    bool extrapolated = false; ///< part of the lens lies beyond the measured cornea
 
     /// Thickness at a point (mm, x right, y up); false outside the lens.
     bool thicknessAt(double x_mm, double y_mm, double& out) const;

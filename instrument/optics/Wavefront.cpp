@@ -69,8 +69,8 @@ double wavefrontError_um(double sag_mm, double x_mm, double y_mm, double referen
     return (index * f - opl) * 1000.0;
 }
 
-CornealWavefront cornealWavefront(const CornealSurface& cornea, double pupilDiameter_mm, double referenceRadius_mm,
-                                  double index)
+CornealWavefront cornealWavefront(const CornealSurface& cornea, double pupilDiameter_mm,
+                                  double referenceRadius_mm, double index)
 {
     CornealWavefront w;
     w.pupilDiameter_mm = pupilDiameter_mm;

@@ -34,9 +34,9 @@ struct CornealWavefront
     double totalRms_um() const;
     double higherOrderRms_um() const;
     double defocus_um() const { return coefficient(2, 0); }
-    double astigmatism_um() const;   ///< √(c(2,−2)² + c(2,2)²)
-    double coma_um() const;          ///< √(c(3,−1)² + c(3,1)²)
-    double trefoil_um() const;       ///< √(c(3,−3)² + c(3,3)²)
+    double astigmatism_um() const; ///< √(c(2,−2)² + c(2,2)²)
+    double coma_um() const;        ///< √(c(3,−1)² + c(3,1)²)
+    double trefoil_um() const;     ///< √(c(3,−3)² + c(3,3)²)
     double spherical_um() const { return coefficient(4, 0); }
     /// Corneal cylinder from the second-order astigmatism: power difference of the principal
     /// meridians in D, and the steeper meridian in degrees 0..179 (counter-clockwise from the
@@ -53,7 +53,7 @@ double wavefrontError_um(double sag_mm, double x_mm, double y_mm, double referen
 
 /// Samples the cornea on the disc quadrature of the pupil and fits the terms up to order 6.
 /// Invalid (no coefficients) when less than 90 % of the pupil lies on measured data.
-CornealWavefront cornealWavefront(const CornealSurface& cornea, double pupilDiameter_mm, double referenceRadius_mm,
-                                  double index = kCornealIndex);
+CornealWavefront cornealWavefront(const CornealSurface& cornea, double pupilDiameter_mm,
+                                  double referenceRadius_mm, double index = kCornealIndex);
 
 } // namespace lumetra::optics

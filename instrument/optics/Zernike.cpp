@@ -100,8 +100,8 @@ std::vector<double> zernikeGram(const DiscQuadrature& q, int terms)
     return g;
 }
 
-std::vector<double> fitZernike(const DiscQuadrature& q, const std::vector<double>& f, const std::vector<bool>& use,
-                               int terms)
+std::vector<double> fitZernike(const DiscQuadrature& q, const std::vector<double>& f,
+                               const std::vector<bool>& use, int terms)
 {
     const std::size_t T = std::size_t(terms);
     std::vector<double> a(T * T, 0.0), b(T, 0.0), z(T);
@@ -148,7 +148,8 @@ std::vector<double> fitZernike(const DiscQuadrature& q, const std::vector<double
     return c;
 }
 
-double zernikeSum(const std::vector<double>& c, double rho, double theta, const std::function<bool(int)>& include)
+double zernikeSum(const std::vector<double>& c, double rho, double theta,
+                  const std::function<bool(int)>& include)
 {
     double s = 0;
     for (std::size_t j = 0; j < c.size(); ++j)

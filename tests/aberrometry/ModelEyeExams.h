@@ -100,9 +100,9 @@ namespace lumetra::optics::test {
 /// The patient data lines the exam browser hands a module.
 inline QStringList patientLines()
 {
-    return {QStringLiteral("Maria da Silva"), QStringLiteral("0007"), QStringLiteral("12.345.678-9"),
-            QStringLiteral("Olho Direito"), QStringLiteral("20/12/2026"), QStringLiteral("10:15:00"),
-            QStringLiteral("Dr. Teste"), QStringLiteral("0012"), QStringLiteral("97")};
+    return {QStringLiteral("Maria da Silva"), QStringLiteral("0007"),       QStringLiteral("12.345.678-9"),
+            QStringLiteral("Olho Direito"),   QStringLiteral("20/12/2026"), QStringLiteral("10:15:00"),
+            QStringLiteral("Dr. Teste"),      QStringLiteral("0012"),       QStringLiteral("97")};
 }
 
 inline const TLumetraMatrixRow* rows(const TMatrizAngAnel& m)

@@ -34,8 +34,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 2; ++i) {
         ModuleStream dados;
         dados.writeLines(optics::test::patientLines());
-        if (!module.ProcessaAberrometria(caller, optics::test::rows(eye.exam.m), optics::test::rows(eye.exam.d),
-                                         eye.exam.aneis.data(), info, dados))
+        if (!module.ProcessaAberrometria(caller, optics::test::rows(eye.exam.m),
+                                         optics::test::rows(eye.exam.d), eye.exam.aneis.data(), info, dados))
             return 5;
     }
     const char* mode = argv[2];

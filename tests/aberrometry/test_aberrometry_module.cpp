@@ -51,10 +51,9 @@ protected:
     {
         ModuleStream dados;
         dados.writeLines(optics::test::patientLines());
-        return UBAberrometriaDLL::shared().ProcessaAberrometria(caller, optics::test::rows(eye->exam.m),
-                                                                optics::test::rows(eye->exam.d),
-                                                                eye->exam.aneis.data(), optics::test::deviceInfo(*eye),
-                                                                dados);
+        return UBAberrometriaDLL::shared().ProcessaAberrometria(
+            caller, optics::test::rows(eye->exam.m), optics::test::rows(eye->exam.d), eye->exam.aneis.data(),
+            optics::test::deviceInfo(*eye), dados);
     }
     static optics::test::MeasuredEye* eye;
 };
@@ -88,7 +87,8 @@ TEST_F(AberrometryModule, WindowStaysOpenAfterTheCallAndGoesWithTheCaller)
     auto* summary = window->findChild<QLabel*>(QStringLiteral("lblResumo"));
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->text().contains(QStringLiteral("Pupila: 6.0 mm"))) << summary->text().toStdString();
-    EXPECT_TRUE(summary->text().contains(QStringLiteral("Aberração esférica Z(4,0): 0.2"))) << summary->text().toStdString();
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("Aberração esférica Z(4,0): 0.2")))
+        << summary->text().toStdString();
     // The exam's data were copied: the host's arrays may change under an open window.
     auto* pupil = window->findChild<QComboBox*>(QStringLiteral("cbxPupila"));
     ASSERT_NE(pupil, nullptr);

@@ -97,8 +97,8 @@ TEST(OpticsScreenshots, LensAndAberrometryWindowsOnANormalAToricAndAKeratoconicE
         ModuleStream dados2;
         dados2.writeLines(optics::test::patientLines());
         ASSERT_TRUE(aberrometria.ProcessaAberrometria(&caller, optics::test::rows(eye.exam.m),
-                                                      optics::test::rows(eye.exam.d), eye.exam.aneis.data(), info,
-                                                      dados2));
+                                                      optics::test::rows(eye.exam.d), eye.exam.aneis.data(),
+                                                      info, dados2));
         QWidget* window = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("frmAberrometria") && w->isVisible())

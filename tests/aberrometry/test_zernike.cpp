@@ -20,7 +20,8 @@ TEST(Zernike, OsaIndexAndNamesOfTheFirstTerms)
     const struct
     {
         int j, n, m;
-    } rows[] = {{0, 0, 0}, {1, 1, -1}, {2, 1, 1}, {3, 2, -2}, {4, 2, 0}, {5, 2, 2}, {7, 3, -1}, {12, 4, 0}, {24, 6, 0}, {27, 6, 6}};
+    } rows[] = {{0, 0, 0}, {1, 1, -1}, {2, 1, 1},  {3, 2, -2}, {4, 2, 0},
+                {5, 2, 2}, {7, 3, -1}, {12, 4, 0}, {24, 6, 0}, {27, 6, 6}};
     for (const auto& r : rows) {
         EXPECT_EQ(zernikeIndex(r.j).n, r.n) << r.j;
         EXPECT_EQ(zernikeIndex(r.j).m, r.m) << r.j;
@@ -51,7 +52,9 @@ double sagForWavefront(double w_um, double x, double y, double reference_mm)
     for (int it = 0; it < 30; ++it) {
         const double g = wavefrontError_um(z, x, y, reference_mm) - w_um;
         const double h = 1e-6;
-        const double dg = (wavefrontError_um(z + h, x, y, reference_mm) - wavefrontError_um(z - h, x, y, reference_mm)) / (2 * h);
+        const double dg =
+            (wavefrontError_um(z + h, x, y, reference_mm) - wavefrontError_um(z - h, x, y, reference_mm)) /
+            (2 * h);
         z -= g / dg;
         if (std::abs(g) < 1e-9)
             break;
@@ -65,9 +68,9 @@ TEST(Zernike, KnownTermsComeBackFromACornealSurfaceWithinAThousandthOfAMicrometr
 {
     // A cornea-like mix up to the 6th order, µm over a 6 mm pupil.
     std::vector<double> truth(kZernikeTerms, 0.0);
-    const std::map<int, double> set = {{3, -0.42}, {4, 1.10}, {5, 0.35}, {6, 0.08}, {7, -0.31}, {8, 0.12},
-                                       {9, -0.05}, {11, 0.03}, {12, 0.22}, {13, -0.04}, {17, 0.02}, {18, -0.03},
-                                       {24, 0.015}, {27, -0.01}};
+    const std::map<int, double> set = {{3, -0.42}, {4, 1.10},   {5, 0.35},   {6, 0.08},  {7, -0.31},
+                                       {8, 0.12},  {9, -0.05},  {11, 0.03},  {12, 0.22}, {13, -0.04},
+                                       {17, 0.02}, {18, -0.03}, {24, 0.015}, {27, -0.01}};
     for (const auto& [j, v] : set)
         truth[std::size_t(j)] = v;
     const double r = 3.0, reference = 7.8;
@@ -87,8 +90,8 @@ TEST(CornealWavefront, ConicModelCorneaSphericalAberrationAgainstIndependentValu
 {
     // R 7.8 mm, Q −0.2, 6 mm pupil, reference at the apical radius.
     const double R = 7.8, Q = -0.2, n = kCornealIndex, r = 3.0;
-    const CornealSurface cornea =
-        CornealSurface::fromFunction([&](double x, double y) { return conicSag_mm(R, Q, std::hypot(x, y)); }, 5.0);
+    const CornealSurface cornea = CornealSurface::fromFunction(
+        [&](double x, double y) { return conicSag_mm(R, Q, std::hypot(x, y)); }, 5.0);
     const CornealWavefront w = cornealWavefront(cornea, 6.0, R);
     ASSERT_TRUE(w.valid);
 
@@ -107,7 +110,8 @@ TEST(CornealWavefront, ConicModelCorneaSphericalAberrationAgainstIndependentValu
     const double exact = s / (3.0 * N);
     // Independent 2: the published fourth-order (Seidel) formula of a conic refracting surface,
     // W040 = (n − 1)(Q + 1/n²) r⁴ / (8R³), of which Z(4,0) carries W040 / (6√5).
-    const double seidel = (n - 1) * (Q + 1 / (n * n)) * std::pow(r, 4) / (8 * std::pow(R, 3)) * 1000.0 / (6 * std::sqrt(5.0));
+    const double seidel =
+        (n - 1) * (Q + 1 / (n * n)) * std::pow(r, 4) / (8 * std::pow(R, 3)) * 1000.0 / (6 * std::sqrt(5.0));
 
     EXPECT_NEAR(exact, 0.2159, 0.0005);
     EXPECT_NEAR(seidel, 0.1927, 0.0005);
@@ -115,8 +119,10 @@ TEST(CornealWavefront, ConicModelCorneaSphericalAberrationAgainstIndependentValu
     // The fourth-order formula leaves out the sixth-order part of the conic (some 10 % at 6 mm).
     EXPECT_NEAR(w.spherical_um(), seidel, 0.03);
     // A sphere has more, an ellipse of Q = −1/n² none to fourth order.
-    const CornealWavefront sphere = cornealWavefront(
-        CornealSurface::fromFunction([&](double x, double y) { return conicSag_mm(R, 0.0, std::hypot(x, y)); }, 5.0), 6.0, R);
+    const CornealWavefront sphere =
+        cornealWavefront(CornealSurface::fromFunction(
+                             [&](double x, double y) { return conicSag_mm(R, 0.0, std::hypot(x, y)); }, 5.0),
+                         6.0, R);
     EXPECT_GT(sphere.spherical_um(), w.spherical_um() + 0.1);
 }
 

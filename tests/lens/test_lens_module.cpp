@@ -43,7 +43,8 @@ double apical(const QLabel* readouts)
 
 TEST(LensModule, EveryMapModuleWithLCInItsNameBindsAsAContactLensModule)
 {
-    const QStringList files = QDir(QStringLiteral(LUMETRA_STAGE_DIR "/Mapas")).entryList({QStringLiteral("*.so")}, QDir::Files);
+    const QStringList files =
+        QDir(QStringLiteral(LUMETRA_STAGE_DIR "/Mapas")).entryList({QStringLiteral("*.so")}, QDir::Files);
     ASSERT_TRUE(files.contains(QStringLiteral("LCRigida.so")));
     for (const QString& file : files) {
         const QString path = QStringLiteral(LUMETRA_STAGE_DIR "/Mapas/") + file;
@@ -103,11 +104,11 @@ TEST(LensModule, WindowShowsTheSuggestedLensAndRedrawsOnANewBaseCurve)
     const TInfosVK info = optics::test::deviceInfo(eye);
     TPathsVK paths{};
     ASSERT_TRUE(lc.ProcessaLente(&caller, central, dados, eye.exam.centroX, eye.exam.centroY,
-                                 optics::test::rows(eye.exam.m), eye.exam.aneis.data(), optics::test::rows(eye.exam.d),
-                                 info, paths));
+                                 optics::test::rows(eye.exam.m), eye.exam.aneis.data(),
+                                 optics::test::rows(eye.exam.d), info, paths));
     EXPECT_TRUE(checked);
     // Without a window it shows nothing and returns at once.
     ModuleStream none;
-    EXPECT_TRUE(lc.ProcessaLente(nullptr, none, dados, 0, 0, optics::test::rows(eye.exam.m), eye.exam.aneis.data(),
-                                 optics::test::rows(eye.exam.d), info, paths));
+    EXPECT_TRUE(lc.ProcessaLente(nullptr, none, dados, 0, 0, optics::test::rows(eye.exam.m),
+                                 eye.exam.aneis.data(), optics::test::rows(eye.exam.d), info, paths));
 }

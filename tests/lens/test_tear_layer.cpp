@@ -13,7 +13,8 @@ namespace {
 
 CornealSurface sphere(double radius_mm)
 {
-    return CornealSurface::fromFunction([=](double x, double y) { return sphereSag_mm(radius_mm, std::hypot(x, y)); }, 6.0);
+    return CornealSurface::fromFunction(
+        [=](double x, double y) { return sphereSag_mm(radius_mm, std::hypot(x, y)); }, 6.0);
 }
 
 LensDesign monocurve(double baseCurve, double diameter)
