@@ -3,6 +3,7 @@
 // at once in the readouts.
 #include "ModelEyeExams.h"
 
+#include "LensSession.h"
 #include "ModuleStream.h"
 #include "UBInfoDLL.h"
 #include "UBLCDLL.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -111,4 +113,30 @@ TEST(LensModule, WindowShowsTheSuggestedLensAndRedrawsOnANewBaseCurve)
     ModuleStream none;
     EXPECT_TRUE(lc.ProcessaLente(nullptr, none, dados, 0, 0, optics::test::rows(eye.exam.m),
                                  eye.exam.aneis.data(), optics::test::rows(eye.exam.d), info, paths));
+}
+
+TEST(LensModule, ExportPageAndCursorReadoutOfTheSession)
+{
+    ensureApplication();
+    const optics::CornealSurface cornea = optics::CornealSurface::fromFunction(
+        [](double x, double y) { return optics::sphereSag_mm(7.8, std::hypot(x, y)); }, 6.0);
+    optics::CentralKeratometry k;
+    k.valid = true;
+    k.flatK_D = k.steepK_D = 337.5 / 7.8;
+    lens::LensSession session(cornea, k);
+    optics::LensDesign d = session.design();
+    EXPECT_NEAR(d.baseCurve_mm, 7.80, 1e-9);
+    d.baseCurve_mm = 7.7;
+    d.opticZone_mm = d.diameter_mm = 9.6;
+    session.setDesign(d);
+    EXPECT_TRUE(session.readoutText().front().startsWith(QStringLiteral("Apical: 27.")))
+        << session.readoutText().front().toStdString();
+    EXPECT_TRUE(session.cursorText(0.0, 0.0).contains(QStringLiteral("lágrima 27.")))
+        << session.cursorText(0.0, 0.0).toStdString();
+    EXPECT_TRUE(session.cursorText(5.5, 0.0).isEmpty()) << "outside the lens";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lente.png"));
+    ASSERT_TRUE(session.sheet().save(path, "PNG"));
+    const QImage page(path);
+    EXPECT_EQ(page.size(), QSize(1000, 620));
 }
