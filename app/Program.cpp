@@ -5,8 +5,10 @@
 #include "UBVersionInfo.h"
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
+#include "backup/UfrmBackup.h"
 #include "UfrmSobre.h"
 #include "calibration/UfrmCalib.h"
+#include "registration/UfrmCadastroMedicos.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +27,13 @@ void ProgramWindowOpener::openAbout()
     frmSobre->exec();
 }
 
+void ProgramWindowOpener::openBackup()
+{
+    // Made anew for each opening and freed when it closes.
+    TfrmBackup window(m_program.dataModule(), currentBackupPaths(m_program.programDir()), frmPrincipal);
+    window.exec();
+}
+
 void ProgramWindowOpener::openCalibration()
 {
     if (!Settings)
@@ -32,6 +41,12 @@ void ProgramWindowOpener::openCalibration()
     if (!frmCalib)
         frmCalib = new TfrmCalib(*Settings, DeviceInfo, frmPrincipal);
     frmCalib->exec();
+}
+
+void ProgramWindowOpener::openDoctors()
+{
+    TfrmCadastroMedicos window(m_program.dataModule(), Settings ? Settings->activeDoctor() : QString(), frmPrincipal);
+    window.exec();
 }
 
 Program::Program(TDMPrincipal& dataModule, const QString& programDir)

@@ -29,7 +29,9 @@ class ProgramWindowOpener : public UnavailableWindowOpener
 public:
     explicit ProgramWindowOpener(Program& program) : m_program(program) {}
     void openAbout() override;
+    void openBackup() override;
     void openCalibration() override;
+    void openDoctors() override;
 
 private:
     Program& m_program;
@@ -43,7 +45,9 @@ public:
     ~Program();
 
     PrincipalServices services();
+    TDMPrincipal& dataModule() { return m_dataModule; }
     ProgramSteps& steps() { return m_steps; }
+    QString programDir() const { return m_programDir; }
     HelpService& help() { return m_help; }
     /// The one loaded exam of the run.
     TBMapOperation& mapOperation() { return m_mapOperation; }

@@ -1,10 +1,15 @@
 #include "UfrmDataModule.h"
 
+#include "DatabaseCheck.h"
 #include "MessageService.h"
+
+#include <QLoggingCategory>
 
 #include <ibase.h>
 
 namespace lumetra {
+
+Q_LOGGING_CATEGORY(lcDatabase, "lumetra.database")
 
 TDMPrincipal::TDMPrincipal(QObject* parent) : QObject(parent)
 {
@@ -64,11 +69,27 @@ void TDMPrincipal::openTables()
 
 bool TDMPrincipal::PSetDataBaseName(const QString& path)
 {
+    m_openFailure = {};
+    m_openFailureShown = false;
+    auto fail = [this](const DbOpenFailure& why, const QString& log) {
+        m_openFailure = why;
+        // The whole status vector for whoever looks into it; the user gets the plain words.
+        qCWarning(lcDatabase).noquote() << "open of" << m_databaseName << "failed:" << log;
+        return false;
+    };
     try {
         PDesconectionDataBase();
         m_databaseName = m_settings.serverName.isEmpty() ? path : m_settings.serverName;
         m_password = m_settings.password1;
+        const bool local = !fb::isServerName(m_databaseName);
+        if (local) {
+            // Before the engine writes anything into it (an attach updates the header).
+            const DbOpenFailure file = checkDatabaseFile(m_databaseName);
+            if (file.fault != DbOpenFault::None)
+                return fail(file, file.text);
+        }
         bool refused = true;
+        fb::DbError last(QString{});
         for (const QString& password : {m_settings.password1, m_settings.password2}) {
             try {
                 IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, password});
@@ -76,23 +97,34 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
                 break;
             } catch (const fb::DbError& e) {
                 refused = refused && e.gdsCode() == isc_login;
+                last = e;
+                // Only a refused login is worth a second try; a missing file stays missing.
+                if (e.gdsCode() != isc_login)
+                    break;
             }
         }
         // Only when every password was refused is it a credentials problem; a missing file or
         // an unreachable server is reported by the caller's own message.
-        if (!IBDatabase.isAttached() && refused)
+        if (!IBDatabase.isAttached() && refused) {
             showMessage(QStringLiteral("Usuário/Senha de BD incorreto!"), QStringLiteral("ERRO"), MsgButtons::OkCancel,
                         MsgIcon::Error);
+            m_openFailureShown = true;
+        }
         if (!IBDatabase.isAttached())
-            return false;
+            return fail(describeOpenError(last, m_databaseName), last.statusText() + u' ' + last.message());
+        const DbOpenFailure tables = checkSystemTables(IBDatabase, m_databaseName);
+        if (tables.fault != DbOpenFault::None) {
+            IBDatabase.detach();
+            return fail(tables, tables.text);
+        }
         PConnectDataBase();
         return true;
-    } catch (const fb::DbError&) {
+    } catch (const fb::DbError& e) {
         try {
             PDesconectionDataBase();
         } catch (const fb::DbError&) {
         }
-        return false;
+        return fail(describeOpenError(e, m_databaseName), e.statusText() + u' ' + e.message());
     }
 }
 

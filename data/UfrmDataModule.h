@@ -7,6 +7,7 @@
 
 #include "ConnectionSettings.h"
 #include "DataSet.h"
+#include "DatabaseCheck.h"
 #include "FbClient.h"
 
 #include <QObject>
@@ -44,7 +45,17 @@ public:
     /// when there is one, else the file at `path`) with the first password, then the second.
     /// When both are refused: "Usuário/Senha de BD incorreto!". On success the transaction is
     /// started and the tables opened. False on any failure.
+    ///
+    /// A local file is checked first (header and pages, checkDatabaseFile) and, once attached,
+    /// its system tables are read (checkSystemTables): a damaged database is refused before
+    /// anything is written to it. Every failure is logged with the full status vector
+    /// (category "lumetra.database") and its plain-words reason kept in openFailure().
     bool PSetDataBaseName(const QString& path);
+    /// Why the last PSetDataBaseName failed (fault None after a success), for the caller's message.
+    const DbOpenFailure& openFailureDetail() const { return m_openFailure; }
+    /// The reason as text; empty when it succeeded or when PSetDataBaseName has shown its own
+    /// message already (the refused login), so that the user is told once.
+    QString openFailure() const { return m_openFailureShown ? QString() : m_openFailure.text; }
     /// Starts the transaction (connecting first when needed, with the password that opened
     /// the database last) and opens the tables.
     void PConnectDataBase();
@@ -120,6 +131,8 @@ private:
     ConnectionSettings m_settings;
     QString m_databaseName;
     QString m_password; ///< the one of the two passwords the database accepted
+    DbOpenFailure m_openFailure;
+    bool m_openFailureShown = false;
     UnitOfWork* m_unit = nullptr;
 };
 

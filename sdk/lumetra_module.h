@@ -728,14 +728,23 @@ typedef int32_t (*TLumetraBackupRootFn)(TLumetraStream* output);
  * "CriarBackup" (backup module): copies the listed exams and reports to the
  * medium.
  *   window     calling window.
- *   exames     input text stream: one exam file prefix per line.
- *   resExames  output text stream: line k is the label stored for exam k.
- *   laudos     input text stream: one report file per line.
- *   resLaudos  output text stream: line k is the label stored for report k.
+ *   exames     input text stream: three lines per exam, its file names relative
+ *              to examsDir in the order "<patient>/<exam>a.txt", "...d.txt",
+ *              "...m.txt" (all three are listed when at least one exists; a
+ *              listed file may be missing and is then not copied).
+ *   resExames  output text stream: one line per exam (not per file): line k is
+ *              the label stored for the k-th exam listed (its BACKUP column, at
+ *              most 10 characters, never empty).
+ *   laudos     input text stream: one line per report, "<patient>/<report>l.txt"
+ *              relative to reportsDir.
+ *   resLaudos  output text stream: line k is the label stored for report k (at
+ *              most 10 characters, never empty).
  *   param6     3.
  *   examsDir   TPathsVK.ExamsDir.
  *   reportsDir TPathsVK.ReportsDir.
- *   result     -1 failure (the host marks nothing); anything else success.
+ *   result     -1 failure (the host marks nothing); anything else success. The
+ *              host also marks nothing unless there is exactly one valid label
+ *              per listed item.
  */
 typedef int32_t (*TCriarBackupFn)(TLumetraWindow window, TLumetraStream* exames,
                                   TLumetraStream* resExames, TLumetraStream* laudos,
@@ -749,7 +758,10 @@ typedef int32_t (*TCriarBackupFn)(TLumetraWindow window, TLumetraStream* exames,
  *   examsDir   TPathsVK.ExamsDir.
  *   reportsDir TPathsVK.ReportsDir.
  *   result     -1 failure; otherwise the host closes and reopens its database
- *              connection around its own restore steps.
+ *              connection around its own restore steps. The reference module
+ *              writes only names of the medium's layout (no "..", no symbolic
+ *              links), never replaces a local file whose content differs, and
+ *              returns the number of files it left alone (logged).
  */
 typedef int32_t (*TRestaurarBackupFn)(TLumetraWindow window, const char* examsDir,
                                       const char* reportsDir);

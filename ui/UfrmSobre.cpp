@@ -71,7 +71,7 @@ TfrmSobre::TfrmSobre(std::function<AboutInputs()> inputs, ModuleInfoSource& modu
     // Customised, or the window system adds its default buttons (minimise, maximise) to a window
     // whose size is fixed.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setProperty("helpContext", 2);
+    setProperty("helpContext", 20); // a topic of its own: context 2 is the backup window's
 
     m_lblVersao = valueLabel("lblVersao", this);
     m_lblDescDigitalizacao = valueLabel("lblDescDigitalizacao", this);

@@ -7,6 +7,7 @@
 // it under the build directory; every run works on a copy, so the insert benchmark never
 // grows the cache.
 
+#include "DatabaseCheck.h"
 #include "DatabaseSetup.h"
 #include "SearchPattern.h"
 #include "UBJpeg.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -326,5 +328,39 @@ void BM_BitmapToJpeg640x480(benchmark::State& state)
 BENCHMARK(BM_BitmapToJpeg640x480)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The start-up's look at the database before anything is written: the file check (every
+// page's header, the system tables' record index) and the read of the system tables, beside
+// the whole open they are part of.
+void BM_DatabaseFileCheck(benchmark::State& state)
+{
+    const QString path = clinic().working;
+    clinic().dm->PDesconectionDataBase();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(checkDatabaseFile(path).fault);
+    state.SetLabel(QStringLiteral("%1 MB").arg(QFileInfo(path).size() >> 20).toStdString());
+}
+BENCHMARK(BM_DatabaseFileCheck)->Unit(benchmark::kMillisecond);
+
+void BM_OpenWithChecks(benchmark::State& state)
+{
+    TDMPrincipal dm;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dm.PSetDataBaseName(clinic().working));
+        dm.PDesconectionDataBase();
+    }
+    state.SetLabel("PSetDataBaseName: file check, attach, system tables, tables opened");
+}
+BENCHMARK(BM_OpenWithChecks)->Unit(benchmark::kMillisecond);
+
+void BM_SystemTablesRead(benchmark::State& state)
+{
+    fb::Connection c;
+    c.attach(clinic().working, fb::AttachParams{});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(checkSystemTables(c, clinic().working).fault);
+    c.detach();
+}
+BENCHMARK(BM_SystemTablesRead)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

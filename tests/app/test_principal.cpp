@@ -167,7 +167,7 @@ struct FlakySteps : StartupSteps
 
 } // namespace
 
-TEST(Principal, FailedStartupRunsAgainOnTheNextActivation)
+TEST(Principal, FailedStartupRunsOnlyWhenCalledAgain)
 {
     testApp();
     RecordingMessageService recorder;
@@ -397,7 +397,7 @@ TEST(Help, ProgramStartedFromTheProgramCanBeEndedBySignals)
     EXPECT_EQ(mask & (1ull << (SIGINT - 1)), 0u) << "SIGINT blocked in the viewer";
 }
 
-TEST(Principal, StartupErrorIsShownAndRunsAgainOnlyWhenTheApplicationIsActiveAgain)
+TEST(Principal, StartupErrorIsShownOnceAndNotRunAgainWhenTheApplicationIsActiveAgain)
 {
     testApp();
     RecordingMessageService recorder;
@@ -431,12 +431,18 @@ TEST(Principal, StartupErrorIsShownAndRunsAgainOnlyWhenTheApplicationIsActiveAga
     ASSERT_TRUE(w->isActiveWindow());
     EXPECT_EQ(steps.runs, runs);
 
-    // The user fixes the file elsewhere and comes back to the program.
+    // Coming back to the program runs nothing again either; the windows that need the
+    // start-up say it did not finish.
     steps.failuresLeft = 0;
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     QApplication::processEvents();
-    EXPECT_EQ(steps.runs, runs + 1);
-    EXPECT_TRUE(w->Started());
+    EXPECT_EQ(steps.runs, runs);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(w->Started());
+    recorder.shown.clear();
+    click(*w, "btnBrowser");
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].text.startsWith(QStringLiteral("A inicialização do programa não foi concluída")));
     delete w;
 }
 

@@ -88,6 +88,9 @@ struct FakeSteps : StartupSteps
         log.events << "settings";
         return settingsOk;
     }
+    QString settingsWhy, databaseWhy;
+    QString settingsFailure() const override { return settingsWhy; }
+    QString databaseFailure() const override { return databaseWhy; }
     void writeModelType() override { log.events << "tipo"; }
     StartupConfig publishSettings() override
     {
@@ -155,6 +158,43 @@ TEST(Startup, FailedSettingsLoadEndsBeforeAnythingElse)
     EXPECT_EQ(recorder.shown[0].text, QStringLiteral("Erro ao carregar o arquivo de configuração"));
     EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("Informação"));
     EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Warning);
+}
+
+TEST(Startup, ABadSettingsValueEndsTheStartupWithOneMessageNamingIt)
+{
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    Log log;
+    FakeSteps steps(log);
+    steps.settingsOk = false;
+    steps.settingsWhy = QStringLiteral("'abc' não é um valor de ponto flutuante válido (chave FatorCorrecao da seção "
+                                       "[VK] do arquivo de configurações /ws/VK1200.ini)");
+    RecordingProgress progress(log);
+    StartupSequence sequence(steps, progress);
+
+    EXPECT_EQ(sequence.run(), StartupOutcome::SettingsFailed);
+    EXPECT_EQ(log.events, (QStringList{"version", "settings"})); // nothing written, nothing opened
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown[0].text, QStringLiteral("Erro ao carregar o arquivo de configuração:\n") + steps.settingsWhy);
+    EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("ERRO"));
+    EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Error);
+}
+
+TEST(Startup, AFailedDatabaseSaysWhyInTheOneMessage)
+{
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    Log log;
+    FakeSteps steps(log);
+    steps.databaseOk = false;
+    steps.databaseWhy = QStringLiteral("O arquivo do banco de dados /dados/banco/DATABASE.GDB não foi encontrado.");
+    steps.config.mapModulesDir = QStringLiteral("/nao/existe");
+    RecordingProgress progress(log);
+    StartupSequence sequence(steps, progress);
+    EXPECT_EQ(sequence.run(), StartupOutcome::Started);
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].text.startsWith(kDatabaseFailedMessage));
+    EXPECT_TRUE(recorder.shown[0].text.endsWith(steps.databaseWhy));
 }
 
 TEST(Startup, FailedDatabaseIsReportedAndStartupGoesOn)

@@ -44,9 +44,12 @@ inline ServerInfo serverInfo()
         const QString text = QString::fromUtf8(line).trimmed();
         if (text.startsWith(QLatin1String("LUMETRA_TEST_FB_SERVER=")))
             info.base = text.section(QLatin1Char('='), 1);
-        else if (text.startsWith(QLatin1String("LUMETRA_TEST_FB_PASSWORD=")))
-            info.password = text.section(QLatin1Char('='), 1);
     }
+    // The password lies in an owner-only file of its own.
+    info.password = qEnvironmentVariable("LUMETRA_TEST_FB_PASSWORD");
+    QFile secret(dir + QStringLiteral("/private/sysdba.password"));
+    if (info.password.isEmpty() && secret.open(QIODevice::ReadOnly))
+        info.password = QString::fromUtf8(secret.readAll()).trimmed();
     return info;
 }
 
