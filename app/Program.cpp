@@ -12,6 +12,11 @@
 #include "tools/UfrmFerramentas.h"
 #include "browser/BrowserLinks.h"
 #include "browser/UfrmExames.h"
+#include "report/ReportContext.h"
+#include "report/ReportEnvironment.h"
+#include "report/UfrmWizLaudo.h"
+#include "UDExames.h"
+#include "MessageService.h"
 #include "registration/UfrmCadastroPacientes.h"
 
 #include <QCoreApplication>
@@ -54,7 +59,7 @@ namespace {
 class ProgramBrowserLinks : public BrowserLinks
 {
 public:
-    explicit ProgramBrowserLinks(TDMPrincipal& dm) : m_dm(dm) {}
+    explicit ProgramBrowserLinks(Program& program) : m_program(program), m_dm(program.dataModule()) {}
     int openPatientForm(const PatientFormRequest& request, QWidget* parent) override
     {
         const bool add = request.mode == PatientFormRequest::Add;
@@ -63,7 +68,27 @@ public:
         return saved ? saved->codigo : 0;
     }
 
+    void openReportWizard(int patientCode, int examCode, QWidget* parent) override
+    {
+        if (!Settings)
+            return;
+        try {
+            // The doctor is the selected exam's own: "Laudo" is enabled only when it is the filter's.
+            const int doctor = examCode > 0 ? TDExames(m_dm).SelectCodRespByCodigo(examCode) : 0;
+            report::DatabaseReportContext context(m_dm, patientCode, doctor);
+            if (examCode > 0)
+                context.selectExam(examCode);
+            report::TfrmWizLaudo wizard(report::environmentFromSettings(*Settings, m_dm, m_program.mapOperation()),
+                                        context, parent);
+            wizard.exec();
+        } catch (const fb::DbError& e) {
+            showMessage(QStringLiteral("Não foi possível abrir os laudos do paciente: %1").arg(e.message()),
+                        QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        }
+    }
+
 private:
+    Program& m_program;
     TDMPrincipal& m_dm;
 };
 
@@ -71,7 +96,7 @@ private:
 
 void ProgramWindowOpener::openBrowser(const std::function<MapToolbarModel()>& buildMapButtons)
 {
-    ProgramBrowserLinks links(m_program.dataModule());
+    ProgramBrowserLinks links(m_program);
     TfrmExames browser(m_program.dataModule(), buildMapButtons(), links, frmPrincipal);
     browser.exec();
 }

@@ -22,7 +22,7 @@ void BrowserLinks::openNewExam(int, bool orto, QWidget*)
     notAvailable(orto ? QStringLiteral("Novo Exame Ortoceratologia") : QStringLiteral("Novo Exame"));
 }
 
-void BrowserLinks::openReportWizard(int, QWidget*)
+void BrowserLinks::openReportWizard(int, int, QWidget*)
 {
     notAvailable(QStringLiteral("Gerar Laudos"));
 }

@@ -35,8 +35,9 @@ public:
     virtual int openPatientForm(const PatientFormRequest& request, QWidget* parent);
     /// The new exam wizard for the patient (orto: the orthokeratology capture), modally.
     virtual void openNewExam(int patientCode, bool orto, QWidget* parent);
-    /// The report wizard for the patient, modally.
-    virtual void openReportWizard(int patientCode, QWidget* parent);
+    /// The report wizard for the patient, modally; examCode is the selected exam, whose
+    /// responsible doctor is the browser's doctor filter when "Laudo" is enabled.
+    virtual void openReportWizard(int patientCode, int examCode, QWidget* parent);
     /// A map button of the exam toolbar pressed with this exam selected.
     virtual void openMap(const MapButton& button, const SelectedExam& exam, QWidget* parent);
 

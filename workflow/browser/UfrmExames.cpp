@@ -1,6 +1,7 @@
 #include "browser/UfrmExames.h"
 
 #include "browser/UfrmNovoPaciente.h"
+#include "browser/BrowserExport.h"
 
 #include "DisplayFormat.h"
 #include "Globals.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -419,6 +421,19 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
     connect(tbExameOrto, &QAction::triggered, this, [this] { tbNovoExameClick(true); });
     connect(tbtExcluirExame, &QAction::triggered, this, &TfrmExames::tbtExcluirExameClick);
     connect(tbLaudo, &QAction::triggered, this, &TfrmExames::tbLaudoClick);
+    // Export of the selected exam to the clinic's other systems (DICOM, CSV).
+    tbExportar = add(tlbExame, QStringLiteral("tbExportar"), QStringLiteral("Exportar"),
+                     QStringLiteral("Exportar o exame selecionado (DICOM, CSV)"));
+    if (Settings) {
+        auto* exportMenu = new QMenu(this);
+        fillExportMenu(*exportMenu, m_dm, *Settings, [this] {
+            const std::optional<SelectedExam> exam = selectedExam();
+            return exam ? exam->code : 0;
+        }, this);
+        tbExportar->setMenu(exportMenu);
+        if (auto* button = qobject_cast<QToolButton*>(tlbExame->widgetForAction(tbExportar)))
+            button->setPopupMode(QToolButton::InstantPopup);
+    }
     m_mapScroller = new QScrollArea(examBar);
     m_mapScroller->setObjectName(QStringLiteral("sclMapas"));
     m_mapScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -583,6 +598,8 @@ void TfrmExames::applyState()
                                                        {tbLaudo, BrowserCommand::Laudo}};
     for (const auto& a : actions)
         a.first->setEnabled(m_session.enabled(a.second));
+    // Export needs a stored exam, as deleting one does (not the examples).
+    tbExportar->setEnabled(Settings && m_session.enabled(BrowserCommand::ExcluirExame));
     tbLocPacExam->setChecked(s.searchOpen);
     tbOrdemCriacao->setEnabled(m_session.enabled(BrowserCommand::OrdemCriacao));
     tbOrdemAlfa->setEnabled(m_session.enabled(BrowserCommand::OrdemAlfa));
@@ -1126,7 +1143,8 @@ void TfrmExames::tbLaudoClick()
         return;
     }
     const int code = currentPatientCode();
-    m_links.openReportWizard(code, this);
+    const std::optional<SelectedExam> exam = selectedExam();
+    m_links.openReportWizard(code, exam ? exam->code : 0, this);
     SelecionaPaciente(code, CBMedicos->currentText());
 }
 

@@ -195,6 +195,7 @@ private:
     QAction* tbExameOrto = nullptr;
     QAction* tbtExcluirExame = nullptr;
     QAction* tbLaudo = nullptr;
+    QAction* tbExportar = nullptr;
     QListWidget* lswPrincipal = nullptr;
     // Detail panel.
     QWidget* pnlInfoExame = nullptr;

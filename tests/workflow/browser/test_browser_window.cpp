@@ -44,10 +44,12 @@ struct RecordingLinks : BrowserLinks
                      .arg(orto ? QStringLiteral("orto") : QStringLiteral("exame"))
                      .arg(patient);
     }
-    void openReportWizard(int patient, QWidget*) override
+    void openReportWizard(int patient, int exam, QWidget*) override
     {
         calls << QStringLiteral("laudo %1").arg(patient);
+        reportExam = exam;
     }
+    int reportExam = -1;
     void openMap(const MapButton& b, const SelectedExam& e, QWidget*) override
     {
         calls << QStringLiteral("mapa %1 %2 %3 %4").arg(b.caption).arg(e.code).arg(e.eye, e.prefix);
