@@ -117,19 +117,6 @@ TrueKeratometry trueKeratometry(const ModelEye& eye, double zone_mm, double pixe
     return t;
 }
 
-bool parseNumber(const std::string& text, double& value)
-{
-    std::string t;
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            t += c == ',' ? '.' : c;
-    if (t.empty())
-        return false;
-    char* end = nullptr;
-    value = std::strtod(t.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(value);
-}
-
 namespace {
 
 struct KeyReader

@@ -8,6 +8,8 @@
 /// right, the same rule for both eyes. Sag S(x, y) is the depth of the surface behind the plane
 /// of the apex (positive into the eye).
 
+#include "CNumbers.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -74,8 +76,5 @@ using IniLookup = std::function<std::optional<std::string>(const std::string& se
 bool readModelEye(const IniLookup& lookup, const std::string& section, ModelEye& eye, std::string* error);
 /// Applies only the [INSTRUMENTO] keys (used for the calibration spheres).
 bool readInstrumentKeys(const IniLookup& lookup, ModelEye& eye, std::string* error);
-
-/// "7,73", "7.73" or " 7.73 " -> 7.73; false for anything else.
-bool parseNumber(const std::string& text, double& value);
 
 } // namespace lumetra::sim
