@@ -305,6 +305,32 @@ bool TBFuncoesMapas::transformadaRefrativa()
     return true;
 }
 
+void TBFuncoesMapas::diferencaElevacao(const std::function<bool(int)>& used)
+{
+    // Always the cornea against the reference sphere, with the cornea standing out towards the
+    // examiner read upwards: sags grow into the eye, so Zc - Zs is how far the cornea lies
+    // below the sphere, and M - (Zc - Zs) is its height above the sphere counted from the
+    // lowest point. Choosing the order by the larger mean sag would draw a 30 um and a 60 um
+    // bump with opposite polarity.
+    const auto &Zc = *m_Zc, &Zs = *m_Zs;
+    auto& Ze = *m_Ze;
+    double maxE = 0;
+    for (int i = 0; i < kMeridians; ++i) {
+        if (!used(i))
+            continue;
+        for (int j = 0; j <= ringLimit(m_n[i]); ++j) {
+            Ze[i][j] = Zc[i][j] - Zs[i][j];
+            maxE = std::max(maxE, Ze[i][j]);
+        }
+    }
+    for (int i = 0; i < kMeridians; ++i) {
+        if (!used(i))
+            continue;
+        for (int j = 0; j <= ringLimit(m_n[i]); ++j)
+            Ze[i][j] = (maxE - Ze[i][j]) * 1000.0;
+    }
+}
+
 void TBFuncoesMapas::elevacao()
 {
     if (!reconstroiCornea())
@@ -331,34 +357,19 @@ void TBFuncoesMapas::elevacao()
     m_raioEsfera = kKeratometric / m_potenciaMedia;
     const double rs = m_raioEsfera;
 
-    double sumC = 0, sumS = 0;
-    long points = 0;
     for (int i = 0; i < kMeridians; ++i) {
         if (!used(i))
             continue;
         for (int j = 0; j <= ringLimit(m_n[i]); ++j) {
             const double h = std::min(std::abs(H[i][j]), rs);
             Zs[i][j] = rs - std::sqrt(rs * rs - h * h);
-            sumC += Zc[i][j];
-            sumS += Zs[i][j];
-            ++points;
         }
     }
-    const bool corneaAbove = sumC / points >= sumS / points;
-    double maxE = 0;
+    diferencaElevacao(used);
     for (int i = 0; i < kMeridians; ++i) {
         if (!used(i))
             continue;
         for (int j = 0; j <= ringLimit(m_n[i]); ++j) {
-            Ze[i][j] = corneaAbove ? Zc[i][j] - Zs[i][j] : Zs[i][j] - Zc[i][j];
-            maxE = std::max(maxE, Ze[i][j]);
-        }
-    }
-    for (int i = 0; i < kMeridians; ++i) {
-        if (!used(i))
-            continue;
-        for (int j = 0; j <= ringLimit(m_n[i]); ++j) {
-            Ze[i][j] = (maxE - Ze[i][j]) * 1000.0;
             Zs[i][j] *= 1000.0;
             Zc[i][j] *= 1000.0;
         }

@@ -12,6 +12,7 @@
 #include "ExamTypes.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace lumetra {
@@ -94,6 +95,8 @@ private:
     void transformadaTangencial();
     bool transformadaRefrativa();
     void elevacao();
+    /// Ze from Zc and Zs over the meridians `used` accepts (millimetres in, micrometres out).
+    void diferencaElevacao(const std::function<bool(int)>& used);
     void interpolaFonte(const TMatrizAngAnel& source, int slot);
 
     TMatrizAngAnel& m_D;

@@ -412,3 +412,20 @@ TEST(Ceratometria, TheZoneEndsAtItsSampleRoundedHalfToEven)
         EXPECT_NEAR(k.K2, k.K1, 1e-12) << r.zone_mm;
     }
 }
+
+TEST(Elevation, DifferenceMapDrawsABumpUpwardsWhateverItsHeight)
+{
+    // A ridge 1.5 mm from the axis on a 7.8 mm sphere: the best-fit sphere comes from the mean
+    // power, so with the higher ridge the mean corneal sag falls below the sphere's. The
+    // difference is the cornea against the sphere for both, the ridge reading the highest.
+    for (double height_um : {30.0, 60.0}) {
+        SCOPED_TRACE(height_um);
+        Fixture f(modelExam(Surface::bump(7.8, height_um / 1000.0, 0.5, 1.5), cone().load(QStringLiteral("4"), kZ0), 32));
+        f.maps->DefineTipoMapa(3);
+        const auto& g = f.maps->gradeElevacao();
+        const int ridge = int(std::lround(1.5 / kF));
+        const double top = g[40][size_t(ridge)].diff;
+        for (int k : {int(0.3 / kF), int(3.0 / kF)})
+            EXPECT_GT(top - g[40][size_t(k)].diff, 0.5 * height_um) << "sample " << k;
+    }
+}
