@@ -238,14 +238,25 @@ std::vector<Peak> bands(const std::vector<double>& q)
 }
 
 // Ring bands of one meridian, cut at the first band that does not continue the sequence.
-std::vector<Peak> meridianRings(const GrayImage& image, Point c, int meridian, int maxRings)
+std::vector<Peak> meridianRings(const GrayImage& image, Point c, int meridian, int maxRings, double firstRatio)
 {
     // The centre's refinement needs the first ring only, which lies well inside 150 px.
     std::vector<double> p = profile(image, c, meridian, maxRings == 1 ? 150.0 : 1e9);
     smoothProfile(p, 3.0);
     const std::vector<Peak> all = bands(p);
+    // Camera noise can raise a band in the dark centre, before ring 1. Ring 1 is the first band
+    // whose ratio to the next one is the cone's; a meridian where none of the first bands fits
+    // keeps its first band (and a lost ring 1 is refused over the whole image below).
+    size_t start = 0;
+    if (firstRatio > 0.0)
+        for (size_t s = 0; s < 3 && s + 1 < all.size(); ++s)
+            if (all[s].centre_px > 0.0 && std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
+                start = s;
+                break;
+            }
     std::vector<Peak> rings;
-    for (const Peak& b : all) {
+    for (size_t e = start; e < all.size(); ++e) {
+        const Peak& b = all[e];
         if (int(rings.size()) >= maxRings)
             break;
         const size_t j = rings.size();
@@ -420,6 +431,61 @@ void pullOutwards(RingData& data)
     }
 }
 
+// Ring j as the whole nest sees it: the meridians' positions of ring j against a low-order
+// closed curve fitted over all of them (decentration and toricity are its first two
+// harmonics), refitted without the points far off it. A sector where noise, a lash or a
+// reflection took the place of the ring (whole sectors near the centre, where one blob spans
+// many degrees) lies off the curve even when each meridian agrees with its neighbours.
+// Returns, per meridian, whether its ring j is off the nest (false where it has no ring j).
+std::vector<bool> offTheNest(const std::vector<std::vector<Peak>>& rings, size_t j, double tolerance_px)
+{
+    constexpr int kTerms = 5;
+    std::vector<bool> off(size_t(kMeridians), false);
+    std::vector<bool> use(size_t(kMeridians), false);
+    for (int i = 0; i < kMeridians; ++i)
+        use[size_t(i)] = rings[size_t(i)].size() > j;
+    std::array<double, kTerms> coef{};
+    auto basis = [](int i, std::array<double, kTerms>& b) {
+        const double t = i * kPi / 180.0;
+        b = {1.0, std::cos(t), std::sin(t), std::cos(2 * t), std::sin(2 * t)};
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<double> a(size_t(kTerms * kTerms), 0.0), rhs(size_t(kTerms), 0.0);
+        int used = 0;
+        std::array<double, kTerms> b{};
+        for (int i = 0; i < kMeridians; ++i) {
+            if (!use[size_t(i)])
+                continue;
+            basis(i, b);
+            const double r = rings[size_t(i)][j].centre_px;
+            for (int p = 0; p < kTerms; ++p) {
+                rhs[size_t(p)] += b[size_t(p)] * r;
+                for (int q = 0; q < kTerms; ++q)
+                    a[size_t(p * kTerms + q)] += b[size_t(p)] * b[size_t(q)];
+            }
+            ++used;
+        }
+        if (used < kMeridians / 2 || !solve(a, rhs, kTerms))
+            return off;
+        std::copy(rhs.begin(), rhs.end(), coef.begin());
+        // Each pass keeps the points within a shrinking band: the first fit is pulled by the
+        // wrong sector, the last one is not.
+        const double band = tolerance_px * (pass == 0 ? 3.0 : pass == 1 ? 1.5 : 1.0);
+        for (int i = 0; i < kMeridians; ++i) {
+            if (rings[size_t(i)].size() <= j)
+                continue;
+            basis(i, b);
+            double fit = 0.0;
+            for (int p = 0; p < kTerms; ++p)
+                fit += coef[size_t(p)] * b[size_t(p)];
+            const double residue = std::fabs(rings[size_t(i)][j].centre_px - fit);
+            use[size_t(i)] = residue < band;
+            off[size_t(i)] = residue >= tolerance_px;
+        }
+    }
+    return off;
+}
+
 } // namespace
 
 double firstRingRatio(const ConeGeometry& cone)
@@ -459,7 +525,7 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<Point> pts;
         for (int i = 0; i < kMeridians; i += 2) {
-            const std::vector<Peak> r = meridianRings(image, c, i, 1);
+            const std::vector<Peak> r = meridianRings(image, c, i, 1, options.firstRingRatio);
             if (r.empty())
                 continue;
             double dx, dy;
@@ -477,7 +543,7 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
 
     std::vector<std::vector<Peak>> rings(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
-        rings[size_t(i)] = meridianRings(image, c, i, maxRings);
+        rings[size_t(i)] = meridianRings(image, c, i, maxRings, options.firstRingRatio);
 
     // The first band must be ring 1: were it lost in the blur, ring 2 would stand first and
     // the ratio of the first two positions would be about 10 % above the cone's (a cornea's
@@ -492,6 +558,25 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
         std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
         if (ratios[ratios.size() / 2] > 1.05 * options.firstRingRatio)
             return DetectStatus::TooFewRings;
+    }
+
+    // Rings 1 and 2 against the whole nest: a meridian whose first rings lie off it has lost
+    // them, and everything it found beyond with them.
+    {
+        std::vector<double> spacing;
+        for (const std::vector<Peak>& r : rings)
+            if (r.size() >= 2)
+                spacing.push_back(r[1].centre_px - r[0].centre_px);
+        if (spacing.empty())
+            return DetectStatus::TooFewRings;
+        std::nth_element(spacing.begin(), spacing.begin() + long(spacing.size() / 2), spacing.end());
+        const double tolerance = 0.25 * spacing[spacing.size() / 2];
+        for (size_t j = 0; j < 2; ++j) {
+            const std::vector<bool> off = offTheNest(rings, j, tolerance);
+            for (int i = 0; i < kMeridians; ++i)
+                if (off[size_t(i)])
+                    rings[size_t(i)].resize(j);
+        }
     }
 
     // A meridian whose ring j lies far from its neighbours' ring j has lost count (a lash, a

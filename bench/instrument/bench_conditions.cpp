@@ -1,0 +1,140 @@
+// The clinic's conditions over rendered frames (fixed seeds): what the measuring road gives
+// against the model eye's truth, and with what confidence. Prints one line per frame:
+//   build-x/bench/instrument/bench_conditions
+#include "Bmp.h"
+#include "ConeGeometry.h"
+#include "PipelineRunner.h"
+#include "Renderer.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+using namespace lumetra;
+using namespace lumetra::sim;
+
+namespace {
+
+QByteArray frameBytes(const GrayImage& g)
+{
+    const std::vector<uint8_t> b = encodeBmp(g);
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+
+void saltAndPepper(GrayImage& g, double fraction, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (float& v : g.pixels) {
+        const double r = u(rng);
+        if (r < fraction / 2)
+            v = 0.0f;
+        else if (r < fraction)
+            v = 255.0f;
+    }
+}
+
+} // namespace
+
+namespace lumetra::sim {
+// Simulated keratometry of the surface itself (keratoconus included), as a perfect instrument
+// with the report's rule would give it: per direction the mean axial power over the central
+// 1.5 mm, averaged with the opposite direction, the steepest pair and its perpendicular.
+TrueKeratometry surfaceKeratometry(const ModelEye& eye, double zone_mm = 1.5, double step_mm = 0.02)
+{
+    const int last = int(std::nearbyint(zone_mm / step_mm));
+    std::array<double, 360> mean{};
+    for (int a = 0; a < 360; ++a) {
+        const double t = a * 3.14159265358979323846 / 180.0, c = std::cos(t), s = std::sin(t);
+        double sum = 0;
+        for (int k = 0; k <= last; ++k) {
+            const double h = std::max(k, 1) * step_mm;
+            double sx = 0, sy = 0;
+            eye.gradient(eye.dx_mm + h * c, eye.dy_mm + h * s, sx, sy);
+            const double radial = sx * c + sy * s;
+            sum += 337.5 * radial / std::sqrt(1 + sx * sx + sy * sy) / h;
+        }
+        mean[size_t(a)] = sum / (last + 1);
+    }
+    TrueKeratometry k;
+    int best = 0;
+    for (int a = 0; a < 180; ++a)
+        if (mean[size_t(a)] + mean[size_t(a + 180)] > mean[size_t(best)] + mean[size_t(best + 180)])
+            best = a;
+    const int flat = (best + 90) % 180;
+    k.k1_D = 0.5 * (mean[size_t(best)] + mean[size_t(best + 180)]);
+    k.k2_D = 0.5 * (mean[size_t(flat)] + mean[size_t(flat + 180)]);
+    k.steepAxis_deg = best;
+    return k;
+}
+} // namespace lumetra::sim
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir work;
+    PipelineRunner run(QString::fromUtf8(LUMETRA_STAGE_DIR), work.path());
+    ConeGeometry cone;
+    if (!loadConeGeometry(LUMETRA_STAGE_DIR "/ViruZere.so", "4", 60.0, 32, cone))
+        return 1;
+    struct Row
+    {
+        const char* name;
+        ModelEye eye;
+        double saltPepper = 0;
+    };
+    std::vector<Row> rows;
+    auto add = [&](const char* name, double r1, double r2, double axis, auto change, double sp = 0) {
+        ModelEye e;
+        e.r1_mm = r1;
+        e.r2_mm = r2;
+        e.axis_deg = axis;
+        change(e);
+        rows.push_back({name, e, sp});
+    };
+    auto none = [](ModelEye&) {};
+    for (double s : {15.0, 25.0, 40.0})
+        add("noise", 7.6, 7.9, 40, [s](ModelEye& e) { e.noise_grey = s; });
+    for (double sp : {0.005, 0.01, 0.02})
+        add("s&p", 7.6, 7.9, 40, none, sp);
+    for (double d : {1.5, 2.0, 3.0})
+        add("defocus", 7.6, 7.9, 40, [d](ModelEye& e) { e.defocus_px = d; });
+    for (double l : {0.8, 1.5})
+        add("lids", 7.6, 7.9, 40, [l](ModelEye& e) { e.upperLid_mm = l; e.lowerLid_mm = l; });
+    for (double h : {20.0, 90.0, 150.0})
+        for (double w : {0.6, 1.5})
+            add("cone", 7.6, 7.7, 40, [h, w](ModelEye& e) {
+                e.keratoconus.present = true;
+                e.keratoconus.height_um = h;
+                e.keratoconus.width_mm = w;
+                e.keratoconus.x_mm = 0.5;
+                e.keratoconus.y_mm = -1.0;
+            });
+    for (double p : {0.75, 1.5})
+        add("pupil", 7.8, 7.8, 0, [p](ModelEye& e) { e.pupilRadius_mm = p; });
+    for (const Row& row : rows) {
+        RenderOptions o;
+        o.noiseSeed = 7;
+        GrayImage g = renderCentral(row.eye, cone, o);
+        if (row.saltPepper > 0)
+            saltAndPepper(g, row.saltPepper, 11);
+        const ProcessedExam exam = run.process(frameBytes(g));
+        const TrueKeratometry t = row.eye.keratoconus.present ? surfaceKeratometry(row.eye) : trueKeratometry(row.eye, 1.5, 0.02);
+        if (exam.result != 1) {
+            std::printf("%-8s noise %4.1f sp %.3f def %.1f lid %.1f kc %5.1f/%.1f | refused %d\n", row.name,
+                        row.eye.noise_grey, row.saltPepper, row.eye.defocus_px, row.eye.upperLid_mm,
+                        row.eye.keratoconus.height_um, row.eye.keratoconus.width_mm, exam.result);
+            continue;
+        }
+        const TDadosCeratometria k = run.keratometry(exam);
+        std::printf("%-8s noise %4.1f sp %.3f def %.1f lid %.1f kc %5.1f/%.1f | K1 %+8.3f K2 %+8.3f ax %3d/%3d conf %5.1f\n",
+                    row.name, row.eye.noise_grey, row.saltPepper, row.eye.defocus_px, row.eye.upperLid_mm,
+                    row.eye.keratoconus.height_um, row.eye.keratoconus.width_mm, k.K1 - t.k1_D, k.K2 - t.k2_D,
+                    int(k.eixoCurvo), t.steepAxis_deg, exam.indConf);
+    }
+    return 0;
+}

@@ -1,0 +1,115 @@
+// The clinic's conditions over rendered frames with fixed noise, each eye of a pair against its
+// own truth: a frame is either measured within what its condition allows or refused. The right
+// and left eyes differ (mirrored decentration and axis), so an eye-dependent sign error fails.
+#include "InstrumentTestSupport.h"
+
+#include "Bmp.h"
+#include "ModelEyeFile.h"
+
+#include <QFile>
+
+#include <functional>
+#include <random>
+
+using namespace lumetra;
+using namespace lumetra::sim;
+using namespace lumetra::sim::testing;
+
+namespace {
+
+struct Condition
+{
+    const char* name;
+    std::function<void(ModelEye&)> change; ///< applied to the right eye; the left one is its mirror image
+    double saltAndPepper = 0.0;            ///< share of pixels set to black or white
+    double bound_D = 0.03;
+    bool mayRefuse = false;
+    int axisBound_deg = 1; ///< for 2 D of cylinder or more
+};
+
+ModelEye mirrored(ModelEye e)
+{
+    e.dx_mm = -e.dx_mm;
+    e.axis_deg = std::fmod(180.0 - e.axis_deg, 180.0);
+    e.keratoconus.x_mm = -e.keratoconus.x_mm;
+    return e;
+}
+
+QByteArray withSaltAndPepper(const QByteArray& bmp, double fraction, uint32_t seed)
+{
+    GrayImage g;
+    if (fraction <= 0.0 || !decodeBmp(reinterpret_cast<const uint8_t*>(bmp.constData()), size_t(bmp.size()), g))
+        return bmp;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (float& v : g.pixels) {
+        const double r = u(rng);
+        v = r < fraction / 2 ? 0.0f : r < fraction ? 255.0f : v;
+    }
+    const std::vector<uint8_t> out = encodeBmp(g);
+    return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
+}
+
+} // namespace
+
+class InstrumentConditions : public InstrumentTest
+{
+};
+
+TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
+{
+    auto base = [](ModelEye e) { return [e](ModelEye& x) { x = e; }; };
+    auto noisy = [](ModelEye e, double sigma) {
+        e.noise_grey = sigma;
+        return [e](ModelEye& x) { x = e; };
+    };
+    ModelEye decentred = eye(7.4, 7.9, 30, -0.2);
+    decentred.dx_mm = 0.6;
+    decentred.dy_mm = -0.3;
+    ModelEye defocused = eye(7.6, 7.9, 40);
+    defocused.defocus_px = 3.0;
+    ModelEye lids = eye(7.6, 7.9, 40);
+    lids.upperLid_mm = lids.lowerLid_mm = 0.8;
+    const Condition table[] = {
+        {"sphere 6.5", base(eye(6.5, 6.5, 0))},
+        {"sphere 9.5", base(eye(9.5, 9.5, 0))},
+        {"toric 4 D at 165, Q -1", base(eye(7.0, 7.6, 165, -1.0))},
+        {"toric 6 D at 20, Q +0.6", base(eye(7.0, 8.1, 20, 0.6))},
+        {"toric decentred", base(decentred)},
+        {"noise 10", noisy(eye(7.5, 8.0, 70, -0.2), 10), 0.0, 0.05},
+        {"noise 25", noisy(eye(7.5, 8.0, 70), 25), 0.0, 0.25, true, 5},
+        {"noise 40", noisy(eye(7.5, 8.0, 70), 40), 0.0, 0.25, true, 5},
+        {"salt and pepper 1 %", base(eye(7.6, 7.9, 40)), 0.01, 0.25, true, 5},
+        {"salt and pepper 2 %", base(eye(7.6, 7.9, 40)), 0.02, 0.25, true, 5},
+        {"defocus 3 px", base(defocused), 0.0, 0.25, true, 5},
+        {"lids 0.8 mm", base(lids), 0.0, 0.25, true, 5},
+    };
+    const QString modelFile = workDir() + QStringLiteral("/OlhoModelo.ini");
+    uint32_t seed = 500;
+    for (const Condition& c : table) {
+        ModelEye od;
+        c.change(od);
+        const ModelEye os = mirrored(od);
+        QFile::remove(modelFile);
+        ASSERT_TRUE(saveModelEye(modelFile, QStringLiteral("OD"), od) && saveModelEye(modelFile, QStringLiteral("OS"), os));
+        for (const auto& [selector, e] : {std::pair{LUMETRA_EYE_RIGHT, od}, std::pair{LUMETRA_EYE_LEFT, os}}) {
+            SCOPED_TRACE(std::string(c.name) + (selector == LUMETRA_EYE_RIGHT ? " OD" : " OS"));
+            qputenv("LUMETRA_SEMENTE_RUIDO", QByteArray::number(++seed));
+            const QByteArray frame = withSaltAndPepper(run().capture(selector), c.saltAndPepper, seed);
+            qunsetenv("LUMETRA_SEMENTE_RUIDO");
+            ASSERT_FALSE(frame.isEmpty());
+            const ProcessedExam exam = run().process(frame);
+            if (exam.result != 1) {
+                EXPECT_TRUE(c.mayRefuse) << "refused with " << exam.result;
+                continue;
+            }
+            const TrueKeratometry t = trueKeratometry(e, 1.5, 0.02);
+            const TDadosCeratometria k = run().keratometry(exam);
+            EXPECT_NEAR(k.K1, t.k1_D, c.bound_D);
+            EXPECT_NEAR(k.K2, t.k2_D, c.bound_D);
+            if (t.k1_D - t.k2_D >= 2.0) {
+                EXPECT_LE(axisError(k.eixoCurvo, t.steepAxis_deg), c.axisBound_deg);
+            }
+        }
+    }
+}
