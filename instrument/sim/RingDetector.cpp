@@ -37,7 +37,7 @@ struct Blob
     int span() const { return std::max(maxX - minX, maxY - minY) + 1; }
 };
 
-bool coarseCentre(const GrayImage& image, Point& centre)
+bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 {
     const int w = image.width, h = image.height;
     GrayImage smooth = image;
@@ -123,41 +123,91 @@ bool coarseCentre(const GrayImage& image, Point& centre)
     if (!best || bestNest < 3)
         return false;
     centre = {best->cx(), best->cy()};
+    innerRadius_px = 0.5 * best->span();
     return true;
 }
 
 // ---- profiles ------------------------------------------------------------------------------
 
 // Grey levels along meridian i from the centre, averaged over a short arc (same radius) so the
-// averaging cannot move an edge.
-std::vector<double> profile(const GrayImage& image, Point c, int meridian, double maxRadius_px)
+// averaging cannot move an edge. Five samples over +-1 px of arc (at most +-1 degree): noise
+// and the interpolation's dependence on the sub-pixel phase both average out.
+//
+// The arc offsets depend on the radius only, so their sines and cosines are tabled once per
+// radius step and turned onto each meridian by the angle-sum rule; the meridian's own
+// direction comes from Meridians.h. DetectorOptions::referenceSampling takes every sample with its own sin and cos,
+// as this was first written, for the benchmark's side-by-side runs.
+class ProfileSampler
 {
-    double dx, dy;
-    meridianDirection(meridian, dx, dy);
-    const double a0 = std::atan2(-dy, dx);
-    std::vector<double> p;
-    p.reserve(1400);
-    for (int k = 0;; ++k) {
-        const double rho = k * kStep_px;
-        const double x = c.x + rho * dx, y = c.y + rho * dy;
-        if (rho > maxRadius_px || x < 1.0 || y < 1.0 || x > image.width - 2.0 || y > image.height - 2.0)
-            break;
-        if (rho < 2.0) {
-            p.push_back(image.sampleCubic(x, y));
-            continue;
+public:
+    explicit ProfileSampler(const GrayImage& image, bool reference) : m_image(image), m_reference(reference) {}
+
+    std::vector<double> profile(Point c, int meridian, double maxRadius_px) const
+    {
+        double dx, dy;
+        meridianDirection(meridian, dx, dy);
+        const double cosA = dx, sinA = -dy;
+        const double a0 = std::atan2(-dy, dx);
+        std::vector<double> p;
+        p.reserve(1400);
+        for (int k = 0;; ++k) {
+            const double rho = k * kStep_px;
+            const double x = c.x + rho * dx, y = c.y + rho * dy;
+            if (rho > maxRadius_px || x < 1.0 || y < 1.0 || x > m_image.width - 2.0 || y > m_image.height - 2.0)
+                break;
+            if (rho < 2.0) {
+                p.push_back(cubic(x, y));
+                continue;
+            }
+            double acc = 0.0;
+            if (m_reference) {
+                const double da = std::min(0.5 / rho, 0.5 * kPi / 180.0);
+                for (int s = -2; s <= 2; ++s) {
+                    const double a = a0 + s * da;
+                    acc += m_image.sampleCubic(c.x + rho * std::cos(a), c.y - rho * std::sin(a));
+                }
+            } else {
+                const Offsets& o = offsets(k);
+                for (int s = 0; s < 5; ++s) {
+                    const double ca = cosA * o.cos[s] - sinA * o.sin[s];
+                    const double sa = sinA * o.cos[s] + cosA * o.sin[s];
+                    acc += cubic(c.x + rho * ca, c.y - rho * sa);
+                }
+            }
+            p.push_back(acc / 5.0);
         }
-        // Five samples over +-1 px of arc (at most +-1 degree): noise and the interpolation's
-        // dependence on the sub-pixel phase both average out.
-        const double da = std::min(0.5 / rho, 0.5 * kPi / 180.0);
-        double acc = 0.0;
-        for (int s = -2; s <= 2; ++s) {
-            const double a = a0 + s * da;
-            acc += image.sampleCubic(c.x + rho * std::cos(a), c.y - rho * std::sin(a));
-        }
-        p.push_back(acc / 5.0);
+        return p;
     }
-    return p;
-}
+
+private:
+    struct Offsets
+    {
+        double cos[5], sin[5];
+    };
+
+    // Arc offsets -2 da .. 2 da of radius step k, da = min(0.5 / rho, 0.5 degree).
+    static const Offsets& offsets(int k)
+    {
+        static const std::vector<Offsets> table = [] {
+            std::vector<Offsets> t(4096);
+            for (size_t i = 0; i < t.size(); ++i) {
+                const double rho = double(i) * kStep_px;
+                const double da = rho > 0.0 ? std::min(0.5 / rho, 0.5 * kPi / 180.0) : 0.0;
+                for (int s = -2; s <= 2; ++s) {
+                    t[i].cos[s + 2] = std::cos(s * da);
+                    t[i].sin[s + 2] = std::sin(s * da);
+                }
+            }
+            return t;
+        }();
+        return table[std::min(size_t(k), table.size() - 1)];
+    }
+
+    double cubic(double x, double y) const { return m_image.sampleCubic(x, y); }
+
+    const GrayImage& m_image;
+    bool m_reference;
+};
 
 void smoothProfile(std::vector<double>& p, double sigma_samples)
 {
@@ -238,10 +288,11 @@ std::vector<Peak> bands(const std::vector<double>& q)
 }
 
 // Ring bands of one meridian, cut at the first band that does not continue the sequence.
-std::vector<Peak> meridianRings(const GrayImage& image, Point c, int meridian, int maxRings, double firstRatio)
+std::vector<Peak> meridianRings(const ProfileSampler& sampler, Point c, int meridian, int maxRings, double firstRatio,
+                                double refineRadius_px)
 {
-    // The centre's refinement needs the first ring only, which lies well inside 150 px.
-    std::vector<double> p = profile(image, c, meridian, maxRings == 1 ? 150.0 : 1e9);
+    // The centre's refinement needs the first rings only.
+    std::vector<double> p = sampler.profile(c, meridian, maxRings == 1 ? refineRadius_px : 1e9);
     smoothProfile(p, 3.0);
     const std::vector<Peak> all = bands(p);
     // Camera noise can raise a band in the dark centre, before ring 1. Ring 1 is the first band
@@ -516,8 +567,14 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
     if (image.width != kImageWidth || image.height != kImageHeight)
         return DetectStatus::WrongSize;
     Point c;
-    if (!coarseCentre(image, c))
+    double innerRadius = 0.0;
+    if (!coarseCentre(image, c, innerRadius))
         return DetectStatus::NoRings;
+    const ProfileSampler sampler(image, options.referenceSampling);
+    // The refinement looks at the first bands only (ring 1, and the next ones for its ratio):
+    // five times the innermost ring's radius holds them, where 150 px sampled ten rings more.
+    // The reference sampling keeps the 150 px.
+    const double refineRadius = options.referenceSampling ? 150.0 : std::clamp(5.0 * innerRadius, 60.0, 150.0);
     const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
 
     // Refine: the centre of the first ring, fitted on all meridians, three times since the
@@ -525,7 +582,7 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<Point> pts;
         for (int i = 0; i < kMeridians; i += 2) {
-            const std::vector<Peak> r = meridianRings(image, c, i, 1, options.firstRingRatio);
+            const std::vector<Peak> r = meridianRings(sampler, c, i, 1, options.firstRingRatio, refineRadius);
             if (r.empty())
                 continue;
             double dx, dy;
@@ -543,7 +600,7 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
 
     std::vector<std::vector<Peak>> rings(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
-        rings[size_t(i)] = meridianRings(image, c, i, maxRings, options.firstRingRatio);
+        rings[size_t(i)] = meridianRings(sampler, c, i, maxRings, options.firstRingRatio, refineRadius);
 
     // The first band must be ring 1: were it lost in the blur, ring 2 would stand first and
     // the ratio of the first two positions would be about 10 % above the cone's (a cornea's

@@ -49,6 +49,9 @@ struct DetectorOptions
     /// Expected ratio of the first two ring positions (firstRingRatio(cone)); an image whose
     /// first bands do not fit it has lost its first ring and is refused. 0: unchecked.
     double firstRingRatio = 0.0;
+    /// Samples every profile point with its own sin and cos and refines the centre on 150 px
+    /// profiles, as the detector was first written: the benchmark's yardstick.
+    bool referenceSampling = false;
 };
 
 /// rho(ring 1) / rho(ring 2) of a cone: nearly the same for every cornea, since each ring
