@@ -33,7 +33,7 @@ int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& 
         return kNotABitmap;
 
     out.ringCount = info.RingCount == 16 ? 16 : 32;
-    out.correctionFactor_mm = info.CorrectionFactor > 0.0 ? info.CorrectionFactor : 0.02;
+    out.correctionFactor_mm = sim::correctionFactorOr(info.CorrectionFactor);
     const std::string coneType = info.ConeType ? info.ConeType : "";
     if (!sim::loadConeGeometry(sim::findConeLibrary(modulePath()), coneType, info.Z0, out.ringCount, out.cone))
         return kNoCone;

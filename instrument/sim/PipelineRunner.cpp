@@ -1,6 +1,7 @@
 #include "PipelineRunner.h"
 
 #include "ConeLibrary.h"
+#include "Meridians.h"
 #include "MessageService.h"
 #include "ModelEyeFile.h"
 #include "ModuleStream.h"
@@ -34,8 +35,8 @@ PipelineRunner::PipelineRunner(const QString& stageDir, const QString& workDir) 
     d->calibrationDir = toWin1252(calibrationDir());
     m_info.ModelType = LUMETRA_MODEL_VK1200PX;
     m_info.ConeType = d->coneType.constData();
-    m_info.CorrectionFactor = 0.02;
-    m_info.Z0 = 60.0;
+    m_info.CorrectionFactor = kNominalCorrectionFactor_mm;
+    m_info.Z0 = kNominalWorkingDistance_mm;
     m_info.RingCount = 32;
     m_info.AutoCapture = 0;
     m_paths.CalibrationDir = d->calibrationDir.constData();
