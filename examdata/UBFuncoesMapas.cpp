@@ -66,6 +66,73 @@ double derivative(const double* h, const double* g, int j, int last)
     return NAN;
 }
 
+// The exam files keep powers and ring positions with two decimals, and differentiating them
+// ring to ring turns that rounding into a ripple of up to half a dioptre. On a meridian whose
+// values carry just those two decimals, the derivative at each ring is taken instead from a
+// least-squares cubic through nine rings around it (kept nine at the ends; the apex, where
+// g = 0 exactly, included): g = h P(h) of a conic or a toric meridian is a cubic to third
+// order, so smooth surfaces lose nothing. Where the cubic departs from the spline derivative
+// by more than the rounding can explain, the surface itself bends within those rings (a
+// keratoconus's flank or peak) and the spline's value stays. Data with more decimals than the
+// files keep need no smoothing and keep the spline derivative.
+bool carriesTwoDecimals(const double* values, int last)
+{
+    for (int j = 0; j <= last; ++j)
+        if (std::abs(values[j] * 100.0 - std::round(values[j] * 100.0)) > 1e-6)
+            return false;
+    return true;
+}
+
+void suavizaDerivada(const double* h, const double* g, int last, std::array<double, kRingColumns>& t)
+{
+    constexpr int kWindow = 9;
+    constexpr double kRoundingRipple_D = 0.3; // what two-decimal data can move the derivative by
+    if (last + 1 < kWindow)
+        return;
+    std::array<double, kRingColumns> out = t;
+    for (int j = 1; j <= last; ++j) {
+        const int lo = std::clamp(j - kWindow / 2, 0, last + 1 - kWindow), hi = lo + kWindow - 1;
+        // Normal equations of g ~ c0 + c1 u + c2 u^2 + c3 u^3, u = h - h[j] (in mm).
+        double a[4][5] = {};
+        for (int k = lo; k <= hi; ++k) {
+            const double u = h[k] - h[j];
+            const double p[4] = {1.0, u, u * u, u * u * u};
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < 4; ++c)
+                    a[r][c] += p[r] * p[c];
+                a[r][4] += p[r] * g[k];
+            }
+        }
+        bool ok = true;
+        for (int c = 0; c < 4 && ok; ++c) {
+            int pivot = c;
+            for (int r = c + 1; r < 4; ++r)
+                if (std::abs(a[r][c]) > std::abs(a[pivot][c]))
+                    pivot = r;
+            if (!(std::abs(a[pivot][c]) > 1e-300)) {
+                ok = false;
+                break;
+            }
+            for (int k = 0; k < 5; ++k)
+                std::swap(a[c][k], a[pivot][k]);
+            for (int r = 0; r < 4; ++r) {
+                if (r == c)
+                    continue;
+                const double f = a[r][c] / a[c][c];
+                for (int k = c; k < 5; ++k)
+                    a[r][k] -= f * a[c][k];
+            }
+        }
+        const double slope = ok ? a[1][4] / a[1][1] : NAN;
+        // The last ring's spline slope is a one-sided difference: the rounding moves it about
+        // three times as far.
+        const double ripple = j == last ? 3.0 * kRoundingRipple_D : kRoundingRipple_D;
+        if (std::isfinite(slope) && std::abs(slope - t[j]) < ripple)
+            out[j] = slope;
+    }
+    t = out;
+}
+
 } // namespace
 
 TBFuncoesMapas::TBFuncoesMapas(TMatrizAngAnel& D, const TMatrizAngAnel& m, TMatrizAng& n, const double& F,
@@ -274,6 +341,8 @@ void TBFuncoesMapas::transformadaTangencial()
             }
             t[j] = std::isfinite(v) ? v : m_D[i][j];
         }
+        if (carriesTwoDecimals(m_D[i].data(), L) && carriesTwoDecimals(m_m[i].data(), L))
+            suavizaDerivada(h, g, L, t);
         m_D[i] = t;
     }
 }
