@@ -87,6 +87,7 @@ int main(int argc, char** argv)
                 "max diff px");
     DetectorOptions reference, tabled;
     reference.firstRingRatio = tabled.firstRingRatio = firstRingRatio(cone);
+    tabled.outerRingRatio = outerRingRatio(cone, tabled.maxRings);
     reference.referenceSampling = true;
     std::vector<double> ratios;
     for (const Frame& f : frames) {

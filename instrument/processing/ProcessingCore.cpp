@@ -41,6 +41,7 @@ int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& 
     sim::DetectorOptions options;
     options.maxRings = std::min(out.ringCount, out.cone.ringCount());
     options.firstRingRatio = sim::firstRingRatio(out.cone);
+    options.outerRingRatio = sim::outerRingRatio(out.cone, options.maxRings);
     switch (sim::detectRings(frame, options, out.rings)) {
     case sim::DetectStatus::Ok:
         break;

@@ -218,11 +218,19 @@ void smoothProfile(std::vector<double>& p, double sigma_samples)
         sum += k[size_t(i + r)] = std::exp(-0.5 * i * i / (sigma_samples * sigma_samples));
     std::vector<double> out(p.size());
     const int n = int(p.size());
+    for (double& w : k)
+        w /= sum;
     for (int i = 0; i < n; ++i) {
         double acc = 0.0;
-        for (int j = -r; j <= r; ++j)
-            acc += k[size_t(j + r)] * p[size_t(std::clamp(i + j, 0, n - 1))];
-        out[size_t(i)] = acc / sum;
+        if (i >= r && i + r < n) {
+            const double* q = &p[size_t(i - r)];
+            for (int j = 0; j <= 2 * r; ++j)
+                acc += k[size_t(j)] * q[j];
+        } else {
+            for (int j = -r; j <= r; ++j)
+                acc += k[size_t(j + r)] * p[size_t(std::clamp(i + j, 0, n - 1))];
+        }
+        out[size_t(i)] = acc;
     }
     p.swap(out);
 }
@@ -289,10 +297,9 @@ std::vector<Peak> bands(const std::vector<double>& q)
 
 // Ring bands of one meridian, cut at the first band that does not continue the sequence.
 std::vector<Peak> meridianRings(const ProfileSampler& sampler, Point c, int meridian, int maxRings, double firstRatio,
-                                double refineRadius_px)
+                                double profileRadius_px)
 {
-    // The centre's refinement needs the first rings only.
-    std::vector<double> p = sampler.profile(c, meridian, maxRings == 1 ? refineRadius_px : 1e9);
+    std::vector<double> p = sampler.profile(c, meridian, profileRadius_px);
     smoothProfile(p, 3.0);
     const std::vector<Peak> all = bands(p);
     // Camera noise can raise a band in the dark centre, before ring 1. Ring 1 is the first band
@@ -539,11 +546,26 @@ std::vector<bool> offTheNest(const std::vector<std::vector<Peak>>& rings, size_t
 
 } // namespace
 
+namespace {
+
+// Where ring r images, up to a common scale: half the source's angle seen from the apex (sag
+// neglected), since each ring images at about R sin(theta).
+double ringHeight(const ConeGeometry& cone, int r)
+{
+    return std::sin(0.5 * std::atan2(cone.radial_mm(r), cone.axial_mm(r)));
+}
+
+} // namespace
+
 double firstRingRatio(const ConeGeometry& cone)
 {
-    // Half the source's angle seen from the apex (sag neglected).
-    auto height = [&](int r) { return std::sin(0.5 * std::atan2(cone.radial_mm(r), cone.axial_mm(r))); };
-    return cone.ringCount() >= 2 ? height(1) / height(2) : 0.0;
+    return cone.ringCount() >= 2 ? ringHeight(cone, 1) / ringHeight(cone, 2) : 0.0;
+}
+
+double outerRingRatio(const ConeGeometry& cone, int rings)
+{
+    const int n = std::min(rings, cone.ringCount());
+    return n >= 2 ? ringHeight(cone, n) / ringHeight(cone, 1) : 0.0;
 }
 
 std::string statusText(DetectStatus status)
@@ -579,6 +601,7 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
 
     // Refine: the centre of the first ring, fitted on all meridians, three times since the
     // profiles depend on the centre.
+    double ring1Radius = 0.0;
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<Point> pts;
         for (int i = 0; i < kMeridians; i += 2) {
@@ -589,18 +612,22 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
             meridianDirection(i, dx, dy);
             pts.push_back({c.x + r[0].centre_px * dx, c.y + r[0].centre_px * dy});
         }
-        double radius;
         Point fitted;
-        if (pts.size() < 90 || !fitCircle(pts, fitted, radius))
+        if (pts.size() < 90 || !fitCircle(pts, fitted, ring1Radius))
             return DetectStatus::NoRings;
         if (std::hypot(fitted.x - c.x, fitted.y - c.y) > 50.0)
             return DetectStatus::NoRings;
         c = fitted;
     }
 
+    // The profiles need to reach just past the last ring the cone can show: its expected place
+    // from ring 1's with a quarter to spare (a toric's or a keratoconus's rings stray far less).
+    const double profileRadius = options.outerRingRatio > 0.0 && !options.referenceSampling
+                                     ? ring1Radius * options.outerRingRatio * 1.25 + 8.0
+                                     : 1e9;
     std::vector<std::vector<Peak>> rings(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
-        rings[size_t(i)] = meridianRings(sampler, c, i, maxRings, options.firstRingRatio, refineRadius);
+        rings[size_t(i)] = meridianRings(sampler, c, i, maxRings, options.firstRingRatio, profileRadius);
 
     // The first band must be ring 1: were it lost in the blur, ring 2 would stand first and
     // the ratio of the first two positions would be about 10 % above the cone's (a cornea's
