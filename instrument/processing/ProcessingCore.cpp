@@ -17,8 +17,25 @@ std::string modulePath()
     return {};
 }
 
+namespace {
+
+// The host's GUI code may return with the upper halves of the AVX registers in use; the SSE
+// and libm code of the measurement would then pay a state transition on many processors. One
+// vzeroupper on entry (only where the processor has AVX) leaves them clean.
+void cleanVectorState()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        __asm__ volatile("vzeroupper" ::: "memory");
+#endif
+}
+
+} // namespace
+
 int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& calibrationDir, Measurement& out)
 {
+    cleanVectorState();
     if (!image || !image->Size || !image->Read || !image->Seek)
         return kBadArguments;
     const int64_t size = image->Size(image);
