@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
                 e.keratoconus.x_mm = 0.5;
                 e.keratoconus.y_mm = -1.0;
             });
-    for (double p : {0.75, 1.5})
+    for (double p : {0.75, 1.0, 1.25, 1.5})
         add("pupil", 7.8, 7.8, 0, [p](ModelEye& e) { e.pupilRadius_mm = p; });
     for (const Row& row : rows) {
         RenderOptions o;
@@ -131,10 +132,21 @@ int main(int argc, char** argv)
             continue;
         }
         const TDadosCeratometria k = run.keratometry(exam);
-        std::printf("%-8s noise %4.1f sp %.3f def %.1f lid %.1f kc %5.1f/%.1f | K1 %+8.3f K2 %+8.3f ax %3d/%3d conf %5.1f\n",
+        // The tangential map of a sphere: its largest departure from 337.5 / R over the grid.
+        double tangential = 0.0;
+        if (row.eye.r1_mm == row.eye.r2_mm && !row.eye.keratoconus.present) {
+            const TGradePotencia grid = run.powerGrid(exam, 1);
+            for (const auto& meridian : grid)
+                for (double v : meridian)
+                    if (v != 0.0)
+                        tangential = std::max(tangential, std::fabs(v - 337.5 / row.eye.r1_mm));
+        }
+        std::printf("%-8s noise %4.1f sp %.3f def %.1f lid %.1f kc %5.1f/%.1f pupil %.2f | K1 %+8.3f K2 %+8.3f ax %3d/%3d "
+                    "conf %5.1f | tangential %s\n",
                     row.name, row.eye.noise_grey, row.saltPepper, row.eye.defocus_px, row.eye.upperLid_mm,
-                    row.eye.keratoconus.height_um, row.eye.keratoconus.width_mm, k.K1 - t.k1_D, k.K2 - t.k2_D,
-                    int(k.eixoCurvo), t.steepAxis_deg, exam.indConf);
+                    row.eye.keratoconus.height_um, row.eye.keratoconus.width_mm, 2 * row.eye.pupilRadius_mm,
+                    k.K1 - t.k1_D, k.K2 - t.k2_D, int(k.eixoCurvo), t.steepAxis_deg, exam.indConf,
+                    tangential > 0 ? QByteArray::number(tangential, 'f', 3).constData() : "-");
     }
     return 0;
 }

@@ -275,19 +275,23 @@ std::vector<Peak> bands(const std::vector<double>& q)
     std::vector<Peak> out;
     for (size_t e = 1; e + 1 < ext.size(); e += 2) {
         const int lo = ext[e - 1], top = ext[e], hi = ext[e + 1];
-        // Both edges at half the step to the higher valley: inside the pattern both valleys are
-        // raised alike by the neighbours' blur; the first ring, which has the dark centre on
-        // one side, is measured as if it had a neighbour there too.
+        // Each edge at half the step to its own valley: over the pupil margin the valley on one
+        // side is darker than on the other, and a common level would pull the ring towards the
+        // lighter side. The first and the last band have the dark centre or the dark beyond
+        // the pattern on one side instead of a neighbour's blur: both their edges take half
+        // the step to the higher valley, as if a neighbour were there too.
+        const bool outermost = e == 1 || e + 2 >= ext.size();
         const double floor = std::max(q[size_t(lo)], q[size_t(hi)]);
-        const double level = 0.5 * (q[size_t(top)] + floor);
+        const double riseLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(lo)]));
+        const double fallLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(hi)]));
         int k = top;
-        while (k > lo && q[size_t(k)] >= level)
+        while (k > lo && q[size_t(k)] >= riseLevel)
             --k;
-        const double rise = k + (level - q[size_t(k)]) / (q[size_t(k + 1)] - q[size_t(k)]);
+        const double rise = k + (riseLevel - q[size_t(k)]) / (q[size_t(k + 1)] - q[size_t(k)]);
         k = top;
-        while (k < hi && q[size_t(k)] >= level)
+        while (k < hi && q[size_t(k)] >= fallLevel)
             ++k;
-        const double fall = k - 1 + (q[size_t(k - 1)] - level) / (q[size_t(k - 1)] - q[size_t(k)]);
+        const double fall = k - 1 + (q[size_t(k - 1)] - fallLevel) / (q[size_t(k - 1)] - q[size_t(k)]);
         const double valley = 0.5 * (q[size_t(lo)] + q[size_t(hi)]);
         out.push_back({0.5 * (rise + fall) * kStep_px, (fall - rise) * kStep_px, q[size_t(top)] - valley, valley,
                        rise * kStep_px, fall * kStep_px, q[size_t(hi)], hi * kStep_px});
