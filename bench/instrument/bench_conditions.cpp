@@ -41,38 +41,6 @@ void saltAndPepper(GrayImage& g, double fraction, uint32_t seed)
 
 } // namespace
 
-namespace lumetra::sim {
-// Simulated keratometry of the surface itself (keratoconus included), as a perfect instrument
-// with the report's rule would give it: per direction the mean axial power over the central
-// 1.5 mm, averaged with the opposite direction, the steepest pair and its perpendicular.
-TrueKeratometry surfaceKeratometry(const ModelEye& eye, double zone_mm = 1.5, double step_mm = 0.02)
-{
-    const int last = int(std::nearbyint(zone_mm / step_mm));
-    std::array<double, 360> mean{};
-    for (int a = 0; a < 360; ++a) {
-        const double t = a * 3.14159265358979323846 / 180.0, c = std::cos(t), s = std::sin(t);
-        double sum = 0;
-        for (int k = 0; k <= last; ++k) {
-            const double h = std::max(k, 1) * step_mm;
-            double sx = 0, sy = 0;
-            eye.gradient(eye.dx_mm + h * c, eye.dy_mm + h * s, sx, sy);
-            const double radial = sx * c + sy * s;
-            sum += 337.5 * radial / std::sqrt(1 + sx * sx + sy * sy) / h;
-        }
-        mean[size_t(a)] = sum / (last + 1);
-    }
-    TrueKeratometry k;
-    int best = 0;
-    for (int a = 0; a < 180; ++a)
-        if (mean[size_t(a)] + mean[size_t(a + 180)] > mean[size_t(best)] + mean[size_t(best + 180)])
-            best = a;
-    const int flat = (best + 90) % 180;
-    k.k1_D = 0.5 * (mean[size_t(best)] + mean[size_t(best + 180)]);
-    k.k2_D = 0.5 * (mean[size_t(flat)] + mean[size_t(flat + 180)]);
-    k.steepAxis_deg = best;
-    return k;
-}
-} // namespace lumetra::sim
 
 int main(int argc, char** argv)
 {
@@ -124,7 +92,11 @@ int main(int argc, char** argv)
         if (row.saltPepper > 0)
             saltAndPepper(g, row.saltPepper, 11);
         const ProcessedExam exam = run.process(frameBytes(g));
-        const TrueKeratometry t = row.eye.keratoconus.present ? surfaceKeratometry(row.eye) : trueKeratometry(row.eye, 1.5, 0.02);
+        // A keratoconus's own zone power, about the ring centre the exam was measured from.
+        const TrueKeratometry t =
+            row.eye.keratoconus.present
+                ? surfaceKeratometry(row.eye, (exam.centroX - kAxisX_px) * 0.02, (kAxisY_px - exam.centroY) * 0.02)
+                : trueKeratometry(row.eye, 1.5, 0.02);
         if (exam.result != 1) {
             std::printf("%-8s noise %4.1f sp %.3f def %.1f lid %.1f kc %5.1f/%.1f | refused %d\n", row.name,
                         row.eye.noise_grey, row.saltPepper, row.eye.defocus_px, row.eye.upperLid_mm,

@@ -4,6 +4,7 @@
 #include "InstrumentTestSupport.h"
 
 #include "Bmp.h"
+#include "Meridians.h"
 #include "ModelEyeFile.h"
 
 #include <QFile>
@@ -74,6 +75,13 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
     defocused.defocus_px = 3.0;
     ModelEye lids = eye(7.6, 7.9, 40);
     lids.upperLid_mm = lids.lowerLid_mm = 0.8;
+    // Cones below and to the examiner's right of the centre on the right eye, mirrored on the
+    // left one.
+    auto keratoconus = [](double height_um, double width_mm, double x_mm, double y_mm) {
+        ModelEye e = eye(7.6, 7.7, 40);
+        e.keratoconus = {true, x_mm, y_mm, height_um, width_mm};
+        return e;
+    };
     const Condition table[] = {
         {"sphere 6.5", base(eye(6.5, 6.5, 0))},
         {"sphere 9.5", base(eye(9.5, 9.5, 0))},
@@ -87,6 +95,10 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
         {"salt and pepper 2 %", base(eye(7.6, 7.9, 40)), 0.02, 0.25, true, 10},
         {"defocus 3 px", base(defocused), 0.0, 0.25, true, 10},
         {"lids 0.8 mm", base(lids), 0.0, 0.25, true, 10},
+        {"keratoconus 20 um, 0.6 mm", base(keratoconus(20, 0.6, 0.5, -1.0)), 0.0, 0.25, true, 10},
+        {"keratoconus 90 um, 1.5 mm", base(keratoconus(90, 1.5, 0.5, -1.0)), 0.0, 0.25, true, 10},
+        {"keratoconus 150 um, 1 mm", base(keratoconus(150, 1.0, 0.3, -1.5)), 0.0, 0.25, true, 10},
+        {"keratoconus 60 um, 0.8 mm central", base(keratoconus(60, 0.8, 0.2, -0.3)), 0.0, 0.25, true, 10},
     };
     const QString modelFile = workDir() + QStringLiteral("/OlhoModelo.ini");
     uint32_t seed = 500;
@@ -107,11 +119,15 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
                 EXPECT_TRUE(c.mayRefuse) << "refused with " << exam.result;
                 continue;
             }
-            const TrueKeratometry t = trueKeratometry(e, 1.5, 0.02);
+            // A keratoconus is held to its own zone power about the centre it was measured from.
+            const TrueKeratometry t =
+                e.keratoconus.present
+                    ? surfaceKeratometry(e, (exam.centroX - kAxisX_px) * 0.02, (kAxisY_px - exam.centroY) * 0.02)
+                    : trueKeratometry(e, 1.5, 0.02);
             const TDadosCeratometria k = run().keratometry(exam);
             EXPECT_NEAR(k.K1, t.k1_D, c.bound_D);
             EXPECT_NEAR(k.K2, t.k2_D, c.bound_D);
-            if (t.k1_D - t.k2_D >= 2.0) {
+            if (t.k1_D - t.k2_D >= 2.0 && !e.keratoconus.present) {
                 EXPECT_LE(axisError(k.eixoCurvo, t.steepAxis_deg), c.axisBound_deg);
             }
         }
