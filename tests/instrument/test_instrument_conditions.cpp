@@ -84,11 +84,13 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
     };
     const Condition table[] = {
         {"sphere 6.5", base(eye(6.5, 6.5, 0))},
+        {"sphere 12", base(eye(12.0, 12.0, 0))},
+        {"toric 12 D at 75", base(eye(6.6, 8.5, 75))},
         {"sphere 9.5", base(eye(9.5, 9.5, 0))},
         {"toric 4 D at 165, Q -1", base(eye(7.0, 7.6, 165, -1.0))},
         {"toric 6 D at 20, Q +0.6", base(eye(7.0, 8.1, 20, 0.6))},
         {"toric decentred", base(decentred)},
-        {"noise 10", noisy(eye(7.5, 8.0, 70, -0.2), 10), 0.0, 0.05},
+        {"noise 10", noisy(eye(7.5, 8.0, 70, -0.2), 10), 0.0, 0.05, false, 3},
         {"noise 25", noisy(eye(7.5, 8.0, 70), 25), 0.0, 0.25, true, 10},
         {"noise 40", noisy(eye(7.5, 8.0, 70), 40), 0.0, 0.25, true, 10},
         {"salt and pepper 1 %", base(eye(7.6, 7.9, 40)), 0.01, 0.25, true, 10},
