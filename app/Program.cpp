@@ -1,22 +1,52 @@
 #include "Program.h"
 
 #include "Globals.h"
+#include "HelpHook.h"
 #include "UBVersionInfo.h"
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
+#include "backup/UfrmBackup.h"
 #include "UfrmSobre.h"
+#include "calibration/UfrmCalib.h"
+#include "registration/UfrmCadastroMedicos.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
-#include <QUrl>
 
 namespace lumetra {
+
+void setApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+}
 
 void ProgramWindowOpener::openAbout()
 {
     if (!frmSobre)
         frmSobre = new TfrmSobre([this] { return m_program.aboutInputs(); }, m_program.steps().modules(), frmPrincipal);
     frmSobre->exec();
+}
+
+void ProgramWindowOpener::openBackup()
+{
+    // Made anew for each opening and freed when it closes.
+    TfrmBackup window(m_program.dataModule(), currentBackupPaths(m_program.programDir()), frmPrincipal);
+    window.exec();
+}
+
+void ProgramWindowOpener::openCalibration()
+{
+    if (!Settings)
+        return;
+    if (!frmCalib)
+        frmCalib = new TfrmCalib(*Settings, DeviceInfo, frmPrincipal);
+    frmCalib->exec();
+}
+
+void ProgramWindowOpener::openDoctors()
+{
+    TfrmCadastroMedicos window(m_program.dataModule(), Settings ? Settings->activeDoctor() : QString(), frmPrincipal);
+    window.exec();
 }
 
 Program::Program(TDMPrincipal& dataModule, const QString& programDir)
@@ -34,10 +64,14 @@ Program::Program(TDMPrincipal& dataModule, const QString& programDir)
     m_screen.ReadScreenSize();
     m_screen.SetRequestedSize(800, 600);
     m_screen.ApplyRequestedSize();
+
+    // Windows below the program open their help through the hook, without knowing this layer.
+    setHelpHandler([this](int context) { m_help.showHelp(context); });
 }
 
 Program::~Program()
 {
+    setHelpHandler({});
     if (!m_formatsRestored)
         m_regional.RestoreUserFormats();
 }
@@ -82,15 +116,8 @@ void Program::startHelpProgram()
 
 void Program::openWebAddress()
 {
-    const QString address = m_steps.optionalSetting(QStringLiteral("OPCOES"), QStringLiteral("SITE"));
-    if (!address.isEmpty()) {
-        const QUrl url(address);
-        // Only web addresses: the setting must not become a way to start programs.
-        if (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http"))
-            QDesktopServices::openUrl(url);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(m_programDir).filePath(QStringLiteral("ajuda/contato.html"))));
+    m_help.openWebAddress(m_steps.optionalSetting(QStringLiteral("OPCOES"), QStringLiteral("SITE")),
+                          QDir(m_programDir).filePath(QStringLiteral("ajuda/contato.html")));
 }
 
 } // namespace lumetra

@@ -19,12 +19,19 @@ namespace lumetra {
 class TDMPrincipal;
 class Program;
 
+/// Names the application "VK1200PXR" (the single-instance key and the settings file's name).
+/// No display name is set: the window system would add " — VK1200PXR" to every window's caption.
+void setApplicationIdentity();
+
 /// The windows this version has; the others say they are not available.
 class ProgramWindowOpener : public UnavailableWindowOpener
 {
 public:
     explicit ProgramWindowOpener(Program& program) : m_program(program) {}
     void openAbout() override;
+    void openBackup() override;
+    void openCalibration() override;
+    void openDoctors() override;
 
 private:
     Program& m_program;
@@ -38,7 +45,9 @@ public:
     ~Program();
 
     PrincipalServices services();
+    TDMPrincipal& dataModule() { return m_dataModule; }
     ProgramSteps& steps() { return m_steps; }
+    QString programDir() const { return m_programDir; }
     HelpService& help() { return m_help; }
     /// The one loaded exam of the run.
     TBMapOperation& mapOperation() { return m_mapOperation; }

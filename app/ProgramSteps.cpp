@@ -1,9 +1,12 @@
 #include "ProgramSteps.h"
 
+#include "BackupWindowAdapter.h"
+#include "ConvertError.h"
 #include "Globals.h"
 #include "UBIniSettings.h"
 #include "UBVersionInfo.h"
 #include "UfrmDataModule.h"
+#include "calibration/CalibrationDate.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -47,10 +50,24 @@ bool ProgramSteps::loadSettings()
     Settings = new TBIniSettings;
     Settings->setApplicationTitle(QString::fromLatin1(kApplicationTitle));
     Settings->setProgramDir(m_programDir);
+    m_settingsFailure.clear();
     const QFileInfo file(Settings->FileName());
     if (!file.isFile() || !file.isReadable())
         return false;
-    return Settings->LoadAll(kModelCode);
+    try {
+        if (!Settings->LoadAll(kModelCode))
+            return false;
+    } catch (const EConvertError& e) {
+        m_settingsFailure = e.text();
+        return false;
+    }
+    m_settingsFailure = Settings->CheckValues();
+    return m_settingsFailure.isEmpty();
+}
+
+QString ProgramSteps::databaseFailure() const
+{
+    return m_dataModule.openFailure();
 }
 
 void ProgramSteps::writeModelType()
@@ -73,12 +90,19 @@ StartupConfig ProgramSteps::publishSettings()
     config.backup.interval = DeviceInfo.BackupInterval;
     config.backup.intervalUnit = DeviceInfo.BackupIntervalUnit;
     config.backup.pendingLimit = DeviceInfo.BackupPendingLimit;
+    config.lastCalibration = Settings->lastCalibration();
+    config.calibrationReminderDays = calibrationReminderDays(optionalSetting(QStringLiteral("OPCOES"), kCalibrationDaysKey));
     return config;
 }
 
 bool ProgramSteps::openDatabase(const QString& databaseFile)
 {
     return m_dataModule.PSetDataBaseName(databaseFile);
+}
+
+std::unique_ptr<BackupWindowPort> ProgramSteps::openBackupWindow()
+{
+    return std::make_unique<BackupWindowAdapter>(m_dataModule, m_programDir);
 }
 
 QString ProgramSteps::optionalSetting(const QString& section, const QString& key) const

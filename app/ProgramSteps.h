@@ -24,13 +24,16 @@ public:
     void readVersionInfo() override;
     /// A settings file that is missing or cannot be read fails the load: every value would be
     /// an error text, and the model-code write would leave a one-key file behind.
+    /// A value that does not convert or is out of range fails it too (settingsFailure names it).
     bool loadSettings() override;
+    QString settingsFailure() const override { return m_settingsFailure; }
+    QString databaseFailure() const override;
     void writeModelType() override;
     StartupConfig publishSettings() override;
     bool openDatabase(const QString& databaseFile) override;
     ModuleInfoSource& modules() override { return m_modules; }
-    /// The backup window is not part of this version.
-    std::unique_ptr<BackupWindowPort> openBackupWindow() override { return nullptr; }
+    /// The backup window, for the automatic check.
+    std::unique_ptr<BackupWindowPort> openBackupWindow() override;
 
     /// The version object of the executable (read on first use).
     TBVersionInfo& version();
@@ -44,6 +47,7 @@ private:
     QString m_programDir;
     BoundModuleInfoSource m_modules;
     std::unique_ptr<TBVersionInfo> m_version;
+    QString m_settingsFailure;
 };
 
 } // namespace lumetra

@@ -33,6 +33,11 @@ QString runtimePath(const QString& name)
 
 } // namespace
 
+bool testSwitchesEnabled()
+{
+    return qEnvironmentVariable("LUMETRA_TEST_MARKER") == QLatin1String("1");
+}
+
 SingleInstance::SingleInstance(QString key, QObject* parent)
     : QObject(parent), m_key(std::move(key)), m_socketPath(runtimePath(m_key + QStringLiteral(".socket")))
 {
@@ -46,7 +51,7 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::instanceKey(const QString& title)
 {
-    const QString overridden = qEnvironmentVariable("LUMETRA_INSTANCE_KEY");
+    const QString overridden = testSwitchesEnabled() ? qEnvironmentVariable("LUMETRA_INSTANCE_KEY") : QString();
     if (!overridden.isEmpty())
         return overridden;
     QString user = qEnvironmentVariable("USER");
@@ -59,6 +64,7 @@ QString SingleInstance::instanceKey(const QString& title)
 
 bool SingleInstance::becomePrimary()
 {
+    m_failure.clear();
     m_lock = std::make_unique<QLockFile>(runtimePath(m_key + QStringLiteral(".lock")));
     m_lock->setStaleLockTime(0); // only a lock whose process is gone is stale
     for (int attempt = 0; attempt < kAskAttempts; ++attempt) {
@@ -67,11 +73,19 @@ bool SingleInstance::becomePrimary()
             QLocalServer::removeServer(m_socketPath);
             return listen();
         }
-        if (askRunningInstance())
-            break;
+        if (askRunningInstance()) {
+            m_lock.reset();
+            return false; // the running instance comes forward
+        }
         // The holder is still starting (or just ending): ask again.
         QThread::msleep(kAskInterval_ms);
     }
+    // No instance answered and this one could not take the lock.
+    m_failure = m_lock->error() == QLockFile::LockFailedError
+                    ? QStringLiteral("Outra instância do programa está aberta mas não responde. Feche-a (ou reinicie "
+                                     "o computador) e abra o programa novamente.")
+                    : QStringLiteral("O programa não pôde criar o seu arquivo de instância única em %1.")
+                          .arg(QDir::toNativeSeparators(runtimePath(QString())));
     m_lock.reset();
     return false;
 }
@@ -82,6 +96,8 @@ bool SingleInstance::listen()
     // Only this user may ask this instance anything.
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_socketPath)) {
+        m_failure = QStringLiteral("O programa não pôde reservar o seu canal de instância única (%1): %2")
+                        .arg(QDir::toNativeSeparators(m_socketPath), server->errorString());
         delete server;
         return false;
     }

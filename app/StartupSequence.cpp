@@ -4,6 +4,7 @@
 #include "MessageService.h"
 #include "ModuleInfoSource.h"
 #include "StartupProgress.h"
+#include "calibration/CalibrationDate.h"
 
 #include <QDir>
 
@@ -19,7 +20,14 @@ StartupOutcome StartupSequence::run()
     m_started = false;
     m_steps.readVersionInfo();
     if (!m_steps.loadSettings()) {
-        showMessage(kSettingsFailedMessage, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+        // One message, then the program ends: a start-up that went on with a bad value would
+        // only fail again later, in a half-started program.
+        const QString why = m_steps.settingsFailure();
+        if (why.isEmpty())
+            showMessage(kSettingsFailedMessage, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+        else
+            showMessage(kSettingsFailedMessage + QStringLiteral(":\n") + why, QStringLiteral("ERRO"), MsgButtons::Ok,
+                        MsgIcon::Error);
         return StartupOutcome::SettingsFailed;
     }
     m_steps.writeModelType();
@@ -47,6 +55,10 @@ StartupOutcome StartupSequence::run()
     }
     if (failure)
         std::rethrow_exception(failure);
+    const QString reminder =
+        calibrationReminder(config.lastCalibration, config.calibrationReminderDays, m_steps.today());
+    if (!reminder.isEmpty())
+        showMessage(reminder, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
     return StartupOutcome::Started;
 }
 
@@ -56,8 +68,11 @@ void StartupSequence::databaseStep(const StartupConfig& config)
     m_progress.setProgress(0);
     m_progress.repaintNow();
     m_databaseOk = m_steps.openDatabase(config.databaseDir + u'/' + kDatabaseFileName);
-    if (!m_databaseOk)
-        showMessage(kDatabaseFailedMessage, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+    if (!m_databaseOk) {
+        const QString why = m_steps.databaseFailure();
+        showMessage(why.isEmpty() ? kDatabaseFailedMessage : kDatabaseFailedMessage + QStringLiteral("\n\n") + why,
+                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+    }
     m_progress.setProgress(50);
     m_progress.repaintNow();
     m_progress.showTick(2);

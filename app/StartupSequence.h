@@ -26,6 +26,10 @@ struct StartupConfig
     QString captureModule;
     QString processingModule;
     AutoBackupRule backup;
+    /// MODULOS/ULTIMACALIB as stored, and the days after which the start-up reminds the
+    /// operator to calibrate (0: no reminder).
+    QString lastCalibration;
+    int calibrationReminderDays = 0;
 };
 
 class StartupSteps
@@ -36,6 +40,11 @@ public:
     virtual void readVersionInfo() = 0;
     /// Creates Settings and loads the file; false when it cannot be loaded.
     virtual bool loadSettings() = 0;
+    /// Why the last loadSettings failed, naming the key and file; empty for the general
+    /// message kSettingsFailedMessage.
+    virtual QString settingsFailure() const { return {}; }
+    /// Why the last openDatabase failed, in plain words; empty when it did not say.
+    virtual QString databaseFailure() const { return {}; }
     /// VK/TIPO := the model code "1".
     virtual void writeModelType() = 0;
     /// Publishes the settings into DeviceInfo and Paths with ModelType 1 and RingCount 32.

@@ -66,7 +66,6 @@ TfrmPrincipal::TfrmPrincipal(PrincipalServices services, QWidget* parent)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 
-    setStyleSheet(QString::fromLatin1(kButtonStyle));
     addButton("btnBrowser", "&Navegador", 0, &TfrmPrincipal::btnBrowserClick);
     addButton("btnDoctor", "&Médicos", 1, &TfrmPrincipal::btnDoctorClick);
     addButton("btnCalibration", "&Calibração", 2, &TfrmPrincipal::btnCalibrationClick);
@@ -90,9 +89,8 @@ TfrmPrincipal::TfrmPrincipal(PrincipalServices services, QWidget* parent)
     image3->setGeometry(640, 16, 150, 22);
     image3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    // The application becoming active again, not a switch between its own windows: closing the
-    // error box of a failed start-up must not start it again at once, or a bad settings value
-    // would bring the box back for ever.
+    // The application becoming active: the first activation on a window system that reports
+    // it (a failed start-up is not run again, see ApplicationEvents1Activate).
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             ApplicationEvents1Activate();
@@ -113,6 +111,9 @@ QPushButton* TfrmPrincipal::addButton(const char* name, const char* caption, int
 {
     auto* button = new QPushButton(QString::fromUtf8(caption), this);
     button->setObjectName(QString::fromLatin1(name));
+    // Each button carries its own look: a style sheet on the window would reach every dialog
+    // and message box it parents, and paint their buttons white on light grey.
+    button->setStyleSheet(QString::fromLatin1(kButtonStyle));
     button->setGeometry(25, 120 + row * 56, 200, 44);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, slot);
@@ -137,12 +138,14 @@ void TfrmPrincipal::ApplicationEvents1Activate()
 {
     // Deferred to the event loop: the sequence shows windows and messages of its own, and an
     // error in it must reach the general error handler rather than the activation.
-    if (m_started || m_startupRunning || m_startupPending || !m_services.steps)
+    // A start-up that failed is not run again: it would show the same error on every return to
+    // the program, each time over a half-started window.
+    if (m_started || m_startupAttempted || m_startupRunning || m_startupPending || !m_services.steps)
         return;
     m_startupPending = true;
     QTimer::singleShot(0, this, [this] {
         m_startupPending = false;
-        if (!m_started && !m_startupRunning)
+        if (!m_started && !m_startupAttempted && !m_startupRunning)
             runStartup();
     });
 }
@@ -157,6 +160,7 @@ void TfrmPrincipal::runStartup()
         explicit RunningFlag(bool& f) : flag(f) { flag = true; }
         ~RunningFlag() { flag = false; }
     } running(m_startupRunning);
+    m_startupAttempted = true;
 
     repaint();
     SplashProgress progress(this);
@@ -195,6 +199,13 @@ bool TfrmPrincipal::refuseWithoutDatabase()
 {
     // Without its database the workstation can still calibrate, back up and restore, but the
     // windows that read records would only fail one query after the other.
+    if (m_startupAttempted && !m_started) {
+        showMessage(QStringLiteral("A inicialização do programa não foi concluída. Feche o programa e abra-o "
+                                   "novamente; se o erro se repetir, entre em contato com o nosso suporte técnico: "
+                                   "0800 555 0199."),
+                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+        return true;
+    }
     if (m_databaseOk)
         return false;
     showMessage(kDatabaseFailedMessage, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);

@@ -73,6 +73,7 @@ private:
     bool m_started = false;
     bool m_databaseOk = true;
     bool m_startupRunning = false;
+    bool m_startupAttempted = false; ///< runStartup ran (to its end or to an error)
     bool m_startupPending = false;
     QString m_mapModulesDir;
     MapToolbarModel m_mapToolbar;

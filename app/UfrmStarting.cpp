@@ -1,8 +1,8 @@
 #include "UfrmStarting.h"
 
+#include "PaintNow.h"
 #include "Pictures.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -77,8 +77,8 @@ void SplashProgress::showSplash()
         frmIniciando = new TfrmIniciando(m_owner);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frmIniciando->move(screen->geometry().center() - frmIniciando->rect().center());
-    frmIniciando->show();
-    repaintNow();
+    // Painted before the first step blocks the loop, or the splash stays black for its whole life.
+    showAndPaintNow(*frmIniciando);
 }
 
 void SplashProgress::showTick(int step)
@@ -103,11 +103,8 @@ void SplashProgress::advanceProgress(int percent)
 
 void SplashProgress::repaintNow()
 {
-    if (frmIniciando && frmIniciando->isVisible()) {
-        frmIniciando->repaint();
-        // The steps block the loop; let the window system take the new picture.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    if (frmIniciando)
+        paintNow(*frmIniciando);
 }
 
 void SplashProgress::closeSplash()

@@ -4,9 +4,14 @@
 
 namespace lumetra {
 
-void UnavailableWindowOpener::notAvailable()
+QString notAvailableMessage(const QString& function)
 {
-    showMessage(kNotAvailableMessage, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
+    return QStringLiteral("A função \"%1\" ainda não está disponível nesta versão.").arg(function);
+}
+
+void UnavailableWindowOpener::notAvailable(const QString& function)
+{
+    showMessage(notAvailableMessage(function), QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
 }
 
 } // namespace lumetra

@@ -1,8 +1,7 @@
 #pragma once
 /// \file
-/// The one place through which the main window opens each of its modal windows. Windows that
-/// later versions add are reached through here; until then the opener says plainly that the
-/// function is not available.
+/// The one place through which the main window opens each of its modal windows, one method per
+/// window. Until a window exists, its method says which function is not yet available.
 
 #include "MapButtons.h"
 
@@ -12,7 +11,17 @@
 
 namespace lumetra {
 
-inline const QString kNotAvailableMessage = QStringLiteral("Esta função ainda não está disponível nesta versão.");
+/// The message for a function this version does not have yet, naming it:
+/// "A função "Médicos" ainda não está disponível nesta versão."
+QString notAvailableMessage(const QString& function);
+
+/// The names the main window's buttons give the functions.
+inline const QString kFunctionBrowser = QStringLiteral("Navegador");
+inline const QString kFunctionDoctors = QStringLiteral("Médicos");
+inline const QString kFunctionCalibration = QStringLiteral("Calibração");
+inline const QString kFunctionTools = QStringLiteral("Ferramentas");
+inline const QString kFunctionBackup = QStringLiteral("Backup");
+inline const QString kFunctionAbout = QStringLiteral("Sobre o Lumetra");
 
 class WindowOpener
 {
@@ -32,15 +41,16 @@ public:
 class UnavailableWindowOpener : public WindowOpener
 {
 public:
-    void openBrowser(const std::function<MapToolbarModel()>&) override { notAvailable(); }
-    void openDoctors() override { notAvailable(); }
-    void openCalibration() override { notAvailable(); }
-    void openTools(const QStringList&) override { notAvailable(); }
-    void openBackup() override { notAvailable(); }
-    void openAbout() override { notAvailable(); }
+    void openBrowser(const std::function<MapToolbarModel()>&) override { notAvailable(kFunctionBrowser); }
+    void openDoctors() override { notAvailable(kFunctionDoctors); }
+    void openCalibration() override { notAvailable(kFunctionCalibration); }
+    void openTools(const QStringList&) override { notAvailable(kFunctionTools); }
+    void openBackup() override { notAvailable(kFunctionBackup); }
+    void openAbout() override { notAvailable(kFunctionAbout); }
 
 protected:
-    static void notAvailable();
+    /// Shows notAvailableMessage(function), caption "Informação", information icon.
+    static void notAvailable(const QString& function);
 };
 
 } // namespace lumetra

@@ -20,23 +20,30 @@ int main(int argc, char** argv)
 {
     TerminationSignals::blockInProcess(); // before any thread exists
     TBApplication app(argc, argv);
+    setApplicationIdentity();
     const QString title = QString::fromLatin1(kApplicationTitle);
-    QCoreApplication::setApplicationName(title);
-    QGuiApplication::setApplicationDisplayName(title);
 
-    SingleInstance instance(SingleInstance::instanceKey(title));
-    if (!instance.becomePrimary())
-        return 0; // the running instance has been brought forward
-
-    // LUMETRA_CONSOLE_MESSAGES=1 writes the messages to stderr instead of showing boxes, and
-    // LUMETRA_WORKSTATION_DIR names the workstation directory (settings file, cone library,
-    // connection settings, help): so that a test can run the program beside a real workstation.
+    // Under the test marker only (testSwitchesEnabled): LUMETRA_CONSOLE_MESSAGES=1 writes the
+    // messages to stderr instead of showing boxes, and LUMETRA_WORKSTATION_DIR names the
+    // workstation directory (settings file, cone library, connection settings, help): so that
+    // a test can run the program beside a real workstation.
+    const bool testRun = testSwitchesEnabled();
     WidgetMessageService messageBoxes;
     ConsoleMessageService console;
-    const bool consoleMessages = qEnvironmentVariable("LUMETRA_CONSOLE_MESSAGES") == QStringLiteral("1");
+    const bool consoleMessages = testRun && qEnvironmentVariable("LUMETRA_CONSOLE_MESSAGES") == QStringLiteral("1");
     setMessageService(consoleMessages ? static_cast<MessageService*>(&console) : &messageBoxes);
 
-    QString programDir = qEnvironmentVariable("LUMETRA_WORKSTATION_DIR");
+    SingleInstance instance(SingleInstance::instanceKey(title));
+    if (!instance.becomePrimary()) {
+        if (instance.failure().isEmpty())
+            return 0; // the running instance has been brought forward
+        showMessage(instance.failure() + QStringLiteral("\nO programa será encerrado. Suporte técnico: 0800 555 0199."),
+                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        setMessageService(nullptr);
+        return 1;
+    }
+
+    QString programDir = testRun ? qEnvironmentVariable("LUMETRA_WORKSTATION_DIR") : QString();
     if (programDir.isEmpty())
         programDir = QCoreApplication::applicationDirPath();
     // Every elevation map needs the cone's data: without the library the program cannot work.

@@ -85,7 +85,7 @@ function(lumetra_test name)
   # gtest_discover_tests flattens list-valued PROPERTIES (only the first ENVIRONMENT entry
   # would survive), so the environment is set by running every test case through env(1).
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "/usr/bin/env;QT_QPA_PLATFORM=offscreen;LUMETRA_STAGE_DIR=${LUMETRA_STAGE_DIR};LUMETRA_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts;${A_ENVIRONMENT}")
+    "/usr/bin/env;QT_QPA_PLATFORM=offscreen;LUMETRA_TEST_MARKER=1;LUMETRA_STAGE_DIR=${LUMETRA_STAGE_DIR};LUMETRA_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts;${A_ENVIRONMENT}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

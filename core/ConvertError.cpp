@@ -35,11 +35,22 @@ bool tryStrToInt(const QString& text, int& value)
     return true;
 }
 
+QString quotedExcerpt(const QString& text, int maxChars)
+{
+    QString out = text.left(maxChars);
+    for (QChar& c : out)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = u'?';
+    if (text.size() > maxChars)
+        out += QChar(0x2026);
+    return out;
+}
+
 int strToInt(const QString& text)
 {
     int value = 0;
     if (!tryStrToInt(text, value))
-        throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
+        throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(quotedExcerpt(text)));
     return value;
 }
 
@@ -60,7 +71,7 @@ double strToFloat(const QString& text)
 {
     double value = 0;
     if (!tryStrToFloat(text, value))
-        throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(text));
+        throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(quotedExcerpt(text)));
     return value;
 }
 

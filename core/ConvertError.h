@@ -29,4 +29,8 @@ bool tryStrToInt(const QString& text, int& value);
 double strToFloat(const QString& text);
 bool tryStrToFloat(const QString& text, double& value);
 
+/// The text as a message may quote it: at most maxChars characters (then "…"), control
+/// characters shown as "?", so that a damaged file cannot fill or garble a message box.
+QString quotedExcerpt(const QString& text, int maxChars = 64);
+
 } // namespace lumetra

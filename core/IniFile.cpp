@@ -47,6 +47,18 @@ bool sameName(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
+/// Every CR and LF ends a line: a run of CRs with the LF after it (CR LF, CR CR LF as some
+/// editors and transfers leave, a bare CR) is one line end; each further LF is an empty line.
+qsizetype lineEndLength(const QByteArray& bytes, qsizetype at)
+{
+    qsizetype i = at;
+    while (i < bytes.size() && bytes[i] == '\r')
+        ++i;
+    if (i < bytes.size() && bytes[i] == '\n')
+        ++i;
+    return i - at;
+}
+
 QVector<Line> parse(const QByteArray& bytes)
 {
     QVector<Line> lines;
@@ -55,11 +67,10 @@ QVector<Line> parse(const QByteArray& bytes)
     while (pos < n) {
         Line line;
         line.start = pos;
-        qsizetype nl = bytes.indexOf('\n', pos);
-        line.next = nl < 0 ? n : nl + 1;
-        line.end = nl < 0 ? n : nl;
-        if (line.end > line.start && bytes[line.end - 1] == '\r')
-            --line.end;
+        line.end = pos;
+        while (line.end < n && bytes[line.end] != '\r' && bytes[line.end] != '\n')
+            ++line.end;
+        line.next = lineEndLength(bytes, line.end) + line.end;
         const QString text = trimBlanks(fromWin1252(bytes.mid(line.start, line.end - line.start)));
         line.blank = text.isEmpty();
         if (text.startsWith(u'[')) {
@@ -257,7 +268,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         bytes.insert(lines[after].next, insert);
     } else {
         QByteArray append;
-        if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r'))
             append += "\r\n";
         append += toWin1252(u'[' + trimBlanks(section) + u']') + "\r\n";
         append += toWin1252(trimBlanks(key) + u'=' + trimBlanks(value)) + "\r\n";

@@ -7,6 +7,7 @@
 /// reads every Latin-1 letter the same way). Section and key names match without regard to case;
 /// blanks (spaces, tabs) around names and values are not part of them. Lines starting with ';' or '#' are
 /// comments. When a section or key occurs twice, the first occurrence is the one read and written.
+/// Any mix of CR and LF ends a line (CR LF, LF, a bare CR, CR CR LF), so no value keeps a CR.
 ///
 /// No handle is kept: every read opens, reads and closes the file, so a value written by anyone is
 /// seen by the next read. A missing file reads as empty. A write changes the one line of its entry

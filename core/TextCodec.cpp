@@ -61,24 +61,26 @@ QByteArray joinLinesCrLf(const QStringList& lines)
 
 QStringList splitLines(const QByteArray& bytes)
 {
+    // Every CR and LF ends a line: a run of CRs with the LF after it (CR LF, CR CR LF, a bare
+    // CR) is one line end, each further LF an empty line.
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (bytes[i] == '\n') {
-            qsizetype end = i;
-            if (end > start && bytes[end - 1] == '\r')
-                --end;
-            lines.append(fromWin1252(bytes.mid(start, end - start)));
-            start = i + 1;
+    qsizetype i = 0;
+    while (i < n) {
+        if (bytes[i] != '\r' && bytes[i] != '\n') {
+            ++i;
+            continue;
         }
+        lines.append(fromWin1252(bytes.mid(start, i - start)));
+        while (i < n && bytes[i] == '\r')
+            ++i;
+        if (i < n && bytes[i] == '\n')
+            ++i;
+        start = i;
     }
-    if (start < n) {
-        QByteArray tail = bytes.mid(start);
-        if (tail.endsWith('\r'))
-            tail.chop(1);
-        lines.append(fromWin1252(tail));
-    }
+    if (start < n)
+        lines.append(fromWin1252(bytes.mid(start)));
     return lines;
 }
 

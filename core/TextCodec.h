@@ -15,7 +15,8 @@ QString fromWin1252(const QByteArray& bytes);
 
 /// Lines joined with CR LF, each line (the last included) ended by CR LF, as Windows-1252.
 QByteArray joinLinesCrLf(const QStringList& lines);
-/// Splits Windows-1252 text at CR LF or LF; a final line end does not add an empty line.
+/// Splits Windows-1252 text into lines: CR LF, LF, a bare CR or CR CR LF each end one line;
+/// a final line end does not add an empty line.
 QStringList splitLines(const QByteArray& bytes);
 
 /// Writes the lines as a Windows-1252 CR LF text file, replacing it whole (written to a

@@ -132,8 +132,8 @@ void TBIniSettings::loadBrightnessContrast()
 {
     // Converted here, not on access: the camera modules get numbers, and a bad value must stop
     // the load rather than reach them.
-    m_brilho = strToInt(readStr(kCamera, QStringLiteral("BRILHO")));
-    m_contraste = strToInt(readStr(kCamera, QStringLiteral("CONTRASTE")));
+    m_brilho = intKey(readStr(kCamera, QStringLiteral("BRILHO")), "CAMERA", "BRILHO");
+    m_contraste = intKey(readStr(kCamera, QStringLiteral("CONTRASTE")), "CAMERA", "CONTRASTE");
 }
 
 void TBIniSettings::loadClinicData()
@@ -289,19 +289,82 @@ bool TBIniSettings::LoadCameraCalibration(std::uint8_t)
 
 // ---- converting accessors -----------------------------------------------------------------------
 
-int TBIniSettings::modelType() const { return strToInt(m_tipo); }
-double TBIniSettings::correctionFactor() const { return strToFloat(m_fatorCorrecao); }
-double TBIniSettings::z0() const { return strToFloat(m_z0); }
+QString TBIniSettings::whereKey(const char* section, const char* key) const
+{
+    return QStringLiteral(" (chave %1 da seção [%2] do arquivo de configurações %3)")
+        .arg(QLatin1String(key), QLatin1String(section), QDir::toNativeSeparators(FileName()));
+}
+
+int TBIniSettings::intKey(const QString& text, const char* section, const char* key) const
+{
+    try {
+        return strToInt(text);
+    } catch (const EConvertError& e) {
+        // The value is quoted first, as the conversion error always has it; then where it is.
+        throw EConvertError(e.text() + whereKey(section, key));
+    }
+}
+
+double TBIniSettings::floatKey(const QString& text, const char* section, const char* key) const
+{
+    try {
+        return strToFloat(text);
+    } catch (const EConvertError& e) {
+        throw EConvertError(e.text() + whereKey(section, key));
+    }
+}
+
+int TBIniSettings::modelType() const { return intKey(m_tipo, "VK", "TIPO"); }
+double TBIniSettings::correctionFactor() const { return floatKey(m_fatorCorrecao, "VK", "FatorCorrecao"); }
+double TBIniSettings::z0() const { return floatKey(m_z0, "VK", "Z0"); }
 QString TBIniSettings::calibrationDir() const { return m_dirct + QStringLiteral("/Calibração/"); }
-// The backup window stores these as bytes: a value above 255 wraps as it always has.
-std::uint8_t TBIniSettings::backupMode() const { return static_cast<std::uint8_t>(strToInt(m_backupAuto)); }
-int TBIniSettings::backupInterval() const { return strToInt(m_backupOp11); }
-int TBIniSettings::backupIntervalUnit() const { return strToInt(m_backupOp12); }
-std::uint8_t TBIniSettings::backupPendingLimit() const { return static_cast<std::uint8_t>(strToInt(m_backupOp2)); }
-int TBIniSettings::imageQuality() const { return strToInt(m_qualidadeImagem); }
-double TBIniSettings::mapIncrement() const { return strToFloat(m_incMap); }
-int TBIniSettings::confidenceIndex() const { return strToInt(m_indiceConf); }
-int TBIniSettings::centralCamera() const { return strToInt(m_cameraCentral); }
-int TBIniSettings::lateralCamera() const { return strToInt(m_cameraLateral); }
+// The mode is a byte: a value above 255 wraps as it always has.
+std::uint8_t TBIniSettings::backupMode() const { return static_cast<std::uint8_t>(intKey(m_backupAuto, "BACKUP", "AUTO")); }
+int TBIniSettings::backupInterval() const { return intKey(m_backupOp11, "BACKUP", "AUTO_OP1_1"); }
+int TBIniSettings::backupIntervalUnit() const { return intKey(m_backupOp12, "BACKUP", "AUTO_OP1_2"); }
+// A pending-exam count of 256 or more must not wrap to a small number (a backup at every start).
+int TBIniSettings::backupPendingLimit() const { return intKey(m_backupOp2, "BACKUP", "AUTO_OP2"); }
+int TBIniSettings::imageQuality() const { return intKey(m_qualidadeImagem, "OPCOES", "QualidadeImagem"); }
+double TBIniSettings::mapIncrement() const { return floatKey(m_incMap, "OPCOES", "INCMAP"); }
+int TBIniSettings::confidenceIndex() const { return intKey(m_indiceConf, "OPCOES", "INDICECONF"); }
+int TBIniSettings::centralCamera() const { return intKey(m_cameraCentral, "CAMERA", "CAMERACENTRAL"); }
+int TBIniSettings::lateralCamera() const { return intKey(m_cameraLateral, "CAMERA", "CAMERALATERAL"); }
+
+QString TBIniSettings::CheckValues() const
+{
+    try {
+        // Every value the published records convert, in the order they are published.
+        (void)correctionFactor();
+        (void)z0();
+        (void)mapIncrement();
+        (void)confidenceIndex();
+        (void)backupMode();
+        (void)backupInterval();
+        (void)backupIntervalUnit();
+        (void)backupPendingLimit();
+        (void)centralCamera();
+        (void)lateralCamera();
+        (void)imageQuality();
+    } catch (const EConvertError& e) {
+        return e.text();
+    }
+    // The instrument values the maps are computed with: a value outside these ranges is a
+    // damaged file, and every map would be wrong without looking wrong.
+    auto outside = [this](const char* section, const char* key, const QString& value, const QString& range) {
+        return QStringLiteral("O valor '%1' está fora da faixa permitida (%2)").arg(quotedExcerpt(value), range) +
+               whereKey(section, key) + u'.';
+    };
+    int cone = 0;
+    if (!tryStrToInt(m_tipoCone, cone) || cone < 1 || cone > 4)
+        return outside("VK", "TipoCone", m_tipoCone, QStringLiteral("1 a 4"));
+    const double factor = correctionFactor();
+    if (!(factor >= kMinCorrectionFactor && factor <= kMaxCorrectionFactor))
+        return outside("VK", "FatorCorrecao", m_fatorCorrecao,
+                       QStringLiteral("%1 a %2 mm").arg(kMinCorrectionFactor).arg(kMaxCorrectionFactor));
+    const double z = z0();
+    if (!(z >= kMinZ0 && z <= kMaxZ0))
+        return outside("VK", "Z0", m_z0, QStringLiteral("%1 a %2 mm").arg(kMinZ0).arg(kMaxZ0));
+    return {};
+}
 
 } // namespace lumetra

@@ -26,6 +26,12 @@ namespace lumetra {
 /// The application title the main program runs under; it selects "VK1200.ini".
 inline constexpr char kApplicationTitle[] = "VK1200PXR";
 
+/// Ranges of the instrument values (mm per image unit; working distance in mm).
+inline constexpr double kMinCorrectionFactor = 0.001;
+inline constexpr double kMaxCorrectionFactor = 1.0;
+inline constexpr double kMinZ0 = 1.0;
+inline constexpr double kMaxZ0 = 1000.0;
+
 class TBIniSettings
 {
 public:
@@ -70,6 +76,13 @@ public:
     bool WriteValue(const QString& kind, const QString& section, const QString& key, const QString& text,
                     bool flag = false);
 
+    /// The values start-up needs whole: every value the published records convert, and the
+    /// instrument values of the map computation within their ranges (TipoCone 1..4,
+    /// FatorCorrecao kMinCorrectionFactor..kMaxCorrectionFactor, Z0 kMinZ0..kMaxZ0). Empty
+    /// when all are good, else the message of the first bad one, naming its key, section and
+    /// file. Reads only the cache.
+    QString CheckValues() const;
+
     // ---- VK ------------------------------------------------------------------------------------
     QString version() const { return m_versao; }            ///< VK/Versao
     QString date() const { return m_data; }                 ///< VK/Data
@@ -106,7 +119,7 @@ public:
     std::uint8_t backupMode() const;
     int backupInterval() const;                              ///< AUTO_OP1_1, converts
     int backupIntervalUnit() const;                          ///< AUTO_OP1_2: 0 days, 1 months; converts
-    std::uint8_t backupPendingLimit() const;                 ///< AUTO_OP2 as an 8-bit value, converts
+    int backupPendingLimit() const;                          ///< AUTO_OP2 (up to 10000 exams), converts
 
     // ---- OPCOES -----------------------------------------------------------------------------------
     bool showTips() const { return m_dicas; }                        ///< DICAS (Bool; missing -> true)
@@ -169,6 +182,11 @@ public:
     QString pointKeratometryColour() const { return m_corCeratometriaPontual; }
 
 private:
+    /// " (chave KEY da seção [SECTION] do arquivo de configurações PATH)".
+    QString whereKey(const char* section, const char* key) const;
+    /// strToInt / strToFloat whose conversion error also names the key, section and file.
+    int intKey(const QString& text, const char* section, const char* key) const;
+    double floatKey(const QString& text, const char* section, const char* key) const;
     QString readStr(const QString& section, const QString& key) const;
     bool readBoolKey(const QString& section, const QString& key) const;
     /// Integer read of a key that has a fallback: on failure shows the message and answers fallback.

@@ -1,5 +1,6 @@
 #include "ConnectionSettings.h"
 
+#include "IniFile.h"
 #include "TextCodec.h"
 
 #include <QDir>
@@ -37,35 +38,21 @@ ConnectionSettings loadConnectionSettings(const QString& path, QString* warning,
                            .arg(path);
         }
     }
-    QStringList lines;
-    if (!readTextFile(path, lines)) {
+    // The one INI class of the system: the same line ends, blanks, comments and case rules as
+    // the settings file.
+    const IniFile ini(path);
+    if (!ini.isReadable()) {
         if (error)
             *error = QStringLiteral("Não foi possível ler o arquivo de conexão %1.").arg(path);
         return settings;
     }
-    bool inSection = false;
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inSection = line.compare(QStringLiteral("[CONEXAO]"), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (!inSection || eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed().toUpper();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("SENHA1"))
-            settings.password1 = value;
-        else if (key == QLatin1String("SENHA2"))
-            settings.password2 = value;
-        else if (key == QLatin1String("USUARIO") && !value.isEmpty())
-            settings.userName = value;
-        else if (key == QLatin1String("SERVIDOR"))
-            settings.serverName = value;
-    }
+    const QString section = QStringLiteral("CONEXAO");
+    settings.password1 = ini.readString(section, QStringLiteral("SENHA1"), settings.password1);
+    settings.password2 = ini.readString(section, QStringLiteral("SENHA2"), settings.password2);
+    const QString user = ini.readString(section, QStringLiteral("USUARIO"));
+    if (!user.isEmpty())
+        settings.userName = user;
+    settings.serverName = ini.readString(section, QStringLiteral("SERVIDOR"), settings.serverName);
     return settings;
 }
 

@@ -1,7 +1,11 @@
 #include "DataSet.h"
 
+#include "DisplayFormat.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace lumetra {
 
@@ -18,6 +22,9 @@ void DataSet::setSql(const QString& sql)
         m_sql = sql;
         m_prepared = false;
         m_statement.reset();
+        m_params.clear();
+        m_paramNames.clear();
+        fb::translateNamedParams(sql, m_paramNames);
     }
 }
 
@@ -28,6 +35,9 @@ void DataSet::setTable(const QString& table, const QString& orderBy)
 
 void DataSet::setParam(const QString& name, const QVariant& value)
 {
+    // Text with positional "?" markers only is checked when it is prepared.
+    if (!m_paramNames.isEmpty() && !m_paramNames.contains(name, Qt::CaseInsensitive))
+        throw DbError(QStringLiteral("Parâmetro inexistente: %1").arg(name));
     for (auto& p : m_params) {
         if (p.first.compare(name, Qt::CaseInsensitive) == 0) {
             p.second = value;
@@ -55,19 +65,33 @@ void DataSet::open()
         m_statement->prepare(m_sql);
         m_prepared = true;
     }
+    checkParams();
     m_statement->clearBindings();
-    const QStringList names = m_statement->paramNames();
     for (const auto& p : m_params)
-        if (names.contains(p.first, Qt::CaseInsensitive))
-            m_statement->bind(p.first, p.second);
+        m_statement->bind(p.first, p.second);
     m_statement->execute();
     m_columns = m_statement->columns();
-    m_cursorOpen = m_statement->hasCursor();
+    m_cursorOpen = m_statement->hasCursor() || m_statement->hasPendingRow();
     m_open = true;
     if (!m_filterText.isEmpty() || m_accept)
         rebuildVisible();
     emit opened();
     first();
+}
+
+void DataSet::checkParams() const
+{
+    const QStringList names = m_statement->paramNames();
+    for (const auto& p : m_params)
+        if (!names.contains(p.first, Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("Parâmetro inexistente: %1").arg(p.first));
+    for (const QString& name : names) {
+        const bool set = std::any_of(m_params.cbegin(), m_params.cend(), [&](const auto& p) {
+            return p.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!set)
+            throw DbError(QStringLiteral("Parâmetro sem valor: %1").arg(name));
+    }
 }
 
 void DataSet::execSql()
@@ -466,9 +490,9 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     const QVariant v = m_dataSet->valueAt(index.row(), sourceColumn(index.column()));
     if (role == Qt::DisplayRole) {
         if (v.typeId() == QMetaType::QDate)
-            return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+            return display::date(v.toDate());
         if (v.typeId() == QMetaType::QTime)
-            return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+            return display::time(v.toTime());
     }
     return v;
 }

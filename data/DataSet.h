@@ -26,20 +26,24 @@ public:
     ~DataSet() override;
 
     /// Replaces the statement (closing the data set); parameters are kept by name until the
-    /// text changes.
+    /// text changes, and forgotten when it does.
     void setSql(const QString& sql);
     QString sql() const { return m_sql; }
     /// A table: "SELECT * FROM name" in the order of the given key columns.
     void setTable(const QString& table, const QString& orderBy = {});
 
-    /// Parameter values by name (matched without regard to case).
+    /// Parameter values by name (matched without regard to case). A name the statement does
+    /// not have throws fb::DbError (here when the text is set, else when it opens): a typo
+    /// must not leave the real parameter NULL. A null QVariant binds SQL NULL on purpose.
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
     void clearParams() { m_params.clear(); }
 
-    /// Runs the statement and moves to the first row. Throws fb::DbError.
+    /// Runs the statement and moves to the first row. Throws fb::DbError, also before running
+    /// it when a parameter of the statement was never set or a set one is not in it.
     void open();
-    /// Runs a statement that returns no rows (an "Execute Procedure").
+    /// Runs a statement that returns no rows, or an "Execute Procedure" whose output values
+    /// (if any) become the one current row.
     void execSql();
     void close();
     /// Closes and forgets the prepared statement (before its connection goes away).
@@ -104,6 +108,7 @@ signals:
 
 private:
     bool fetchRow();
+    void checkParams() const;
     void fetchUpTo(int visibleRow);
     void fetchAll();
     void rebuildVisible();
@@ -116,6 +121,7 @@ private:
     QString m_sql;
     bool m_prepared = false;
     QVector<QPair<QString, QVariant>> m_params;
+    QStringList m_paramNames; ///< the ":NAME" markers of the text, as written
     QVector<fb::Column> m_columns;
     QVector<fb::Row> m_rows;
     bool m_open = false;

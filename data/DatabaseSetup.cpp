@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 static void initDataResources()
 {
     Q_INIT_RESOURCE(lumetra_data_sql);
@@ -40,7 +44,44 @@ void createClinicalDatabase(const QString& databaseName, const fb::CreateParams&
     const QString schema = schemaScript();
     const QString phrases = phraseLibraryScript();
     fb::Connection connection;
-    connection.create(databaseName, params);
+    {
+        // Clinical records must not be readable by every user of the workstation: the engine's
+        // own files (and the file, should it honour the umask) are created owner-only.
+        struct Restore
+        {
+            bool active;
+            mode_t mask;
+            ~Restore()
+            {
+                if (active)
+                    ::umask(mask);
+            }
+        } restore{local, local ? ::umask(077) : mode_t(0)};
+        connection.create(databaseName, params);
+    }
+    // The engine sets the mode of a file it creates itself (0660): tighten it before the
+    // first record goes in.
+    if (local && params.clinicGroup.isEmpty() && ::chmod(QFile::encodeName(databaseName).constData(), 0600) != 0) {
+        try {
+            connection.drop();
+        } catch (const fb::DbError&) {
+            QFile::remove(databaseName);
+        }
+        throw fb::DbError(QStringLiteral("Não foi possível restringir as permissões do arquivo %1.").arg(databaseName));
+    }
+    if (local && !params.clinicGroup.isEmpty()) {
+        const struct group* g = ::getgrnam(params.clinicGroup.toLocal8Bit().constData());
+        const QByteArray native = QFile::encodeName(databaseName);
+        if (!g || ::chown(native.constData(), uid_t(-1), g->gr_gid) != 0 || ::chmod(native.constData(), 0660) != 0) {
+            try {
+                connection.drop();
+            } catch (const fb::DbError&) {
+                QFile::remove(databaseName);
+            }
+            throw fb::DbError(QStringLiteral("O grupo da clínica \"%1\" não pôde ser dado ao arquivo %2.")
+                                  .arg(params.clinicGroup, databaseName));
+        }
+    }
     try {
         fb::runSqlScript(connection, schema);
         fb::runSqlScript(connection, phrases);

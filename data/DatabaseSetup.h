@@ -15,7 +15,8 @@ QString phraseLibraryScript();
 
 /// Creates the database at `databaseName` (a file path, or "host:/path" on a server) and
 /// fills it. Refuses (fb::DbError, nothing touched) when the file already exists; a database
-/// left half-made by a failure is removed again.
+/// left half-made by a failure is removed again. A local file is created owner-only (mode
+/// 0600), or 0660 with the group params.clinicGroup when one is named.
 void createClinicalDatabase(const QString& databaseName, const fb::CreateParams& params = {});
 
 } // namespace lumetra

@@ -34,8 +34,32 @@ using Status = ISC_STATUS[ISC_STATUS_LENGTH];
     while (fb_interpret(buffer, sizeof buffer, &pvector) > 0)
         parts << fromWin1252(QByteArray(buffer));
     const long code = status[0] == 1 ? long(status[1]) : 0;
-    throw DbError(parts.isEmpty() ? QStringLiteral("Erro de banco de dados") : parts.join(QLatin1Char('\n')), code,
+    DbError error(parts.isEmpty() ? QStringLiteral("Erro de banco de dados") : parts.join(QLatin1Char('\n')), code,
                   int(isc_sqlcode(status)));
+    QVector<long> codes;
+    int osError = 0;
+    QStringList items;
+    for (int i = 0; i < ISC_STATUS_LENGTH - 1 && status[i] != isc_arg_end;) {
+        const ISC_STATUS kind = status[i];
+        if (kind == isc_arg_gds || kind == isc_arg_warning) {
+            codes << long(status[i + 1]);
+            items << QString::number(long(status[i + 1]));
+            i += 2;
+        } else if (kind == isc_arg_cstring) {
+            items << QStringLiteral("[cstring]");
+            i += 3;
+        } else if (kind == isc_arg_string || kind == isc_arg_interpreted || kind == isc_arg_sql_state) {
+            items << QStringLiteral("[%1 %2]").arg(long(kind)).arg(fromWin1252(QByteArray(reinterpret_cast<const char*>(status[i + 1]))));
+            i += 2;
+        } else {
+            if (kind == isc_arg_unix)
+                osError = int(status[i + 1]);
+            items << QStringLiteral("[%1 %2]").arg(long(kind)).arg(long(status[i + 1]));
+            i += 2;
+        }
+    }
+    error.setStatusDetails(codes, osError, items.join(QLatin1Char(' ')));
+    throw error;
 }
 
 void check(const ISC_STATUS* status)

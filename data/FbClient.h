@@ -27,11 +27,26 @@ public:
     QString message() const { return m_message; }
     long gdsCode() const { return m_gdsCode; }
     int sqlCode() const { return m_sqlCode; }
+    /// Every error code of the status vector, first to last (gdsCode() is the first).
+    const QVector<long>& codes() const { return m_codes; }
+    /// The operating system's error number the status vector carried (errno), 0 when none.
+    int osError() const { return m_osError; }
+    /// The status vector as numbers, for the log: "335544344 [2 open] ... [7 2]".
+    QString statusText() const { return m_statusText; }
+    void setStatusDetails(QVector<long> codes, int osError, QString statusText)
+    {
+        m_codes = std::move(codes);
+        m_osError = osError;
+        m_statusText = std::move(statusText);
+    }
 
 private:
     QString m_message;
     long m_gdsCode;
     int m_sqlCode;
+    QVector<long> m_codes;
+    int m_osError = 0;
+    QString m_statusText;
 };
 
 /// True when the name reaches a server ("host:/path", "host/port:/path").
@@ -48,6 +63,9 @@ struct CreateParams
     QString userName = QStringLiteral("SYSDBA");
     QString password;
     int pageSize = 8192;
+    /// A local database file is readable and writable by its owner only, unless a clinic
+    /// group is named here: then by that group too (mode 0660, that group).
+    QString clinicGroup;
 };
 
 /// One attachment. Not copyable; detaches on destruction.
@@ -147,6 +165,8 @@ public:
     /// Closes an open cursor (keeps the statement prepared).
     void closeCursor();
     bool hasCursor() const { return m_cursorOpen; }
+    /// True after executing a procedure with output values, until fetch() returned them.
+    bool hasPendingRow() const { return m_pendingRow; }
     bool isSelect() const;
 
     const QVector<Column>& columns() const { return m_columns; }

@@ -18,25 +18,28 @@ TDExames::TDExames(TDMPrincipal& dm) : m_dm(dm), m_cursor(dm.IBQueryExames, QStr
     m_cursor.setEnabled(true);
 }
 
-void TDExames::InsertExames(int CodPaciente, int CodResp, const QDate& Data, const QTime& Hora, const QString& Olho,
-                            double IndConf, const QString& TipoExame, const QString& Backup, const QString& Diag,
-                            const QString& Observacao, int NumAneis, const QString& TipoCone)
+int TDExames::InsertExames(int CodPaciente, int CodResp, const QDate& Data, const QTime& Hora,
+                           const QString& Olho, double IndConf, const QString& TipoExame,
+                           const QString& Backup, const QString& Diag, const QString& Observacao,
+                           int NumAneis, const QString& TipoCone)
 {
-    m_dm.executeProcedure(QStringLiteral("Execute Procedure InsertExames :CodPaciente,:CodResp,:Data,:Hora,:Olho,"
-                                         ":IndConf,:TipoExame,:Backup,:Diag,:Observacao,:NumAneis,:TipoCone"),
-                          {{QStringLiteral("CodPaciente"), CodPaciente},
-                           {QStringLiteral("CodResp"), CodResp},
-                           {QStringLiteral("Data"), dateOrNull(Data)},
-                           {QStringLiteral("Hora"), timeOrNull(Hora)},
-                           {QStringLiteral("Olho"), Olho},
-                           {QStringLiteral("IndConf"), IndConf},
-                           {QStringLiteral("TipoExame"), TipoExame},
-                           {QStringLiteral("Backup"), Backup},
-                           {QStringLiteral("Diag"), Diag},
-                           {QStringLiteral("Observacao"), Observacao},
-                           {QStringLiteral("NumAneis"), NumAneis},
-                           {QStringLiteral("TipoCone"), TipoCone}},
-                          true);
+    // A stored time with milliseconds never equals its caption's "HH:mm:ss" again.
+    const QTime toTheSecond = Hora.isValid() ? QTime(Hora.hour(), Hora.minute(), Hora.second()) : QTime();
+    return m_dm.executeInsert(
+        QStringLiteral("Execute Procedure InsertExames :CodPaciente,:CodResp,:Data,:Hora,:Olho,"
+                       ":IndConf,:TipoExame,:Backup,:Diag,:Observacao,:NumAneis,:TipoCone"),
+        {{QStringLiteral("CodPaciente"), CodPaciente},
+         {QStringLiteral("CodResp"), CodResp},
+         {QStringLiteral("Data"), dateOrNull(Data)},
+         {QStringLiteral("Hora"), timeOrNull(toTheSecond)},
+         {QStringLiteral("Olho"), Olho},
+         {QStringLiteral("IndConf"), IndConf},
+         {QStringLiteral("TipoExame"), TipoExame},
+         {QStringLiteral("Backup"), Backup},
+         {QStringLiteral("Diag"), Diag},
+         {QStringLiteral("Observacao"), Observacao},
+         {QStringLiteral("NumAneis"), NumAneis},
+         {QStringLiteral("TipoCone"), TipoCone}});
 }
 
 void TDExames::InsertExamesOrto(int CodExame, double Div, double Exc, double Raio, double Sag)
@@ -124,6 +127,40 @@ int TDExames::CountExamesByMedicoPaciente(int CodMed, int CodPac)
         .selectValue(QStringLiteral("SELECT COUNT(*) FROM Exames WHERE Exames.CodResp=:CodMed AND Exames.CodPaciente=:CodPac"),
                      {{QStringLiteral("CodMed"), CodMed}, {QStringLiteral("CodPac"), CodPac}}, QStringLiteral("COUNT"))
         .toInt();
+}
+
+int TDExames::CountExamesByPaciente(int CodPaciente)
+{
+    return m_dm
+        .selectValue(QStringLiteral("SELECT COUNT(*) FROM Exames WHERE Exames.CodPaciente=:CodPaciente"),
+                     {{QStringLiteral("CodPaciente"), CodPaciente}}, QStringLiteral("COUNT"))
+        .toInt();
+}
+
+ExamStamp TDExames::LastExameOfPaciente(int CodPaciente)
+{
+    const QVariantMap row = m_dm.selectRecord(
+        QStringLiteral("SELECT Codigo, Data, Hora, Olho FROM Exames WHERE Exames.CodPaciente=:CodPaciente "
+                       "ORDER BY Data DESC NULLS LAST, Hora DESC NULLS LAST, Codigo DESC ROWS 1"),
+        {{QStringLiteral("CodPaciente"), CodPaciente}});
+    ExamStamp stamp;
+    if (row.isEmpty())
+        return stamp;
+    stamp.Codigo = row.value(QStringLiteral("CODIGO")).toInt();
+    stamp.Data = row.value(QStringLiteral("DATA")).toDate();
+    stamp.Hora = row.value(QStringLiteral("HORA")).toTime();
+    stamp.Olho = row.value(QStringLiteral("OLHO")).toString();
+    return stamp;
+}
+
+void TDExames::OpenExamesDoPaciente(int CodPaciente)
+{
+    DataSet& q = m_dm.IBQueryExames;
+    q.close();
+    q.setSql(QStringLiteral(
+        "SELECT * FROM Exames WHERE Exames.CodPaciente=:CodPaciente ORDER BY Data, Hora, Olho, Codigo"));
+    q.setParam(QStringLiteral("CodPaciente"), CodPaciente);
+    q.open();
 }
 
 int TDExames::LastCodigoExames()

@@ -11,15 +11,26 @@
 
 namespace lumetra {
 
+/// When and for which eye a patient was last examined; Codigo 0 when never.
+struct ExamStamp
+{
+    int Codigo = 0;
+    QDate Data;
+    QTime Hora;
+    QString Olho;
+};
+
 class TDExames
 {
 public:
     /// The cursor is enabled on construction.
     explicit TDExames(TDMPrincipal& dm);
 
-    void InsertExames(int CodPaciente, int CodResp, const QDate& Data, const QTime& Hora, const QString& Olho,
-                      double IndConf, const QString& TipoExame, const QString& Backup, const QString& Diag,
-                      const QString& Observacao, int NumAneis, const QString& TipoCone);
+    /// The new exam's code, from the insert itself. The time is stored to the whole second
+    /// (milliseconds dropped), so that the exam's caption finds it again.
+    int InsertExames(int CodPaciente, int CodResp, const QDate& Data, const QTime& Hora, const QString& Olho,
+                     double IndConf, const QString& TipoExame, const QString& Backup, const QString& Diag,
+                     const QString& Observacao, int NumAneis, const QString& TipoCone);
     void InsertExamesOrto(int CodExame, double Div, double Exc, double Raio, double Sag);
     /// No commit: the backup run commits once at its end.
     void UpdateBackupExameByCodigo(int Codigo, const QString& Backup);
@@ -36,6 +47,13 @@ public:
     int CountExames();
     int CountExamesByMedico(int CodMed);
     int CountExamesByMedicoPaciente(int CodMed, int CodPac);
+    /// The patient's exams, counted (never a cached total).
+    int CountExamesByPaciente(int CodPaciente);
+    /// The patient's latest exam by date and time (of two eyes saved in one second, the one
+    /// inserted last).
+    ExamStamp LastExameOfPaciente(int CodPaciente);
+    /// Opens `IBQueryExames` on the patient's exams ordered by date, time and eye.
+    void OpenExamesDoPaciente(int CodPaciente);
     int LastCodigoExames();
     int CountExamesSemBackup();
 

@@ -19,17 +19,17 @@ TDLaudos::TDLaudos(TDMPrincipal& dm) : m_dm(dm), m_cursor(dm.IBQueryLaudos, QStr
     m_cursor.setEnabled(true);
 }
 
-void TDLaudos::InsertLaudos(int CodPaciente, int MedidaOD, int MedidaOS, const QString& Backup, const QDate& Data,
-                            const QTime& Hora)
+int TDLaudos::InsertLaudos(int CodPaciente, int MedidaOD, int MedidaOS, const QString& Backup,
+                           const QDate& Data, const QTime& Hora)
 {
-    m_dm.executeProcedure(QStringLiteral("Execute Procedure InsertLaudos :CodPaciente,:MedidaOD,:MedidaOS,:Backup,:Data,:Hora"),
-                          {{QStringLiteral("CodPaciente"), CodPaciente},
-                           {QStringLiteral("MedidaOD"), MedidaOD},
-                           {QStringLiteral("MedidaOS"), MedidaOS},
-                           {QStringLiteral("Backup"), Backup},
-                           {QStringLiteral("Data"), Data.isValid() ? QVariant(Data) : QVariant()},
-                           {QStringLiteral("Hora"), Hora.isValid() ? QVariant(Hora) : QVariant()}},
-                          true);
+    return m_dm.executeInsert(
+        QStringLiteral("Execute Procedure InsertLaudos :CodPaciente,:MedidaOD,:MedidaOS,:Backup,:Data,:Hora"),
+        {{QStringLiteral("CodPaciente"), CodPaciente},
+         {QStringLiteral("MedidaOD"), MedidaOD},
+         {QStringLiteral("MedidaOS"), MedidaOS},
+         {QStringLiteral("Backup"), Backup},
+         {QStringLiteral("Data"), Data.isValid() ? QVariant(Data) : QVariant()},
+         {QStringLiteral("Hora"), Hora.isValid() ? QVariant(Hora) : QVariant()}});
 }
 
 void TDLaudos::UpdateBackupLaudoByCodigo(int Codigo, const QString& Backup)
@@ -80,6 +80,18 @@ int TDLaudos::CountLaudosByExame(int CodigoExame, const QString& olho)
         .selectValue(QStringLiteral("SELECT COUNT(*) FROM Laudos WHERE %1=:CodigoExame").arg(eyeColumn(olho)),
                      {{QStringLiteral("CodigoExame"), CodigoExame}}, QStringLiteral("COUNT"))
         .toInt();
+}
+
+QList<int> TDLaudos::SelectCodigosLaudosByExame(int CodigoExame)
+{
+    QList<int> codes;
+    const QVariantList values = m_dm.selectColumn(
+        QStringLiteral(
+            "SELECT Codigo FROM Laudos WHERE MedidaOD=:CodigoExame OR MedidaOS=:CodigoExame ORDER BY Codigo"),
+        {{QStringLiteral("CodigoExame"), CodigoExame}}, QStringLiteral("Codigo"));
+    for (const QVariant& v : values)
+        codes << v.toInt();
+    return codes;
 }
 
 void TDLaudos::DeleteLaudosByExame(int CodigoExame, const QString& olho)

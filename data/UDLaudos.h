@@ -18,8 +18,9 @@ public:
     explicit TDLaudos(TDMPrincipal& dm);
 
     /// MedidaOD / MedidaOS: the right- and left-eye exam codes (-1 for an eye not reported).
-    void InsertLaudos(int CodPaciente, int MedidaOD, int MedidaOS, const QString& Backup, const QDate& Data,
-                      const QTime& Hora);
+    /// The new report's code, from the insert itself.
+    int InsertLaudos(int CodPaciente, int MedidaOD, int MedidaOS, const QString& Backup, const QDate& Data,
+                     const QTime& Hora);
     /// No commit: the backup run commits once at its end.
     void UpdateBackupLaudoByCodigo(int Codigo, const QString& Backup);
     bool ZeraBackupLaudos();
@@ -30,6 +31,9 @@ public:
     /// Reports using the exam as their `olho` eye ("OD"/"Direito" or "OS"/"Esquerdo"); any
     /// other eye text throws fb::DbError.
     int CountLaudosByExame(int CodigoExame, const QString& olho);
+    /// Codes of every report that uses the exam, for either eye, in code order (the caller
+    /// deletes each report's file as well as its row).
+    QList<int> SelectCodigosLaudosByExame(int CodigoExame);
     /// Deletes every such report, each with its own commit, in the order read.
     void DeleteLaudosByExame(int CodigoExame, const QString& olho);
 

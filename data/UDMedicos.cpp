@@ -30,13 +30,14 @@ SqlParams medicoParams(const MedicoDados& m)
 
 } // namespace
 
-void TDMedicos::InsertMedicos(const MedicoDados& m)
+int TDMedicos::InsertMedicos(const MedicoDados& m)
 {
-    m_dm.executeProcedure(
-        QStringLiteral("Execute Procedure InsertMedicos :Nome,:Rg,:CPF,:Crm,:Sexo,:EstadoCivil,:Conjuge,"
-                       ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
-                       ":Cidade,:Estado,:Cep,:Fone,:Celular"),
-        medicoParams(m), true);
+    return m_dm.executeInsert(
+        QStringLiteral(
+            "Execute Procedure InsertMedicos :Nome,:Rg,:CPF,:Crm,:Sexo,:EstadoCivil,:Conjuge,"
+            ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
+            ":Cidade,:Estado,:Cep,:Fone,:Celular"),
+        medicoParams(m));
 }
 
 void TDMedicos::UpdateMedicosByCodigo(int Codigo, const MedicoDados& m)
@@ -75,6 +76,16 @@ int TDMedicos::SelectCodigoMedicoByNome(const QString& NomeMedico)
 int TDMedicos::CountMedicos()
 {
     return m_dm.selectValue(QStringLiteral("SELECT COUNT(*) FROM Medicos"), {}, QStringLiteral("COUNT")).toInt();
+}
+
+QList<CodeName> TDMedicos::SelectMedicosOrderByNome()
+{
+    QList<CodeName> doctors;
+    for (const QVariantMap& row :
+         m_dm.selectRecords(QStringLiteral("SELECT Codigo, Nome FROM Medicos ORDER BY Nome, Codigo"), {}))
+        doctors.append(
+            {row.value(QStringLiteral("CODIGO")).toInt(), row.value(QStringLiteral("NOME")).toString()});
+    return doctors;
 }
 
 int TDMedicos::LastCodigoMedicos()

@@ -18,7 +18,8 @@ class TDMedicos
 public:
     explicit TDMedicos(TDMPrincipal& dm) : m_dm(dm) {}
 
-    void InsertMedicos(const MedicoDados& m);
+    /// The new doctor's code, from the insert itself.
+    int InsertMedicos(const MedicoDados& m);
     void UpdateMedicosByCodigo(int Codigo, const MedicoDados& m);
     void DeleteMedicosByCodigo(int Codigo);
     /// Empty text when there is no such doctor.
@@ -26,6 +27,8 @@ public:
     /// The first doctor with exactly this name; 0 when none.
     int SelectCodigoMedicoByNome(const QString& NomeMedico);
     int CountMedicos();
+    /// Every doctor's code and name, ordered by name (then code).
+    QList<CodeName> SelectMedicosOrderByNome();
     /// The generator's current value; 0 while the table is empty.
     int LastCodigoMedicos();
     void OpenMedicos(bool open);

@@ -32,16 +32,17 @@ SqlParams pacienteParams(const PacienteDados& p)
 
 } // namespace
 
-void TDPacientes::InsertPacientes(const PacienteDados& p, const QDate& DtCadastro, int TotalExames)
+int TDPacientes::InsertPacientes(const PacienteDados& p, const QDate& DtCadastro, int TotalExames)
 {
     SqlParams params = pacienteParams(p);
     params.append({QStringLiteral("DtCadastro"), DtCadastro.isValid() ? QVariant(DtCadastro) : QVariant()});
     params.append({QStringLiteral("TotalExames"), TotalExames});
-    m_dm.executeProcedure(
-        QStringLiteral("Execute Procedure InsertPacientes :Nome,:Rg,:CPF,:Sexo,:EstadoCivil,:Conjuge,"
-                       ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
-                       ":Cidade,:Estado,:Cep,:Fone,:Celular,:Convenio,:Profissao,:TipoSang,:DtCadastro,:TotalExames"),
-        params, true);
+    return m_dm.executeInsert(
+        QStringLiteral(
+            "Execute Procedure InsertPacientes :Nome,:Rg,:CPF,:Sexo,:EstadoCivil,:Conjuge,"
+            ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
+            ":Cidade,:Estado,:Cep,:Fone,:Celular,:Convenio,:Profissao,:TipoSang,:DtCadastro,:TotalExames"),
+        params);
 }
 
 void TDPacientes::UpdatePacientesByCodigo(int Codigo, const PacienteDados& p)

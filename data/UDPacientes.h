@@ -20,7 +20,8 @@ class TDPacientes
 public:
     explicit TDPacientes(TDMPrincipal& dm) : m_dm(dm) {}
 
-    void InsertPacientes(const PacienteDados& p, const QDate& DtCadastro, int TotalExames);
+    /// The new patient's code, from the insert itself.
+    int InsertPacientes(const PacienteDados& p, const QDate& DtCadastro, int TotalExames);
     /// Leaves DTCADASTRO, TOTALEXAMES and ULTIMOEXAME as they are.
     void UpdatePacientesByCodigo(int Codigo, const PacienteDados& p);
     void DeletePacientesByCodigo(int Codigo);

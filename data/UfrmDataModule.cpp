@@ -1,10 +1,15 @@
 #include "UfrmDataModule.h"
 
+#include "DatabaseCheck.h"
 #include "MessageService.h"
+
+#include <QLoggingCategory>
 
 #include <ibase.h>
 
 namespace lumetra {
+
+Q_LOGGING_CATEGORY(lcDatabase, "lumetra.database")
 
 TDMPrincipal::TDMPrincipal(QObject* parent) : QObject(parent)
 {
@@ -64,11 +69,27 @@ void TDMPrincipal::openTables()
 
 bool TDMPrincipal::PSetDataBaseName(const QString& path)
 {
+    m_openFailure = {};
+    m_openFailureShown = false;
+    auto fail = [this](const DbOpenFailure& why, const QString& log) {
+        m_openFailure = why;
+        // The whole status vector for whoever looks into it; the user gets the plain words.
+        qCWarning(lcDatabase).noquote() << "open of" << m_databaseName << "failed:" << log;
+        return false;
+    };
     try {
         PDesconectionDataBase();
         m_databaseName = m_settings.serverName.isEmpty() ? path : m_settings.serverName;
         m_password = m_settings.password1;
+        const bool local = !fb::isServerName(m_databaseName);
+        if (local) {
+            // Before the engine writes anything into it (an attach updates the header).
+            const DbOpenFailure file = checkDatabaseFile(m_databaseName);
+            if (file.fault != DbOpenFault::None)
+                return fail(file, file.text);
+        }
         bool refused = true;
+        fb::DbError last(QString{});
         for (const QString& password : {m_settings.password1, m_settings.password2}) {
             try {
                 IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, password});
@@ -76,23 +97,34 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
                 break;
             } catch (const fb::DbError& e) {
                 refused = refused && e.gdsCode() == isc_login;
+                last = e;
+                // Only a refused login is worth a second try; a missing file stays missing.
+                if (e.gdsCode() != isc_login)
+                    break;
             }
         }
         // Only when every password was refused is it a credentials problem; a missing file or
         // an unreachable server is reported by the caller's own message.
-        if (!IBDatabase.isAttached() && refused)
+        if (!IBDatabase.isAttached() && refused) {
             showMessage(QStringLiteral("Usuário/Senha de BD incorreto!"), QStringLiteral("ERRO"), MsgButtons::OkCancel,
                         MsgIcon::Error);
+            m_openFailureShown = true;
+        }
         if (!IBDatabase.isAttached())
-            return false;
+            return fail(describeOpenError(last, m_databaseName), last.statusText() + u' ' + last.message());
+        const DbOpenFailure tables = checkSystemTables(IBDatabase, m_databaseName);
+        if (tables.fault != DbOpenFault::None) {
+            IBDatabase.detach();
+            return fail(tables, tables.text);
+        }
         PConnectDataBase();
         return true;
-    } catch (const fb::DbError&) {
+    } catch (const fb::DbError& e) {
         try {
             PDesconectionDataBase();
         } catch (const fb::DbError&) {
         }
-        return false;
+        return fail(describeOpenError(e, m_databaseName), e.statusText() + u' ' + e.message());
     }
 }
 
@@ -124,6 +156,13 @@ void TDMPrincipal::PDesconectionDataBase()
 
 void TDMPrincipal::PCommitDataBase()
 {
+    if (m_unit)
+        return;
+    commitNow();
+}
+
+void TDMPrincipal::commitNow()
+{
     closeAll();
     try {
         IBTransaction.commit();
@@ -140,6 +179,22 @@ void TDMPrincipal::PCommitDataBase()
     openTables();
 }
 
+void TDMPrincipal::PRollbackDataBase()
+{
+    closeAll();
+    if (IBTransaction.isActive()) {
+        try {
+            IBTransaction.rollback();
+        } catch (const fb::DbError&) {
+            // A lost connection has nothing left to undo: the server dropped the work with it.
+        }
+    }
+    if (!IBDatabase.isAttached())
+        return;
+    IBTransaction.start(fb::TransactionParams{});
+    openTables();
+}
+
 void TDMPrincipal::prepareOperation(const QString& sql, const SqlParams& params)
 {
     IBOperation.close();
@@ -149,13 +204,31 @@ void TDMPrincipal::prepareOperation(const QString& sql, const SqlParams& params)
         IBOperation.setParam(p.first, p.second);
 }
 
-void TDMPrincipal::executeProcedure(const QString& sql, const SqlParams& params, bool commit)
+QVariantMap TDMPrincipal::executeProcedure(const QString& sql, const SqlParams& params, bool commit)
 {
     prepareOperation(sql, params);
     IBOperation.execSql();
+    const QVariantMap outputs = IBOperation.record();
     IBOperation.close();
     if (commit)
         PCommitDataBase();
+    return outputs;
+}
+
+int TDMPrincipal::executeInsert(const QString& sql, const SqlParams& params)
+{
+    const QVariantMap out = executeProcedure(sql, params, false);
+    const int code = out.value(QStringLiteral("CODIGO")).toInt();
+    if (code > 0) {
+        PCommitDataBase();
+        return code;
+    }
+    // Not committed: the row without a known code goes (a unit of work rolls back as a whole).
+    if (!m_unit)
+        PRollbackDataBase();
+    throw fb::DbError(QStringLiteral("O banco de dados não devolveu o código do novo registro (%1). "
+                                     "O banco foi criado por uma versão anterior do programa?")
+                          .arg(sql.section(QLatin1Char(' '), 2, 2)));
 }
 
 QVariant TDMPrincipal::selectValue(const QString& sql, const SqlParams& params, const QString& column)
@@ -165,6 +238,26 @@ QVariant TDMPrincipal::selectValue(const QString& sql, const SqlParams& params, 
     const QVariant v = IBOperation.value(column);
     IBOperation.close();
     return v;
+}
+
+QVariantMap TDMPrincipal::selectRecord(const QString& sql, const SqlParams& params)
+{
+    prepareOperation(sql, params);
+    IBOperation.open();
+    const QVariantMap row = IBOperation.record();
+    IBOperation.close();
+    return row;
+}
+
+QList<QVariantMap> TDMPrincipal::selectRecords(const QString& sql, const SqlParams& params)
+{
+    prepareOperation(sql, params);
+    IBOperation.open();
+    QList<QVariantMap> rows;
+    for (; !IBOperation.isEmpty() && !IBOperation.eof(); IBOperation.next())
+        rows << IBOperation.record();
+    IBOperation.close();
+    return rows;
 }
 
 QVariantList TDMPrincipal::selectColumn(const QString& sql, const SqlParams& params, const QString& column)

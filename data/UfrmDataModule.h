@@ -7,6 +7,7 @@
 
 #include "ConnectionSettings.h"
 #include "DataSet.h"
+#include "DatabaseCheck.h"
 #include "FbClient.h"
 
 #include <QObject>
@@ -17,6 +18,15 @@ namespace lumetra {
 
 /// Named parameter values of one statement, in any order.
 using SqlParams = QList<QPair<QString, QVariant>>;
+
+/// A row's code and name, for lists and combos that carry the code as item data.
+struct CodeName
+{
+    int Codigo = 0;
+    QString Nome;
+};
+
+class UnitOfWork;
 
 class TDMPrincipal : public QObject
 {
@@ -35,7 +45,17 @@ public:
     /// when there is one, else the file at `path`) with the first password, then the second.
     /// When both are refused: "Usuário/Senha de BD incorreto!". On success the transaction is
     /// started and the tables opened. False on any failure.
+    ///
+    /// A local file is checked first (header and pages, checkDatabaseFile) and, once attached,
+    /// its system tables are read (checkSystemTables): a damaged database is refused before
+    /// anything is written to it. Every failure is logged with the full status vector
+    /// (category "lumetra.database") and its plain-words reason kept in openFailure().
     bool PSetDataBaseName(const QString& path);
+    /// Why the last PSetDataBaseName failed (fault None after a success), for the caller's message.
+    const DbOpenFailure& openFailureDetail() const { return m_openFailure; }
+    /// The reason as text; empty when it succeeded or when PSetDataBaseName has shown its own
+    /// message already (the refused login), so that the user is told once.
+    QString openFailure() const { return m_openFailureShown ? QString() : m_openFailure.text; }
     /// Starts the transaction (connecting first when needed, with the password that opened
     /// the database last) and opens the tables.
     void PConnectDataBase();
@@ -44,19 +64,34 @@ public:
     /// Commits (closing every data set), starts the next transaction and reopens `IBMedicos`,
     /// `IBPacientes`, `IBExames`, `IBLaudos`, `IBLaudosTexto` and `IBQueryPacientes`. When the
     /// commit fails the work since the last commit is rolled back and the error rethrown.
+    /// While a UnitOfWork is open this does nothing: the unit commits once at its end.
     void PCommitDataBase();
+    /// Rolls back the work since the last commit (closing every data set), starts the next
+    /// transaction and reopens the same data sets as a commit.
+    void PRollbackDataBase();
+    /// True while a UnitOfWork holds the commits back.
+    bool inUnitOfWork() const { return m_unit != nullptr; }
 
     bool isConnected() const { return IBDatabase.isAttached(); }
     QString databaseName() const { return m_databaseName; }
 
     /// The one "execute procedure" helper: closes `IBOperation`, sets its text and the
-    /// parameters, executes, and commits when asked.
-    void executeProcedure(const QString& sql, const SqlParams& params, bool commit);
+    /// parameters, executes, and commits when asked (deferred while a UnitOfWork is open).
+    /// Returns the procedure's output values by name (upper case), empty when it has none.
+    QVariantMap executeProcedure(const QString& sql, const SqlParams& params, bool commit);
+    /// An insert procedure (committed like any write) and the new row's code, its output
+    /// CODIGO. A database whose procedure hands back no code (made by an older script) throws
+    /// fb::DbError: code 0 would file the new exam's data under nobody's code.
+    int executeInsert(const QString& sql, const SqlParams& params);
     /// Opens `sql` on `IBOperation` and returns `column` of the first row (null when there is
     /// no row); `IBOperation` is closed afterwards.
     QVariant selectValue(const QString& sql, const SqlParams& params, const QString& column);
     /// Opens `sql` on `IBOperation` and returns `column` of every row, in order.
     QVariantList selectColumn(const QString& sql, const SqlParams& params, const QString& column);
+    /// Opens `sql` on `IBOperation` and returns its first row (empty when there is none).
+    QVariantMap selectRecord(const QString& sql, const SqlParams& params);
+    /// Opens `sql` on `IBOperation` and returns every row, in order.
+    QList<QVariantMap> selectRecords(const QString& sql, const SqlParams& params);
 
     fb::Connection IBDatabase;
     fb::Transaction IBTransaction{IBDatabase};
@@ -86,6 +121,8 @@ public:
     DataSetModel DSQueryExames{&IBQueryExames};
 
 private:
+    friend class UnitOfWork;
+    void commitNow();
     void prepareOperation(const QString& sql, const SqlParams& params);
     QList<DataSet*> allDataSets();
     void closeAll();
@@ -94,6 +131,9 @@ private:
     ConnectionSettings m_settings;
     QString m_databaseName;
     QString m_password; ///< the one of the two passwords the database accepted
+    DbOpenFailure m_openFailure;
+    bool m_openFailureShown = false;
+    UnitOfWork* m_unit = nullptr;
 };
 
 } // namespace lumetra

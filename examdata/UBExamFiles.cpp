@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace lumetra {
 
@@ -40,7 +41,12 @@ void writeLines(const QString& path, const QStringList& lines)
 void writeMatrix(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix,
                  const char* suffix)
 {
-    const int columns = std::clamp(ctx.ringCount, 0, kMaxRingLimit) + 1;
+    // A file of any other width would be read back as a different exam.
+    if (ctx.ringCount != 16 && ctx.ringCount != 32)
+        throw EExamDataError(QStringLiteral("Número de anéis %1 inválido (RingCount deve ser 16 ou 32); o exame não foi "
+                                            "gravado.")
+                                 .arg(ctx.ringCount));
+    const int columns = ctx.ringCount + 1;
     QStringList lines;
     lines.reserve(kMeridians);
     for (const auto& row : matrix) {
@@ -61,10 +67,28 @@ void showError(const QString& text)
     showMessage(text, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
 }
 
-ExamFileStatus damaged(const QString& shownName, const QString& why)
+ExamFileStatus damaged(const QString& shownName, const QString& why, const QString& path)
 {
-    showError(QStringLiteral("Arquivo %1 incompleto ou danificado: %2").arg(shownName, why));
+    QString text = QStringLiteral("Arquivo %1 incompleto ou danificado: %2").arg(shownName, why);
+    if (!path.isEmpty())
+        text += QStringLiteral("\n(%1)").arg(QDir::toNativeSeparators(path));
+    showError(text);
     return ExamFileStatus::Damaged;
+}
+
+/// Lines the file holds, blank lines at its end not counted: an editor's final line break
+/// must not make a file unreadable, but any further content is not one of the two layouts.
+qsizetype contentLines(const QStringList& lines)
+{
+    qsizetype n = lines.size();
+    while (n > 0 && lines.at(n - 1).trimmed().isEmpty())
+        --n;
+    return n;
+}
+
+QString lineValue(int line, const QString& value)
+{
+    return QStringLiteral("linha %1, valor '%2'").arg(line).arg(quotedExcerpt(value));
 }
 
 } // namespace
@@ -92,12 +116,12 @@ double ConverteNumero(const QString& text)
     // The regional rules allow only S as separator: under "," a "." left over is not a number.
     if (sep != QLatin1String(".")) {
         if (t.contains(u'.'))
-            throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(text));
+            throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(quotedExcerpt(text)));
         t.replace(sep, QStringLiteral("."));
     }
     double value = 0;
     if (!tryStrToFloat(t, value))
-        throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(text));
+        throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(quotedExcerpt(text)));
     return value;
 }
 
@@ -126,7 +150,10 @@ QString MaiusculaAcentuada(const QString& text)
     return out;
 }
 
-int readMatrixLine(const QString& line, std::array<double, kRingColumns>& row)
+namespace {
+
+/// readMatrixLine without throwing: -1 and the value that is not a number in badToken.
+int readMatrixLineChecked(const QString& line, std::array<double, kRingColumns>& row, QString* badToken)
 {
     int count = 0;
     qsizetype start = 0;
@@ -134,9 +161,27 @@ int readMatrixLine(const QString& line, std::array<double, kRingColumns>& row)
         qsizetype end = line.indexOf(u' ', start);
         if (end < 0)
             end = line.size();
-        row[count++] = ConverteNumero(line.mid(start, end - start));
+        const QString token = line.mid(start, end - start);
+        try {
+            row[count++] = ConverteNumero(token);
+        } catch (const EConvertError&) {
+            if (badToken)
+                *badToken = token;
+            return -1;
+        }
         start = end + 1;
     }
+    return count;
+}
+
+} // namespace
+
+int readMatrixLine(const QString& line, std::array<double, kRingColumns>& row)
+{
+    QString bad;
+    const int count = readMatrixLineChecked(line, row, &bad);
+    if (count < 0)
+        (void)ConverteNumero(bad); // throws the conversion error of that value
     return count;
 }
 
@@ -233,7 +278,7 @@ TLaudoTextos LeLaudo(const QString& path)
 }
 
 ExamFileStatus readMatrixFile(const QString& path, const QString& shownName, TMatrizAngAnel& target,
-                              std::array<int, kMeridians>* valuesPerLine)
+                              std::array<int, kMeridians>* valuesPerLine, MatrixKind kind)
 {
     if (!QFileInfo::exists(path)) {
         showError(QStringLiteral("Arquivo %1 não encontrado!").arg(shownName));
@@ -241,14 +286,43 @@ ExamFileStatus readMatrixFile(const QString& path, const QString& shownName, TMa
     }
     QStringList lines;
     if (!readTextFile(path, lines))
-        return damaged(shownName, QStringLiteral("não foi possível lê-lo."));
-    if (lines.size() < kMeridians)
-        return damaged(shownName, QStringLiteral("tem %1 linhas, são necessárias %2.").arg(lines.size()).arg(kMeridians));
+        return damaged(shownName, QStringLiteral("não foi possível lê-lo."), path);
+    const qsizetype count = contentLines(lines);
+    if (count < kMeridians)
+        return damaged(shownName, QStringLiteral("tem %1 linhas, são necessárias %2.").arg(count).arg(kMeridians),
+                       path);
+    if (count > kMeridians)
+        return damaged(shownName, QStringLiteral("tem %1 linhas, o arquivo deve ter exatamente %2.").arg(count).arg(kMeridians),
+                       path);
+    // Read aside: a refused file leaves target as it was.
+    auto read = std::make_unique<TMatrizAngAnel>(target);
+    std::array<int, kMeridians> counts{};
     for (int k = 0; k < kMeridians; ++k) {
-        const int n = readMatrixLine(lines.at(k), target[k]);
-        if (valuesPerLine)
-            (*valuesPerLine)[k] = n;
+        auto& row = (*read)[k];
+        QString bad;
+        counts[k] = readMatrixLineChecked(lines.at(k), row, &bad);
+        if (counts[k] < 0)
+            return damaged(shownName, lineValue(k + 1, bad) + QStringLiteral(": não é um número."), path);
+        for (int j = 0; j < counts[k]; ++j) {
+            const double v = row[j];
+            const QString shown = QString::number(v, 'g', 8);
+            if (kind == MatrixKind::Power && v != 0 && !(v >= kMinPower_D && v <= kMaxPower_D))
+                return damaged(shownName,
+                               lineValue(k + 1, shown) +
+                                   QStringLiteral(": a potência deve estar entre %1 e %2 D (0 para \"sem valor\").")
+                                       .arg(kMinPower_D)
+                                       .arg(kMaxPower_D),
+                               path);
+            if (kind == MatrixKind::RingPosition && !(v >= 0 && v <= kMaxRingPosition))
+                return damaged(shownName,
+                               lineValue(k + 1, shown) +
+                                   QStringLiteral(": a posição do anel deve estar entre 0 e %1.").arg(kMaxRingPosition),
+                               path);
+        }
     }
+    target = *read;
+    if (valuesPerLine)
+        *valuesPerLine = counts;
     return ExamFileStatus::Ok;
 }
 
@@ -261,31 +335,46 @@ ExamFileStatus readSummaryFile(const QString& path, ExamSummary& summary)
     }
     QStringList lines;
     if (!readTextFile(path, lines))
-        return damaged(name, QStringLiteral("não foi possível lê-lo."));
-    const bool legacy = lines.size() >= 3 && lines.at(2) != QLatin1String("@");
+        return damaged(name, QStringLiteral("não foi possível lê-lo."), path);
+    const qsizetype count = contentLines(lines);
+    const bool legacy = count >= 3 && lines.at(2).trimmed() != QLatin1String("@");
     const int needed = legacy ? 2 + kMeridians : 7 + kMeridians;
-    if (lines.size() < needed)
-        return damaged(name, QStringLiteral("tem %1 linhas, são necessárias %2.").arg(lines.size()).arg(needed));
+    if (count < needed)
+        return damaged(name, QStringLiteral("tem %1 linhas, são necessárias %2.").arg(count).arg(needed), path);
+    // One line more or less than a layout is not a layout: a current file that lost its "@"
+    // line would otherwise read as a legacy one with every ring limit four meridians off.
+    if (count > needed)
+        return damaged(name,
+                       QStringLiteral("tem %1 linhas; o formato atual tem %2 (com a linha \"@\") e o antigo %3.")
+                           .arg(count)
+                           .arg(7 + kMeridians)
+                           .arg(2 + kMeridians),
+                       path);
 
     ExamSummary s;
     s.legacy = legacy;
-    s.centroX = ConverteNumero(lines.at(0));
-    s.centroY = ConverteNumero(lines.at(1));
-    int at = 2;
-    if (!legacy) {
-        at = 3;
-        for (int& v : s.auxiliares)
-            v = strToInt(lines.at(at++));
-    }
-    for (int k = 0; k < kMeridians; ++k) {
-        const int v = strToInt(lines.at(at++));
-        // A limit outside the matrix would make every later computation read past its rows.
-        if (v < 0 || v > kMaxRingLimit)
-            return damaged(name, QStringLiteral("limite de anéis %1 no meridiano %2 (deve estar entre 0 e %3).")
-                                     .arg(v)
-                                     .arg(k + 1)
-                                     .arg(kMaxRingLimit));
-        s.aneisPorMeridiano[k] = v;
+    int at = 0;
+    try {
+        s.centroX = ConverteNumero(lines.at(at++));
+        s.centroY = ConverteNumero(lines.at(at++));
+        if (!legacy) {
+            at = 3;
+            for (int& v : s.auxiliares)
+                v = strToInt(lines.at(at++));
+        }
+        for (int k = 0; k < kMeridians; ++k) {
+            const int v = strToInt(lines.at(at++));
+            // A limit outside the matrix would make every later computation read past its rows.
+            if (v < 0 || v > kMaxRingLimit)
+                return damaged(name, QStringLiteral("limite de anéis %1 no meridiano %2 (deve estar entre 0 e %3).")
+                                         .arg(v)
+                                         .arg(k + 1)
+                                         .arg(kMaxRingLimit),
+                               path);
+            s.aneisPorMeridiano[k] = v;
+        }
+    } catch (const EConvertError&) {
+        return damaged(name, lineValue(at, lines.at(at - 1)) + QStringLiteral(": não é um número."), path);
     }
     summary = s;
     return ExamFileStatus::Ok;

@@ -50,7 +50,8 @@ int readMatrixLine(const QString& line, std::array<double, kRingColumns>& row);
 TMatrizAngAnel LeBlocoMatriz(const QStringList& lines, int first);
 
 /// Writers. Each creates the patient directory (with missing parents) first and replaces the
-/// file whole; they throw EInOutError when the directory or file cannot be written.
+/// file whole; they throw EInOutError when the directory or file cannot be written. The
+/// matrix writers refuse (EExamDataError, nothing written) a ring count other than 16 or 32.
 void GravaArquivoD(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix);
 void GravaArquivoM(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix);
 void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAng& ringLimits,
@@ -87,14 +88,27 @@ struct ExamSummary
 /// Why a file could not be read into memory (the message has already been shown).
 enum class ExamFileStatus { Ok, Missing, Damaged };
 
+/// What a matrix file holds, for the plausibility rules of its values.
+enum class MatrixKind { Any, Power, RingPosition };
+
+/// Powers a cornea can have; 0 stands for "no value" at a ring point.
+constexpr double kMinPower_D = 10.0;
+constexpr double kMaxPower_D = 150.0;
+/// Ring positions are image units from the image centre; the camera image is far smaller.
+constexpr double kMaxRingPosition = 1000.0;
+
 /// Reads a matrix file into target, line k into row k - 1; columns a line does not hold keep
-/// their values in target. Missing: shows "Arquivo <name> não encontrado!"; fewer than 360
-/// lines: shows "Arquivo <name> incompleto ou danificado: ..." (both caption "Erro").
-/// valuesPerLine receives how many values each line held. Throws EConvertError.
+/// their values in target. The file must have exactly 360 lines (blank lines at its end are
+/// not counted). Missing: shows "Arquivo <name> não encontrado!"; any other fault shows
+/// "Arquivo <name> incompleto ou danificado: ..." with the line, the value and the path
+/// (caption "Erro"): too few or too many lines, a value that is not a number, a power
+/// outside kMinPower_D..kMaxPower_D other than 0, a ring position outside 0..kMaxRingPosition.
+/// A refused file leaves target unchanged. valuesPerLine receives how many values each line held.
 ExamFileStatus readMatrixFile(const QString& path, const QString& shownName, TMatrizAngAnel& target,
-                              std::array<int, kMeridians>* valuesPerLine = nullptr);
-/// Reads the summary file, current or legacy layout; ring limits must be 0..32. Messages as
-/// readMatrixFile, for "a.txt". Throws EConvertError for a line that is not a number.
+                              std::array<int, kMeridians>* valuesPerLine = nullptr,
+                              MatrixKind kind = MatrixKind::Any);
+/// Reads the summary file, current (367 lines) or legacy (362 lines) layout; ring limits must
+/// be 0..32. Messages as readMatrixFile, for "a.txt", also for a line that is not a number.
 ExamFileStatus readSummaryFile(const QString& path, ExamSummary& summary);
 
 } // namespace lumetra

@@ -5,6 +5,8 @@
 #include "MessageService.h"
 #include "Spline.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,12 +33,6 @@ double round2(double v)
 long roundHalfEven(double v)
 {
     return std::lrint(v);
-}
-
-void showInterpolationError()
-{
-    showMessage(QStringLiteral("Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura."),
-                QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
 }
 
 int ringLimit(int32_t n)
@@ -151,6 +147,8 @@ TBFuncoesMapas::~TBFuncoesMapas() = default;
 void TBFuncoesMapas::DefineTipoMapa(int type)
 {
     m_tipo = type & 127;
+    m_definindo = true;
+    m_omitidos.clear();
     m_nome = m_tipo <= 6 ? QString::fromUtf8(kNomes[m_tipo]) : QString();
     *m_grade = {};
     *m_elevacao = {}; // an elevation map of an earlier call must not outlive its type
@@ -178,7 +176,9 @@ void TBFuncoesMapas::DefineTipoMapa(int type)
 
     // A refractive map whose ray trace could not run would show axial powers under its name.
     if (transformed)
-        Interpola(QString());
+        interpola(QString());
+    m_definindo = false;
+    informaOmitidos(); // once for the whole computation, however many grids it filled
 
     m_maximo = 0;
     for (const auto& row : *m_grade)
@@ -188,6 +188,13 @@ void TBFuncoesMapas::DefineTipoMapa(int type)
 }
 
 void TBFuncoesMapas::Interpola(const QString& selector)
+{
+    interpola(selector);
+    if (!m_definindo)
+        informaOmitidos();
+}
+
+void TBFuncoesMapas::interpola(const QString& selector)
 {
     if (selector.isEmpty()) {
         interpolaFonte(m_D, 0);
@@ -206,25 +213,44 @@ void TBFuncoesMapas::Interpola(const QString& selector)
 void TBFuncoesMapas::interpolaFonte(const TMatrizAngAnel& source, int slot)
 {
     double x[kRingColumns], y[kRingColumns], y2[kRingColumns], u[kRingColumns];
-    try {
-        for (int i = 0; i < kMeridians; ++i) {
-            const int L = ringLimit(m_n[i]);
-            if (L > kMaxRingLimit)
-                throw SplineError("ring limit beyond the matrix");
-            if (L < 2 || (slot > 0 && !m_reconstruido[i]))
-                continue; // no spline through fewer than two points: no values on this meridian
-            for (int j = 0; j <= L; ++j) {
-                x[j] = m_m[i][j];
-                y[j] = source[i][j];
-            }
+    std::array<double, kGridSamples> samples;
+    std::array<bool, kGridSamples> filled;
+    for (int i = 0; i < kMeridians; ++i) {
+        const int limit = std::min(ringLimit(m_n[i]), kMaxRingLimit);
+        if (limit < 2 || (slot > 0 && !m_reconstruido[i]))
+            continue; // no spline through fewer than two points: no values on this meridian
+        // A ring point without a position (ring not found) or, on the power grid, without a
+        // power (0, "no value") is left out: a spline through it would draw a spike to zero.
+        int P = 0;
+        for (int j = 0; j <= limit; ++j) {
+            if (j > 0 && m_m[i][j] == 0)
+                continue;
+            if (slot == 0 && source[i][j] == 0)
+                continue;
+            x[P] = m_m[i][j];
+            y[P] = source[i][j];
+            ++P;
+        }
+        const int L = P - 1;
+        if (L < 2)
+            continue;
+        // One meridian whose points cannot carry a spline loses its values alone; the others
+        // keep theirs.
+        bool usable = true;
+        for (int j = 0; j <= L && usable; ++j)
+            usable = std::isfinite(x[j]) && std::isfinite(y[j]) && (j == 0 || x[j] > x[j - 1]);
+        if (!usable) {
+            m_omitidos.insert(i);
+            continue;
+        }
+        filled.fill(false);
+        try {
             const double dx0 = x[1] - x[0];
             const double s0 = dx0 != 0 ? (y[1] - y[0]) / dx0 : y[1] - y[0];
             const double dxL = x[L - 1] - x[L - 2];
             const double sL = dxL != 0 ? (y[L - 1] - y[L - 2]) / dxL : y[L - 1] - y[L - 2];
             spline(x, y, L, s0, sL, y2, u);
 
-            if (!std::isfinite(x[0]) || !std::isfinite(x[L]))
-                throw SplineError("ring positions that are not finite");
             // Samples below index 0 or above 300 are not stored; skip them on the same lattice
             // (x = -0.5 and 300.5 still round to the even indices 0 and 300).
             double start = x[0];
@@ -235,17 +261,48 @@ void TBFuncoesMapas::interpolaFonte(const TMatrizAngAnel& source, int slot)
                 const long k = roundHalfEven(xs);
                 if (k < 0 || k >= kGridSamples)
                     continue;
-                switch (slot) {
-                case 0: (*m_grade)[i][k] = v; break;
-                case 1: (*m_elevacao)[i][k].diff = v; break;
-                case 2: (*m_elevacao)[i][k].bfs = v; break;
-                default: (*m_elevacao)[i][k].cornea = v; break;
-                }
+                if (!std::isfinite(v))
+                    throw SplineError("a sample that is not finite");
+                samples[k] = v;
+                filled[k] = true;
+            }
+        } catch (const SplineError&) {
+            m_omitidos.insert(i);
+            continue;
+        }
+        for (int k = 0; k < kGridSamples; ++k) {
+            if (!filled[k])
+                continue;
+            switch (slot) {
+            case 0: (*m_grade)[i][k] = samples[k]; break;
+            case 1: (*m_elevacao)[i][k].diff = samples[k]; break;
+            case 2: (*m_elevacao)[i][k].bfs = samples[k]; break;
+            default: (*m_elevacao)[i][k].cornea = samples[k]; break;
             }
         }
-    } catch (const SplineError&) {
-        showInterpolationError();
     }
+}
+
+void TBFuncoesMapas::informaOmitidos()
+{
+    if (m_omitidos.empty())
+        return;
+    // Meridians are 1..360 for the user, as in the exam files; runs are shown as "5-9".
+    QStringList runs;
+    auto it = m_omitidos.begin();
+    while (it != m_omitidos.end()) {
+        const int first = *it;
+        int last = first;
+        while (++it != m_omitidos.end() && *it == last + 1)
+            last = *it;
+        runs << (first == last ? QString::number(first + 1)
+                               : QStringLiteral("%1-%2").arg(first + 1).arg(last + 1));
+    }
+    m_omitidos.clear();
+    showMessage(QStringLiteral("Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura.\n"
+                               "Meridianos deixados sem valores no mapa: %1.")
+                    .arg(runs.join(QStringLiteral(", "))),
+                QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
 }
 
 bool TBFuncoesMapas::reconstroiCornea()
@@ -312,13 +369,26 @@ void TBFuncoesMapas::transformadaTangencial()
     // g = h P_a over the rings (start slope g'(0) = P_a(0), end slope one-sided second order),
     // fourth order between the rings; unusable ring heights fall back to finite differences.
     double h[kRingColumns], g[kRingColumns], g2[kRingColumns], u[kRingColumns];
+    double d[kRingColumns];
+    int ring[kRingColumns];
     for (int i = 0; i < kMeridians; ++i) {
-        const int L = std::min(ringLimit(m_n[i]), kMaxRingLimit);
+        const int limit = std::min(ringLimit(m_n[i]), kMaxRingLimit);
         std::array<double, kRingColumns> t{};
         t[0] = m_D[i][0];
+        // A ring point without a power (0, "no value") or without a position takes no part in
+        // the derivative and stays without a value: through it the derivative of h P_a would
+        // jump by hundreds of dioptres. The rest of the meridian is differentiated as if the
+        // point had never been measured.
+        int L = -1;
+        for (int j = 0; j <= limit; ++j) {
+            if (j > 0 && (m_D[i][j] == 0 || m_m[i][j] == 0))
+                continue;
+            ring[++L] = j;
+            d[L] = m_D[i][j];
+        }
         for (int j = 0; j <= L; ++j) {
-            h[j] = m_F * m_m[i][j];
-            g[j] = h[j] * m_D[i][j];
+            h[j] = m_F * m_m[i][ring[j]];
+            g[j] = h[j] * d[j];
         }
         bool splineOk = L >= 2;
         if (splineOk) {
@@ -339,7 +409,7 @@ void TBFuncoesMapas::transformadaTangencial()
             } else {
                 v = derivative(h, g, j, L);
             }
-            t[j] = std::isfinite(v) ? v : m_D[i][j];
+            t[ring[j]] = std::isfinite(v) ? v : d[j];
         }
         if (carriesTwoDecimals(m_D[i].data(), L) && carriesTwoDecimals(m_m[i].data(), L))
             suavizaDerivada(h, g, L, t);
@@ -443,9 +513,9 @@ void TBFuncoesMapas::elevacao()
             Zc[i][j] *= 1000.0;
         }
     }
-    Interpola(QStringLiteral("elevDiff"));
-    Interpola(QStringLiteral("elevBFS"));
-    Interpola(QStringLiteral("elevCornea"));
+    interpola(QStringLiteral("elevDiff"));
+    interpola(QStringLiteral("elevBFS"));
+    interpola(QStringLiteral("elevCornea"));
 }
 
 TDadosCeratometria TBFuncoesMapas::Ceratometria(double zone_mm)

@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace lumetra {
 
@@ -74,7 +75,11 @@ public:
 
     /// Cubic-spline interpolation along each meridian: "" for D into the power grid, or
     /// "elevDiff" / "elevBFS" / "elevCornea" for the elevation slots. Any other selector shows
-    /// the selector message and does nothing.
+    /// the selector message and does nothing. Ring points without a position (0 beyond the
+    /// centre) and, on the power grid, without a power (0) are left out. A meridian whose
+    /// points are not finite and increasing, or whose spline fails, keeps no values (the other
+    /// meridians are interpolated); the interpolation message then names those meridians, once
+    /// per DefineTipoMapa. A sample that is not finite is never stored.
     void Interpola(const QString& selector);
 
     int tipoMapa() const { return m_tipo; }
@@ -97,7 +102,10 @@ private:
     void elevacao();
     /// Ze from Zc and Zs over the meridians `used` accepts (millimetres in, micrometres out).
     void diferencaElevacao(const std::function<bool(int)>& used);
+    void interpola(const QString& selector);
     void interpolaFonte(const TMatrizAngAnel& source, int slot);
+    /// Shows once which meridians could not be interpolated, then forgets them.
+    void informaOmitidos();
 
     TMatrizAngAnel& m_D;
     const TMatrizAngAnel& m_m;
@@ -119,6 +127,8 @@ private:
     std::unique_ptr<TGradeElevacao> m_elevacao;
     std::unique_ptr<TMatrizAngAnel> m_H, m_Zc, m_Zs, m_Ze, m_d1, m_d2, m_d3;
     std::array<bool, kMeridians> m_reconstruido{};
+    std::set<int> m_omitidos; ///< meridians (0..359) left out by the interpolation
+    bool m_definindo = false; ///< inside DefineTipoMapa: the omitted meridians are told at its end
 };
 
 } // namespace lumetra

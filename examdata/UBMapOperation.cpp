@@ -3,6 +3,7 @@
 #include "MessageService.h"
 #include "UBExamFiles.h"
 
+#include <QDir>
 #include <memory>
 
 namespace lumetra {
@@ -19,9 +20,10 @@ bool TBMapOperation::CarregaExame(const QString& prefix)
     auto m = std::make_unique<TMatrizAngAnel>(m_matrizM);
     auto d = std::make_unique<TMatrizAngAnel>(m_matrizD);
     std::array<int, kMeridians> valuesM{}, valuesD{};
-    if (readMatrixFile(m_arquivoM, QStringLiteral("m.txt"), *m, &valuesM) != ExamFileStatus::Ok)
+    if (readMatrixFile(m_arquivoM, QStringLiteral("m.txt"), *m, &valuesM, MatrixKind::RingPosition) !=
+        ExamFileStatus::Ok)
         return false;
-    if (readMatrixFile(m_arquivoD, QStringLiteral("d.txt"), *d, &valuesD) != ExamFileStatus::Ok)
+    if (readMatrixFile(m_arquivoD, QStringLiteral("d.txt"), *d, &valuesD, MatrixKind::Power) != ExamFileStatus::Ok)
         return false;
     ExamSummary summary;
     if (readSummaryFile(m_arquivoA, summary) != ExamFileStatus::Ok)
@@ -38,7 +40,31 @@ bool TBMapOperation::CarregaExame(const QString& prefix)
                             .arg(QLatin1String(file))
                             .arg(k + 1)
                             .arg(file[0] == 'm' ? valuesM[k] : valuesD[k])
-                            .arg(need),
+                            .arg(need)
+                            + QStringLiteral("\n(%1)").arg(QDir::toNativeSeparators(file[0] == 'm' ? m_arquivoM
+                                                                                               : m_arquivoD)),
+                        QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+            return false;
+        }
+    }
+
+    // Along a meridian the rings lie one outside the other: a zero, a repeated or a smaller
+    // position within the ring limit is a damaged file, not a measurement.
+    for (int k = 0; k < kMeridians; ++k) {
+        const auto& row = (*m)[k];
+        for (int j = 1; j <= summary.aneisPorMeridiano[k]; ++j) {
+            if (row[j] > row[j - 1])
+                continue;
+            showMessage(QStringLiteral("Arquivo m.txt incompleto ou danificado: linha %1, valor '%2': as posições dos "
+                                       "anéis devem ser positivas e crescentes ao longo do meridiano (anel %3 em %4, "
+                                       "anel %5 em %6).\n(%7)")
+                            .arg(k + 1)
+                            .arg(QString::number(row[j], 'g', 8))
+                            .arg(j - 1)
+                            .arg(QString::number(row[j - 1], 'g', 8))
+                            .arg(j)
+                            .arg(QString::number(row[j], 'g', 8))
+                            .arg(QDir::toNativeSeparators(m_arquivoM)),
                         QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
             return false;
         }

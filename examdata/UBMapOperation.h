@@ -15,7 +15,8 @@ public:
 
     /// Reads prefix + "m.txt", then "d.txt", then "a.txt". True when all three were read.
     /// A missing or damaged file shows its message ("Arquivo m.txt não encontrado!", ...) and
-    /// returns false; a value that is not a number throws EConvertError. Either way the exam
+    /// returns false, also for a value that is not a number or not plausible (see
+    /// readMatrixFile) and for ring positions that do not increase along a meridian. The exam
     /// loaded before stays whole: the files are read aside and taken over only together.
     /// Columns a file does not hold (17..32 of a 16-ring exam) keep their previous values.
     bool CarregaExame(const QString& prefix);

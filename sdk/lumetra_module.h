@@ -499,7 +499,37 @@ typedef int32_t (*TProcessaImagemOrtoFn)(TLumetraWindow window, TLumetraStream* 
  *              writes it byte for byte as Calibração/<n>.txt.
  *   info       device information.
  *   (result)   exactly 1 means success, and the result stream is used only
- *              then and only when it is not empty.
+ *              then and only when it is not empty. Any other value is shown
+ *              to the operator as "Esfera não processada (código <value>)".
+ *
+ * The sphere is measured WITHOUT the current calibration (Coef.txt is not
+ * applied): the calibration is fitted from these raw values.
+ *
+ * Sphere file (the result text), one number per line, CR LF or LF:
+ *   line 1         the sphere's reference radius in mm, as given in radiusText;
+ *   lines 2..N+1   for ring 1..N (N = info->RingCount, ring 1 first) the mean
+ *                  axial radius of that ring in mm, as measured.
+ *   Either "." or "," is accepted as decimal separator (write "." where you
+ *   can: a module running under a Brazilian locale that writes "7,730000" is
+ *   still read correctly); no digit grouping; blank lines at the end are
+ *   ignored; lines beyond N are ignored. Every ring must have a line: a file
+ *   with fewer than N ring lines fails the calibration, naming the file.
+ *
+ * The host then fits, per ring r, the least-squares line
+ *   reference = a_r + b_r x measured
+ * through the four spheres (7.73, 8.05, 8.34 and 8.91 mm), and refuses the
+ * calibration unless: line 1 is the sphere's nominal radius within 0.005 mm;
+ * each ring's measured radius grows from sphere to sphere; each measured
+ * radius is within 5 % of its reference; the largest residual of a ring is at
+ * most 0.01 mm; 0.8 <= b_r <= 1.25.
+ *
+ * Coef.txt (Calibração/Coef.txt, written by the host, read by the processing
+ * module): 2 x N lines, a_1, b_1, a_2, b_2, ... in the shortest decimal form
+ * of up to 15 significant digits with "." (read either separator), CR LF. The
+ * processing module applies it in "ProcessaImagem" as
+ *   R_r = a_r + b_r x R_r,measured        (radius in mm, ring r)
+ * before turning radii into power (337.5 / R). The previous file is kept as
+ * Coef.anterior.txt; the host replaces Coef.txt only with a complete new file.
  */
 typedef int32_t (*TProcessaEsferaFn)(TLumetraWindow window, TLumetraStream* image,
                                      const char* radiusText, TLumetraStream* result,
@@ -723,14 +753,23 @@ typedef int32_t (*TLumetraBackupRootFn)(TLumetraStream* output);
  * "CriarBackup" (backup module): copies the listed exams and reports to the
  * medium.
  *   window     calling window.
- *   exames     input text stream: one exam file prefix per line.
- *   resExames  output text stream: line k is the label stored for exam k.
- *   laudos     input text stream: one report file per line.
- *   resLaudos  output text stream: line k is the label stored for report k.
+ *   exames     input text stream: three lines per exam, its file names relative
+ *              to examsDir in the order "<patient>/<exam>a.txt", "...d.txt",
+ *              "...m.txt" (all three are listed when at least one exists; a
+ *              listed file may be missing and is then not copied).
+ *   resExames  output text stream: one line per exam (not per file): line k is
+ *              the label stored for the k-th exam listed (its BACKUP column, at
+ *              most 10 characters, never empty).
+ *   laudos     input text stream: one line per report, "<patient>/<report>l.txt"
+ *              relative to reportsDir.
+ *   resLaudos  output text stream: line k is the label stored for report k (at
+ *              most 10 characters, never empty).
  *   param6     3.
  *   examsDir   TPathsVK.ExamsDir.
  *   reportsDir TPathsVK.ReportsDir.
- *   result     -1 failure (the host marks nothing); anything else success.
+ *   result     -1 failure (the host marks nothing); anything else success. The
+ *              host also marks nothing unless there is exactly one valid label
+ *              per listed item.
  */
 typedef int32_t (*TCriarBackupFn)(TLumetraWindow window, TLumetraStream* exames,
                                   TLumetraStream* resExames, TLumetraStream* laudos,
@@ -744,7 +783,10 @@ typedef int32_t (*TCriarBackupFn)(TLumetraWindow window, TLumetraStream* exames,
  *   examsDir   TPathsVK.ExamsDir.
  *   reportsDir TPathsVK.ReportsDir.
  *   result     -1 failure; otherwise the host closes and reopens its database
- *              connection around its own restore steps.
+ *              connection around its own restore steps. The reference module
+ *              writes only names of the medium's layout (no "..", no symbolic
+ *              links), never replaces a local file whose content differs, and
+ *              returns the number of files it left alone (logged).
  */
 typedef int32_t (*TRestaurarBackupFn)(TLumetraWindow window, const char* examsDir,
                                       const char* reportsDir);

@@ -6,16 +6,27 @@
 #   tools/test-services.sh start   start it (idempotent); writes $state/server.env
 #   tools/test-services.sh stop    stop the server this script started
 #
-# The tests read LUMETRA_TEST_FB_SERVER (e.g. "127.0.0.1/30571:/tmp/.../db") and
-# LUMETRA_TEST_FB_PASSWORD from the environment or from $state/server.env.
+# The tests read LUMETRA_TEST_FB_SERVER (e.g. "127.0.0.1/30571:/tmp/.../db") from the
+# environment or from $state/server.env, and LUMETRA_TEST_FB_PASSWORD from the environment or
+# from $state/private/sysdba.password (a directory and a file only their owner can read).
+#
+# The state directory must be the caller's own: a real directory (not a link), owned by the
+# caller and writable by no one else, or one this script creates. Nothing is removed or
+# re-owned through a path another local user could have put in place.
 set -euo pipefail
+umask 022
 
 state=${LUMETRA_TEST_SERVICES_DIR:-/tmp/lumetra-test-services}
 port=${LUMETRA_TEST_FB_PORT:-30571}
 fbroot=/usr/lib/x86_64-linux-gnu/firebird/3.0
 server_bin=/usr/sbin/firebird
 fb="$state/firebird"
-pidfile="$fb/server.pid"
+private="$state/private"
+pidfile="$state/server.pid"
+# A server started by an earlier version of this script kept its pid inside $fb.
+if [ ! -f "$pidfile" ] && [ -f "$fb/server.pid" ] && [ ! -L "$fb/server.pid" ]; then
+    pidfile="$fb/server.pid"
+fi
 
 running() {
     [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
@@ -35,8 +46,12 @@ start_firebird() {
         echo "test-services: a porta $port já está em uso; defina LUMETRA_TEST_FB_PORT" >&2
         return 1
     fi
-    rm -rf "$fb"
-    mkdir -p "$fb/root" "$fb/db" "$fb/lock"
+    # $state is ours (checked below) and no one else can write into it, so $fb is the entry we
+    # made: rm does not follow a link, and the tree is not writable by others.
+    rm -rf -- "$fb"
+    mkdir -m 0700 "$fb"
+    mkdir -m 0755 "$fb/root"
+    mkdir -m 0700 "$fb/db" "$fb/lock"
     # A private root: the installed files by link, our own configuration files. The
     # character-set module is looked up relative to the root and is not found through a
     # linked directory, so that one is copied (a few hundred kilobytes).
@@ -63,6 +78,13 @@ CONF
     cp /var/lib/firebird/3.0/system/security3.fdb "$fb/security3.fdb"
     # A fresh random password for each start; only the tests' environment file holds it.
     password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+    (
+        umask 077 # never readable by others, not even for a moment
+        mkdir -p -- "$private"
+        chmod 0700 -- "$private"
+        printf '%s\n' "$password" >"$private/sysdba.password.tmp"
+        mv -f -- "$private/sysdba.password.tmp" "$private/sysdba.password"
+    )
     FIREBIRD="$fb/root" FIREBIRD_LOCK="$fb/lock" isql-fb -q -user SYSDBA "$fb/security3.fdb" <<SQL >"$fb/isql.log" 2>&1
 CREATE OR ALTER USER SYSDBA PASSWORD '$password' USING PLUGIN Srp;
 COMMIT;
@@ -73,11 +95,14 @@ SQL
         return 1
     fi
     if [ "$(id -u)" -eq 0 ] && id firebird >/dev/null 2>&1; then
-        chown -R firebird:firebird "$fb"
-        chmod 0777 "$fb/db"
+        # Only the entries the server writes change owner, one by one and never through a
+        # link (-h); the linked installation under root/ stays root's.
+        chown -h firebird:firebird "$fb" "$fb/db" "$fb/lock" "$fb/security3.fdb" "$fb/isql.log"
+        for f in "$fb/lock"/*; do
+            [ -e "$f" ] && [ ! -L "$f" ] && chown -h firebird:firebird "$f"
+        done
         runas=(setpriv --reuid=firebird --regid=firebird --init-groups)
     else
-        chmod 0777 "$fb/db"
         runas=()
     fi
     (
@@ -88,10 +113,8 @@ SQL
     )
     for _ in $(seq 50); do
         if running && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-            cat >"$state/server.env" <<ENV
-LUMETRA_TEST_FB_SERVER=127.0.0.1/$port:$fb/db
-LUMETRA_TEST_FB_PASSWORD=$password
-ENV
+            # The address only: the password stays in the private file.
+            printf 'LUMETRA_TEST_FB_SERVER=127.0.0.1/%s:%s/db\n' "$port" "$fb" >"$state/server.env"
             chmod 0644 "$state/server.env"
             echo "test-services: Firebird em 127.0.0.1:$port (pid $(cat "$pidfile"))"
             return 0
@@ -114,16 +137,32 @@ stop_firebird() {
         running && kill -9 "$(cat "$pidfile")" 2>/dev/null || true
         echo "test-services: Firebird parado"
     fi
-    rm -f "$pidfile" "$state/server.env"
+    rm -f -- "$pidfile" "$state/server.env" "$private/sysdba.password"
+}
+
+# The state directory: created here (0755: the tests only read server.env from it), or an
+# existing real directory of ours that no one else can write into.
+own_state() {
+    if [ ! -e "$state" ] && [ ! -L "$state" ]; then
+        mkdir -m 0755 -- "$state"
+    fi
+    if [ -L "$state" ] || [ ! -d "$state" ] || [ ! -O "$state" ]; then
+        echo "test-services: $state não é um diretório do usuário atual; defina LUMETRA_TEST_SERVICES_DIR" >&2
+        exit 1
+    fi
+    if [ -n "$(find "$state" -maxdepth 0 -perm /022)" ]; then
+        echo "test-services: outros usuários podem gravar em $state; defina LUMETRA_TEST_SERVICES_DIR" >&2
+        exit 1
+    fi
 }
 
 case "${1:-}" in
 start)
-    mkdir -p "$state"
-    chmod 0755 "$state"
+    own_state
     start_firebird
     ;;
 stop)
+    own_state
     stop_firebird
     ;;
 *)

@@ -1,5 +1,6 @@
 #include "UfrmAguarde.h"
 
+#include "PaintNow.h"
 #include "Pictures.h"
 
 #include <QFrame>
@@ -54,9 +55,7 @@ void TfrmAguarde::showNow()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
-    show();
-    raise();
-    repaint();
+    showAndPaintNow(*this);
 }
 
 } // namespace lumetra

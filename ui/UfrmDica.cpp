@@ -30,8 +30,7 @@ TfrmDica::TfrmDica(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmDica"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Dica de Busca"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(540, 176);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(6);
@@ -65,6 +64,9 @@ TfrmDica::TfrmDica(QWidget* parent) : QDialog(parent)
     stack->setCurrentWidget(front);
     layout->addWidget(bar);
     connect(ok, &QPushButton::clicked, this, &QDialog::close);
+    // 540 × 176, taller only where the desktop's font needs it: the last paragraph must not be
+    // cut off by the button bar.
+    setFixedSize(540, qMax(176, layout->totalHeightForWidth(540)));
 }
 
 TfrmDica::~TfrmDica()

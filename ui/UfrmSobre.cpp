@@ -32,6 +32,16 @@ QLabel* captionLabel(const char* text, QWidget* parent)
     return new QLabel(QString::fromUtf8(text), parent);
 }
 
+QLabel* headingLabel(const char* name, const char* text, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont f = label->font();
+    f.setUnderline(true);
+    label->setFont(f);
+    return label;
+}
+
 // One module section: a description/version pair for the module and one for its twin.
 QGroupBox* moduleSection(const char* title, QLabel* desc, QLabel* version, QLabel* descOrto,
                          QLabel* versionOrto, QWidget* parent)
@@ -58,7 +68,9 @@ TfrmSobre::TfrmSobre(std::function<AboutInputs()> inputs, ModuleInfoSource& modu
     setObjectName(QStringLiteral("frmSobre"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Sobre o Lumetra ..."));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Customised, or the window system adds its default buttons (minimise, maximise) to a window
+    // whose size is fixed.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setProperty("helpContext", 2);
 
     m_lblVersao = valueLabel("lblVersao", this);
@@ -89,15 +101,20 @@ TfrmSobre::TfrmSobre(std::function<AboutInputs()> inputs, ModuleInfoSource& modu
     top->addWidget(picture);
     top->addLayout(topText, 1);
 
+    // The cone has no module of its own: "Descrição do Módulo:" and "Versão:" head the two
+    // values below them, indented, instead of reading as captions of empty values.
     auto* cone = new QGroupBox(QStringLiteral("Cone"), this);
     auto* coneGrid = new QGridLayout(cone);
-    coneGrid->addWidget(captionLabel("Descrição do Módulo:", cone), 0, 0);
-    coneGrid->addWidget(captionLabel("Tipo do cone", cone), 1, 0);
-    coneGrid->addWidget(m_lblTipoCone, 1, 1);
-    coneGrid->addWidget(captionLabel("Versão:", cone), 2, 0);
-    coneGrid->addWidget(captionLabel("Número de anéis", cone), 3, 0);
-    coneGrid->addWidget(m_lblNumeroAneis, 3, 1);
-    coneGrid->setColumnStretch(1, 1);
+    QLabel* coneHeading = headingLabel("lblConeDescricao", "Descrição do Módulo:", cone);
+    QLabel* ringsHeading = headingLabel("lblConeVersao", "Versão:", cone);
+    coneGrid->addWidget(coneHeading, 0, 0, 1, 3);
+    coneGrid->addWidget(captionLabel("Tipo do cone", cone), 1, 1);
+    coneGrid->addWidget(m_lblTipoCone, 1, 2);
+    coneGrid->addWidget(ringsHeading, 2, 0, 1, 3);
+    coneGrid->addWidget(captionLabel("Número de anéis", cone), 3, 1);
+    coneGrid->addWidget(m_lblNumeroAneis, 3, 2);
+    coneGrid->setColumnMinimumWidth(0, 16);
+    coneGrid->setColumnStretch(2, 1);
 
     auto* hardware = new QGroupBox(QStringLiteral("Hardware"), this);
     auto* hwGrid = new QGridLayout(hardware);
@@ -119,7 +136,11 @@ TfrmSobre::TfrmSobre(std::function<AboutInputs()> inputs, ModuleInfoSource& modu
     layout->addWidget(cone);
     layout->addWidget(hardware);
     layout->addWidget(buttons);
-    setMinimumWidth(460);
+    // A fixed border: the window takes the size its contents ask for (at least 460 wide) and
+    // cannot be resized.
+    layout->addStrut(460);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 }
 
 TfrmSobre::~TfrmSobre()

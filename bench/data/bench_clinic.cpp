@@ -7,7 +7,9 @@
 // it under the build directory; every run works on a copy, so the insert benchmark never
 // grows the cache.
 
+#include "DatabaseCheck.h"
 #include "DatabaseSetup.h"
+#include "SearchPattern.h"
 #include "UBJpeg.h"
 #include "UDArquivos.h"
 #include "UDExames.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -216,6 +219,30 @@ void BM_NameSearchLike(benchmark::State& state)
 }
 BENCHMARK(BM_NameSearchLike)->Unit(benchmark::kMillisecond);
 
+// The windows' search condition for typed text: arg 0 "starting with" (as the browser
+// searches), arg 1 "containing".
+void BM_NameSearchPattern(benchmark::State& state)
+{
+    TDMPrincipal& dm = *clinic().dm;
+    const QStringList typed = {QStringLiteral("m"), QStringLiteral("ma"), QStringLiteral("mar"), QStringLiteral("mari"),
+                               QStringLiteral("maria"), QStringLiteral("maria "), QStringLiteral("maria s")};
+    const bool containing = state.range(0) == 1;
+    DataSet& q = dm.IBQueryBuscaPac;
+    int i = 0;
+    for (auto _ : state) {
+        const QString text = typed[i++ % typed.size()];
+        const SearchPattern p = containing ? SearchPattern::containing(text, 50) : SearchPattern::startingWith(text, 50);
+        q.setSql(QStringLiteral("SELECT * FROM PACIENTES WHERE ") + p.condition(QStringLiteral("NOME"), QStringLiteral("Nome")) +
+                 QStringLiteral(" ORDER BY UPPER(NOME)"));
+        q.setParam(QStringLiteral("Nome"), p.value());
+        q.open();
+        q.fetchMore(30);
+        benchmark::DoNotOptimize(q.fetchedCount());
+    }
+    state.SetLabel(containing ? "containing, 30 rows shown" : "starting with, 30 rows shown");
+}
+BENCHMARK(BM_NameSearchPattern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_PatientExamList(benchmark::State& state)
 {
     TDMPrincipal& dm = *clinic().dm;
@@ -301,5 +328,39 @@ void BM_BitmapToJpeg640x480(benchmark::State& state)
 BENCHMARK(BM_BitmapToJpeg640x480)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The start-up's look at the database before anything is written: the file check (every
+// page's header, the system tables' record index) and the read of the system tables, beside
+// the whole open they are part of.
+void BM_DatabaseFileCheck(benchmark::State& state)
+{
+    const QString path = clinic().working;
+    clinic().dm->PDesconectionDataBase();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(checkDatabaseFile(path).fault);
+    state.SetLabel(QStringLiteral("%1 MB").arg(QFileInfo(path).size() >> 20).toStdString());
+}
+BENCHMARK(BM_DatabaseFileCheck)->Unit(benchmark::kMillisecond);
+
+void BM_OpenWithChecks(benchmark::State& state)
+{
+    TDMPrincipal dm;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dm.PSetDataBaseName(clinic().working));
+        dm.PDesconectionDataBase();
+    }
+    state.SetLabel("PSetDataBaseName: file check, attach, system tables, tables opened");
+}
+BENCHMARK(BM_OpenWithChecks)->Unit(benchmark::kMillisecond);
+
+void BM_SystemTablesRead(benchmark::State& state)
+{
+    fb::Connection c;
+    c.attach(clinic().working, fb::AttachParams{});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(checkSystemTables(c, clinic().working).fault);
+    c.detach();
+}
+BENCHMARK(BM_SystemTablesRead)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

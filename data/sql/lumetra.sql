@@ -20,6 +20,9 @@
  *  - LAUDOS.MEDIDAOD / MEDIDAOS are plain integers without a foreign key: a report on one eye
  *    stores -1 (or 0) for the other. Deleting an exam does not delete its reports here; the
  *    exam browser deletes them first (and their files).
+ *  - The four inserts (InsertMedicos, InsertPacientes, InsertExames, InsertLaudos) return
+ *    the new row's code as their output Codigo, taken from the insert itself: a caller never
+ *    looks a new row up by name, date or time (two eyes saved in one second share those).
  *  - The language tables LANG, IDIOMA and IDIOMA_DEFAULT are declared for the data module
  *    only; nothing reads their columns.
  */
@@ -194,6 +197,7 @@ CREATE PROCEDURE InsertMedicos (
     Naturalidade VARCHAR(40), NaturalidadeEstado VARCHAR(2), Pai VARCHAR(50), Mae VARCHAR(50),
     Rua VARCHAR(40), Complemento VARCHAR(25), Bairro VARCHAR(30), Cidade VARCHAR(40),
     Estado VARCHAR(2), Cep VARCHAR(9), Fone VARCHAR(11), Celular VARCHAR(11))
+RETURNS (Codigo INTEGER)
 AS
 BEGIN
     INSERT INTO MEDICOS (CODIGO, NOME, RG, CPF, CRM, SEXO, ESTADOCIVIL, CONJUGE, DATANASCIMENTO,
@@ -201,7 +205,8 @@ BEGIN
         FONE, CELULAR)
     VALUES (GEN_ID(Codigo_Medicos, 1), :Nome, :Rg, :CPF, :Crm, :Sexo, :EstadoCivil, :Conjuge,
         :DataNascimento, :Naturalidade, :NaturalidadeEstado, :Pai, :Mae, :Rua, :Complemento,
-        :Bairro, :Cidade, :Estado, :Cep, :Fone, :Celular);
+        :Bairro, :Cidade, :Estado, :Cep, :Fone, :Celular)
+    RETURNING CODIGO INTO :Codigo;
 END^
 
 CREATE PROCEDURE UpdateMedicosByCodigo (
@@ -234,6 +239,7 @@ CREATE PROCEDURE InsertPacientes (
     Complemento VARCHAR(25), Bairro VARCHAR(30), Cidade VARCHAR(40), Estado VARCHAR(2),
     Cep VARCHAR(9), Fone VARCHAR(11), Celular VARCHAR(11), Convenio VARCHAR(50),
     Profissao VARCHAR(40), TipoSang VARCHAR(3), DtCadastro DATE, TotalExames INTEGER)
+RETURNS (Codigo INTEGER)
 AS
 BEGIN
     INSERT INTO PACIENTES (CODIGO, NOME, RG, CPF, SEXO, ESTADOCIVIL, CONJUGE, DATANASCIMENTO,
@@ -242,7 +248,8 @@ BEGIN
     VALUES (GEN_ID(Codigo_Pacientes, 1), :Nome, :Rg, :CPF, :Sexo, :EstadoCivil, :Conjuge,
         :DataNascimento, :Naturalidade, :NaturalidadeEstado, :Pai, :Mae, :Rua, :Complemento,
         :Bairro, :Cidade, :Estado, :Cep, :Fone, :Celular, :Convenio, :Profissao, :TipoSang,
-        :DtCadastro, :TotalExames);
+        :DtCadastro, :TotalExames)
+    RETURNING CODIGO INTO :Codigo;
 END^
 
 CREATE PROCEDURE UpdatePacientesByCodigo (
@@ -280,12 +287,14 @@ CREATE PROCEDURE InsertExames (
     CodPaciente INTEGER, CodResp INTEGER, Data DATE, Hora TIME, Olho VARCHAR(2),
     IndConf DOUBLE PRECISION, TipoExame VARCHAR(5), Backup VARCHAR(10), Diag VARCHAR(240),
     Observacao VARCHAR(240), NumAneis INTEGER, TipoCone VARCHAR(5))
+RETURNS (Codigo INTEGER)
 AS
 BEGIN
     INSERT INTO EXAMES (CODIGO, CODPACIENTE, CODRESP, DATA, HORA, OLHO, INDCONF, TIPOEXAME,
         BACKUP, DIAG, OBSERVACAO, NUMANEL, TIPOCONE)
     VALUES (GEN_ID(Codigo_Exames, 1), :CodPaciente, :CodResp, :Data, :Hora, :Olho, :IndConf,
-        :TipoExame, :Backup, :Diag, :Observacao, :NumAneis, :TipoCone);
+        :TipoExame, :Backup, :Diag, :Observacao, :NumAneis, :TipoCone)
+    RETURNING CODIGO INTO :Codigo;
 END^
 
 CREATE PROCEDURE InsertExamesOrto (ECodExame INTEGER, EDiv DOUBLE PRECISION, EExc DOUBLE PRECISION,
@@ -342,10 +351,12 @@ END^
 
 CREATE PROCEDURE InsertLaudos (CodPaciente INTEGER, MedidaOD INTEGER, MedidaOS INTEGER, Backup VARCHAR(10),
     Data DATE, Hora TIME)
+RETURNS (Codigo INTEGER)
 AS
 BEGIN
     INSERT INTO LAUDOS (CODIGO, CODPACIENTE, MEDIDAOD, MEDIDAOS, BACKUP, DATA, HORA)
-    VALUES (GEN_ID(Codigo_Laudos, 1), :CodPaciente, :MedidaOD, :MedidaOS, :Backup, :Data, :Hora);
+    VALUES (GEN_ID(Codigo_Laudos, 1), :CodPaciente, :MedidaOD, :MedidaOS, :Backup, :Data, :Hora)
+    RETURNING CODIGO INTO :Codigo;
 END^
 
 CREATE PROCEDURE UpdateBackupLaudoByCodigo (Codigo INTEGER, Backup VARCHAR(10))

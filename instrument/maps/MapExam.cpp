@@ -1,5 +1,7 @@
 #include "MapExam.h"
 
+#include "MapParameters.h"
+
 #include "ConeLibrary.h"
 #include "ExamErrors.h"
 #include "MessageService.h"
@@ -149,6 +151,16 @@ MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quant
             }
         } catch (const EMathError&) {
             result.messages << QStringLiteral("Ceratometria indisponível: há meridianos sem dados na zona central de 3 mm.");
+        }
+        if (mapType == 0 || mapType == 1) {
+            // The screening indices read the axial map whatever the map shown, as published.
+            MapParameters params;
+            params.correctionFactor = F;
+            params.z0 = Z0;
+            params.coneType = exam.coneType;
+            params.ringCount = N;
+            result.hasIndices = true;
+            result.indices = examKeratoconusIndices(exam.matrizD, exam.matrizM, exam.aneis, params, cone ? cone : &unbound);
         }
     } catch (const std::exception& e) {
         result.messages << QStringLiteral("Não foi possível calcular o mapa: %1").arg(QString::fromLocal8Bit(e.what()));

@@ -4,6 +4,7 @@
 
 #include "ExamTypes.h"
 #include "InstrumentNominal.h"
+#include "KeratoconusIndices.h"
 #include "MapKinds.h"
 #include "PolarGrid.h"
 #include "lumetra_module.h"
@@ -56,6 +57,9 @@ struct MapResult
     double bestFitRadius_mm = 0;  ///< elevation maps: radius of the best-fit sphere
     double maxCurvature_D = 0;
     QStringList messages;         ///< what the computation reported (shown in the window)
+    /// Keratoconus screening indices, computed for the axial and tangential types (0, 1) only.
+    bool hasIndices = false;
+    KeratoconusIndices indices;
 };
 
 /// Runs TBFuncoesMapas over a copy of the exam for one map type (0..6) and turns its grid

@@ -75,6 +75,45 @@ QStringList MapPresentation::orthoText() const
             QStringLiteral("Div: %1").arg(show(o[1])), QStringLiteral("Raio: %1").arg(show(o[2]))};
 }
 
+QString MapPresentation::indicesHtml() const
+{
+    if (!result.hasIndices)
+        return {};
+    const KeratoconusIndices& k = result.indices;
+    if (!k.valid)
+        return keratoconusInterpretation(k).toHtmlEscaped();
+    auto colour = [](KeratoconusClass c) {
+        switch (c) {
+        case KeratoconusClass::Ceratocone: return QStringLiteral("#c62828");
+        case KeratoconusClass::Suspeito: return QStringLiteral("#e65100");
+        case KeratoconusClass::Normal: break;
+        }
+        return QStringLiteral("#2e7d32");
+    };
+    auto row = [&](const QString& name, const QString& value, std::optional<KeratoconusClass> c) {
+        const QString text = QStringLiteral("%1: %2").arg(name, value).toHtmlEscaped();
+        return c ? QStringLiteral("<span style=\"color:%1\">%2</span>").arg(colour(*c), text) : text;
+    };
+    const QChar deg(0x00b0);
+    QStringList lines{
+        row(QStringLiteral("K central"), QStringLiteral("%1 D").arg(QString::number(k.centralK_D, 'f', 2)), k.centralKClass),
+        row(QStringLiteral("I-S"), QStringLiteral("%1 D").arg(QString::number(k.IS_D, 'f', 2)), k.ISClass),
+        row(QStringLiteral("SRAX"), QStringLiteral("%1%2").arg(QString::number(k.SRAX_deg, 'f', 0), deg), std::nullopt),
+        row(QStringLiteral("Assimetria SimK"), QStringLiteral("%1 D").arg(QString::number(k.simKAsymmetry_D, 'f', 2)),
+            std::nullopt),
+        row(QStringLiteral("KISA%"), QString::number(k.KISA_pct, 'f', 1), k.KISAClass),
+    };
+    if (k.steepestPower_D > 0)
+        lines << row(QStringLiteral("Ponto mais curvo"),
+                     QStringLiteral("%1 D a %2 mm (x %3, y %4)")
+                         .arg(QString::number(k.steepestPower_D, 'f', 2), QString::number(k.steepestDistance_mm, 'f', 2),
+                              QString::number(k.steepestX_mm, 'f', 2), QString::number(k.steepestY_mm, 'f', 2)),
+                     std::nullopt);
+    lines << QStringLiteral("<b style=\"color:%1\">%2</b>")
+                 .arg(colour(k.overall), keratoconusInterpretation(k).toHtmlEscaped());
+    return lines.join(QStringLiteral("<br>"));
+}
+
 QString MapPresentation::bestFitText() const
 {
     if (kind->quantity != mapdraw::Quantity::Elevation_um || !(result.bestFitRadius_mm > 0))

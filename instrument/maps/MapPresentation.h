@@ -40,6 +40,10 @@ struct MapPresentation
     QStringList orthoText() const;
     /// Elevation maps: the best-fit sphere; empty otherwise.
     QString bestFitText() const;
+    /// The keratoconus screening panel of the axial and tangential windows, as rich text: each
+    /// index coloured by its published threshold, then the one-line interpretation. Empty for
+    /// the other map types.
+    QString indicesHtml() const;
     /// The central capture with the detected ring points drawn over it; null without one.
     QImage centralWithRings() const;
 };

@@ -94,6 +94,16 @@ void MapWindow::buildLayout()
     keratoLabel->setObjectName(QStringLiteral("lblCeratometria"));
     column->addWidget(group(QStringLiteral("Ceratometria"), keratoLabel, side));
 
+    if (const QString indices = m_p.indicesHtml(); !indices.isEmpty()) {
+        auto* indicesLabel = new QLabel(indices, side);
+        indicesLabel->setObjectName(QStringLiteral("lblIndicesCeratocone"));
+        indicesLabel->setTextFormat(Qt::RichText);
+        indicesLabel->setWordWrap(true);
+        indicesLabel->setToolTip(QStringLiteral("Índices de triagem publicados (I-S, SRAX, KISA%): auxílio à "
+                                                "decisão, não substituem o exame clínico."));
+        column->addWidget(group(QStringLiteral("Triagem de ceratocone"), indicesLabel, side));
+    }
+
     if (const QStringList ortho = m_p.orthoText(); !ortho.isEmpty()) {
         auto* orthoLabel = textLabel(ortho.mid(1), side);
         orthoLabel->setObjectName(QStringLiteral("lblOrto"));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace lumetra::sim {
@@ -78,11 +77,16 @@ bool decodeBmp(const uint8_t* data, size_t size, GrayImage& image, std::string* 
         return refuse(error, "compressed bitmaps are not supported");
     if (bits != 8 && bits != 24 && bits != 32)
         return refuse(error, "unsupported pixel depth");
-    if (width <= 0 || rawHeight == 0 || width > 16384 || std::abs(rawHeight) > 16384)
+    // The height's magnitude in 64 bits: the most negative 32-bit height has no 32-bit magnitude.
+    const int64_t heightMagnitude = rawHeight < 0 ? -int64_t(rawHeight) : int64_t(rawHeight);
+    if (width <= 0 || rawHeight == 0 || width > 16384 || heightMagnitude > 16384)
         return refuse(error, "bad bitmap size");
     const bool topDown = rawHeight < 0;
-    const int height = std::abs(rawHeight);
+    const int height = int(heightMagnitude);
     const size_t rowBytes = (size_t(width) * bits / 8 + 3) & ~size_t(3);
+    // The pixels start after the headers (and the palette, checked below), never inside them.
+    if (offset < 14 + size_t(headerSize))
+        return refuse(error, "pixel data inside the bitmap header");
     if (offset > size || size - offset < rowBytes * size_t(height))
         return refuse(error, "truncated bitmap");
 

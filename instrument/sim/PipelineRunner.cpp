@@ -6,6 +6,7 @@
 #include "ModelEyeFile.h"
 #include "ModuleStream.h"
 #include "TextCodec.h"
+#include "UBCalibracao.h"
 #include "UBCapturaDLL.h"
 #include "UBExamFiles.h"
 #include "UBMapOperation.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -149,45 +151,32 @@ TGradePotencia PipelineRunner::powerGrid(const ProcessedExam& exam, int mapType)
                             });
 }
 
-bool PipelineRunner::calibrate()
+bool PipelineRunner::calibrate(QString* error)
 {
     clearCalibration();
-    std::vector<std::vector<double>> measured;
-    std::vector<double> reference;
-    for (int s = 0; s < 4; ++s) {
-        const QString radius = QString::number(kCalibrationSpheres_mm[s], 'f', 2);
-        const QByteArray text = processSphere(captureSphere(kCalibrationSpheres_mm[s]), radius);
-        if (text.isEmpty())
+    std::array<SphereMeasurement, kCalibrationSphereCount> spheres;
+    for (int s = 1; s <= kCalibrationSphereCount; ++s) {
+        const QByteArray text =
+            processSphere(captureSphere(kCalibrationSphereRadii_mm[size_t(s - 1)]), calibrationSphereText(s));
+        if (text.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("Esfera %1 não processada").arg(s);
             return false;
-        QFile file(calibrationDir() + QString::number(s + 1) + QStringLiteral(".txt"));
+        }
+        QFile file(calibrationDir() + sphereFileName(s));
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             return false;
-        const QStringList lines = splitLines(text);
-        if (lines.size() < 2)
+        if (!parseSphereFile(text, sphereFileName(s), spheres[size_t(s - 1)], error))
             return false;
-        reference.push_back(lines[0].toDouble());
-        std::vector<double> values;
-        for (qsizetype k = 1; k < lines.size(); ++k)
-            values.push_back(lines[k].toDouble());
-        measured.push_back(values);
     }
-    // The calibration window's fit: per ring the least-squares line reference = a + b measured.
-    QStringList coef;
-    for (int ring = 0; ring < m_info.RingCount; ++ring) {
-        double sx = 0, sy = 0, sxy = 0, sxx = 0;
-        for (int s = 0; s < 4; ++s) {
-            const double x = size_t(ring) < measured[size_t(s)].size() ? measured[size_t(s)][size_t(ring)] : 0.0;
-            sx += x;
-            sy += reference[size_t(s)];
-            sxy += x * reference[size_t(s)];
-            sxx += x * x;
-        }
-        const double det = 4 * sxx - sx * sx;
-        if (!(std::fabs(det) > 0))
-            return false;
-        coef << QString::number((sxx * sy - sx * sxy) / det, 'g', 15) << QString::number((4 * sxy - sx * sy) / det, 'g', 15);
+    // The calibration window's own fit and checks.
+    const CalibrationFit fit = fitCalibration(spheres, m_info.RingCount);
+    if (!fit.ok) {
+        if (error)
+            *error = fit.error;
+        return false;
     }
-    return writeTextFile(calibrationDir() + QStringLiteral("Coef.txt"), coef);
+    return saveCoefficients(calibrationDir(), fit.rings, error);
 }
 
 void PipelineRunner::clearCalibration()

@@ -62,10 +62,11 @@ public:
     /// The same road to the power grid of a map type (0 axial, 1 tangential, ...).
     TGradePotencia powerGrid(const ProcessedExam& exam, int mapType);
 
-    /// The calibration of the four reference spheres (7.73, 8.05, 8.34, 8.91 mm): captures and
-    /// measures each, writes 1.txt .. 4.txt and fits Coef.txt with the per-ring least-squares
-    /// line of the calibration window. False when a sphere could not be measured.
-    bool calibrate();
+    /// The calibration of the four reference spheres (kCalibrationSphereRadii_mm): captures and
+    /// measures each, writes 1.txt .. 4.txt and fits and checks Coef.txt with the calibration
+    /// window's fitCalibration. False (with the reason) when a sphere could not be measured or
+    /// the fit failed its checks.
+    bool calibrate(QString* error = nullptr);
     /// Removes Coef.txt (the instrument measures uncalibrated again).
     void clearCalibration();
 
@@ -80,8 +81,5 @@ private:
 /// Sample standard deviation (n − 1), the spread of repeated measurements of one eye;
 /// 0 for fewer than two values.
 double sampleStandardDeviation(const std::vector<double>& values);
-
-/// Reference radii of the calibrator's spheres, mm.
-constexpr double kCalibrationSpheres_mm[4] = {7.73, 8.05, 8.34, 8.91};
 
 } // namespace lumetra::sim

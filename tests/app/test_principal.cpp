@@ -1,4 +1,6 @@
+#include "HelpHook.h"
 #include "HelpService.h"
+#include "Program.h"
 #include "StartupSequence.h"
 #include "TerminationSignals.h"
 #include "TestApp.h"
@@ -8,6 +10,7 @@
 
 #include "ConvertError.h"
 #include "Globals.h"
+#include "UfrmDataModule.h"
 #include "ModuleInfoSource.h"
 
 #include <QKeyEvent>
@@ -20,6 +23,7 @@
 #include "MessageService.h"
 
 #include <QPushButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace lumetra;
@@ -85,7 +89,9 @@ TEST(Principal, WindowsOfLaterVersionsSayTheyAreNotAvailable)
     auto* w = new TfrmPrincipal(services);
     for (const char* name : {"btnDoctor", "btnCalibration", "btnBackup"})
         click(*w, name);
-    EXPECT_EQ(recorder.texts(), QStringList(3, kNotAvailableMessage));
+    EXPECT_EQ(recorder.texts(), (QStringList{QStringLiteral("A função \"Médicos\" ainda não está disponível nesta versão."),
+                                             notAvailableMessage(kFunctionCalibration),
+                                             notAvailableMessage(kFunctionBackup)}));
     click(*w, "btnTools");
     w->imgSobreClick();
     EXPECT_EQ(opener.opened, (QStringList{"tools", "about"}));
@@ -161,7 +167,7 @@ struct FlakySteps : StartupSteps
 
 } // namespace
 
-TEST(Principal, FailedStartupRunsAgainOnTheNextActivation)
+TEST(Principal, FailedStartupRunsOnlyWhenCalledAgain)
 {
     testApp();
     RecordingMessageService recorder;
@@ -281,8 +287,10 @@ TEST(Help, F1OpensThePageOfTheActiveWindowsContext)
     };
     help.startDetached = [&](const QString& program, const QStringList& args) {
         started << program + " " + args.join(' ');
-        return false; // a command that cannot start: nothing is reported
+        return false; // a command that cannot start
     };
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
     qApp->installEventFilter(&help);
 
     QWidget about;
@@ -298,7 +306,67 @@ TEST(Help, F1OpensThePageOfTheActiveWindowsContext)
     help.showHelp(2);
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0], QStringLiteral("visor --pagina ") + ajuda.filePath("topico2.html"));
+    // The viewer could not start: the user is told which page to open.
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown[0].text, helpPageNotOpenedMessage(ajuda.filePath("topico2.html")));
+    EXPECT_TRUE(recorder.shown[0].text.contains(ajuda.filePath("topico2.html")));
     qApp->removeEventFilter(&help);
+}
+
+TEST(Help, LinksThatNoBrowserCanOpenNameThePageOrTheAddress)
+{
+    testApp();
+    QTemporaryDir ajuda;
+    QFile(ajuda.filePath("AjudaPrincipal.html")).open(QIODevice::WriteOnly);
+    QFile(ajuda.filePath("contato.html")).open(QIODevice::WriteOnly);
+    const QString contact = ajuda.filePath("contato.html");
+    const QString missing = ajuda.filePath("nada.html");
+    struct Row
+    {
+        const char* what;
+        bool browserWorks;
+        std::function<void(HelpService&)> act;
+        QString expected; // empty: opened, no message
+        QStringList opened;
+    };
+    const Row rows[] = {
+        {"help opened", true, [](HelpService& h) { h.showHelp(3); }, {}, {"page:AjudaPrincipal.html"}},
+        {"help, no browser", false, [](HelpService& h) { h.showHelp(3); },
+         helpPageNotOpenedMessage(ajuda.filePath("AjudaPrincipal.html")), {"page:AjudaPrincipal.html"}},
+        {"site opened", true, [](HelpService& h) { h.openWebAddress("https://lumetra.example/", ""); }, {},
+         {"url:https://lumetra.example/"}},
+        {"site, no browser", false, [](HelpService& h) { h.openWebAddress(" http://lumetra.example/x ", ""); },
+         siteNotOpenedMessage("http://lumetra.example/x"), {"url:http://lumetra.example/x"}},
+        {"site not a web address", true, [](HelpService& h) { h.openWebAddress("file:///bin/sh", ""); },
+         siteNotWebAddressMessage("file:///bin/sh"), {}},
+        {"no site: contact page", true, [&](HelpService& h) { h.openWebAddress("", contact); }, {}, {"page:contato.html"}},
+        {"no site, contact page not opened", false, [&](HelpService& h) { h.openWebAddress("", contact); },
+         helpPageNotOpenedMessage(contact), {"page:contato.html"}},
+        {"no site, contact page missing", true, [&](HelpService& h) { h.openWebAddress("", missing); },
+         helpPageMissingMessage(missing), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HelpService help(ajuda.path(), [] { return QString(); });
+        QStringList opened;
+        help.openPage = [&](const QString& page) {
+            opened << "page:" + QFileInfo(page).fileName();
+            return row.browserWorks;
+        };
+        help.openUrl = [&](const QUrl& url) {
+            opened << "url:" + url.toString();
+            return row.browserWorks;
+        };
+        RecordingMessageService recorder;
+        ScopedMessageService scope(&recorder);
+        row.act(help);
+        EXPECT_EQ(opened, row.opened);
+        EXPECT_EQ(recorder.texts(), row.expected.isEmpty() ? QStringList() : QStringList{row.expected});
+        for (const Message& m : recorder.shown) {
+            EXPECT_EQ(m.caption, QStringLiteral("Informação"));
+            EXPECT_EQ(m.icon, MsgIcon::Warning);
+        }
+    }
 }
 
 TEST(Help, ProgramStartedFromTheProgramCanBeEndedBySignals)
@@ -329,7 +397,7 @@ TEST(Help, ProgramStartedFromTheProgramCanBeEndedBySignals)
     EXPECT_EQ(mask & (1ull << (SIGINT - 1)), 0u) << "SIGINT blocked in the viewer";
 }
 
-TEST(Principal, StartupErrorIsShownAndRunsAgainOnlyWhenTheApplicationIsActiveAgain)
+TEST(Principal, StartupErrorIsShownOnceAndNotRunAgainWhenTheApplicationIsActiveAgain)
 {
     testApp();
     RecordingMessageService recorder;
@@ -363,11 +431,39 @@ TEST(Principal, StartupErrorIsShownAndRunsAgainOnlyWhenTheApplicationIsActiveAga
     ASSERT_TRUE(w->isActiveWindow());
     EXPECT_EQ(steps.runs, runs);
 
-    // The user fixes the file elsewhere and comes back to the program.
+    // Coming back to the program runs nothing again either; the windows that need the
+    // start-up say it did not finish.
     steps.failuresLeft = 0;
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     QApplication::processEvents();
-    EXPECT_EQ(steps.runs, runs + 1);
-    EXPECT_TRUE(w->Started());
+    EXPECT_EQ(steps.runs, runs);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(w->Started());
+    recorder.shown.clear();
+    click(*w, "btnBrowser");
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].text.startsWith(QStringLiteral("A inicialização do programa não foi concluída")));
     delete w;
+}
+
+TEST(Help, TheProgramSetsTheHookWindowsBelowItOpenTheirHelpThrough)
+{
+    testApp();
+    QTemporaryDir workstation;
+    QDir(workstation.path()).mkpath("ajuda");
+    for (const char* page : {"ajuda/AjudaPrincipal.html", "ajuda/topico7.html"})
+        QFile(workstation.filePath(page)).open(QIODevice::WriteOnly);
+    QStringList opened;
+    {
+        TDMPrincipal dataModule;
+        Program program(dataModule, workstation.path());
+        program.help().openPage = [&](const QString& page) {
+            opened << QFileInfo(page).fileName();
+            return true;
+        };
+        lumetra::showHelp(7); // as a window of a lower layer does on F1 or "Ajuda"
+        lumetra::showHelp(9);
+    }
+    lumetra::showHelp(7); // the program is gone: nothing
+    EXPECT_EQ(opened, (QStringList{"topico7.html", "AjudaPrincipal.html"}));
 }

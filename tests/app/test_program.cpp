@@ -52,6 +52,7 @@ struct Workstation
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LUMETRA_TEST_MARKER", "1");
         env.insert("LUMETRA_CONSOLE_MESSAGES", "1");
         env.insert("LUMETRA_WORKSTATION_DIR", dir.path());
         env.insert("LUMETRA_INSTANCE_KEY", key);
@@ -94,6 +95,30 @@ TEST(Program, MissingSettingsFileEndsTheProgramWithoutWritingOne)
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("[Informação] Erro ao carregar o arquivo de configuração"))) << err.toStdString();
     EXPECT_FALSE(QFile::exists(ws.path("VK1200.ini")));
+}
+
+TEST(Program, ABadSettingsValueEndsTheProgramWithOneMessageNamingIt)
+{
+    Workstation ws;
+    ws.addConeLibrary();
+    ws.addSettings();
+    QString text = settingsText(ws);
+    text.replace(QStringLiteral("FatorCorrecao=0.02"), QStringLiteral("FatorCorrecao=abc"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\r\r\n")); // and line ends some transfer doubled
+    QFile out(ws.path("VK1200.ini"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text.toLatin1());
+    out.close();
+    QProcess p;
+    ws.start(p);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(err.count(QStringLiteral("[ERRO]")) + err.count(QStringLiteral("[Erro]")), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("'abc' não é um valor de ponto flutuante válido (chave FatorCorrecao da "
+                                            "seção [VK]")))
+        << err.toStdString();
+    EXPECT_TRUE(settingsText(ws).contains("TIPO=7")) << "the start-up stopped before writing anything";
 }
 
 TEST(Program, StartsWithoutDatabaseAndASecondStartEnds)

@@ -125,3 +125,29 @@ TEST(SingleInstance, KeyIsPerUserAndOverridable)
     qputenv("LUMETRA_INSTANCE_KEY", "outro");
     EXPECT_EQ(SingleInstance::instanceKey(QStringLiteral("VK1200PXR")), QStringLiteral("outro"));
 }
+
+TEST(SingleInstance, TheKeyOverrideNeedsTheTestMarker)
+{
+    qputenv("USER", "ana");
+    qputenv("LUMETRA_INSTANCE_KEY", "outro");
+    qunsetenv("LUMETRA_TEST_MARKER");
+    EXPECT_FALSE(testSwitchesEnabled());
+    EXPECT_EQ(SingleInstance::instanceKey(QStringLiteral("VK1200PXR")), QStringLiteral("VK1200PXR-ana"));
+    qputenv("LUMETRA_TEST_MARKER", "1");
+    EXPECT_TRUE(testSwitchesEnabled());
+    EXPECT_EQ(SingleInstance::instanceKey(QStringLiteral("VK1200PXR")), QStringLiteral("outro"));
+}
+
+TEST(SingleInstance, ASocketThatCannotBeHadIsSaidNotSwallowed)
+{
+    // A directory where the socket should be: nothing answers there and nothing can listen.
+    const QString key = freshKey();
+    const QDir runtime(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    ASSERT_TRUE(runtime.mkpath(key + QStringLiteral(".socket/x")));
+    SingleInstance instance(key);
+    EXPECT_FALSE(instance.becomePrimary());
+    EXPECT_TRUE(instance.failure().contains(QStringLiteral("instância única"))) << instance.failure().toStdString();
+    EXPECT_TRUE(instance.failure().contains(key)) << instance.failure().toStdString();
+    QDir(runtime.filePath(key + QStringLiteral(".socket"))).removeRecursively();
+    removeLeftovers(key);
+}

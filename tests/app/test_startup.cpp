@@ -88,6 +88,9 @@ struct FakeSteps : StartupSteps
         log.events << "settings";
         return settingsOk;
     }
+    QString settingsWhy, databaseWhy;
+    QString settingsFailure() const override { return settingsWhy; }
+    QString databaseFailure() const override { return databaseWhy; }
     void writeModelType() override { log.events << "tipo"; }
     StartupConfig publishSettings() override
     {
@@ -157,6 +160,43 @@ TEST(Startup, FailedSettingsLoadEndsBeforeAnythingElse)
     EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Warning);
 }
 
+TEST(Startup, ABadSettingsValueEndsTheStartupWithOneMessageNamingIt)
+{
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    Log log;
+    FakeSteps steps(log);
+    steps.settingsOk = false;
+    steps.settingsWhy = QStringLiteral("'abc' não é um valor de ponto flutuante válido (chave FatorCorrecao da seção "
+                                       "[VK] do arquivo de configurações /ws/VK1200.ini)");
+    RecordingProgress progress(log);
+    StartupSequence sequence(steps, progress);
+
+    EXPECT_EQ(sequence.run(), StartupOutcome::SettingsFailed);
+    EXPECT_EQ(log.events, (QStringList{"version", "settings"})); // nothing written, nothing opened
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown[0].text, QStringLiteral("Erro ao carregar o arquivo de configuração:\n") + steps.settingsWhy);
+    EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("ERRO"));
+    EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Error);
+}
+
+TEST(Startup, AFailedDatabaseSaysWhyInTheOneMessage)
+{
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    Log log;
+    FakeSteps steps(log);
+    steps.databaseOk = false;
+    steps.databaseWhy = QStringLiteral("O arquivo do banco de dados /dados/banco/DATABASE.GDB não foi encontrado.");
+    steps.config.mapModulesDir = QStringLiteral("/nao/existe");
+    RecordingProgress progress(log);
+    StartupSequence sequence(steps, progress);
+    EXPECT_EQ(sequence.run(), StartupOutcome::Started);
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].text.startsWith(kDatabaseFailedMessage));
+    EXPECT_TRUE(recorder.shown[0].text.endsWith(steps.databaseWhy));
+}
+
 TEST(Startup, FailedDatabaseIsReportedAndStartupGoesOn)
 {
     RecordingMessageService recorder;
@@ -207,4 +247,39 @@ TEST(Startup, ErrorInALaterStepStillClosesTheSplashAndChecksTheBackup)
     EXPECT_THROW(sequence2.run(), EConvertError);
     EXPECT_FALSE(sequence2.started());
     EXPECT_EQ(log2.events, (QStringList{"version", "settings", "tipo", "publish"}));
+}
+
+TEST(Startup, RemindsOfAnOldCalibrationAfterTheBackupCheck)
+{
+    struct Case
+    {
+        QString lastCalibration;
+        int days;
+        bool reminds;
+    };
+    const Case cases[] = {
+        {QStringLiteral("01/12/2025 10:00:00"), 30, true},
+        {QStringLiteral("20/01/2026 10:00:00"), 30, false},
+        {QStringLiteral("01/12/2025 10:00:00"), 0, false},
+        {QString(), 30, false},
+    };
+    for (const Case& c : cases) {
+        RecordingMessageService recorder;
+        ScopedMessageService scope(&recorder);
+        Log log;
+        FakeSteps steps(log);
+        steps.config.mapModulesDir = QStringLiteral("/nao/existe");
+        steps.config.lastCalibration = c.lastCalibration;
+        steps.config.calibrationReminderDays = c.days;
+        RecordingProgress progress(log);
+        StartupSequence sequence(steps, progress);
+        EXPECT_EQ(sequence.run(), StartupOutcome::Started);
+        ASSERT_EQ(recorder.shown.size(), c.reminds ? 1 : 0) << c.lastCalibration.toStdString();
+        if (c.reminds) {
+            EXPECT_TRUE(recorder.shown[0].text.contains(QStringLiteral("01/12/2025, há 64 dias")))
+                << recorder.shown[0].text.toStdString();
+            EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("Atenção"));
+            EXPECT_EQ(log.events.last(), QStringLiteral("backup:close")) << "the reminder comes after the backup";
+        }
+    }
 }

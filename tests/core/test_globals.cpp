@@ -131,7 +131,10 @@ TEST_F(PublishTest, AFailedConversionLeavesTheRecordsAsTheyWere)
     EXPECT_EQ(bytes(DeviceInfo.ClinicName), "Cl\xednica de Olhos S\xe3o Lucas");
 
     const QStringList errors = PublishSettingsBestEffort(settings);
-    EXPECT_EQ(errors, QStringList{QStringLiteral("'0,25' não é um valor de ponto flutuante válido")});
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("'0,25' não é um valor de ponto flutuante válido (chave INCMAP da "
+                                                    "seção [OPCOES]")))
+        << errors[0].toStdString();
     EXPECT_EQ(DeviceInfo.MapIncrement, 0.0);
     EXPECT_EQ(bytes(DeviceInfo.ClinicName), "Outra");
 }

@@ -107,7 +107,9 @@ TEST_F(IniSettingsTest, EmptyFileStopsAtBrightnessAndLaterKeysKeepTheirValues)
         settings.LoadAll(1);
         FAIL() << "the load did not stop";
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("'Erro no parâmetro: CAMERA ->  BRILHO' não é um valor inteiro válido"));
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("'Erro no parâmetro: CAMERA ->  BRILHO' não é um valor inteiro "
+                                                       "válido (chave BRILHO da seção [CAMERA]")))
+            << e.text().toStdString();
     }
     EXPECT_EQ(recorder.texts(), QStringList{kMsgCone});
     EXPECT_EQ(settings.coneType(), QStringLiteral("4"));
@@ -196,10 +198,10 @@ TEST_F(IniSettingsTest, BadValuesShowTheirMessageAndTakeTheFallback)
          [](const TBIniSettings& s) { EXPECT_TRUE(s.showPointKeratometry()); }},
         {"point keratometry missing", {{"MAPA", "EXIBECERATOMETRIAPONTUAL", nullptr}}, {kMsgPoint},
          [](const TBIniSettings& s) { EXPECT_FALSE(s.showPointKeratometry()); }},
-        {"backup values as bytes", {{"BACKUP", "AUTO", "257"}, {"BACKUP", "AUTO_OP2", "300"}}, {},
+        {"backup mode as a byte, pending limit whole", {{"BACKUP", "AUTO", "257"}, {"BACKUP", "AUTO_OP2", "300"}}, {},
          [](const TBIniSettings& s) {
              EXPECT_EQ(s.backupMode(), 1);
-             EXPECT_EQ(s.backupPendingLimit(), 44);
+             EXPECT_EQ(s.backupPendingLimit(), 300);
          }},
         {"text flags", {{"OPCOES", "AUTOINCMAP", "2"}, {"OPCOES", "AUTOEXAME", "nao"}, {"OPCOES", "AUTOANEIS", "0"},
                         {"CLINICA", "OPT2", "True"}},

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace lumetra::test {
@@ -42,9 +44,12 @@ inline ServerInfo serverInfo()
         const QString text = QString::fromUtf8(line).trimmed();
         if (text.startsWith(QLatin1String("LUMETRA_TEST_FB_SERVER=")))
             info.base = text.section(QLatin1Char('='), 1);
-        else if (text.startsWith(QLatin1String("LUMETRA_TEST_FB_PASSWORD=")))
-            info.password = text.section(QLatin1Char('='), 1);
     }
+    // The password lies in an owner-only file of its own.
+    info.password = qEnvironmentVariable("LUMETRA_TEST_FB_PASSWORD");
+    QFile secret(dir + QStringLiteral("/private/sysdba.password"));
+    if (info.password.isEmpty() && secret.open(QIODevice::ReadOnly))
+        info.password = QString::fromUtf8(secret.readAll()).trimmed();
     return info;
 }
 
@@ -122,6 +127,26 @@ private:
     QTemporaryDir m_dir;
     QString m_name;
     QString m_password;
+};
+
+/// A fixture run once per backend: a fresh database of its own and a data module connected
+/// to it (the server backend skips, or fails in CI, when no server is up).
+class BackendTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Backend::Server) {
+            const auto info = serverInfo();
+            LUMETRA_REQUIRE_SERVER(info);
+        }
+        db = std::make_unique<TestDatabase>(GetParam());
+        dm = db->connect();
+        ASSERT_TRUE(dm->isConnected());
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDMPrincipal> dm;
 };
 
 } // namespace lumetra::test

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <grp.h>
 #include <sys/stat.h>
 
 using namespace lumetra;
@@ -39,6 +40,21 @@ TEST(DbInit, CreatesANewDatabaseAndNeverOverwrites)
     const QString path = dir.filePath(QStringLiteral("DATABASE.GDB"));
     const ProcessResult made = run(kCli, {QStringLiteral("db-init"), path});
     ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "clinical records are the owner's only";
+    // With a clinic group: that group may read and write too.
+    const QString shared = dir.filePath(QStringLiteral("GRUPO.GDB"));
+    const ProcessResult grouped = run(kCli, {QStringLiteral("db-init"), shared, QStringLiteral("--grupo"), QStringLiteral("daemon")});
+    ASSERT_EQ(grouped.status, 0) << grouped.err.toStdString();
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    EXPECT_EQ(st.st_gid, ::getgrnam("daemon")->gr_gid);
+    EXPECT_NE(run(kCli, {QStringLiteral("db-init"), dir.filePath(QStringLiteral("X.GDB")), QStringLiteral("--grupo"),
+                         QStringLiteral("grupo-que-nao-existe")})
+                  .status,
+              0);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("X.GDB"))));
     TDMPrincipal dm;
     ASSERT_TRUE(dm.PSetDataBaseName(path));
     EXPECT_EQ(TDMedicos(dm).CountMedicos(), 0);

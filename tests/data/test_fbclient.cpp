@@ -383,17 +383,20 @@ TEST(DatabaseCreation, SchemaIsTheOneTheProgramReads)
     {
         const char* name;
         QString inputs;
+        QString outputs = {}; ///< the inserts hand back the new row's code
     };
     const Procedure procedures[] = {
-        {"INSERTMEDICOS", doctor},
+        {"INSERTMEDICOS", doctor, QStringLiteral("CODIGO")},
         {"UPDATEMEDICOSBYCODIGO", QStringLiteral("CODIGO,") + doctor},
         {"DELETEMEDICOSBYCODIGO", QStringLiteral("CODIGO")},
-        {"INSERTPACIENTES", patient + QStringLiteral(",DTCADASTRO,TOTALEXAMES")},
+        {"INSERTPACIENTES", patient + QStringLiteral(",DTCADASTRO,TOTALEXAMES"), QStringLiteral("CODIGO")},
         {"UPDATEPACIENTESBYCODIGO", QStringLiteral("CODIGO,") + patient},
         {"DELETEPACIENTESBYCODIGO", QStringLiteral("CODIGO")},
         {"UPDATEEXAMESPACIENTESBYCODIGO", QStringLiteral("CODIGO,ULTIMOEXAME,TOTALEXAMES")},
-        {"INSERTEXAMES", QStringLiteral("CODPACIENTE,CODRESP,DATA,HORA,OLHO,INDCONF,TIPOEXAME,BACKUP,DIAG,OBSERVACAO,"
-                                        "NUMANEIS,TIPOCONE")},
+        {"INSERTEXAMES",
+         QStringLiteral("CODPACIENTE,CODRESP,DATA,HORA,OLHO,INDCONF,TIPOEXAME,BACKUP,DIAG,OBSERVACAO,"
+                        "NUMANEIS,TIPOCONE"),
+         QStringLiteral("CODIGO")},
         {"INSERTEXAMESORTO", QStringLiteral("ECODEXAME,EDIV,EEXC,ERAIO,ESAG")},
         {"UPDATEBACKUPEXAMEBYCODIGO", QStringLiteral("CODIGO,BACKUP")},
         {"ZERABACKUPEXAMES", QString()},
@@ -402,23 +405,29 @@ TEST(DatabaseCreation, SchemaIsTheOneTheProgramReads)
         {"UPDATETIPOCONEBYCODIGO", QStringLiteral("CODIGO,TIPOCONE")},
         {"DELETEEXAMESBYCODIGO", QStringLiteral("CODIGO")},
         {"DELETEEXAMESORTOBYCODIGOEXAME", QStringLiteral("CODEXAME")},
-        {"INSERTLAUDOS", QStringLiteral("CODPACIENTE,MEDIDAOD,MEDIDAOS,BACKUP,DATA,HORA")},
+        {"INSERTLAUDOS", QStringLiteral("CODPACIENTE,MEDIDAOD,MEDIDAOS,BACKUP,DATA,HORA"),
+         QStringLiteral("CODIGO")},
         {"UPDATEBACKUPLAUDOBYCODIGO", QStringLiteral("CODIGO,BACKUP")},
         {"ZERABACKUPLAUDOS", QString()},
         {"DELETELAUDOSBYCODIGO", QStringLiteral("CODIGO")},
         {"INSERTARQUIVOS", QStringLiteral("CODIGO_EXAMES,IMAGEM_CENTRAL,IMAGEM_LATERAL")},
     };
     const QStringList existing = column(tr, QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES"));
+    // RDB$PARAMETER_TYPE 0: inputs, 1: outputs.
+    const auto parameters = [&](const char* procedure, int type) {
+        return column(tr,
+                      QStringLiteral("SELECT RDB$PARAMETER_NAME FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                                     "RDB$PROCEDURE_NAME = :p "
+                                     "AND RDB$PARAMETER_TYPE = %1 ORDER BY RDB$PARAMETER_NUMBER")
+                          .arg(type),
+                      QString::fromLatin1(procedure))
+            .join(QLatin1Char(','))
+            .toStdString();
+    };
     for (const Procedure& p : procedures) {
         EXPECT_TRUE(existing.contains(QString::fromLatin1(p.name))) << p.name;
-        EXPECT_EQ(column(tr,
-                         QStringLiteral("SELECT RDB$PARAMETER_NAME FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = :p "
-                                        "AND RDB$PARAMETER_TYPE = 0 ORDER BY RDB$PARAMETER_NUMBER"),
-                         QString::fromLatin1(p.name))
-                      .join(QLatin1Char(','))
-                      .toStdString(),
-                  p.inputs.toStdString())
-            << p.name;
+        EXPECT_EQ(parameters(p.name, 0), p.inputs.toStdString()) << p.name;
+        EXPECT_EQ(parameters(p.name, 1), p.outputs.toStdString()) << p.name;
     }
     tr.rollback();
 }

@@ -57,35 +57,29 @@ PacienteDados paciente(const QString& nome)
 
 } // namespace
 
-class RecordsTest : public ::testing::TestWithParam<Backend>
+class RecordsTest : public test::BackendTest
 {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == Backend::Server) {
-            const auto info = test::serverInfo();
-            LUMETRA_REQUIRE_SERVER(info);
-        }
-        db = std::make_unique<test::TestDatabase>(GetParam());
-        dm = db->connect();
-        ASSERT_TRUE(dm->isConnected());
-    }
-
+    // The code each insert returns is the row's own: the generator reads the same right after.
     int newDoctor(const QString& nome)
     {
-        TDMedicos(*dm).InsertMedicos(medico(nome));
-        return TDMedicos(*dm).LastCodigoMedicos();
+        const int code = TDMedicos(*dm).InsertMedicos(medico(nome));
+        EXPECT_EQ(code, TDMedicos(*dm).LastCodigoMedicos());
+        return code;
     }
     int newPatient(const QString& nome)
     {
-        TDPacientes(*dm).InsertPacientes(paciente(nome), QDate(2025, 3, 4), 0);
-        return TDPacientes(*dm).LastCodigoPacientes();
+        const int code = TDPacientes(*dm).InsertPacientes(paciente(nome), QDate(2025, 3, 4), 0);
+        EXPECT_EQ(code, TDPacientes(*dm).LastCodigoPacientes());
+        return code;
     }
     int newExam(int pac, int med, const QString& olho = QStringLiteral("OD"), const QString& backup = {})
     {
-        TDExames(*dm).InsertExames(pac, med, QDate(2025, 5, 6), QTime(10, 11, 12), olho, 87.5, QStringLiteral("T"),
-                                   backup, QStringLiteral("diag"), QStringLiteral("obs"), 32, QStringLiteral("2"));
-        return TDExames(*dm).LastCodigoExames();
+        const int code = TDExames(*dm).InsertExames(pac, med, QDate(2025, 5, 6), QTime(10, 11, 12), olho,
+                                                    87.5, QStringLiteral("T"), backup, QStringLiteral("diag"),
+                                                    QStringLiteral("obs"), 32, QStringLiteral("2"));
+        EXPECT_EQ(code, TDExames(*dm).LastCodigoExames());
+        return code;
     }
     QVariantMap row(const QString& sql)
     {
@@ -94,11 +88,6 @@ protected:
         q.open();
         return q.record();
     }
-
-    // A database of its own per test: each test counts from an empty clinic. Creating one
-    // takes a fraction of a second.
-    std::unique_ptr<test::TestDatabase> db;
-    std::unique_ptr<TDMPrincipal> dm;
 };
 
 TEST_P(RecordsTest, DoctorsInsertLookUpUpdateDelete)

@@ -138,3 +138,20 @@ TEST_F(CliExam, MissingOrDamagedExamAndBadOptionsEndTheCommand)
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(r.err.contains("abc")) << r.err.constData();
 }
+
+TEST_F(CliExam, GridEndsWithAnErrorWhenTheMapComputationReportsOne)
+{
+    const QString out = dir.filePath(QStringLiteral("elevacao.csv"));
+    // An elevation map needs the cone's data; a cone type the library does not know cannot
+    // give any: the computation says so, and the command must not end as a success.
+    CliRun r = cli({QStringLiteral("grid"), QStringLiteral("--prefix"), prefix, QStringLiteral("--ini"), ini,
+                    QStringLiteral("--map"), QStringLiteral("3"), QStringLiteral("--cone"), QStringLiteral("9"),
+                    QStringLiteral("--out"), out});
+    EXPECT_EQ(r.status, 1) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("Não foi possível obter os dados do cone")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("o cálculo do mapa informou um erro")) << r.err.constData();
+    // The same map with the fitted cone is a success.
+    r = cli({QStringLiteral("grid"), QStringLiteral("--prefix"), prefix, QStringLiteral("--ini"), ini,
+             QStringLiteral("--map"), QStringLiteral("3"), QStringLiteral("--out"), out});
+    EXPECT_EQ(r.status, 0) << r.err.constData();
+}

@@ -61,7 +61,7 @@ Exam sampleExam(int rings, double offset = 0)
     for (int i = 0; i < kMeridians; ++i) {
         e.n[i] = rings - (i % 3);
         for (int j = 0; j <= rings; ++j) {
-            (*e.D)[i][j] = 43.0 + offset + 0.01 * ((i * 7 + j) % 50) - (j == 3 ? 50.0 : 0.0);
+            (*e.D)[i][j] = 43.0 + offset + 0.01 * ((i * 7 + j) % 50);
             (*e.M)[i][j] = j * 7.25 + 0.01 * (i % 10);
         }
     }
@@ -123,7 +123,7 @@ TEST(ExamFiles, WrittenExamLoadsBackUnderEitherSeparator)
     const QString prefix = examFilePrefix(ctx.examsDir, 17, 4);
     EXPECT_EQ(prefix, ctx.examsDir + QStringLiteral("/17/4"));
     const QByteArray d = readBytes(prefix + QStringLiteral("d.txt"));
-    EXPECT_TRUE(d.startsWith("43.00 43.01 43.02 -06.97 43.04 ")) << d.left(40).constData();
+    EXPECT_TRUE(d.startsWith("43.00 43.01 43.02 43.03 43.04 ")) << d.left(40).constData();
     EXPECT_EQ(d.count("\r\n"), 360);
     EXPECT_EQ(d.count('\n'), 360);
     const QByteArray a = readBytes(prefix + QStringLiteral("a.txt"));
@@ -236,17 +236,24 @@ TEST(ExamFiles, MissingOrDamagedFilesLeaveTheLoadedExamWhole)
         rec.shown.clear();
         EXPECT_FALSE(op.CarregaExame(damagedCopy(exam++, c.file, c.harm))) << c.message;
         ASSERT_EQ(rec.shown.size(), 1) << c.message;
-        EXPECT_EQ(rec.shown[0].text, QString::fromUtf8(c.message));
+        // The message names the file that was refused after what is wrong with it.
+        EXPECT_TRUE(rec.shown[0].text.startsWith(QString::fromUtf8(c.message))) << rec.shown[0].text.toStdString();
+        EXPECT_TRUE(rec.shown[0].text.contains(QDir::toNativeSeparators(dir.path()))) << rec.shown[0].text.toStdString();
         EXPECT_EQ(rec.shown[0].caption, QStringLiteral("Erro"));
         EXPECT_EQ(rec.shown[0].icon, MsgIcon::Error);
         unchanged();
     }
 
-    // A value that is not a number: the conversion error reaches the caller, nothing is taken.
+    // A value that is not a number: refused with the line and the value, nothing is taken.
     for (const char* file : {"m.txt", "a.txt"}) {
         const QString prefix =
             damagedCopy(exam++, file, [](QByteArray d) { return d.replace(d.indexOf('\n') + 1, 2, "x7"); });
-        EXPECT_THROW(op.CarregaExame(prefix), EConvertError) << file;
+        rec.shown.clear();
+        EXPECT_FALSE(op.CarregaExame(prefix)) << file;
+        ASSERT_EQ(rec.shown.size(), 1) << file;
+        EXPECT_TRUE(rec.shown[0].text.startsWith(QStringLiteral("Arquivo %1 incompleto ou danificado: linha 2, valor 'x7")
+                                                     .arg(QLatin1String(file))))
+            << rec.shown[0].text.toStdString();
         unchanged();
     }
 

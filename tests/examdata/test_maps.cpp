@@ -179,16 +179,19 @@ TEST(Interpola, FewerThanTwoRingsLeaveTheMeridianEmptyAndBadInputShowsTheMessage
     EXPECT_TRUE(rec.shown.isEmpty());
     EXPECT_THROW(f.maps->Ceratometria(1.5), EMathError); // an empty meridian has no mean
 
-    // Equal ring positions at the start of meridian 7: the start slope becomes the power
-    // difference, the spline cannot be built, and the interpolation ends with its message.
+    // Equal ring positions near the start of meridian 8 (index 7): that meridian cannot carry a
+    // spline and stays without values; the message says so once, and every other meridian,
+    // before and after it, is interpolated.
     Fixture g(sphereExam(7.8));
-    g.exam.m[7][1] = g.exam.m[7][0];
+    g.exam.m[7][2] = g.exam.m[7][1];
     g.maps->DefineTipoMapa(0);
     ASSERT_EQ(rec.shown.size(), 1);
     EXPECT_EQ(rec.shown[0].text,
-              QStringLiteral("Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura."));
-    EXPECT_GT(g.maps->gradePotencia()[6][50], 0.0); // meridians before it were interpolated
-    EXPECT_EQ(g.maps->gradePotencia()[8][50], 0.0); // the rest stay as they were
+              QStringLiteral("Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura.\n"
+                             "Meridianos deixados sem valores no mapa: 8."));
+    EXPECT_GT(g.maps->gradePotencia()[6][50], 0.0);
+    EXPECT_EQ(g.maps->gradePotencia()[7][50], 0.0);
+    EXPECT_GT(g.maps->gradePotencia()[8][50], 0.0);
 
     rec.shown.clear();
     g.maps->Interpola(QStringLiteral("elevação"));

@@ -43,10 +43,27 @@ TEST(SimBitmap, RefusesWhatIsNotAnUncompressedBitmap)
     compressed[30] = 1; // RLE8
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     png.resize(200, 0);
-    const Case cases[] = {{"empty", {}}, {"png", png}, {"truncated", truncated}, {"compressed", compressed}};
+    // Pixels that would start inside the headers: the image would be made of header bytes.
+    std::vector<uint8_t> pixelsInHeader = good;
+    pixelsInHeader[10] = 20;
+    std::vector<uint8_t> pixelsAtZero = good;
+    pixelsAtZero[10] = 0;
+    // The most negative height (a top-down bitmap of 2^31 rows): refused, not negated.
+    std::vector<uint8_t> minHeight = good;
+    minHeight[22] = minHeight[23] = minHeight[24] = 0;
+    minHeight[25] = 0x80;
+    const Case cases[] = {{"empty", {}},
+                          {"png", png},
+                          {"truncated", truncated},
+                          {"compressed", compressed},
+                          {"pixels inside the header", pixelsInHeader},
+                          {"pixels at offset 0", pixelsAtZero},
+                          {"height INT_MIN", minHeight}};
     for (const Case& c : cases) {
         GrayImage out;
-        EXPECT_FALSE(decodeBmp(c.bytes.data(), c.bytes.size(), out)) << c.name;
+        std::string why;
+        EXPECT_FALSE(decodeBmp(c.bytes.data(), c.bytes.size(), out, &why)) << c.name;
+        EXPECT_FALSE(why.empty()) << c.name;
     }
 }
 

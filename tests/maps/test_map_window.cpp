@@ -187,3 +187,32 @@ TEST_F(MapWindowTest, ExportWritesTheShownMapAsPng)
     EXPECT_GE(colours.size(), 8);
     EXPECT_FALSE(w.exportPng(out.filePath(QStringLiteral("nao/existe/mapa.png"))));
 }
+
+TEST_F(MapWindowTest, AxialAndTangentialWindowsShowTheScreeningPanel)
+{
+    struct Row
+    {
+        const char* name;
+        const MapKind* kind;
+        PowerField field;
+        const char* expected; ///< nullptr: no panel
+    } rows[] = {
+        {"axial, keratoconus", &kAxial, keratoconusField(), "Padrão compatível com ceratocone"},
+        {"tangential, keratoconus", &kTangencial, keratoconusField(), "Padrão compatível com ceratocone"},
+        {"axial, toric", &kAxial, toricField(45.4, 42.4, 30), "Normal"},
+        {"elevation", &kElevacao, keratoconusField(), nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MapWindow w(present(*r.kind, r.kind->mapType, r.field), nullptr);
+        auto* panel = w.findChild<QLabel*>(QStringLiteral("lblIndicesCeratocone"));
+        if (!r.expected) {
+            EXPECT_EQ(panel, nullptr);
+            continue;
+        }
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->text().contains(QString::fromUtf8(r.expected))) << panel->text().toStdString();
+        EXPECT_TRUE(panel->text().contains(QStringLiteral("auxílio"))) << "marked as a screening aid";
+        EXPECT_TRUE(panel->text().contains(QStringLiteral("KISA%")));
+    }
+}

@@ -6,6 +6,7 @@
 #include "MessageService.h"
 #include "UBVersionInfo.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -81,4 +82,44 @@ TEST(AboutWindow, ShowsModulesThatAnswerAndDashesForTheRest)
     frmSobre->reject();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmSobre, nullptr);
+}
+
+TEST(AboutWindow, FixedBorderAndConeHeadingsOverTheirValues)
+{
+    testApp();
+    BoundModuleInfoSource modules;
+    AboutInputs in;
+    in.coneType = QStringLiteral("4");
+    auto* about = new TfrmSobre([&] { return in; }, modules);
+    about->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(about->minimumSize(), about->maximumSize()) << "the about window must not be resizable";
+    EXPECT_GE(about->width(), 460);
+
+    // Each heading stands on its own row, above and left of its caption and value, which share a row.
+    auto geometryOf = [&](const char* name) {
+        auto* w = about->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w ? QRect(w->mapTo(about, QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRect coneHeading = geometryOf("lblConeDescricao");
+    const QRect ringsHeading = geometryOf("lblConeVersao");
+    const QRect coneValue = geometryOf("lblTipoCone");
+    const QRect ringsValue = geometryOf("lblNumeroAneis");
+    EXPECT_LE(coneHeading.bottom(), coneValue.top());
+    EXPECT_LE(coneValue.bottom(), ringsHeading.top());
+    EXPECT_LE(ringsHeading.bottom(), ringsValue.top());
+    for (const char* caption : {"Tipo do cone", "Número de anéis"}) {
+        QLabel* label = nullptr;
+        for (QLabel* l : about->findChildren<QLabel*>())
+            if (l->text() == QString::fromUtf8(caption))
+                label = l;
+        ASSERT_NE(label, nullptr) << caption;
+        const QRect r(label->mapTo(about, QPoint(0, 0)), label->size());
+        const QRect& value = QString::fromUtf8(caption).startsWith(u'T') ? coneValue : ringsValue;
+        EXPECT_EQ(r.center().y(), value.center().y()) << caption << " shares its value's row";
+        EXPECT_GT(r.left(), coneHeading.left()) << caption << " is indented under its heading";
+    }
+    EXPECT_EQ(about->shownTexts().ringCount, QStringLiteral("32 (atual)"));
+    delete about;
 }

@@ -24,10 +24,15 @@ TEST(SmallWindows, TipsWindowTextsFocusAndClose)
     frmDica->activateWindow();
     QApplication::processEvents();
     EXPECT_EQ(frmDica->windowTitle(), QStringLiteral("Dica de Busca"));
-    EXPECT_EQ(frmDica->size(), QSize(540, 176));
+    // 540 × 176, taller only as far as the font needs to show every line; never resizable.
+    EXPECT_EQ(frmDica->width(), 540);
+    EXPECT_GE(frmDica->height(), 176);
+    EXPECT_EQ(frmDica->minimumSize(), frmDica->maximumSize());
     QStringList shown;
-    for (QLabel* label : frmDica->findChildren<QLabel*>())
+    for (QLabel* label : frmDica->findChildren<QLabel*>()) {
         shown << label->text();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "cut off: " << label->text().toStdString();
+    }
     EXPECT_EQ(shown, TfrmDica::paragraphs());
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("A busca por Diagnóstico do Exame")));
     EXPECT_TRUE(shown[2].endsWith(QStringLiteral("visualizado no Painel de Navegação.")));

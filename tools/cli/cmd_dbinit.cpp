@@ -15,15 +15,18 @@ int runDbInit(const QStringList& arguments)
     const lumetra::cli::Args args(arguments);
     if (!args.error().isEmpty())
         return lumetra::cli::fail("db-init", args.error(), 2);
-    if (!args.unknown({}).isEmpty())
-        return lumetra::cli::fail("db-init", QStringLiteral("opção desconhecida: %1").arg(args.unknown({}).join(' ')), 2);
+    const QStringList known{QStringLiteral("grupo")};
+    if (!args.unknown(known).isEmpty())
+        return lumetra::cli::fail("db-init", QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(' ')), 2);
     if (args.positional().size() != 1)
-        return lumetra::cli::fail("db-init", QStringLiteral("uso: lumetra-cli db-init CAMINHO"), 2);
+        return lumetra::cli::fail("db-init", QStringLiteral("uso: lumetra-cli db-init CAMINHO [--grupo GRUPO]"), 2);
     const QString path = args.positional().first();
     if (QFileInfo::exists(path))
         return lumetra::cli::fail("db-init", QStringLiteral("%1 já existe; o banco de dados existente não foi alterado.").arg(path));
     try {
-        lumetra::createClinicalDatabase(QFileInfo(path).absoluteFilePath());
+        lumetra::fb::CreateParams params;
+        params.clinicGroup = args.value(QStringLiteral("grupo"));
+        lumetra::createClinicalDatabase(QFileInfo(path).absoluteFilePath(), params);
     } catch (const lumetra::fb::DbError& e) {
         return lumetra::cli::fail("db-init", e.message());
     }
@@ -33,4 +36,7 @@ int runDbInit(const QStringList& arguments)
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("db-init", "CAMINHO  cria um banco de dados novo (recusa um arquivo existente)", runDbInit, false);
+LUMETRA_CLI_COMMAND("db-init",
+                    "CAMINHO [--grupo GRUPO]  cria um banco de dados novo (recusa um arquivo existente), legível só "
+                    "pelo dono ou também pelo grupo da clínica",
+                    runDbInit, false);

@@ -1,6 +1,8 @@
 // lumetra-cli grid: the 360 x 301 polar grid of one map type of a stored exam, as CSV.
 #include "Command.h"
 
+#include "grid/GridCsv.h"
+
 #include "MapParameters.h"
 #include "UBFuncoesMapas.h"
 #include "UBMapOperation.h"
@@ -44,26 +46,18 @@ int runGrid(const QStringList& arguments)
         return status;
     TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), params.correctionFactor,
                         params.z0, params.coneType, params.ringCount);
+    ErrorWatch watch;
     maps.DefineTipoMapa(type);
 
-    QByteArray csv;
-    csv.reserve(kMeridians * kGridSamples * 7);
-    for (int i = 0; i < kMeridians; ++i) {
-        for (int k = 0; k < kGridSamples; ++k) {
-            double v = maps.gradePotencia()[i][k];
-            if (type == 3) {
-                const TElevacao& e = maps.gradeElevacao()[i][k];
-                v = slot == QLatin1String("diff") ? e.diff : slot == QLatin1String("bfs") ? e.bfs : e.cornea;
-            }
-            if (k)
-                csv += ',';
-            csv += QByteArray::number(v, 'f', 2);
-        }
-        csv += '\n';
-    }
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
+    const ElevationSlot which = slot == QLatin1String("diff")  ? ElevationSlot::Diff
+                                : slot == QLatin1String("bfs") ? ElevationSlot::Bfs
+                                                               : ElevationSlot::Cornea;
+    if (!writeGridCsv(maps, out, which))
         return fail(name, QStringLiteral("não foi possível gravar %1").arg(out));
+    // The grid is written (the meridians that could be computed are in it), but a map with
+    // an error is not a success.
+    if (!watch.errors.isEmpty())
+        return fail(name, QStringLiteral("o cálculo do mapa informou um erro; a grade gravada está incompleta."));
     return 0;
 }
 

@@ -8,6 +8,8 @@
 #include "Meridians.h"
 #include "MessageService.h"
 #include "ModuleStream.h"
+#include "ConeLibrary.h"
+#include "UBFuncoesMapas.h"
 #include "UBMapOperation.h"
 #include "UBMapaDLL.h"
 
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -71,6 +74,21 @@ int runMinimap(const QStringList& arguments)
         return cli::fail("minimap", QStringLiteral("Não foi possível processar o mapa selecionado. 1 (%1)").arg(e.text()));
     }
 
+    // The module draws the axial map of these arrays without telling its host what went
+    // wrong; the same computation here says whether the picture is whole.
+    QStringList problems;
+    {
+        cli::ErrorWatch watch;
+        auto D = std::make_unique<TMatrizAngAnel>(exam.matrizD());
+        TMatrizAng n = exam.aneisPorMeridiano();
+        const double F = DeviceInfo.CorrectionFactor, Z0 = DeviceInfo.Z0;
+        const int N = DeviceInfo.RingCount;
+        ConeLibrary unbound; // the axial map needs no cone data
+        TBFuncoesMapas maps(*D, exam.refMatrizM(), n, F, Z0, QString::fromLatin1(DeviceInfo.ConeType), N, &unbound);
+        maps.DefineTipoMapa(0);
+        problems = watch.errors;
+    }
+
     const QString module = cli::programDir() + QStringLiteral("/Mapas/Axial.so");
     UBMapaDLL mapa;
     if (!mapa.bind(module) || !mapa.hasVisualizar())
@@ -100,6 +118,8 @@ int runMinimap(const QStringList& arguments)
     result.insert("width", image.width());
     result.insert("height", image.height());
     cli::printJson(result);
+    if (!problems.isEmpty())
+        return cli::fail("minimap", QStringLiteral("o cálculo do mapa informou um erro; o mini mapa está incompleto."));
     return 0;
 }
 

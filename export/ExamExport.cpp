@@ -1,0 +1,177 @@
+#include "ExamExport.h"
+
+#include "ExamErrors.h"
+#include "MapParameters.h"
+#include "UBExamFiles.h"
+#include "UBIniSettings.h"
+#include "UBJpeg.h"
+#include "UBMapOperation.h"
+#include "UDArquivos.h"
+#include "UfrmDataModule.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+#include <memory>
+
+namespace lumetra {
+
+namespace {
+
+struct ExamRow
+{
+    int patientCode = 0;
+    QString patientName, sex, birthDate, eye, doctorName;
+    QDate date;
+    QTime time;
+    int ringCount = 32;
+};
+
+/// The exam with its patient and responsible doctor; false when there is no such exam.
+bool selectExamWithPatient(TDMPrincipal& dm, int examCode, ExamRow& row)
+{
+    DataSet q(dm.IBTransaction);
+    q.setSql(QStringLiteral(
+        "SELECT E.CODPACIENTE, E.DATA, E.HORA, E.OLHO, E.NUMANEL, P.NOME, P.SEXO, P.DATANASCIMENTO, "
+        "M.NOME AS MEDICO FROM EXAMES E JOIN PACIENTES P ON P.CODIGO = E.CODPACIENTE "
+        "LEFT JOIN MEDICOS M ON M.CODIGO = E.CODRESP WHERE E.CODIGO = :CODIGO"));
+    q.setParam(QStringLiteral("CODIGO"), examCode);
+    q.open();
+    if (q.isEmpty())
+        return false;
+    row.patientCode = q.asInteger(QStringLiteral("CODPACIENTE"));
+    row.date = q.value(QStringLiteral("DATA")).toDate();
+    row.time = q.value(QStringLiteral("HORA")).toTime();
+    row.eye = q.asString(QStringLiteral("OLHO")).trimmed();
+    const int rings = q.asInteger(QStringLiteral("NUMANEL"));
+    row.ringCount = (rings == 16 || rings == 32) ? rings : 32;
+    row.patientName = q.asString(QStringLiteral("NOME"));
+    row.sex = q.asString(QStringLiteral("SEXO")).trimmed().toUpper();
+    row.birthDate = q.asString(QStringLiteral("DATANASCIMENTO")).trimmed();
+    row.doctorName = q.asString(QStringLiteral("MEDICO"));
+    q.close();
+    return true;
+}
+
+MapParameters parametersOf(const TBIniSettings& settings, int ringCount)
+{
+    MapParameters p;
+    p.correctionFactor = settings.correctionFactor();
+    p.z0 = settings.z0();
+    p.coneType = settings.coneType();
+    p.ringCount = ringCount;
+    return p;
+}
+
+/// Loads the exam files; throws naming the exam.
+void loadFiles(TBMapOperation& exam, const TBIniSettings& settings, const ExamRow& row, int examCode)
+{
+    const QString prefix = examFilePrefix(settings.examsDir(), row.patientCode, examCode);
+    if (!exam.CarregaExame(prefix))
+        throw DicomExportError(QStringLiteral("Os arquivos do exame %1 não puderam ser lidos (%2).").arg(examCode).arg(prefix));
+}
+
+ExamRow requireExam(TDMPrincipal& dm, int examCode)
+{
+    ExamRow row;
+    try {
+        if (!selectExamWithPatient(dm, examCode, row))
+            throw DicomExportError(QStringLiteral("O exame %1 não existe no banco de dados.").arg(examCode));
+    } catch (const fb::DbError& e) {
+        throw DicomExportError(QStringLiteral("Não foi possível ler o exame %1: %2").arg(examCode).arg(e.message()));
+    }
+    return row;
+}
+
+} // namespace
+
+bool isValidUidRoot(const QString& root)
+{
+    static const QRegularExpression form(QStringLiteral("^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))*$"));
+    return root.size() <= 40 && form.match(root).hasMatch();
+}
+
+TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TBIniSettings& settings,
+                                        const ConeLibrary* cone)
+{
+    const ExamRow row = requireExam(dm, examCode);
+    TopographyExportInput out;
+    out.patientCode = row.patientCode;
+    out.patientName = row.patientName;
+    out.birthDate = QDate::fromString(row.birthDate, QStringLiteral("dd/MM/yyyy"));
+    out.sex = row.sex;
+    out.examCode = examCode;
+    out.eye = row.eye;
+    out.date = row.date;
+    out.time = row.time;
+    out.doctorName = row.doctorName;
+
+    TBMapOperation exam;
+    loadFiles(exam, settings, row, examCode);
+    const MapParameters p = parametersOf(settings, row.ringCount);
+    out.mmPerUnit = p.correctionFactor;
+    auto d = std::make_unique<TMatrizAngAnel>(exam.refMatrizD());
+    auto n = std::make_unique<TMatrizAng>(exam.refAneisPorMeridiano());
+    TBFuncoesMapas maps(*d, exam.refMatrizM(), *n, p.correctionFactor, p.z0, p.coneType, p.ringCount, cone);
+    maps.DefineTipoMapa(0);
+    out.axial = maps.gradePotencia();
+    out.maxCurvature_D = maps.CurvaturaMaxima();
+    try {
+        out.keratometry = maps.Ceratometria(1.5);
+        out.keratometryValid = true;
+    } catch (const EMathError&) {
+        out.keratometryValid = false; // the map still goes; the keratometry attributes stay out
+    }
+
+    QByteArray central, lateral;
+    try {
+        if (TDArquivos(dm).SelectArquivos(examCode, central, lateral) && TBJpeg::JpegToBitmap(central))
+            out.central = QImage::fromData(central, "BMP");
+    } catch (const fb::DbError&) {
+        // Without its image the exam is still exported; the map is what the PACS is for.
+    }
+    return out;
+}
+
+DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings)
+{
+    const QString file = settings.FileName();
+    auto read = [&](const char* key) {
+        const QString v = settings.ReadValue(file, QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key));
+        return v.startsWith(QStringLiteral("Erro no parâmetro")) ? QString() : v.trimmed();
+    };
+    DicomIdentity id;
+    if (const QString root = read("RAIZUID"); !root.isEmpty())
+        id.uidRoot = root;
+    if (!isValidUidRoot(id.uidRoot))
+        throw DicomExportError(QStringLiteral("Raiz de UID inválida em [DICOM] RAIZUID: \"%1\".").arg(id.uidRoot));
+    id.installationId = read("INSTALACAO");
+    if (QUuid(id.installationId).isNull()) {
+        id.installationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (!settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QStringLiteral("INSTALACAO"),
+                                 id.installationId))
+            throw DicomExportError(QStringLiteral("Não foi possível gravar o identificador da estação em %1.").arg(file));
+    }
+    id.institution = read("INSTITUICAO");
+    if (const QString station = read("ESTACAO"); !station.isEmpty())
+        id.stationName = station;
+    id.softwareVersion = settings.version();
+    return id;
+}
+
+void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSettings& settings, const QString& path,
+                   const ConeLibrary* cone)
+{
+    if (mapType < 0 || mapType > 6)
+        throw DicomExportError(QStringLiteral("Tipo de mapa inválido: %1.").arg(mapType));
+    const ExamRow row = requireExam(dm, examCode);
+    TBMapOperation exam;
+    loadFiles(exam, settings, row, examCode);
+    const MapParameters p = parametersOf(settings, row.ringCount);
+    TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p.correctionFactor, p.z0,
+                        p.coneType, p.ringCount, cone);
+    maps.DefineTipoMapa(mapType);
+    if (!writeGridCsv(maps, path))
+        throw DicomExportError(QStringLiteral("Não foi possível gravar %1.").arg(path));
+}
+
+} // namespace lumetra

@@ -1,0 +1,41 @@
+#pragma once
+/// \file
+/// The backup state file "BackUp.ini" (section BACKUP) in the data root (DIRCT): the medium
+/// type, the current disc and the counters the backup module keeps. The program writes the
+/// new-disc values and the reset; everything else in it is the module's.
+
+#include <QDateTime>
+#include <QString>
+
+namespace lumetra {
+
+class TBBackupState
+{
+public:
+    explicit TBBackupState(const QString& rootDir);
+    static QString fileName() { return QStringLiteral("BackUp.ini"); }
+
+    QString path() const { return m_path; }
+    bool exists() const;
+
+    /// TipoBkp, upper case: "ZIP", "CDR" or anything else (no preparation step).
+    QString mediumType() const;
+    /// DiscoAtual, 0 when missing.
+    int currentDisc() const;
+    /// UltBkp; invalid when missing or unreadable.
+    QDateTime lastBackup() const;
+
+    /// A new disc n: DiscoAtual n, ArquivoAtual 1, NumArquivos, NumArquivosLau, NumExamDisco and
+    /// NumLauDisco 0.
+    bool startDisc(int n);
+    /// The tools window's reset: disc 1, counters 0, dates "01/01/2007 00:00:00", BackupZerado + 1.
+    bool reset();
+
+    /// Reads UltBkp of any state file (a medium's copy).
+    static QDateTime lastBackupOf(const QString& stateFile);
+
+private:
+    QString m_path;
+};
+
+} // namespace lumetra

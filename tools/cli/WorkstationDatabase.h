@@ -1,0 +1,37 @@
+#pragma once
+// The workstation's database as the program opens it, for the subcommands that read or write
+// clinical data.
+
+#include "Command.h"
+
+#include "MessageService.h"
+#include "UBIniSettings.h"
+#include "UfrmDataModule.h"
+
+#include <QFileInfo>
+
+namespace lumetra::cli {
+
+/// Loads the settings file (--ini or the one beside the executable) into settings and opens the
+/// database it names (BANCODADOS + "/DATABASE.GDB") with the connection settings beside it; false
+/// after the reason was shown.
+inline bool openWorkstationDatabase(const Args& args, TBIniSettings& settings, TDMPrincipal& dm)
+{
+    const QString ini = QFileInfo(iniPath(args)).absoluteFilePath();
+    if (!QFileInfo::exists(ini)) {
+        showMessage(QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini), QStringLiteral("Erro"));
+        return false;
+    }
+    settings.setProgramDir(QFileInfo(ini).absolutePath());
+    settings.setFileNameOverride(ini);
+    settings.LoadAll();
+    dm.loadConnectionSettings(QFileInfo(ini).absolutePath());
+    const QString database = settings.databaseDir() + QStringLiteral("/DATABASE.GDB");
+    if (dm.PSetDataBaseName(database))
+        return true;
+    // A refused login has already said so; a missing or unreachable database says nothing itself.
+    showMessage(QStringLiteral("não foi possível abrir o banco de dados %1").arg(database), QStringLiteral("Erro"));
+    return false;
+}
+
+} // namespace lumetra::cli
