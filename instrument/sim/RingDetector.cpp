@@ -495,13 +495,14 @@ void pullOutwards(RingData& data)
 
 // Ring j as the whole nest sees it: the meridians' positions of ring j against a low-order
 // closed curve fitted over all of them (decentration and toricity are its first two
-// harmonics), refitted without the points far off it. A sector where noise, a lash or a
+// harmonics, a keratoconus bends it over the next two), refitted without the points far off
+// it. A sector where noise, a lash or a
 // reflection took the place of the ring (whole sectors near the centre, where one blob spans
 // many degrees) lies off the curve even when each meridian agrees with its neighbours.
 // Returns, per meridian, whether its ring j is off the nest (false where it has no ring j).
 std::vector<bool> offTheNest(const std::vector<std::vector<Peak>>& rings, size_t j, double tolerance_px)
 {
-    constexpr int kTerms = 5;
+    constexpr int kTerms = 9;
     std::vector<bool> off(size_t(kMeridians), false);
     std::vector<bool> use(size_t(kMeridians), false);
     for (int i = 0; i < kMeridians; ++i)
@@ -509,7 +510,8 @@ std::vector<bool> offTheNest(const std::vector<std::vector<Peak>>& rings, size_t
     std::array<double, kTerms> coef{};
     auto basis = [](int i, std::array<double, kTerms>& b) {
         const double t = i * kPi / 180.0;
-        b = {1.0, std::cos(t), std::sin(t), std::cos(2 * t), std::sin(2 * t)};
+        b = {1.0, std::cos(t), std::sin(t), std::cos(2 * t), std::sin(2 * t), std::cos(3 * t), std::sin(3 * t),
+             std::cos(4 * t), std::sin(4 * t)};
     };
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<double> a(size_t(kTerms * kTerms), 0.0), rhs(size_t(kTerms), 0.0);
@@ -648,8 +650,10 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
             return DetectStatus::TooFewRings;
     }
 
-    // Rings 1 and 2 against the whole nest: a meridian whose first rings lie off it has lost
-    // them, and everything it found beyond with them.
+    // Rings 1 and 2 against the whole nest: a meridian whose first rings lie off it by more
+    // than 0.6 of a ring spacing has lost them, and everything it found beyond with them. (A
+    // keratoconus near the centre bends ring 1 by less; a band raised by noise in the dark
+    // centre, taken for ring 1, lies a whole spacing or more inside.)
     {
         std::vector<double> spacing;
         for (const std::vector<Peak>& r : rings)
@@ -658,12 +662,12 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
         if (spacing.empty())
             return DetectStatus::TooFewRings;
         std::nth_element(spacing.begin(), spacing.begin() + long(spacing.size() / 2), spacing.end());
-        const double tolerance = 0.25 * spacing[spacing.size() / 2];
+        const double tolerance = 0.6 * spacing[spacing.size() / 2];
         for (size_t j = 0; j < 2; ++j) {
             const std::vector<bool> off = offTheNest(rings, j, tolerance);
             for (int i = 0; i < kMeridians; ++i)
                 if (off[size_t(i)])
-                    rings[size_t(i)].resize(j);
+                    rings[size_t(i)].resize(std::min(rings[size_t(i)].size(), j));
         }
     }
 
