@@ -9,6 +9,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumetra {
 
 // dlopen and not QLibrary: QLibrary objects on one file share a single load, and unloading any
@@ -55,14 +58,18 @@ bool ConeLibrary::bind(const QString& path)
     }
     d->carrega = reinterpret_cast<CarregaDadosConeFn>(dlsym(d->handle, "CarregaDadosCone"));
     d->libera = reinterpret_cast<LiberaDadosConeFn>(dlsym(d->handle, "LiberaDadosCone"));
-    if (!d->carrega || !d->libera) {
-        m_error = QStringLiteral("Ponto de entrada %1 não encontrado na biblioteca de dados do cone %2")
-                      .arg(QLatin1String(d->carrega ? "LiberaDadosCone" : "CarregaDadosCone"), shown);
-        d->carrega = nullptr;
+    if (!d->carrega) {
+        m_error = QStringLiteral("Ponto de entrada CarregaDadosCone não encontrado na biblioteca de dados do cone %1")
+                      .arg(shown);
         d->libera = nullptr;
         d->unload();
         return false;
     }
+    // A library without the release entry keeps its arrays: the host frees only what it
+    // allocated itself, never memory of another allocator.
+    if (!d->libera)
+        qWarning("Biblioteca de dados do cone %s sem LiberaDadosCone: os dados do cone não serão liberados",
+                 qUtf8Printable(shown));
     m_error.clear();
     return true;
 }
@@ -72,7 +79,7 @@ bool ConeLibrary::loaded() const
     return d->carrega != nullptr;
 }
 
-ConeData ConeLibrary::load(const QString& coneType, double z0_mm) const
+ConeData ConeLibrary::load(const QString& coneType, double z0_mm, int ringCount) const
 {
     ConeData out;
     if (!loaded())
@@ -83,8 +90,22 @@ ConeData ConeLibrary::load(const QString& coneType, double z0_mm) const
     if (record.Count > 0 && record.Z && record.Y && record.Count <= record.Capacity) {
         out.z_mm.assign(record.Z, record.Z + record.Count);
         out.y_mm.assign(record.Y, record.Y + record.Count);
+    } else if (record.Count == 0 && record.Capacity == 0 && record.Z && record.Y) {
+        // A library that fills only the two arrays (it knows no count fields) holds at least
+        // as many entries as the exam's rings: the cone type's own ring count unless told,
+        // up to the first entry that is not a source.
+        const int rings = ringCount > 0 ? std::min(ringCount, LUMETRA_CONE_CAPACITY)
+                          : (type == "1" || type == "2") ? 16
+                                                          : 32;
+        for (int r = 0; r < rings && std::isfinite(record.Z[r]) && std::isfinite(record.Y[r]) && record.Z[r] > 0 &&
+                        record.Y[r] > 0;
+             ++r) {
+            out.z_mm.push_back(record.Z[r]);
+            out.y_mm.push_back(record.Y[r]);
+        }
     }
-    d->libera(&record);
+    if (d->libera)
+        d->libera(&record);
     return out;
 }
 

@@ -24,16 +24,19 @@ public:
     ConeLibrary(const ConeLibrary&) = delete;
     ConeLibrary& operator=(const ConeLibrary&) = delete;
 
-    /// Loads the library and resolves CarregaDadosCone and LiberaDadosCone. False with
-    /// errorText() set when the file is missing or lacks an entry point; the start-up shows
-    /// that text and does not go on.
+    /// Loads the library and resolves CarregaDadosCone and, when it has one, LiberaDadosCone.
+    /// False with errorText() set when the file is missing or lacks CarregaDadosCone; the
+    /// start-up shows that text and does not go on. Without LiberaDadosCone the arrays the
+    /// library allocates are never freed (the log says so once).
     bool bind(const QString& path);
     bool loaded() const;
     QString errorText() const { return m_error; }
     QString path() const { return m_path; }
 
     /// The cone's data; empty when the library is not bound or knows no such cone type.
-    ConeData load(const QString& coneType, double z0_mm) const;
+    /// ringCount: the exam's rings, how many entries a library that fills only the two arrays
+    /// (no count) is read for; 0 takes the cone type's own count (16 for "1" and "2", else 32).
+    ConeData load(const QString& coneType, double z0_mm, int ringCount = 0) const;
 
 private:
     struct Private;

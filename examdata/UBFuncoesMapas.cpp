@@ -62,6 +62,73 @@ double derivative(const double* h, const double* g, int j, int last)
     return NAN;
 }
 
+// The exam files keep powers and ring positions with two decimals, and differentiating them
+// ring to ring turns that rounding into a ripple of up to half a dioptre. On a meridian whose
+// values carry just those two decimals, the derivative at each ring is taken instead from a
+// least-squares cubic through nine rings around it (kept nine at the ends; the apex, where
+// g = 0 exactly, included): g = h P(h) of a conic or a toric meridian is a cubic to third
+// order, so smooth surfaces lose nothing. Where the cubic departs from the spline derivative
+// by more than the rounding can explain, the surface itself bends within those rings (a
+// keratoconus's flank or peak) and the spline's value stays. Data with more decimals than the
+// files keep need no smoothing and keep the spline derivative.
+bool carriesTwoDecimals(const double* values, int last)
+{
+    for (int j = 0; j <= last; ++j)
+        if (std::abs(values[j] * 100.0 - std::round(values[j] * 100.0)) > 1e-6)
+            return false;
+    return true;
+}
+
+void suavizaDerivada(const double* h, const double* g, int last, std::array<double, kRingColumns>& t)
+{
+    constexpr int kWindow = 9;
+    constexpr double kRoundingRipple_D = 0.3; // what two-decimal data can move the derivative by
+    if (last + 1 < kWindow)
+        return;
+    std::array<double, kRingColumns> out = t;
+    for (int j = 1; j <= last; ++j) {
+        const int lo = std::clamp(j - kWindow / 2, 0, last + 1 - kWindow), hi = lo + kWindow - 1;
+        // Normal equations of g ~ c0 + c1 u + c2 u^2 + c3 u^3, u = h - h[j] (in mm).
+        double a[4][5] = {};
+        for (int k = lo; k <= hi; ++k) {
+            const double u = h[k] - h[j];
+            const double p[4] = {1.0, u, u * u, u * u * u};
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < 4; ++c)
+                    a[r][c] += p[r] * p[c];
+                a[r][4] += p[r] * g[k];
+            }
+        }
+        bool ok = true;
+        for (int c = 0; c < 4 && ok; ++c) {
+            int pivot = c;
+            for (int r = c + 1; r < 4; ++r)
+                if (std::abs(a[r][c]) > std::abs(a[pivot][c]))
+                    pivot = r;
+            if (!(std::abs(a[pivot][c]) > 1e-300)) {
+                ok = false;
+                break;
+            }
+            for (int k = 0; k < 5; ++k)
+                std::swap(a[c][k], a[pivot][k]);
+            for (int r = 0; r < 4; ++r) {
+                if (r == c)
+                    continue;
+                const double f = a[r][c] / a[c][c];
+                for (int k = c; k < 5; ++k)
+                    a[r][k] -= f * a[c][k];
+            }
+        }
+        const double slope = ok ? a[1][4] / a[1][1] : NAN;
+        // The last ring's spline slope is a one-sided difference: the rounding moves it about
+        // three times as far.
+        const double ripple = j == last ? 3.0 * kRoundingRipple_D : kRoundingRipple_D;
+        if (std::isfinite(slope) && std::abs(slope - t[j]) < ripple)
+            out[j] = slope;
+    }
+    t = out;
+}
+
 } // namespace
 
 TBFuncoesMapas::TBFuncoesMapas(TMatrizAngAnel& D, const TMatrizAngAnel& m, TMatrizAng& n, const double& F,
@@ -344,6 +411,8 @@ void TBFuncoesMapas::transformadaTangencial()
             }
             t[ring[j]] = std::isfinite(v) ? v : d[j];
         }
+        if (carriesTwoDecimals(m_D[i].data(), L) && carriesTwoDecimals(m_m[i].data(), L))
+            suavizaDerivada(h, g, L, t);
         m_D[i] = t;
     }
 }
@@ -375,6 +444,32 @@ bool TBFuncoesMapas::transformadaRefrativa()
     return true;
 }
 
+void TBFuncoesMapas::diferencaElevacao(const std::function<bool(int)>& used)
+{
+    // Always the cornea against the reference sphere, with the cornea standing out towards the
+    // examiner read upwards: sags grow into the eye, so Zc - Zs is how far the cornea lies
+    // below the sphere, and M - (Zc - Zs) is its height above the sphere counted from the
+    // lowest point. Choosing the order by the larger mean sag would draw a 30 um and a 60 um
+    // bump with opposite polarity.
+    const auto &Zc = *m_Zc, &Zs = *m_Zs;
+    auto& Ze = *m_Ze;
+    double maxE = 0;
+    for (int i = 0; i < kMeridians; ++i) {
+        if (!used(i))
+            continue;
+        for (int j = 0; j <= ringLimit(m_n[i]); ++j) {
+            Ze[i][j] = Zc[i][j] - Zs[i][j];
+            maxE = std::max(maxE, Ze[i][j]);
+        }
+    }
+    for (int i = 0; i < kMeridians; ++i) {
+        if (!used(i))
+            continue;
+        for (int j = 0; j <= ringLimit(m_n[i]); ++j)
+            Ze[i][j] = (maxE - Ze[i][j]) * 1000.0;
+    }
+}
+
 void TBFuncoesMapas::elevacao()
 {
     if (!reconstroiCornea())
@@ -401,34 +496,19 @@ void TBFuncoesMapas::elevacao()
     m_raioEsfera = kKeratometric / m_potenciaMedia;
     const double rs = m_raioEsfera;
 
-    double sumC = 0, sumS = 0;
-    long points = 0;
     for (int i = 0; i < kMeridians; ++i) {
         if (!used(i))
             continue;
         for (int j = 0; j <= ringLimit(m_n[i]); ++j) {
             const double h = std::min(std::abs(H[i][j]), rs);
             Zs[i][j] = rs - std::sqrt(rs * rs - h * h);
-            sumC += Zc[i][j];
-            sumS += Zs[i][j];
-            ++points;
         }
     }
-    const bool corneaAbove = sumC / points >= sumS / points;
-    double maxE = 0;
+    diferencaElevacao(used);
     for (int i = 0; i < kMeridians; ++i) {
         if (!used(i))
             continue;
         for (int j = 0; j <= ringLimit(m_n[i]); ++j) {
-            Ze[i][j] = corneaAbove ? Zc[i][j] - Zs[i][j] : Zs[i][j] - Zc[i][j];
-            maxE = std::max(maxE, Ze[i][j]);
-        }
-    }
-    for (int i = 0; i < kMeridians; ++i) {
-        if (!used(i))
-            continue;
-        for (int j = 0; j <= ringLimit(m_n[i]); ++j) {
-            Ze[i][j] = (maxE - Ze[i][j]) * 1000.0;
             Zs[i][j] *= 1000.0;
             Zc[i][j] *= 1000.0;
         }

@@ -12,6 +12,7 @@
 #include "ExamTypes.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -99,6 +100,8 @@ private:
     void transformadaTangencial();
     bool transformadaRefrativa();
     void elevacao();
+    /// Ze from Zc and Zs over the meridians `used` accepts (millimetres in, micrometres out).
+    void diferencaElevacao(const std::function<bool(int)>& used);
     void interpola(const QString& selector);
     void interpolaFonte(const TMatrizAngAnel& source, int slot);
     /// Shows once which meridians could not be interpolated, then forgets them.

@@ -49,6 +49,11 @@
  * ------
  * CarregaDadosCone allocates both arrays with malloc. The caller releases them with
  * LiberaDadosCone (never with its own allocator), once it no longer needs the data.
+ *
+ * A library written to the bare contract binds too: one that exports CarregaDadosCone
+ * only and fills just Z and Y (leaving Count and Capacity 0) is read for the exam's ring
+ * count, or the cone type's (16 for "1" and "2", 32 otherwise), up to the first entry that
+ * is not a source; without LiberaDadosCone its arrays are never freed (the host logs that).
  */
 #ifndef LUMETRA_CONE_H
 #define LUMETRA_CONE_H

@@ -288,6 +288,31 @@ static inline void LumetraStreamRewind(TLumetraStream* stream)
  *   d-matrix (MatrizD): corneal power in dioptres; file form d.txt.
  * Entry points receive the address of the first row (TLumetraMatrixRow*), so a
  * TLumetraMatrix variable is passed as it stands.
+ *
+ * Meridian direction: meridian i (row i; line i + 1 of m.txt and d.txt) runs
+ * from the ring centre towards (179 - i) degrees counter-clockwise from the
+ * examiner's right, the same rule for both eyes: the direction a degrees is
+ * row (179 - a) mod 360. The eye as the examiner and the central camera see it
+ * (image x to the right, image y down):
+ *
+ *                          up, 90 deg: row 89
+ *         135 deg: row 44         |         45 deg: row 134
+ *                        \        |        /
+ *                          \      |      /
+ *                            \    |    /
+ *   examiner's left            \  |  /             examiner's right
+ *   180 deg: row 359 ------------ + ------------ 0 deg: row 179
+ *                              /  |  \
+ *                            /    |    \
+ *                          /      |      \
+ *                        /        |        \
+ *         225 deg: row 314        |        315 deg: row 224
+ *                        down, 270 deg: row 269
+ *
+ * So row 0 points at 179 deg (just above the examiner's left) and the rows
+ * turn clockwise on the screen. Drawing row i at i degrees counter-clockwise
+ * (reading "meridian" as "degrees") mirrors the map left to right. The
+ * keratometry pairs rows c - 1 and c + 179 and reports the axis 180 - c.
  */
 #define LUMETRA_MERIDIANS 360
 #define LUMETRA_RING_COLUMNS 33

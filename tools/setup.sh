@@ -31,6 +31,22 @@ install_packages() {
     fi
 }
 
+# Clinics run pt_BR.UTF-8 (decimal comma in the C library): the test suite runs the instrument
+# road under it, so the workstation generates it when it is missing.
+ensure_locales() {
+    if locale -a 2>/dev/null | grep -qix 'pt_BR\.utf-\?8'; then
+        return
+    fi
+    echo "== generating the pt_BR.UTF-8 locale"
+    if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then
+        as_root sed -i 's/^# *\(pt_BR\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+        grep -q '^pt_BR\.UTF-8 UTF-8' /etc/locale.gen || echo 'pt_BR.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+        as_root locale-gen
+    else
+        as_root localedef -i pt_BR -c -f UTF-8 pt_BR.UTF-8
+    fi
+}
+
 build_all() {
     echo "== configuring and building ($jobs jobs)"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETRA_WERROR=ON
@@ -43,6 +59,7 @@ provision() {
 }
 
 install_packages
+ensure_locales
 build_all
 provision
 

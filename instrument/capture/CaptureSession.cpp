@@ -76,7 +76,7 @@ bool prepareCapture(const TInfosVK& info, int32_t selector, const QString& capti
         return false;
     }
     setup.rightEye = selector != LUMETRA_EYE_LEFT;
-    setup.correctionFactor_mm = info.CorrectionFactor > 0.0 ? info.CorrectionFactor : 0.02;
+    setup.correctionFactor_mm = sim::correctionFactorOr(info.CorrectionFactor);
     const int rings = info.RingCount == 16 ? 16 : 32;
     std::string reason;
     const std::string cone = info.ConeType ? info.ConeType : "";

@@ -12,6 +12,7 @@
 
 #include "ConeGeometry.h"
 #include "GrayImage.h"
+#include "Meridians.h"
 #include "ModelEye.h"
 
 #include <lumetra_module.h>
@@ -29,7 +30,7 @@ struct CaptureSetup
 {
     sim::ModelEye eye;
     sim::ConeGeometry cone;
-    double correctionFactor_mm = 0.02;
+    double correctionFactor_mm = sim::kNominalCorrectionFactor_mm;
     bool rightEye = true;
 };
 

@@ -103,14 +103,6 @@ ColourScale ColourScale::normalised(Quantity quantity, double min, double max, d
     return s;
 }
 
-int ColourScale::bandOf(double value) const
-{
-    const double b = std::floor((value - m_origin) / m_step + 1e-9);
-    if (!(b > 0.0))
-        return 0;
-    return int(std::min(b, double(bandCount() - 1)));
-}
-
 QString ColourScale::unit() const
 {
     return m_quantity == Quantity::Power_D ? QStringLiteral("D") : QString::fromUtf8("\u00b5m");

@@ -13,6 +13,8 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace lumetra::mapdraw {
@@ -46,8 +48,15 @@ public:
     double lower(int band) const { return m_origin + band * m_step; }
     double upper(int band) const { return m_origin + (band + 1) * m_step; }
 
-    /// The band a value falls in, clamped to 0..bandCount()−1.
-    int bandOf(double value) const;
+    /// The band a value falls in, clamped to 0..bandCount()−1. Inline: a map's drawing asks it
+    /// once per pixel.
+    int bandOf(double value) const
+    {
+        const double b = std::floor((value - m_origin) / m_step + 1e-9);
+        if (!(b > 0.0))
+            return 0;
+        return int(std::min(b, double(bandCount() - 1)));
+    }
     QColor colour(int band) const { return m_colours[std::size_t(band)]; }
     QColor colourFor(double value) const { return colour(bandOf(value)); }
 

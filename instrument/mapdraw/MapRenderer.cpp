@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace lumetra::mapdraw {
 
@@ -43,6 +45,57 @@ bool canDrawText()
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+namespace {
+
+// The grid cell of every pixel inside a panel's disc, found once per panel size and frame: the
+// per-pixel hypot, atan2 and fmod were most of a map's drawing time, and a panel is redrawn
+// with the same frame on every change of scale, type or overlay.
+struct PixelCells
+{
+    QSize size;
+    QPointF centre;
+    double pixelsPerUnit = 0.0, radius = 0.0;
+    std::vector<int32_t> pixel; ///< y * width + x
+    std::vector<PolarGrid::Cell> cell;
+};
+
+std::shared_ptr<const PixelCells> pixelCells(const QSize& size, const MapFrame& frame)
+{
+    static std::mutex lock;
+    static std::vector<std::shared_ptr<const PixelCells>> cache; // a few panel sizes at most
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        for (const auto& c : cache)
+            if (c->size == size && c->centre == frame.centre_px && c->pixelsPerUnit == frame.pixelsPerUnit &&
+                c->radius == frame.radius_units)
+                return c;
+    }
+    auto table = std::make_shared<PixelCells>();
+    table->size = size;
+    table->centre = frame.centre_px;
+    table->pixelsPerUnit = frame.pixelsPerUnit;
+    table->radius = frame.radius_units;
+    const double r2max = frame.radius_units * frame.radius_units;
+    for (int y = 0; y < size.height(); ++y) {
+        const double yu = (frame.centre_px.y() - (y + 0.5)) / frame.pixelsPerUnit;
+        for (int x = 0; x < size.width(); ++x) {
+            const double xu = (x + 0.5 - frame.centre_px.x()) / frame.pixelsPerUnit;
+            PolarGrid::Cell c;
+            if (xu * xu + yu * yu > r2max || !PolarGrid::cellAt(xu, yu, c))
+                continue;
+            table->pixel.push_back(y * size.width() + x);
+            table->cell.push_back(c);
+        }
+    }
+    const std::lock_guard<std::mutex> guard(lock);
+    if (cache.size() >= 8)
+        cache.erase(cache.begin());
+    cache.push_back(table);
+    return table;
+}
+
+} // namespace
+
 QImage renderColourMap(const PolarGrid& grid, const ColourScale& scale, const QSize& size,
                        const MapFrame& frame, const QColor& background)
 {
@@ -52,17 +105,15 @@ QImage renderColourMap(const PolarGrid& grid, const ColourScale& scale, const QS
     std::vector<QRgb> colours(std::size_t(scale.bandCount()));
     for (int b = 0; b < scale.bandCount(); ++b)
         colours[std::size_t(b)] = scale.colour(b).rgb();
-    const double r2max = frame.radius_units * frame.radius_units;
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const double yu = (frame.centre_px.y() - (y + 0.5)) / frame.pixelsPerUnit;
-        for (int x = 0; x < size.width(); ++x) {
-            const double xu = (x + 0.5 - frame.centre_px.x()) / frame.pixelsPerUnit;
-            if (xu * xu + yu * yu > r2max)
-                continue;
-            double v;
-            if (grid.sampleAt(xu, yu, v))
-                line[x] = colours[std::size_t(scale.bandOf(v))];
+    const std::shared_ptr<const PixelCells> table = pixelCells(size, frame);
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    const int width = size.width();
+    for (std::size_t p = 0; p < table->cell.size(); ++p) {
+        double v;
+        if (grid.sampleCell(table->cell[p], v)) {
+            const int at = table->pixel[p];
+            bits[qsizetype(at / width) * stride + at % width] = colours[std::size_t(scale.bandOf(v))];
         }
     }
     return image;

@@ -65,52 +65,39 @@ void PolarGrid::clear(int meridian, int sample)
     m_valid[index(meridian, sample)] = 0;
 }
 
-bool PolarGrid::sample(double meridian, double sample_units, double& out) const
+bool PolarGrid::cellOf(double meridian, double sample_units, Cell& c)
 {
     if (!(sample_units >= 0.0) || sample_units > double(kOuterSample) + 0.5)
         return false;
     const double mFloor = std::floor(meridian);
-    const double tm = meridian - mFloor;
-    int m0 = int(mFloor) % kMeridians;
-    if (m0 < 0)
-        m0 += kMeridians;
-    const int m1 = (m0 + 1) % kMeridians;
-    const int k0 = std::min(int(sample_units), kOuterSample);
-    const int k1 = std::min(k0 + 1, kOuterSample);
-    const double tk = std::min(sample_units - k0, 1.0);
-
-    // Around the circle a missing meridian is bridged by its neighbour (a meridian the ring
-    // detection lost must not leave a spoke); along the radius the map ends within half a
-    // sample of the last value, so the drawn edge stays where the data end.
-    auto across = [&](int k, double& v) {
-        const bool a = valid(m0, k), b = valid(m1, k);
-        if (a && b)
-            v = (1.0 - tm) * value(m0, k) + tm * value(m1, k);
-        else if (a)
-            v = value(m0, k);
-        else if (b)
-            v = value(m1, k);
-        return a || b;
-    };
-    double v0 = 0.0, v1 = 0.0;
-    const bool has0 = across(k0, v0);
-    const bool has1 = tk > 0.0 && across(k1, v1);
-    if (has0 && has1)
-        out = (1.0 - tk) * v0 + tk * v1;
-    else if (has0 && tk <= 0.5)
-        out = v0;
-    else if (has1 && tk >= 0.5)
-        out = v1;
-    else
-        return false;
+    c.tm = meridian - mFloor;
+    c.m0 = int(mFloor) % kMeridians;
+    if (c.m0 < 0)
+        c.m0 += kMeridians;
+    c.m1 = (c.m0 + 1) % kMeridians;
+    c.k0 = std::min(int(sample_units), kOuterSample);
+    c.k1 = std::min(c.k0 + 1, kOuterSample);
+    c.tk = std::min(sample_units - c.k0, 1.0);
     return true;
+}
+
+bool PolarGrid::cellAt(double x_units, double y_units, Cell& cell)
+{
+    const double r = std::hypot(x_units, y_units);
+    const double angle = std::atan2(y_units, x_units) * (180.0 / M_PI);
+    return cellOf(meridianAt(angle), r, cell);
+}
+
+bool PolarGrid::sample(double meridian, double sample_units, double& out) const
+{
+    Cell c;
+    return cellOf(meridian, sample_units, c) && sampleCell(c, out);
 }
 
 bool PolarGrid::sampleAt(double x_units, double y_units, double& out) const
 {
-    const double r = std::hypot(x_units, y_units);
-    const double angle = std::atan2(y_units, x_units) * (180.0 / M_PI);
-    return sample(meridianAt(angle), r, out);
+    Cell c;
+    return cellAt(x_units, y_units, c) && sampleCell(c, out);
 }
 
 ValueRange PolarGrid::range(int maxSample) const

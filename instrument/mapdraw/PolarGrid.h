@@ -65,6 +65,20 @@ public:
     /// y upwards.
     bool sampleAt(double x_units, double y_units, double& out) const;
 
+    /// Where a continuous position falls in the grid: the two meridians and samples around it
+    /// and the weights between them. It depends on the position only, so a drawing of fixed
+    /// size finds its cells once and samples any grid through them.
+    struct Cell
+    {
+        int m0 = 0, m1 = 0, k0 = 0, k1 = 0;
+        double tm = 0.0, tk = 0.0;
+    };
+    /// False where no grid reaches (negative or beyond half a sample past the outermost).
+    static bool cellOf(double meridian, double sample_units, Cell& cell);
+    static bool cellAt(double x_units, double y_units, Cell& cell);
+    /// sample() through a cell (inline: a map's drawing asks it once per pixel).
+    bool sampleCell(const Cell& cell, double& out) const;
+
     /// Range of the valid values within \p maxSample (inclusive).
     ValueRange range(int maxSample = kOuterSample) const;
     /// The same without the extremes: the values at the \p trim and 1 − \p trim quantiles, so
@@ -81,5 +95,34 @@ private:
     std::vector<double> m_values;
     std::vector<unsigned char> m_valid;
 };
+
+inline bool PolarGrid::sampleCell(const Cell& c, double& out) const
+{
+    // Around the circle a missing meridian is bridged by its neighbour (a meridian the ring
+    // detection lost must not leave a spoke); along the radius the map ends within half a
+    // sample of the last value, so the drawn edge stays where the data end.
+    auto across = [&](int k, double& v) {
+        const bool a = valid(c.m0, k), b = valid(c.m1, k);
+        if (a && b)
+            v = (1.0 - c.tm) * value(c.m0, k) + c.tm * value(c.m1, k);
+        else if (a)
+            v = value(c.m0, k);
+        else if (b)
+            v = value(c.m1, k);
+        return a || b;
+    };
+    double v0 = 0.0, v1 = 0.0;
+    const bool has0 = across(c.k0, v0);
+    const bool has1 = c.tk > 0.0 && across(c.k1, v1);
+    if (has0 && has1)
+        out = (1.0 - c.tk) * v0 + c.tk * v1;
+    else if (has0 && c.tk <= 0.5)
+        out = v0;
+    else if (has1 && c.tk >= 0.5)
+        out = v1;
+    else
+        return false;
+    return true;
+}
 
 } // namespace lumetra::mapdraw

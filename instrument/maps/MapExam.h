@@ -3,6 +3,7 @@
 /// One exam as a map module receives it, and the map computed from it.
 
 #include "ExamTypes.h"
+#include "InstrumentNominal.h"
 #include "KeratoconusIndices.h"
 #include "MapKinds.h"
 #include "PolarGrid.h"
@@ -28,8 +29,8 @@ struct ExamInput
     TAuxiliares auxiliares{};
     double centroX = 0;
     double centroY = 0;
-    double correctionFactor = 0.02; ///< mm per image unit
-    double z0 = 60.0;               ///< working distance, mm
+    double correctionFactor = kNominalCorrectionFactor_mm; ///< mm per image unit
+    double z0 = kNominalWorkingDistance_mm; ///< working distance, mm
     QString coneType = QStringLiteral("4");
     int ringCount = 32;
 

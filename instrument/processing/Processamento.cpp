@@ -3,13 +3,13 @@
 #include "ProcessingCore.h"
 
 #include "ModelEye.h"
+#include "CNumbers.h"
 #include "ModuleInfo.h"
 #include "TextCodec.h"
 
 #include <lumetra_module.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 using namespace lumetra;
@@ -82,15 +82,11 @@ LUMETRA_EXPORT int32_t ProcessaEsfera(TLumetraWindow, TLumetraStream* image, con
         else
             r = reference * ratio;
     }
-    char line[64];
-    std::snprintf(line, sizeof line, "%.2f", reference);
-    if (!LumetraStreamWriteLine(result, line))
+    if (!LumetraStreamWriteLine(result, sim::formatFixed(reference, 2).c_str()))
         return kBadArguments;
-    for (double r : radii) {
-        std::snprintf(line, sizeof line, "%.6f", r);
-        if (!LumetraStreamWriteLine(result, line))
+    for (double r : radii)
+        if (!LumetraStreamWriteLine(result, sim::formatFixed(r, 6).c_str()))
             return kBadArguments;
-    }
     return kOk;
 }
 LUMETRA_CHECK_ENTRY(ProcessaEsfera, TProcessaEsferaFn);

@@ -1,13 +1,14 @@
 // ProcessamentoOrto.so: ring detection of the four captures of an orthokeratology exam.
 #include "ProcessingCore.h"
 
+#include "CNumbers.h"
 #include "ModuleInfo.h"
 #include "TextCodec.h"
 
 #include <lumetra_module.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 using namespace lumetra;
 using namespace lumetra::processing;
@@ -56,6 +57,48 @@ OrthoSummary summarise(const Measurement& m)
     return s;
 }
 
+// An orthokeratology exam holds the device's ring count on every meridian (its summary file
+// says so, and the orthokeratology maps spline every meridian out to that ring). Rings a
+// meridian lost (a lid, lashes) are taken from the nearest meridians on either side that
+// measured them, weighted by angular distance; rings no meridian measured continue the
+// meridian's last spacing at its last power. Ring positions stay increasing.
+void fillToRingCount(Measurement& m)
+{
+    const int n = std::min(m.ringCount, sim::kColumns - 1);
+    const std::array<int32_t, sim::kMeridians> measured = m.rings.ringLimit;
+    auto& pos = m.rings.position_px;
+    auto& power = m.power_D;
+    for (int j = 1; j <= n; ++j) {
+        for (int i = 0; i < sim::kMeridians; ++i) {
+            if (measured[size_t(i)] >= j)
+                continue;
+            int a = 1, b = 1;
+            while (a < sim::kMeridians && measured[size_t((i - a + sim::kMeridians) % sim::kMeridians)] < j)
+                ++a;
+            while (b < sim::kMeridians && measured[size_t((i + b) % sim::kMeridians)] < j)
+                ++b;
+            const double previous = pos[size_t(i)][size_t(j - 1)];
+            const double spacing =
+                j >= 2 ? previous - pos[size_t(i)][size_t(j - 2)] : std::max(previous, 1.0);
+            double p = 0.0, d = 0.0;
+            if (a < sim::kMeridians) {
+                const size_t ia = size_t((i - a + sim::kMeridians) % sim::kMeridians), ib = size_t((i + b) % sim::kMeridians);
+                const double t = double(a) / double(a + b);
+                p = (1 - t) * pos[ia][size_t(j)] + t * pos[ib][size_t(j)];
+                d = (1 - t) * power[ia][size_t(j)] + t * power[ib][size_t(j)];
+            }
+            if (!(p > previous + 0.25 * spacing)) {
+                p = previous + spacing;
+                d = power[size_t(i)][size_t(j - 1)];
+            }
+            pos[size_t(i)][size_t(j)] = p;
+            power[size_t(i)][size_t(j)] = d;
+        }
+    }
+    for (int32_t& limit : m.rings.ringLimit)
+        limit = n;
+}
+
 bool writeLine(TLumetraStream* stream, const std::string& line)
 {
     return LumetraStreamWriteLine(stream, line.c_str()) == 1;
@@ -63,15 +106,13 @@ bool writeLine(TLumetraStream* stream, const std::string& line)
 
 std::string number(double v)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", v);
-    return text;
+    return sim::formatFixed(v, 4);
 }
 
 } // namespace
 
-/// Writes the m and d lines of the four captures one after the other (360 lines each) and the
-/// 16 summary lines (Sag, Div, Raio, an empty fourth line per capture). Result 1 only when all
+/// Writes the m and d lines of the four captures one after the other (360 lines each, every
+/// meridian out to the device's ring count) and the 16 summary lines (Sag, Div, Raio, an empty fourth line per capture). Result 1 only when all
 /// four captures hold rings; otherwise the result of the first one that does not, and the
 /// streams stay empty.
 LUMETRA_EXPORT int32_t ProcessaImagem(TLumetraWindow, TLumetraStream* const* central, TLumetraStream* fluxoM,
@@ -88,13 +129,18 @@ LUMETRA_EXPORT int32_t ProcessaImagem(TLumetraWindow, TLumetraStream* const* cen
         if (r != kOk)
             return r;
     }
+    std::vector<OrthoSummary> summaries;
+    for (Measurement& m : captures) {
+        summaries.push_back(summarise(m)); // of the measured rings only
+        fillToRingCount(m);
+    }
     for (const Measurement& m : captures)
         for (int i = 0; i < sim::kMeridians; ++i)
             if (!writeLine(fluxoM, matrixLine(m.rings.position_px[size_t(i)], m.ringCount)) ||
                 !writeLine(fluxoD, matrixLine(m.power_D[size_t(i)], m.ringCount)))
                 return kBadArguments;
     for (int k = 0; k < LUMETRA_ORTHO_CAPTURES; ++k) {
-        const OrthoSummary s = summarise(captures[size_t(k)]);
+        const OrthoSummary& s = summaries[size_t(k)];
         if (!writeLine(resumo, number(s.sag_mm)) || !writeLine(resumo, number(s.div_D)) ||
             !writeLine(resumo, number(s.radius_mm)) || !writeLine(resumo, "0"))
             return kBadArguments;

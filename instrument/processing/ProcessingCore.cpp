@@ -17,8 +17,25 @@ std::string modulePath()
     return {};
 }
 
+namespace {
+
+// The host's GUI code may return with the upper halves of the AVX registers in use; the SSE
+// and libm code of the measurement would then pay a state transition on many processors. One
+// vzeroupper on entry (only where the processor has AVX) leaves them clean.
+void cleanVectorState()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        __asm__ volatile("vzeroupper" ::: "memory");
+#endif
+}
+
+} // namespace
+
 int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& calibrationDir, Measurement& out)
 {
+    cleanVectorState();
     if (!image || !image->Size || !image->Read || !image->Seek)
         return kBadArguments;
     const int64_t size = image->Size(image);
@@ -33,7 +50,7 @@ int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& 
         return kNotABitmap;
 
     out.ringCount = info.RingCount == 16 ? 16 : 32;
-    out.correctionFactor_mm = info.CorrectionFactor > 0.0 ? info.CorrectionFactor : 0.02;
+    out.correctionFactor_mm = sim::correctionFactorOr(info.CorrectionFactor);
     const std::string coneType = info.ConeType ? info.ConeType : "";
     if (!sim::loadConeGeometry(sim::findConeLibrary(modulePath()), coneType, info.Z0, out.ringCount, out.cone))
         return kNoCone;
@@ -41,6 +58,7 @@ int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& 
     sim::DetectorOptions options;
     options.maxRings = std::min(out.ringCount, out.cone.ringCount());
     options.firstRingRatio = sim::firstRingRatio(out.cone);
+    options.outerRingRatio = sim::outerRingRatio(out.cone, options.maxRings);
     switch (sim::detectRings(frame, options, out.rings)) {
     case sim::DetectStatus::Ok:
         break;

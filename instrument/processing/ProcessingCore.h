@@ -29,7 +29,7 @@ struct Measurement
     sim::RingData rings;
     sim::Matrix power_D{};
     sim::ConeGeometry cone;
-    double correctionFactor_mm = 0.02;
+    double correctionFactor_mm = sim::kNominalCorrectionFactor_mm;
     int ringCount = 32;
 };
 

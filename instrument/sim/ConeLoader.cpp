@@ -16,7 +16,7 @@ bool loadConeGeometry(const std::string& libraryPath, const std::string& coneTyp
             *error = library.errorText().toStdString();
         return false;
     }
-    const ConeData data = library.load(QString::fromStdString(coneType), z0_mm);
+    const ConeData data = library.load(QString::fromStdString(coneType), z0_mm, maxRings);
     const int n = std::min(data.count(), maxRings);
     if (n < 3) {
         if (error)

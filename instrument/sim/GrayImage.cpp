@@ -37,6 +37,13 @@ float GrayImage::sampleCubic(double x, double y) const
     weights(fx, wx);
     weights(fy, wy);
     double acc = 0.0;
+    if (x0 >= 1 && y0 >= 1 && x0 + 2 < width && y0 + 2 < height) {
+        // All 16 taps inside: no clamping (the ring detector samples millions of these).
+        const float* row = &pixels[size_t(y0 - 1) * size_t(width) + size_t(x0 - 1)];
+        for (int j = 0; j < 4; ++j, row += width)
+            acc += wy[j] * (wx[0] * row[0] + wx[1] * row[1] + wx[2] * row[2] + wx[3] * row[3]);
+        return float(acc);
+    }
     for (int j = 0; j < 4; ++j) {
         const int yy = std::clamp(y0 - 1 + j, 0, height - 1);
         const float* row = &pixels[size_t(yy) * size_t(width)];

@@ -11,6 +11,8 @@
 /// (319.5, 239.5) (between the four middle pixels); a corneal point at (x, y) mm lies at
 /// (319.5 + x / F, 239.5 - y / F) with F the correction factor in mm per pixel (telecentric).
 
+#include "InstrumentNominal.h"
+
 #include <cmath>
 
 namespace lumetra::sim {
@@ -21,6 +23,11 @@ constexpr int kImageWidth = 640;
 constexpr int kImageHeight = 480;
 constexpr double kAxisX_px = 319.5;
 constexpr double kAxisY_px = 239.5;
+
+/// The instrument's nominal scale and working distance (InstrumentNominal.h), in this namespace.
+using lumetra::correctionFactorOr;
+using lumetra::kNominalCorrectionFactor_mm;
+using lumetra::kNominalWorkingDistance_mm;
 
 inline double meridianAngle_deg(int meridian)
 {

@@ -1,6 +1,7 @@
 #include "ModelEye.h"
 
 #include <cmath>
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -117,17 +118,32 @@ TrueKeratometry trueKeratometry(const ModelEye& eye, double zone_mm, double pixe
     return t;
 }
 
-bool parseNumber(const std::string& text, double& value)
+TrueKeratometry surfaceKeratometry(const ModelEye& eye, double cx_mm, double cy_mm, double zone_mm, double step_mm)
 {
-    std::string t;
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            t += c == ',' ? '.' : c;
-    if (t.empty())
-        return false;
-    char* end = nullptr;
-    value = std::strtod(t.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(value);
+    const int last = int(std::nearbyint(zone_mm / step_mm));
+    std::array<double, 360> mean{};
+    for (int a = 0; a < 360; ++a) {
+        const double t = a * 3.14159265358979323846 / 180.0, c = std::cos(t), s = std::sin(t);
+        double sum = 0;
+        for (int k = 0; k <= last; ++k) {
+            const double h = std::max(k, 1) * step_mm;
+            double sx = 0, sy = 0;
+            eye.gradient(cx_mm + h * c, cy_mm + h * s, sx, sy);
+            const double radial = sx * c + sy * s;
+            sum += 337.5 * radial / std::sqrt(1 + sx * sx + sy * sy) / h;
+        }
+        mean[size_t(a)] = sum / (last + 1);
+    }
+    TrueKeratometry k;
+    int best = 0;
+    for (int a = 0; a < 180; ++a)
+        if (mean[size_t(a)] + mean[size_t(a + 180)] > mean[size_t(best)] + mean[size_t(best + 180)])
+            best = a;
+    const int flat = (best + 90) % 180;
+    k.k1_D = 0.5 * (mean[size_t(best)] + mean[size_t(best + 180)]);
+    k.k2_D = 0.5 * (mean[size_t(flat)] + mean[size_t(flat + 180)]);
+    k.steepAxis_deg = best;
+    return k;
 }
 
 namespace {

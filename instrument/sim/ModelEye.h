@@ -8,6 +8,8 @@
 /// right, the same rule for both eyes. Sag S(x, y) is the depth of the surface behind the plane
 /// of the apex (positive into the eye).
 
+#include "CNumbers.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -66,6 +68,13 @@ struct TrueKeratometry
 };
 TrueKeratometry trueKeratometry(const ModelEye& eye, double zone_mm, double pixelSize_mm);
 
+/// The simulated keratometry of the whole surface (a keratoconus included) about the point
+/// (cx, cy) mm, as a perfect instrument measuring from there with the report's rule would give
+/// it: per direction the mean axial power 337.5 sin(normal angle) / h over 0..zone_mm in steps
+/// of step_mm, averaged with the opposite direction; the steepest pair and its perpendicular.
+TrueKeratometry surfaceKeratometry(const ModelEye& eye, double cx_mm, double cy_mm, double zone_mm = 1.5,
+                                   double step_mm = 0.02);
+
 /// Reads one eye from a model-eye file, given a lookup of "section", "key" -> text (empty
 /// optional when the key is absent). Numbers take "." or "," as decimal separator. Keys of the
 /// section [INSTRUMENTO] (RUIDO, DESFOCO, DESVIO_Z0) apply to every eye and may be overridden
@@ -74,8 +83,5 @@ using IniLookup = std::function<std::optional<std::string>(const std::string& se
 bool readModelEye(const IniLookup& lookup, const std::string& section, ModelEye& eye, std::string* error);
 /// Applies only the [INSTRUMENTO] keys (used for the calibration spheres).
 bool readInstrumentKeys(const IniLookup& lookup, ModelEye& eye, std::string* error);
-
-/// "7,73", "7.73" or " 7.73 " -> 7.73; false for anything else.
-bool parseNumber(const std::string& text, double& value);
 
 } // namespace lumetra::sim

@@ -1,6 +1,7 @@
 #include "PipelineRunner.h"
 
 #include "ConeLibrary.h"
+#include "Meridians.h"
 #include "MessageService.h"
 #include "ModelEyeFile.h"
 #include "ModuleStream.h"
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace lumetra::sim {
 
@@ -36,8 +38,8 @@ PipelineRunner::PipelineRunner(const QString& stageDir, const QString& workDir) 
     d->calibrationDir = toWin1252(calibrationDir());
     m_info.ModelType = LUMETRA_MODEL_VK1200PX;
     m_info.ConeType = d->coneType.constData();
-    m_info.CorrectionFactor = 0.02;
-    m_info.Z0 = 60.0;
+    m_info.CorrectionFactor = kNominalCorrectionFactor_mm;
+    m_info.Z0 = kNominalWorkingDistance_mm;
     m_info.RingCount = 32;
     m_info.AutoCapture = 0;
     m_paths.CalibrationDir = d->calibrationDir.constData();
@@ -104,12 +106,16 @@ QByteArray PipelineRunner::processSphere(const QByteArray& central, const QStrin
     return result.bytes();
 }
 
-TDadosCeratometria PipelineRunner::keratometry(const ProcessedExam& exam, double zone_mm)
+namespace {
+
+// Writes the exam files, loads them back and hands the loaded exam's map computation to use.
+template <typename Use>
+auto throughExamFiles(const QString& examsDir, int code, const TInfosVK& info, const ConeLibrary& cone,
+                      const ProcessedExam& exam, Use use) -> decltype(use(std::declval<TBFuncoesMapas&>()))
 {
     ExamFileContext ctx;
-    ctx.examsDir = d->work + QStringLiteral("/Exames");
-    ctx.ringCount = m_info.RingCount;
-    const int code = ++m_examCode;
+    ctx.examsDir = examsDir;
+    ctx.ringCount = info.RingCount;
     GravaArquivoD(ctx, 1, code, exam.d);
     GravaArquivoM(ctx, 1, code, exam.m);
     GravaArquivoA(ctx, 1, code, exam.aneis, exam.centroX, exam.centroY, exam.aux);
@@ -118,12 +124,31 @@ TDadosCeratometria PipelineRunner::keratometry(const ProcessedExam& exam, double
     TBMapOperation loaded;
     if (!loaded.CarregaExame(examFilePrefix(ctx.examsDir, 1, code)))
         return {};
-    const double f = m_info.CorrectionFactor, z0 = m_info.Z0;
-    const int n = m_info.RingCount;
+    const double f = info.CorrectionFactor, z0 = info.Z0;
+    const int n = info.RingCount;
     TBFuncoesMapas maps(loaded.refMatrizD(), loaded.refMatrizM(), loaded.refAneisPorMeridiano(), f, z0,
-                        QString::fromLatin1(m_info.ConeType), n, &d->cone);
-    maps.DefineTipoMapa(0);
-    return maps.Ceratometria(zone_mm);
+                        QString::fromLatin1(info.ConeType), n, &cone);
+    return use(maps);
+}
+
+} // namespace
+
+TDadosCeratometria PipelineRunner::keratometry(const ProcessedExam& exam, double zone_mm)
+{
+    return throughExamFiles(d->work + QStringLiteral("/Exames"), ++m_examCode, m_info, d->cone, exam,
+                            [zone_mm](TBFuncoesMapas& maps) {
+                                maps.DefineTipoMapa(0);
+                                return maps.Ceratometria(zone_mm);
+                            });
+}
+
+TGradePotencia PipelineRunner::powerGrid(const ProcessedExam& exam, int mapType)
+{
+    return throughExamFiles(d->work + QStringLiteral("/Exames"), ++m_examCode, m_info, d->cone, exam,
+                            [mapType](TBFuncoesMapas& maps) {
+                                maps.DefineTipoMapa(mapType);
+                                return maps.gradePotencia();
+                            });
 }
 
 bool PipelineRunner::calibrate(QString* error)

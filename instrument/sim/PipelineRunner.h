@@ -59,6 +59,8 @@ public:
 
     /// Writes the exam files, loads them back and computes the axial keratometry of the zone.
     TDadosCeratometria keratometry(const ProcessedExam& exam, double zone_mm = 1.5);
+    /// The same road to the power grid of a map type (0 axial, 1 tangential, ...).
+    TGradePotencia powerGrid(const ProcessedExam& exam, int mapType);
 
     /// The calibration of the four reference spheres (kCalibrationSphereRadii_mm): captures and
     /// measures each, writes 1.txt .. 4.txt and fits and checks Coef.txt with the calibration

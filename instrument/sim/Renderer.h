@@ -8,6 +8,7 @@
 
 #include "ConeGeometry.h"
 #include "GrayImage.h"
+#include "Meridians.h"
 #include "ModelEye.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace lumetra::sim {
 
 struct RenderOptions
 {
-    double correctionFactor_mm = 0.02; ///< mm per pixel at the cornea
+    double correctionFactor_mm = kNominalCorrectionFactor_mm; ///< mm per pixel at the cornea
     uint32_t noiseSeed = 1;            ///< new value = new noise of the same eye
     int supersampling = 3;             ///< samples per pixel side
 };

@@ -37,7 +37,7 @@ struct Blob
     int span() const { return std::max(maxX - minX, maxY - minY) + 1; }
 };
 
-bool coarseCentre(const GrayImage& image, Point& centre)
+bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 {
     const int w = image.width, h = image.height;
     GrayImage smooth = image;
@@ -123,41 +123,91 @@ bool coarseCentre(const GrayImage& image, Point& centre)
     if (!best || bestNest < 3)
         return false;
     centre = {best->cx(), best->cy()};
+    innerRadius_px = 0.5 * best->span();
     return true;
 }
 
 // ---- profiles ------------------------------------------------------------------------------
 
 // Grey levels along meridian i from the centre, averaged over a short arc (same radius) so the
-// averaging cannot move an edge.
-std::vector<double> profile(const GrayImage& image, Point c, int meridian, double maxRadius_px)
+// averaging cannot move an edge. Five samples over +-1 px of arc (at most +-1 degree): noise
+// and the interpolation's dependence on the sub-pixel phase both average out.
+//
+// The arc offsets depend on the radius only, so their sines and cosines are tabled once per
+// radius step and turned onto each meridian by the angle-sum rule; the meridian's own
+// direction comes from Meridians.h. DetectorOptions::referenceSampling takes every sample with its own sin and cos,
+// as this was first written, for the benchmark's side-by-side runs.
+class ProfileSampler
 {
-    double dx, dy;
-    meridianDirection(meridian, dx, dy);
-    const double a0 = std::atan2(-dy, dx);
-    std::vector<double> p;
-    p.reserve(1400);
-    for (int k = 0;; ++k) {
-        const double rho = k * kStep_px;
-        const double x = c.x + rho * dx, y = c.y + rho * dy;
-        if (rho > maxRadius_px || x < 1.0 || y < 1.0 || x > image.width - 2.0 || y > image.height - 2.0)
-            break;
-        if (rho < 2.0) {
-            p.push_back(image.sampleCubic(x, y));
-            continue;
+public:
+    explicit ProfileSampler(const GrayImage& image, bool reference) : m_image(image), m_reference(reference) {}
+
+    std::vector<double> profile(Point c, int meridian, double maxRadius_px) const
+    {
+        double dx, dy;
+        meridianDirection(meridian, dx, dy);
+        const double cosA = dx, sinA = -dy;
+        const double a0 = std::atan2(-dy, dx);
+        std::vector<double> p;
+        p.reserve(1400);
+        for (int k = 0;; ++k) {
+            const double rho = k * kStep_px;
+            const double x = c.x + rho * dx, y = c.y + rho * dy;
+            if (rho > maxRadius_px || x < 1.0 || y < 1.0 || x > m_image.width - 2.0 || y > m_image.height - 2.0)
+                break;
+            if (rho < 2.0) {
+                p.push_back(cubic(x, y));
+                continue;
+            }
+            double acc = 0.0;
+            if (m_reference) {
+                const double da = std::min(0.5 / rho, 0.5 * kPi / 180.0);
+                for (int s = -2; s <= 2; ++s) {
+                    const double a = a0 + s * da;
+                    acc += m_image.sampleCubic(c.x + rho * std::cos(a), c.y - rho * std::sin(a));
+                }
+            } else {
+                const Offsets& o = offsets(k);
+                for (int s = 0; s < 5; ++s) {
+                    const double ca = cosA * o.cos[s] - sinA * o.sin[s];
+                    const double sa = sinA * o.cos[s] + cosA * o.sin[s];
+                    acc += cubic(c.x + rho * ca, c.y - rho * sa);
+                }
+            }
+            p.push_back(acc / 5.0);
         }
-        // Five samples over +-1 px of arc (at most +-1 degree): noise and the interpolation's
-        // dependence on the sub-pixel phase both average out.
-        const double da = std::min(0.5 / rho, 0.5 * kPi / 180.0);
-        double acc = 0.0;
-        for (int s = -2; s <= 2; ++s) {
-            const double a = a0 + s * da;
-            acc += image.sampleCubic(c.x + rho * std::cos(a), c.y - rho * std::sin(a));
-        }
-        p.push_back(acc / 5.0);
+        return p;
     }
-    return p;
-}
+
+private:
+    struct Offsets
+    {
+        double cos[5], sin[5];
+    };
+
+    // Arc offsets -2 da .. 2 da of radius step k, da = min(0.5 / rho, 0.5 degree).
+    static const Offsets& offsets(int k)
+    {
+        static const std::vector<Offsets> table = [] {
+            std::vector<Offsets> t(4096);
+            for (size_t i = 0; i < t.size(); ++i) {
+                const double rho = double(i) * kStep_px;
+                const double da = rho > 0.0 ? std::min(0.5 / rho, 0.5 * kPi / 180.0) : 0.0;
+                for (int s = -2; s <= 2; ++s) {
+                    t[i].cos[s + 2] = std::cos(s * da);
+                    t[i].sin[s + 2] = std::sin(s * da);
+                }
+            }
+            return t;
+        }();
+        return table[std::min(size_t(k), table.size() - 1)];
+    }
+
+    double cubic(double x, double y) const { return m_image.sampleCubic(x, y); }
+
+    const GrayImage& m_image;
+    bool m_reference;
+};
 
 void smoothProfile(std::vector<double>& p, double sigma_samples)
 {
@@ -168,11 +218,19 @@ void smoothProfile(std::vector<double>& p, double sigma_samples)
         sum += k[size_t(i + r)] = std::exp(-0.5 * i * i / (sigma_samples * sigma_samples));
     std::vector<double> out(p.size());
     const int n = int(p.size());
+    for (double& w : k)
+        w /= sum;
     for (int i = 0; i < n; ++i) {
         double acc = 0.0;
-        for (int j = -r; j <= r; ++j)
-            acc += k[size_t(j + r)] * p[size_t(std::clamp(i + j, 0, n - 1))];
-        out[size_t(i)] = acc / sum;
+        if (i >= r && i + r < n) {
+            const double* q = &p[size_t(i - r)];
+            for (int j = 0; j <= 2 * r; ++j)
+                acc += k[size_t(j)] * q[j];
+        } else {
+            for (int j = -r; j <= r; ++j)
+                acc += k[size_t(j + r)] * p[size_t(std::clamp(i + j, 0, n - 1))];
+        }
+        out[size_t(i)] = acc;
     }
     p.swap(out);
 }
@@ -217,19 +275,23 @@ std::vector<Peak> bands(const std::vector<double>& q)
     std::vector<Peak> out;
     for (size_t e = 1; e + 1 < ext.size(); e += 2) {
         const int lo = ext[e - 1], top = ext[e], hi = ext[e + 1];
-        // Both edges at half the step to the higher valley: inside the pattern both valleys are
-        // raised alike by the neighbours' blur; the first ring, which has the dark centre on
-        // one side, is measured as if it had a neighbour there too.
+        // Each edge at half the step to its own valley: over the pupil margin the valley on one
+        // side is darker than on the other, and a common level would pull the ring towards the
+        // lighter side. The first and the last band have the dark centre or the dark beyond
+        // the pattern on one side instead of a neighbour's blur: both their edges take half
+        // the step to the higher valley, as if a neighbour were there too.
+        const bool outermost = e == 1 || e + 2 >= ext.size();
         const double floor = std::max(q[size_t(lo)], q[size_t(hi)]);
-        const double level = 0.5 * (q[size_t(top)] + floor);
+        const double riseLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(lo)]));
+        const double fallLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(hi)]));
         int k = top;
-        while (k > lo && q[size_t(k)] >= level)
+        while (k > lo && q[size_t(k)] >= riseLevel)
             --k;
-        const double rise = k + (level - q[size_t(k)]) / (q[size_t(k + 1)] - q[size_t(k)]);
+        const double rise = k + (riseLevel - q[size_t(k)]) / (q[size_t(k + 1)] - q[size_t(k)]);
         k = top;
-        while (k < hi && q[size_t(k)] >= level)
+        while (k < hi && q[size_t(k)] >= fallLevel)
             ++k;
-        const double fall = k - 1 + (q[size_t(k - 1)] - level) / (q[size_t(k - 1)] - q[size_t(k)]);
+        const double fall = k - 1 + (q[size_t(k - 1)] - fallLevel) / (q[size_t(k - 1)] - q[size_t(k)]);
         const double valley = 0.5 * (q[size_t(lo)] + q[size_t(hi)]);
         out.push_back({0.5 * (rise + fall) * kStep_px, (fall - rise) * kStep_px, q[size_t(top)] - valley, valley,
                        rise * kStep_px, fall * kStep_px, q[size_t(hi)], hi * kStep_px});
@@ -238,14 +300,25 @@ std::vector<Peak> bands(const std::vector<double>& q)
 }
 
 // Ring bands of one meridian, cut at the first band that does not continue the sequence.
-std::vector<Peak> meridianRings(const GrayImage& image, Point c, int meridian, int maxRings)
+std::vector<Peak> meridianRings(const ProfileSampler& sampler, Point c, int meridian, int maxRings, double firstRatio,
+                                double profileRadius_px)
 {
-    // The centre's refinement needs the first ring only, which lies well inside 150 px.
-    std::vector<double> p = profile(image, c, meridian, maxRings == 1 ? 150.0 : 1e9);
+    std::vector<double> p = sampler.profile(c, meridian, profileRadius_px);
     smoothProfile(p, 3.0);
     const std::vector<Peak> all = bands(p);
+    // Camera noise can raise a band in the dark centre, before ring 1. Ring 1 is the first band
+    // whose ratio to the next one is the cone's; a meridian where none of the first bands fits
+    // keeps its first band (and a lost ring 1 is refused over the whole image below).
+    size_t start = 0;
+    if (firstRatio > 0.0)
+        for (size_t s = 0; s < 3 && s + 1 < all.size(); ++s)
+            if (all[s].centre_px > 0.0 && std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
+                start = s;
+                break;
+            }
     std::vector<Peak> rings;
-    for (const Peak& b : all) {
+    for (size_t e = start; e < all.size(); ++e) {
+        const Peak& b = all[e];
         if (int(rings.size()) >= maxRings)
             break;
         const size_t j = rings.size();
@@ -420,13 +493,85 @@ void pullOutwards(RingData& data)
     }
 }
 
+// Ring j as the whole nest sees it: the meridians' positions of ring j against a low-order
+// closed curve fitted over all of them (decentration and toricity are its first two
+// harmonics, a keratoconus bends it over the next two), refitted without the points far off
+// it. A sector where noise, a lash or a
+// reflection took the place of the ring (whole sectors near the centre, where one blob spans
+// many degrees) lies off the curve even when each meridian agrees with its neighbours.
+// Returns, per meridian, whether its ring j is off the nest (false where it has no ring j).
+std::vector<bool> offTheNest(const std::vector<std::vector<Peak>>& rings, size_t j, double tolerance_px)
+{
+    constexpr int kTerms = 9;
+    std::vector<bool> off(size_t(kMeridians), false);
+    std::vector<bool> use(size_t(kMeridians), false);
+    for (int i = 0; i < kMeridians; ++i)
+        use[size_t(i)] = rings[size_t(i)].size() > j;
+    std::array<double, kTerms> coef{};
+    auto basis = [](int i, std::array<double, kTerms>& b) {
+        const double t = i * kPi / 180.0;
+        b = {1.0, std::cos(t), std::sin(t), std::cos(2 * t), std::sin(2 * t), std::cos(3 * t), std::sin(3 * t),
+             std::cos(4 * t), std::sin(4 * t)};
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<double> a(size_t(kTerms * kTerms), 0.0), rhs(size_t(kTerms), 0.0);
+        int used = 0;
+        std::array<double, kTerms> b{};
+        for (int i = 0; i < kMeridians; ++i) {
+            if (!use[size_t(i)])
+                continue;
+            basis(i, b);
+            const double r = rings[size_t(i)][j].centre_px;
+            for (int p = 0; p < kTerms; ++p) {
+                rhs[size_t(p)] += b[size_t(p)] * r;
+                for (int q = 0; q < kTerms; ++q)
+                    a[size_t(p * kTerms + q)] += b[size_t(p)] * b[size_t(q)];
+            }
+            ++used;
+        }
+        if (used < kMeridians / 2 || !solve(a, rhs, kTerms))
+            return off;
+        std::copy(rhs.begin(), rhs.end(), coef.begin());
+        // Each pass keeps the points within a shrinking band: the first fit is pulled by the
+        // wrong sector, the last one is not.
+        const double band = tolerance_px * (pass == 0 ? 3.0 : pass == 1 ? 1.5 : 1.0);
+        for (int i = 0; i < kMeridians; ++i) {
+            if (rings[size_t(i)].size() <= j)
+                continue;
+            basis(i, b);
+            double fit = 0.0;
+            for (int p = 0; p < kTerms; ++p)
+                fit += coef[size_t(p)] * b[size_t(p)];
+            const double residue = std::fabs(rings[size_t(i)][j].centre_px - fit);
+            use[size_t(i)] = residue < band;
+            off[size_t(i)] = residue >= tolerance_px;
+        }
+    }
+    return off;
+}
+
+} // namespace
+
+namespace {
+
+// Where ring r images, up to a common scale: half the source's angle seen from the apex (sag
+// neglected), since each ring images at about R sin(theta).
+double ringHeight(const ConeGeometry& cone, int r)
+{
+    return std::sin(0.5 * std::atan2(cone.radial_mm(r), cone.axial_mm(r)));
+}
+
 } // namespace
 
 double firstRingRatio(const ConeGeometry& cone)
 {
-    // Half the source's angle seen from the apex (sag neglected).
-    auto height = [&](int r) { return std::sin(0.5 * std::atan2(cone.radial_mm(r), cone.axial_mm(r))); };
-    return cone.ringCount() >= 2 ? height(1) / height(2) : 0.0;
+    return cone.ringCount() >= 2 ? ringHeight(cone, 1) / ringHeight(cone, 2) : 0.0;
+}
+
+double outerRingRatio(const ConeGeometry& cone, int rings)
+{
+    const int n = std::min(rings, cone.ringCount());
+    return n >= 2 ? ringHeight(cone, n) / ringHeight(cone, 1) : 0.0;
 }
 
 std::string statusText(DetectStatus status)
@@ -450,34 +595,45 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
     if (image.width != kImageWidth || image.height != kImageHeight)
         return DetectStatus::WrongSize;
     Point c;
-    if (!coarseCentre(image, c))
+    double innerRadius = 0.0;
+    if (!coarseCentre(image, c, innerRadius))
         return DetectStatus::NoRings;
+    const ProfileSampler sampler(image, options.referenceSampling);
+    // The refinement looks at the first bands only (ring 1, and the next ones for its ratio):
+    // five times the innermost ring's radius holds them, where 150 px sampled ten rings more.
+    // The reference sampling keeps the 150 px.
+    const double refineRadius = options.referenceSampling ? 150.0 : std::clamp(5.0 * innerRadius, 60.0, 150.0);
     const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
 
     // Refine: the centre of the first ring, fitted on all meridians, three times since the
     // profiles depend on the centre.
+    double ring1Radius = 0.0;
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<Point> pts;
         for (int i = 0; i < kMeridians; i += 2) {
-            const std::vector<Peak> r = meridianRings(image, c, i, 1);
+            const std::vector<Peak> r = meridianRings(sampler, c, i, 1, options.firstRingRatio, refineRadius);
             if (r.empty())
                 continue;
             double dx, dy;
             meridianDirection(i, dx, dy);
             pts.push_back({c.x + r[0].centre_px * dx, c.y + r[0].centre_px * dy});
         }
-        double radius;
         Point fitted;
-        if (pts.size() < 90 || !fitCircle(pts, fitted, radius))
+        if (pts.size() < 90 || !fitCircle(pts, fitted, ring1Radius))
             return DetectStatus::NoRings;
         if (std::hypot(fitted.x - c.x, fitted.y - c.y) > 50.0)
             return DetectStatus::NoRings;
         c = fitted;
     }
 
+    // The profiles need to reach just past the last ring the cone can show: its expected place
+    // from ring 1's with a quarter to spare (a toric's or a keratoconus's rings stray far less).
+    const double profileRadius = options.outerRingRatio > 0.0 && !options.referenceSampling
+                                     ? ring1Radius * options.outerRingRatio * 1.25 + 8.0
+                                     : 1e9;
     std::vector<std::vector<Peak>> rings(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
-        rings[size_t(i)] = meridianRings(image, c, i, maxRings);
+        rings[size_t(i)] = meridianRings(sampler, c, i, maxRings, options.firstRingRatio, profileRadius);
 
     // The first band must be ring 1: were it lost in the blur, ring 2 would stand first and
     // the ratio of the first two positions would be about 10 % above the cone's (a cornea's
@@ -492,6 +648,27 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
         std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
         if (ratios[ratios.size() / 2] > 1.05 * options.firstRingRatio)
             return DetectStatus::TooFewRings;
+    }
+
+    // Rings 1 and 2 against the whole nest: a meridian whose first rings lie off it by more
+    // than 0.6 of a ring spacing has lost them, and everything it found beyond with them. (A
+    // keratoconus near the centre bends ring 1 by less; a band raised by noise in the dark
+    // centre, taken for ring 1, lies a whole spacing or more inside.)
+    {
+        std::vector<double> spacing;
+        for (const std::vector<Peak>& r : rings)
+            if (r.size() >= 2)
+                spacing.push_back(r[1].centre_px - r[0].centre_px);
+        if (spacing.empty())
+            return DetectStatus::TooFewRings;
+        std::nth_element(spacing.begin(), spacing.begin() + long(spacing.size() / 2), spacing.end());
+        const double tolerance = 0.6 * spacing[spacing.size() / 2];
+        for (size_t j = 0; j < 2; ++j) {
+            const std::vector<bool> off = offTheNest(rings, j, tolerance);
+            for (int i = 0; i < kMeridians; ++i)
+                if (off[size_t(i)])
+                    rings[size_t(i)].resize(std::min(rings[size_t(i)].size(), j));
+        }
     }
 
     // A meridian whose ring j lies far from its neighbours' ring j has lost count (a lash, a

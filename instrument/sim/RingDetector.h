@@ -49,11 +49,19 @@ struct DetectorOptions
     /// Expected ratio of the first two ring positions (firstRingRatio(cone)); an image whose
     /// first bands do not fit it has lost its first ring and is refused. 0: unchecked.
     double firstRingRatio = 0.0;
+    /// Expected ratio of the last ring's position to ring 1's (outerRingRatio(cone, maxRings)):
+    /// the profiles stop a quarter beyond it. 0: they run to the frame's edge.
+    double outerRingRatio = 0.0;
+    /// Samples every profile point with its own sin and cos and refines the centre on 150 px
+    /// profiles, as the detector was first written: the benchmark's yardstick.
+    bool referenceSampling = false;
 };
 
 /// rho(ring 1) / rho(ring 2) of a cone: nearly the same for every cornea, since each ring
 /// images at about R sin(theta) with theta fixed by the source's direction.
 double firstRingRatio(const ConeGeometry& cone);
+/// rho(ring `rings`) / rho(ring 1) of a cone, likewise.
+double outerRingRatio(const ConeGeometry& cone, int rings);
 
 DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options, RingData& data);
 

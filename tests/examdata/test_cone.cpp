@@ -146,3 +146,17 @@ TEST(ConeLibrary, ReleasingOneBindingKeepsTheOthersOnTheSameFileWorking)
     }
     EXPECT_EQ(kept.load(QStringLiteral("4"), 60.0).z_mm, before.z_mm);
 }
+
+TEST(ConeLibrary, ALibraryWithTheTwoArraysOnlyBindsAndIsReadForTheExamsRings)
+{
+    // No LiberaDadosCone and no count fields: the record's arrays are read for the exam's ring
+    // count (or the cone type's), and nothing the library allocated is freed by the host.
+    ConeLibrary lib;
+    ASSERT_TRUE(lib.bind(QStringLiteral(LUMETRA_PLAIN_CONE_LIBRARY))) << lib.errorText().toStdString();
+    const ConeData four = lib.load(QStringLiteral("4"), 60.0);
+    ASSERT_EQ(four.count(), 32);
+    EXPECT_DOUBLE_EQ(four.z_mm[0], 40.0);
+    EXPECT_DOUBLE_EQ(four.y_mm[31], 4.0 + 0.6 * 31);
+    EXPECT_EQ(lib.load(QStringLiteral("2"), 60.0).count(), 16);
+    EXPECT_EQ(lib.load(QStringLiteral("4"), 60.0, 16).count(), 16);
+}

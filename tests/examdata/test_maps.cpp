@@ -415,3 +415,79 @@ TEST(Ceratometria, TheZoneEndsAtItsSampleRoundedHalfToEven)
         EXPECT_NEAR(k.K2, k.K1, 1e-12) << r.zone_mm;
     }
 }
+
+TEST(Elevation, DifferenceMapDrawsABumpUpwardsWhateverItsHeight)
+{
+    // A ridge 1.5 mm from the axis on a 7.8 mm sphere: the best-fit sphere comes from the mean
+    // power, so with the higher ridge the mean corneal sag falls below the sphere's. The
+    // difference is the cornea against the sphere for both, the ridge reading the highest.
+    for (double height_um : {30.0, 60.0}) {
+        SCOPED_TRACE(height_um);
+        Fixture f(modelExam(Surface::bump(7.8, height_um / 1000.0, 0.5, 1.5), cone().load(QStringLiteral("4"), kZ0), 32));
+        f.maps->DefineTipoMapa(3);
+        const auto& g = f.maps->gradeElevacao();
+        const int ridge = int(std::lround(1.5 / kF));
+        const double top = g[40][size_t(ridge)].diff;
+        for (int k : {int(0.3 / kF), int(3.0 / kF)})
+            EXPECT_GT(top - g[40][size_t(k)].diff, 0.5 * height_um) << "sample " << k;
+    }
+}
+
+namespace {
+
+// The exam as its files keep it: powers and ring positions with two decimals.
+ModelExam roundedAsStored(ModelExam e)
+{
+    for (auto* matrix : {&e.D, &e.m})
+        for (auto& row : *matrix)
+            for (double& v : row)
+                v = std::round(v * 100.0) / 100.0;
+    return e;
+}
+
+Surface conic(double R, double Q)
+{
+    const double c = 1 / R, p = 1 + Q;
+    return {[=](double h) { return c * h * h / (1 + std::sqrt(1 - p * c * c * h * h)); },
+            [=](double h) { return c * h / std::sqrt(1 - p * c * c * h * h); },
+            [=](double h) { return c / std::pow(1 - p * c * c * h * h, 1.5); }};
+}
+
+// Largest |tangential - exact| over the rings of meridian 0.
+double tangentialError(const ModelExam& stored, const Surface& s)
+{
+    Fixture f(stored);
+    f.maps->DefineTipoMapa(1);
+    double worst = 0;
+    for (int j = 1; j <= 32; ++j)
+        worst = std::max(worst, std::abs(f.exam.D[0][j] - s.tangentialPower(stored.h[j])));
+    return worst;
+}
+
+} // namespace
+
+TEST(Transforms, TangentialOfTwoDecimalDataReadsWithinATenthOfTheSurface)
+{
+    const ConeData c = cone().load(QStringLiteral("4"), kZ0);
+    // Smooth corneas: a Q -0.2 asphere and the principal meridians of a 4 D toric.
+    for (const auto& [name, s] : {std::pair{"Q -0.2", conic(7.8, -0.2)}, std::pair{"toric steep", conic(7.3, 0.0)},
+                                  std::pair{"toric flat", conic(8.0, 0.0)}, std::pair{"Q +0.3", conic(7.6, 0.3)}}) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(tangentialError(roundedAsStored(modelExam(s, c, 32)), s), 0.10);
+    }
+    // A keratoconus: its peak keeps the height the unrounded data give it.
+    for (double height_mm : {0.02, 0.06}) {
+        SCOPED_TRACE(height_mm);
+        const Surface kc = Surface::bump(7.6, height_mm, 0.6, 1.5);
+        const ModelExam exact = modelExam(kc, c, 32);
+        Fixture unrounded(exact), stored(roundedAsStored(exact));
+        unrounded.maps->DefineTipoMapa(1);
+        stored.maps->DefineTipoMapa(1);
+        double peakExact = 0, peakStored = 0;
+        for (int j = 1; j <= 32; ++j) {
+            peakExact = std::max(peakExact, unrounded.exam.D[0][j]);
+            peakStored = std::max(peakStored, stored.exam.D[0][j]);
+        }
+        EXPECT_NEAR(peakStored, peakExact, 0.2);
+    }
+}

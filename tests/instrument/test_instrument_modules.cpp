@@ -3,13 +3,19 @@
 #include "InstrumentTestSupport.h"
 
 #include "Bmp.h"
+#include "ConeLibrary.h"
+#include "MessageService.h"
 #include "ModuleStream.h"
 #include "TextCodec.h"
 #include "UBCapturaDLL.h"
 #include "UBCapturaOrtoDLL.h"
 #include "UBProcDLL.h"
 #include "UBProcOrtoDLL.h"
+#include "UBExamFiles.h"
+#include "UBFuncoesMapas.h"
+#include "UBMapOperation.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QTimer>
@@ -45,6 +51,24 @@ void pressWhenShown(const char* button)
             b->click();
     });
 }
+
+// The four captures of one eye through the orthokeratology capture module, rewound.
+struct OrthoCaptures
+{
+    ModuleStream c0, c1, c2, c3;
+    OrthoStreams central{&c0, &c1, &c2, &c3};
+
+    explicit OrthoCaptures(PipelineRunner& run)
+    {
+        UBCapturaOrtoDLL capture;
+        EXPECT_TRUE(capture.bind(staged("CapturaOrto.so")));
+        ModuleStream l0, l1, l2, l3;
+        const OrthoStreams lateral{&l0, &l1, &l2, &l3};
+        capture.Digitalizar(nullptr, central, lateral, LUMETRA_EYE_RIGHT, run.info(), "Digitalizando Imagem do Olho");
+        for (ModuleStream* s : central)
+            s->rewind();
+    }
+};
 
 } // namespace
 
@@ -215,19 +239,14 @@ TEST_F(InstrumentModules, OrthokeratologyFourCapturesAndTheirSummary)
     ModelEye e = eye(7.9, 7.9, 0, -0.2);
     e.noise_grey = 3;
     ASSERT_TRUE(run().setEye(e));
-    UBCapturaOrtoDLL capture;
-    ASSERT_TRUE(capture.bind(staged("CapturaOrto.so")));
-    ModuleStream c0, c1, c2, c3, l0, l1, l2, l3;
-    const OrthoStreams central{&c0, &c1, &c2, &c3}, lateral{&l0, &l1, &l2, &l3};
-    capture.Digitalizar(nullptr, central, lateral, LUMETRA_EYE_RIGHT, run().info(), "Digitalizando Imagem do Olho");
+    OrthoCaptures captures(run());
+    const OrthoStreams& central = captures.central;
     for (ModuleStream* s : central)
         ASSERT_FALSE(s->isEmpty());
-    EXPECT_NE(c0.bytes(), c1.bytes()); // four frames, each with its own camera noise
+    EXPECT_NE(captures.c0.bytes(), captures.c1.bytes()); // four frames, each with its own camera noise
 
     UBProcOrtoDLL processing;
     ASSERT_TRUE(processing.bind(staged("ProcessamentoOrto.so")));
-    for (ModuleStream* s : central)
-        s->rewind();
     ModuleStream m, d, summary;
     double indConf[4] = {};
     const std::optional<int32_t> result =
@@ -251,5 +270,95 @@ TEST_F(InstrumentModules, OrthokeratologyFourCapturesAndTheirSummary)
         // The unused fourth line still holds a number: the host reads all 16 as numbers.
         EXPECT_EQ(s[4 * k + 3], QStringLiteral("0")) << "capture " << k;
         EXPECT_GT(indConf[k], 95.0);
+    }
+}
+
+namespace {
+
+// The orthokeratology map types of one exam's matrices (the ring limits as the orthokeratology
+// save stores them: the ring count on every meridian): every meridian draws, with powers of a
+// cornea, and the keratometry has its zone on every meridian.
+void expectOrthoMapsDraw(const TMatrizAngAnel& m, const TMatrizAngAnel& d, int ringCount, const char* coneType,
+                         double k1_D, double k2_D, const std::string& what)
+{
+    ConeLibrary cone;
+    ASSERT_TRUE(cone.bind(QString::fromUtf8(LUMETRA_STAGE_DIR) + QStringLiteral("/ViruZere.so")));
+    for (int type : {4, 5, 6}) {
+        SCOPED_TRACE(what + ", map type " + std::to_string(type));
+        TMatrizAngAnel D = d;
+        TMatrizAng n{};
+        n.fill(ringCount);
+        const double f = 0.02, z0 = 60.0;
+        RecordingMessageService quiet;
+        ScopedMessageService scope(&quiet);
+        TBFuncoesMapas maps(D, m, n, f, z0, QString::fromLatin1(coneType), ringCount, &cone);
+        maps.DefineTipoMapa(type);
+        EXPECT_TRUE(quiet.shown.isEmpty());
+        int emptyMeridians = 0;
+        double low = 1e9, high = 0;
+        for (int i = 0; i < lumetra::kMeridians; ++i) {
+            int filled = 0;
+            for (int k = 0; k < kGridSamples; ++k)
+                if (const double v = maps.gradePotencia()[size_t(i)][size_t(k)]; v != 0.0) {
+                    ++filled;
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                }
+            emptyMeridians += filled < 150; // 3 mm of the 16-ring cone's 4 mm at least
+        }
+        EXPECT_EQ(emptyMeridians, 0);
+        EXPECT_GT(low, 30.0);
+        EXPECT_LT(high, 60.0);
+        if (type == 4) {
+            const TDadosCeratometria k = maps.Ceratometria(1.5);
+            EXPECT_NEAR(k.K1, k1_D, 0.3);
+            EXPECT_NEAR(k.K2, k2_D, 0.3);
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(InstrumentModules, OrthokeratologyLinesReachTheRingCountOnEveryMeridianAndDraw)
+{
+    // An upper lid covers the outer rings of the upper meridians: the orthokeratology lines still
+    // carry every ring on every meridian, increasing, so that the orthokeratology maps draw.
+    ModelEye e = eye(7.8, 7.8, 0, -0.2);
+    e.upperLid_mm = 2.0;
+    ASSERT_TRUE(run().setEye(e));
+    OrthoCaptures captures(run());
+    const OrthoStreams& central = captures.central;
+    UBProcOrtoDLL processing;
+    ASSERT_TRUE(processing.bind(staged("ProcessamentoOrto.so")));
+    ModuleStream m, d, summary;
+    double indConf[4] = {};
+    ASSERT_EQ(processing.ProcessaImagem(nullptr, central, m, d, summary, indConf, run().info(), run().paths()).value_or(0), 1);
+    const TMatrizAngAnel mm = LeBlocoMatriz(m.lines(), 0), dd = LeBlocoMatriz(d.lines(), 0);
+    for (int i = 0; i < lumetra::kMeridians; ++i)
+        for (int j = 1; j <= 32; ++j) {
+            ASSERT_GT(mm[size_t(i)][size_t(j)], mm[size_t(i)][size_t(j - 1)]) << "meridian " << i << " ring " << j;
+            ASSERT_GT(dd[size_t(i)][size_t(j)], 30.0) << "meridian " << i << " ring " << j;
+        }
+    EXPECT_LT(indConf[0], 95.0); // the lid still costs confidence
+    expectOrthoMapsDraw(mm, dd, 32, "4", 337.5 / 7.8, 337.5 / 7.8, "fresh exam with a lid");
+}
+
+TEST_F(InstrumentModules, ShippedOrthokeratologyExamplesDraw)
+{
+    const QString dir = QString::fromUtf8(LUMETRA_STAGE_DIR) + QStringLiteral("/Exemplos/");
+    // R1 and R2 of the examples' model eyes (tools/workstation/provision.d/30-examples.sh).
+    const double radii[][2] = {{7.70, 7.85}, {7.85, 7.95}, {7.95, 8.05}, {8.05, 8.15}};
+    for (int k = 1; k <= 4; ++k) {
+        const QString prefix = dir + QStringLiteral("Orto0%1").arg(k);
+        if (!QFile::exists(prefix + QStringLiteral("a.txt")))
+            GTEST_SKIP() << "no examples in the stage (tools/provision.sh makes them)";
+        RecordingMessageService quiet;
+        ScopedMessageService scope(&quiet);
+        TBMapOperation exam;
+        ASSERT_TRUE(exam.CarregaExame(prefix));
+        for (int i = 0; i < lumetra::kMeridians; ++i)
+            ASSERT_EQ(exam.refAneisPorMeridiano()[size_t(i)], 16) << "Orto0" << k << " meridian " << i;
+        expectOrthoMapsDraw(exam.refMatrizM(), exam.refMatrizD(), 16, "2", 337.5 / radii[k - 1][0], 337.5 / radii[k - 1][1],
+                            "Orto0" + std::to_string(k));
     }
 }

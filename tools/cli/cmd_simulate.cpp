@@ -4,6 +4,7 @@
 
 #include "ConvertError.h"
 #include "Globals.h"
+#include "Meridians.h"
 #include "MessageService.h"
 #include "ModuleStream.h"
 #include "UBCapturaDLL.h"
@@ -52,8 +53,8 @@ bool loadInstrument(const char* command, const Args& args)
             return false;
         }
         DeviceInfo.ConeType = kDefaultCone;
-        DeviceInfo.CorrectionFactor = 0.02;
-        DeviceInfo.Z0 = 60.0;
+        DeviceInfo.CorrectionFactor = sim::kNominalCorrectionFactor_mm;
+        DeviceInfo.Z0 = sim::kNominalWorkingDistance_mm;
         return applyOverrides(command, args);
     }
     static TBIniSettings settings;

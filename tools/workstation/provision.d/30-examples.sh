@@ -68,8 +68,12 @@ for row in "${examples[@]}"; do
         for kv in $keys; do printf '%s\r\n' "$kv"; done
     } > "$model"
     mkdir -p "$work/Exames/1"
+    # Orthokeratology examples are stored as the orthokeratology save stores an exam: the ring
+    # count on every meridian, which their maps need.
+    ortho=()
+    case "$name" in Orto*) ortho=(--orto) ;; esac
     if ! "$cli" simulate --model "$model" --eye "$eye" --central "$work/central.bmp" --cone 2 --rings 16 ||
-       ! "$cli" process --image "$work/central.bmp" --prefix "$work/Exames/1/1" --cone 2 --rings 16 > /dev/null; then
+       ! "$cli" process --image "$work/central.bmp" --prefix "$work/Exames/1/1" --cone 2 --rings 16 "${ortho[@]}" > /dev/null; then
         echo "   examples: $name não pôde ser medido; exemplo não gerado" >&2
         continue
     fi

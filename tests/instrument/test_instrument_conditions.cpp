@@ -1,0 +1,161 @@
+// The clinic's conditions over rendered frames with fixed noise, each eye of a pair against its
+// own truth: a frame is either measured within what its condition allows or refused. The right
+// and left eyes differ (mirrored decentration and axis), so an eye-dependent sign error fails.
+#include "InstrumentTestSupport.h"
+
+#include "Bmp.h"
+#include "Meridians.h"
+#include "ModelEyeFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+using namespace lumetra;
+using namespace lumetra::sim;
+using namespace lumetra::sim::testing;
+
+namespace {
+
+struct Condition
+{
+    const char* name;
+    std::function<void(ModelEye&)> change; ///< applied to the right eye; the left one is its mirror image
+    double saltAndPepper = 0.0;            ///< share of pixels set to black or white
+    double bound_D = 0.03;
+    bool mayRefuse = false;
+    /// For 2 D of cylinder or more. Under heavy noise the powers are what the clinic needs to
+    /// trust; the axis is only kept from straying (a sector measured wrong moved it by 40 degrees
+    /// and more).
+    int axisBound_deg = 1;
+};
+
+ModelEye mirrored(ModelEye e)
+{
+    e.dx_mm = -e.dx_mm;
+    e.axis_deg = std::fmod(180.0 - e.axis_deg, 180.0);
+    e.keratoconus.x_mm = -e.keratoconus.x_mm;
+    return e;
+}
+
+QByteArray withSaltAndPepper(const QByteArray& bmp, double fraction, uint32_t seed)
+{
+    GrayImage g;
+    if (fraction <= 0.0 || !decodeBmp(reinterpret_cast<const uint8_t*>(bmp.constData()), size_t(bmp.size()), g))
+        return bmp;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (float& v : g.pixels) {
+        const double r = u(rng);
+        v = r < fraction / 2 ? 0.0f : r < fraction ? 255.0f : v;
+    }
+    const std::vector<uint8_t> out = encodeBmp(g);
+    return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
+}
+
+} // namespace
+
+class InstrumentConditions : public InstrumentTest
+{
+};
+
+TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
+{
+    auto base = [](ModelEye e) { return [e](ModelEye& x) { x = e; }; };
+    auto noisy = [](ModelEye e, double sigma) {
+        e.noise_grey = sigma;
+        return [e](ModelEye& x) { x = e; };
+    };
+    ModelEye decentred = eye(7.4, 7.9, 30, -0.2);
+    decentred.dx_mm = 0.6;
+    decentred.dy_mm = -0.3;
+    ModelEye defocused = eye(7.6, 7.9, 40);
+    defocused.defocus_px = 3.0;
+    ModelEye lids = eye(7.6, 7.9, 40);
+    lids.upperLid_mm = lids.lowerLid_mm = 0.8;
+    // Cones below and to the examiner's right of the centre on the right eye, mirrored on the
+    // left one.
+    auto keratoconus = [](double height_um, double width_mm, double x_mm, double y_mm) {
+        ModelEye e = eye(7.6, 7.7, 40);
+        e.keratoconus = {true, x_mm, y_mm, height_um, width_mm};
+        return e;
+    };
+    const Condition table[] = {
+        {"sphere 6.5", base(eye(6.5, 6.5, 0))},
+        {"sphere 12", base(eye(12.0, 12.0, 0))},
+        {"toric 12 D at 75", base(eye(6.6, 8.5, 75))},
+        {"sphere 9.5", base(eye(9.5, 9.5, 0))},
+        {"toric 4 D at 165, Q -1", base(eye(7.0, 7.6, 165, -1.0))},
+        {"toric 6 D at 20, Q +0.6", base(eye(7.0, 8.1, 20, 0.6))},
+        {"toric decentred", base(decentred)},
+        {"noise 10", noisy(eye(7.5, 8.0, 70, -0.2), 10), 0.0, 0.05, false, 3},
+        {"noise 25", noisy(eye(7.5, 8.0, 70), 25), 0.0, 0.25, true, 10},
+        {"noise 40", noisy(eye(7.5, 8.0, 70), 40), 0.0, 0.25, true, 10},
+        {"salt and pepper 1 %", base(eye(7.6, 7.9, 40)), 0.01, 0.25, true, 10},
+        {"salt and pepper 2 %", base(eye(7.6, 7.9, 40)), 0.02, 0.25, true, 10},
+        {"defocus 3 px", base(defocused), 0.0, 0.25, true, 10},
+        {"lids 0.8 mm", base(lids), 0.0, 0.25, true, 10},
+        {"keratoconus 20 um, 0.6 mm", base(keratoconus(20, 0.6, 0.5, -1.0)), 0.0, 0.25, true, 10},
+        {"keratoconus 90 um, 1.5 mm", base(keratoconus(90, 1.5, 0.5, -1.0)), 0.0, 0.25, true, 10},
+        {"keratoconus 150 um, 1 mm", base(keratoconus(150, 1.0, 0.3, -1.5)), 0.0, 0.25, true, 10},
+        {"keratoconus 60 um, 0.8 mm central", base(keratoconus(60, 0.8, 0.2, -0.3)), 0.0, 0.25, true, 10},
+    };
+    const QString modelFile = workDir() + QStringLiteral("/OlhoModelo.ini");
+    uint32_t seed = 500;
+    for (const Condition& c : table) {
+        ModelEye od;
+        c.change(od);
+        const ModelEye os = mirrored(od);
+        QFile::remove(modelFile);
+        ASSERT_TRUE(saveModelEye(modelFile, QStringLiteral("OD"), od) && saveModelEye(modelFile, QStringLiteral("OS"), os));
+        for (const auto& [selector, e] : {std::pair{LUMETRA_EYE_RIGHT, od}, std::pair{LUMETRA_EYE_LEFT, os}}) {
+            SCOPED_TRACE(std::string(c.name) + (selector == LUMETRA_EYE_RIGHT ? " OD" : " OS"));
+            qputenv("LUMETRA_SEMENTE_RUIDO", QByteArray::number(++seed));
+            const QByteArray frame = withSaltAndPepper(run().capture(selector), c.saltAndPepper, seed);
+            qunsetenv("LUMETRA_SEMENTE_RUIDO");
+            ASSERT_FALSE(frame.isEmpty());
+            const ProcessedExam exam = run().process(frame);
+            if (exam.result != 1) {
+                EXPECT_TRUE(c.mayRefuse) << "refused with " << exam.result;
+                continue;
+            }
+            // A keratoconus is held to its own zone power about the centre it was measured from.
+            const TrueKeratometry t =
+                e.keratoconus.present
+                    ? surfaceKeratometry(e, (exam.centroX - kAxisX_px) * 0.02, (kAxisY_px - exam.centroY) * 0.02)
+                    : trueKeratometry(e, 1.5, 0.02);
+            const TDadosCeratometria k = run().keratometry(exam);
+            EXPECT_NEAR(k.K1, t.k1_D, c.bound_D);
+            EXPECT_NEAR(k.K2, t.k2_D, c.bound_D);
+            if (t.k1_D - t.k2_D >= 2.0 && !e.keratoconus.present) {
+                EXPECT_LE(axisError(k.eixoCurvo, t.steepAxis_deg), c.axisBound_deg);
+            }
+        }
+    }
+}
+
+TEST_F(InstrumentConditions, APupilMarginLeavesNoRingOnTheTangentialMap)
+{
+    // Where a ring crosses the pupil margin its two valleys differ (dark over the pupil,
+    // lighter over the iris); measured against a common level the ring moved towards the iris
+    // and the tangential map drew a ring-shaped artefact of 1.2 to 2.6 D. Measured now: 0.05 D
+    // with a 1.5 mm pupil, up to 0.61 D with 2.5 mm; the bound keeps that, the aim is 0.25 D.
+    for (double diameter : {1.5, 2.0, 2.5, 3.0}) {
+        SCOPED_TRACE(diameter);
+        ModelEye e = eye(7.8, 7.8);
+        e.pupilRadius_mm = diameter / 2;
+        ASSERT_TRUE(run().setEye(e));
+        qputenv("LUMETRA_SEMENTE_RUIDO", "77");
+        const ProcessedExam exam = run().process(run().capture(LUMETRA_EYE_RIGHT));
+        qunsetenv("LUMETRA_SEMENTE_RUIDO");
+        ASSERT_EQ(exam.result, 1);
+        double worst = 0.0;
+        for (const auto& meridian : run().powerGrid(exam, 1))
+            for (double v : meridian)
+                if (v != 0.0)
+                    worst = std::max(worst, std::fabs(v - 337.5 / 7.8));
+        EXPECT_LT(worst, 0.7);
+    }
+}
