@@ -30,6 +30,8 @@ public:
     explicit ProgramWindowOpener(Program& program) : m_program(program) {}
     void openAbout() override;
     void openCalibration() override;
+    void openBrowser(const std::function<MapToolbarModel()>& buildMapButtons) override;
+    void openDoctors() override;
 
 private:
     Program& m_program;
@@ -43,6 +45,7 @@ public:
     ~Program();
 
     PrincipalServices services();
+    TDMPrincipal& dataModule() { return m_dataModule; }
     ProgramSteps& steps() { return m_steps; }
     HelpService& help() { return m_help; }
     /// The one loaded exam of the run.
