@@ -23,7 +23,8 @@ inline bool openWorkstationDatabase(const Args& args, TDMPrincipal& dm)
 {
     const QString ini = QFileInfo(iniPath(args)).absoluteFilePath();
     if (!QFileInfo::exists(ini)) {
-        showMessage(QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini), QStringLiteral("Erro"));
+        showMessage(QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini),
+                    QStringLiteral("Erro"));
         return false;
     }
     TBIniSettings settings;
@@ -47,8 +48,7 @@ inline void printRecords(const QList<registration::NamedRecord>& records)
 
 /// Runs `add` with the messages recorded: the refusal's message is the command's error, other
 /// messages (warnings) go to standard error. Answers Yes to the questions a form asks.
-template <typename Save>
-int runRecorded(const char* command, Save save)
+template <typename Save> int runRecorded(const char* command, Save save)
 {
     RecordingMessageService recorder;
     recorder.defaultAnswer = MsgAnswer::Yes;
@@ -58,7 +58,8 @@ int runRecorded(const char* command, Save save)
         codigo = save();
     }
     if (!codigo)
-        return fail(command, recorder.shown.isEmpty() ? QStringLiteral("não foi gravado") : recorder.shown.last().text);
+        return fail(command, recorder.shown.isEmpty() ? QStringLiteral("não foi gravado")
+                                                      : recorder.shown.last().text);
     for (const Message& m : recorder.shown)
         std::fprintf(stderr, "lumetra-cli %s: %s\n", command, qPrintable(m.text));
     printJson(QJsonObject{{"code", *codigo}});

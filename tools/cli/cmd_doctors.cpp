@@ -15,13 +15,18 @@ int runDoctors(const QStringList& arguments)
         return cli::fail("doctors", args.error(), 2);
     const QString action = args.positional().value(0);
     const QStringList known = action == QLatin1String("add")
-                                  ? QStringList{QStringLiteral("ini"), QStringLiteral("name"), QStringLiteral("rg"),
-                                                QStringLiteral("crm")}
+                                  ? QStringList{QStringLiteral("ini"), QStringLiteral("name"),
+                                                QStringLiteral("rg"), QStringLiteral("crm")}
                                   : QStringList{QStringLiteral("ini")};
     if ((action != QLatin1String("list") && action != QLatin1String("add")) || args.positional().size() != 1)
-        return cli::fail("doctors", QStringLiteral("uso: lumetra-cli doctors list|add [--name NOME] [--rg RG] [--crm CRM] [--ini ARQUIVO]"), 2);
+        return cli::fail(
+            "doctors",
+            QStringLiteral(
+                "uso: lumetra-cli doctors list|add [--name NOME] [--rg RG] [--crm CRM] [--ini ARQUIVO]"),
+            2);
     if (!args.unknown(known).isEmpty())
-        return cli::fail("doctors", QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(u' ')), 2);
+        return cli::fail("doctors",
+                         QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(u' ')), 2);
 
     try {
         TDMPrincipal dm;
@@ -46,6 +51,7 @@ int runDoctors(const QStringList& arguments)
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("doctors",
-                    "list|add [--name NOME] [--rg RG] [--crm CRM] [--ini ARQUIVO]  lista os médicos (JSON) ou cadastra um",
-                    runDoctors, false);
+LUMETRA_CLI_COMMAND(
+    "doctors",
+    "list|add [--name NOME] [--rg RG] [--crm CRM] [--ini ARQUIVO]  lista os médicos (JSON) ou cadastra um",
+    runDoctors, false);

@@ -14,13 +14,17 @@ int runPatients(const QStringList& arguments)
     if (!args.error().isEmpty())
         return cli::fail("patients", args.error(), 2);
     const QString action = args.positional().value(0);
-    const QStringList known = action == QLatin1String("add")
-                                  ? QStringList{QStringLiteral("ini"), QStringLiteral("name"), QStringLiteral("rg")}
-                                  : QStringList{QStringLiteral("ini")};
+    const QStringList known =
+        action == QLatin1String("add")
+            ? QStringList{QStringLiteral("ini"), QStringLiteral("name"), QStringLiteral("rg")}
+            : QStringList{QStringLiteral("ini")};
     if ((action != QLatin1String("list") && action != QLatin1String("add")) || args.positional().size() != 1)
-        return cli::fail("patients", QStringLiteral("uso: lumetra-cli patients list|add [--name NOME] [--rg RG] [--ini ARQUIVO]"), 2);
+        return cli::fail(
+            "patients",
+            QStringLiteral("uso: lumetra-cli patients list|add [--name NOME] [--rg RG] [--ini ARQUIVO]"), 2);
     if (!args.unknown(known).isEmpty())
-        return cli::fail("patients", QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(u' ')), 2);
+        return cli::fail("patients",
+                         QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(u' ')), 2);
 
     try {
         TDMPrincipal dm;
@@ -45,5 +49,6 @@ int runPatients(const QStringList& arguments)
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("patients", "list|add [--name NOME] [--rg RG] [--ini ARQUIVO]  lista os pacientes (JSON) ou cadastra um",
-                    runPatients, false);
+LUMETRA_CLI_COMMAND(
+    "patients", "list|add [--name NOME] [--rg RG] [--ini ARQUIVO]  lista os pacientes (JSON) ou cadastra um",
+    runPatients, false);

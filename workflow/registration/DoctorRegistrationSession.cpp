@@ -78,10 +78,18 @@ void DoctorRegistrationSession::move(Move where)
         return;
     DataSet& t = m_dm.IBMedicos;
     switch (where) {
-    case Move::First: t.first(); break;
-    case Move::Prior: t.prior(); break;
-    case Move::Next: t.next(); break;
-    case Move::Last: t.last(); break;
+    case Move::First:
+        t.first();
+        break;
+    case Move::Prior:
+        t.prior();
+        break;
+    case Move::Next:
+        t.next();
+        break;
+    case Move::Last:
+        t.last();
+        break;
     }
     showCurrent();
 }
@@ -143,7 +151,8 @@ void DoctorRegistrationSession::processo()
                     QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Question);
         return;
     }
-    if (showMessage(QStringLiteral("Deseja excluir o médico ") + nome + QStringLiteral(" ") + QStringLiteral("?"),
+    if (showMessage(QStringLiteral("Deseja excluir o médico ") + nome + QStringLiteral(" ") +
+                        QStringLiteral("?"),
                     QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Error) != MsgAnswer::Yes)
         return;
     TDMedicos(m_dm).DeleteMedicosByCodigo(codigo);
@@ -156,8 +165,8 @@ bool DoctorRegistrationSession::mayClose(QString* focus)
 {
     if (m_state != DoctorState::Editing)
         return true;
-    if (showMessage(kDoctorSaveQuestion, QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) ==
-        MsgAnswer::Yes)
+    if (showMessage(kDoctorSaveQuestion, QStringLiteral("Informação"), MsgButtons::YesNo,
+                    MsgIcon::Question) == MsgAnswer::Yes)
         return atualizar(focus);
     browse();
     return true;

@@ -18,10 +18,14 @@ struct SearchColumn
 SearchColumn columnOf(DoctorSearchBy by)
 {
     switch (by) {
-    case DoctorSearchBy::Rg: return {"RG", 15};
-    case DoctorSearchBy::Cpf: return {"CPF", 11};
-    case DoctorSearchBy::Crm: return {"CRM", 15};
-    case DoctorSearchBy::Nome: break;
+    case DoctorSearchBy::Rg:
+        return {"RG", 15};
+    case DoctorSearchBy::Cpf:
+        return {"CPF", 11};
+    case DoctorSearchBy::Crm:
+        return {"CRM", 15};
+    case DoctorSearchBy::Nome:
+        break;
     }
     return {"NOME", 50};
 }

@@ -14,8 +14,8 @@ namespace lumetra {
 /// The choices of "Consultar por:", in the order shown.
 enum class DoctorSearchBy { Nome, Rg, Cpf, Crm };
 
-inline const QStringList kDoctorSearchChoices{QStringLiteral("Nome"), QStringLiteral("RG"), QStringLiteral("CPF"),
-                                              QStringLiteral("CRM")};
+inline const QStringList kDoctorSearchChoices{QStringLiteral("Nome"), QStringLiteral("RG"),
+                                              QStringLiteral("CPF"), QStringLiteral("CRM")};
 
 /// Code and name of the doctors whose chosen column contains the typed text (ignoring case),
 /// ordered by name.

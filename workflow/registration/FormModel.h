@@ -22,12 +22,12 @@ namespace lumetra {
 /// for a fixed list, the captions offered and the values stored for them.
 struct FormField
 {
-    QString column;        ///< "NOME"
-    QString caption;       ///< "Nome:"
-    int maxLength = 0;     ///< characters; 0 for no limit
-    QStringList choices;   ///< captions of a fixed list ("Masculino", ...); empty for free text
-    QStringList stored;    ///< stored value of each choice ("M", ...); empty when the caption is stored
-    QString defaultValue;  ///< stored value of a new record
+    QString column;         ///< "NOME"
+    QString caption;        ///< "Nome:"
+    int maxLength = 0;      ///< characters; 0 for no limit
+    QStringList choices;    ///< captions of a fixed list ("Masculino", ...); empty for free text
+    QStringList stored;     ///< stored value of each choice ("M", ...); empty when the caption is stored
+    QString defaultValue;   ///< stored value of a new record
     bool stateCode = false; ///< two upper-case letters (or empty)
     bool freeText = false;  ///< a fixed list that also takes a typed value
 };

@@ -1,13 +1,13 @@
 #include "FormWidgets.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -26,7 +26,8 @@ QString proper(const QString& column)
 // Brings every tab page that holds the widget to the front.
 void raisePage(QWidget* w)
 {
-    for (QWidget* child = w, *parent = w->parentWidget(); parent; child = parent, parent = parent->parentWidget())
+    for (QWidget *child = w, *parent = w->parentWidget(); parent;
+         child = parent, parent = parent->parentWidget())
         if (auto* stack = qobject_cast<QStackedWidget*>(parent))
             if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
                 tabs->setCurrentWidget(child);
@@ -151,7 +152,8 @@ bool FormWidgets::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
             const int i = int(m_widgets.indexOf(static_cast<QWidget*>(watched)));
             for (int next = i + 1; i >= 0 && next < m_widgets.size(); ++next)
                 if (m_widgets[next]) {

@@ -62,7 +62,7 @@ namespace lumetra::registration {
 /// The code caption and its read-only display, in a row of their own.
 struct CodeDisplay
 {
-    QLabel* caption = nullptr;   ///< "lblCodigo"
+    QLabel* caption = nullptr;    ///< "lblCodigo"
     QLineEdit* display = nullptr; ///< "edtCodigo"
     QHBoxLayout* row = nullptr;
 };

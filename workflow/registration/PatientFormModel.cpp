@@ -69,10 +69,12 @@ void PatientFormModel::addRules()
     });
     m_form.addRule([this](const FormModel& f) -> std::optional<FormError> {
         const QString date = f.text(QStringLiteral("DATANASCIMENTO"));
-        if (f.changed(QStringLiteral("DATANASCIMENTO")) && !date.isEmpty() && !isValidBirthDate(date, m_today()))
+        if (f.changed(QStringLiteral("DATANASCIMENTO")) && !date.isEmpty() &&
+            !isValidBirthDate(date, m_today()))
             return FormError{QStringLiteral("Data de nascimento inválida: digite dia/mês/ano como dd/mm/aaaa "
                                             "(por exemplo 05/03/1980)."),
-                             QStringLiteral("Atenção"), MsgIcon::Information, QStringLiteral("DATANASCIMENTO")};
+                             QStringLiteral("Atenção"), MsgIcon::Information,
+                             QStringLiteral("DATANASCIMENTO")};
         return std::nullopt;
     });
 }
@@ -100,7 +102,8 @@ bool PatientFormModel::prepareUpdate(int codigo)
 
 QString PatientFormModel::codeCaption() const
 {
-    return m_mode == RegistrationMode::Add ? QStringLiteral("Adcionando um novo paciente") : QStringLiteral("Código:");
+    return m_mode == RegistrationMode::Add ? QStringLiteral("Adcionando um novo paciente")
+                                           : QStringLiteral("Código:");
 }
 
 QString PatientFormModel::initialFocus() const
@@ -159,7 +162,8 @@ std::optional<SavedPatient> PatientFormModel::save(QString* focus)
                     .arg(first.nome)
                     .arg(first.codigo)
                     .arg(first.rg.isEmpty() ? QStringLiteral("não informado") : first.rg);
-            if (showMessage(text, QStringLiteral("Atenção"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) {
+            if (showMessage(text, QStringLiteral("Atenção"), MsgButtons::YesNo, MsgIcon::Question) !=
+                MsgAnswer::Yes) {
                 if (focus)
                     *focus = QStringLiteral("NOME");
                 return std::nullopt;

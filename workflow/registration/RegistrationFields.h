@@ -19,13 +19,14 @@ inline const QStringList kEstadoCivilChoices{QStringLiteral("Casado(a)"), QStrin
 inline const QStringList kEstadoCivilStored{QStringLiteral("C"), QStringLiteral("S"), QStringLiteral("D")};
 /// Roraima is "RR"; a record stored with the old "RD" still shows it (see FormModel::choiceCaptions).
 inline const QStringList kEstados{
-    QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AM"), QStringLiteral("AP"), QStringLiteral("BA"),
-    QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"), QStringLiteral("GO"), QStringLiteral("MA"),
-    QStringLiteral("MG"), QStringLiteral("MS"), QStringLiteral("MT"), QStringLiteral("PA"), QStringLiteral("PB"),
-    QStringLiteral("PE"), QStringLiteral("PI"), QStringLiteral("PR"), QStringLiteral("RR"), QStringLiteral("RJ"),
-    QStringLiteral("RN"), QStringLiteral("RO"), QStringLiteral("RS"), QStringLiteral("SC"), QStringLiteral("SE"),
-    QStringLiteral("SP"), QStringLiteral("TO")};
-inline const QStringList kTiposSanguineos{QStringLiteral("AB+"), QStringLiteral("A+"), QStringLiteral("B+"),
+    QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AM"), QStringLiteral("AP"),
+    QStringLiteral("BA"), QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"),
+    QStringLiteral("GO"), QStringLiteral("MA"), QStringLiteral("MG"), QStringLiteral("MS"),
+    QStringLiteral("MT"), QStringLiteral("PA"), QStringLiteral("PB"), QStringLiteral("PE"),
+    QStringLiteral("PI"), QStringLiteral("PR"), QStringLiteral("RR"), QStringLiteral("RJ"),
+    QStringLiteral("RN"), QStringLiteral("RO"), QStringLiteral("RS"), QStringLiteral("SC"),
+    QStringLiteral("SE"), QStringLiteral("SP"), QStringLiteral("TO")};
+inline const QStringList kTiposSanguineos{QStringLiteral("AB+"), QStringLiteral("A+"),  QStringLiteral("B+"),
                                           QStringLiteral("O+"),  QStringLiteral("AB-"), QStringLiteral("A-"),
                                           QStringLiteral("B-"),  QStringLiteral("O-")};
 

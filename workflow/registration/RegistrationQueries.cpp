@@ -8,9 +8,10 @@ QList<NamedRecord> readNamedRecords(DataSet& q)
 {
     QList<NamedRecord> rows;
     for (; !q.eof(); q.next())
-        rows.append(NamedRecord{q.asInteger(QStringLiteral("CODIGO")), q.asString(QStringLiteral("NOME")),
-                                q.asString(QStringLiteral("RG")),
-                                q.hasField(QStringLiteral("EXAMES")) ? q.asInteger(QStringLiteral("EXAMES")) : 0});
+        rows.append(
+            NamedRecord{q.asInteger(QStringLiteral("CODIGO")), q.asString(QStringLiteral("NOME")),
+                        q.asString(QStringLiteral("RG")),
+                        q.hasField(QStringLiteral("EXAMES")) ? q.asInteger(QStringLiteral("EXAMES")) : 0});
     q.close();
     return rows;
 }

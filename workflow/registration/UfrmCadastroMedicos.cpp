@@ -28,11 +28,14 @@ TfrmCadastroMedicos::TfrmCadastroMedicos(TDMPrincipal& dm, const QString& active
         toolbar->addWidget(b);
         return b;
     };
-    m_sbtAdd = add("sbtAdd", QStringLiteral("Adicionar"), QStringLiteral("Novo registro"));
-    m_sbtAlterar = add("sbtAlterar", QStringLiteral("Alterar"), QStringLiteral("Alterar dados do registro atual"));
+    m_sbtAdd = add("sbtAdd", QStringLiteral("&Adicionar"), QStringLiteral("Novo registro"));
+    m_sbtAlterar =
+        add("sbtAlterar", QStringLiteral("A&lterar"), QStringLiteral("Alterar dados do registro atual"));
     m_sbtDel = add("sbtDel", QStringLiteral("Excluir"), QStringLiteral("Excluir o registro atual"));
-    m_sbtAtualizar = add("sbtAtualizar", QStringLiteral("Atuallizar"), QStringLiteral("Gravar os dados informados"));
-    m_sbtFind = add("sbtFind", QStringLiteral("Localizar"), QStringLiteral("Pesquisar e localizar registro"));
+    m_sbtAtualizar =
+        add("sbtAtualizar", QStringLiteral("A&tuallizar"), QStringLiteral("Gravar os dados informados"));
+    m_sbtFind =
+        add("sbtFind", QStringLiteral("L&ocalizar"), QStringLiteral("Pesquisar e localizar registro"));
     toolbar->addSpacing(12);
     const struct
     {
@@ -55,8 +58,10 @@ TfrmCadastroMedicos::TfrmCadastroMedicos(TDMPrincipal& dm, const QString& active
         m_navigation.append(b);
     }
     toolbar->addStretch();
-    QPushButton* ajuda = add("sbtAjuda", QStringLiteral("Ajuda"), QStringLiteral("Ajuda sobre o Cadastro de Médicos"));
-    QPushButton* fechar = add("sbtFechar", QStringLiteral("Fechar"), QStringLiteral("Fechar o cadastro de médicos"));
+    QPushButton* ajuda =
+        add("sbtAjuda", QStringLiteral("A&juda"), QStringLiteral("Ajuda sobre o Cadastro de Médicos"));
+    QPushButton* fechar =
+        add("sbtFechar", QStringLiteral("&Fechar"), QStringLiteral("Fechar o cadastro de médicos"));
     connect(m_sbtAdd, &QPushButton::clicked, this, &TfrmCadastroMedicos::sbtAddClick);
     connect(m_sbtAlterar, &QPushButton::clicked, this, &TfrmCadastroMedicos::sbtAlterarClick);
     connect(m_sbtDel, &QPushButton::clicked, this, &TfrmCadastroMedicos::sbtDelClick);
@@ -102,7 +107,8 @@ void TfrmCadastroMedicos::refresh()
     m_sbtAdd->setEnabled(c.adicionar);
     m_sbtAlterar->setEnabled(c.alterar);
     m_sbtDel->setEnabled(c.processo);
-    m_sbtDel->setText(c.processCaption);
+    // Alt plus the underlined letter, which Qt sends only to an enabled button.
+    m_sbtDel->setText(u'&' + c.processCaption);
     m_sbtDel->setToolTip(c.processHint);
     m_sbtAtualizar->setEnabled(c.atualizar);
     m_sbtFind->setEnabled(c.localizar);

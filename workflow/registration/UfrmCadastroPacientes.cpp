@@ -16,7 +16,6 @@
 
 namespace lumetra {
 
-
 TfrmCadastroPacientes::TfrmCadastroPacientes(TDMPrincipal& dm, QWidget* parent) : QDialog(parent), m_model(dm)
 {
     setObjectName(QStringLiteral("frmCadastroPacientes"));
@@ -28,9 +27,12 @@ TfrmCadastroPacientes::TfrmCadastroPacientes(TDMPrincipal& dm, QWidget* parent) 
     m_widgets = new FormWidgets(m_model.form(), this);
     m_tabs = registration::makeRegistrationTabs(*m_widgets, registration::kPatientPersonalFieldCount);
 
-    auto* ok = registration::makeButton("sbtOk", QStringLiteral("OK"), QStringLiteral("Confirmar os dados informados"));
-    auto* cancelar = registration::makeButton("sbtCancelar", QStringLiteral("Cancelar"), QStringLiteral("Cancelar alteração do registro"));
-    auto* ajuda = registration::makeButton("sbtAjuda", QStringLiteral("Ajuda"), QStringLiteral("Ajuda sobre o Cadastro de Pacientes"));
+    auto* ok = registration::makeButton("sbtOk", QStringLiteral("&OK"),
+                                        QStringLiteral("Confirmar os dados informados"));
+    auto* cancelar = registration::makeButton("sbtCancelar", QStringLiteral("&Cancelar"),
+                                              QStringLiteral("Cancelar alteração do registro"));
+    auto* ajuda = registration::makeButton("sbtAjuda", QStringLiteral("A&juda"),
+                                           QStringLiteral("Ajuda sobre o Cadastro de Pacientes"));
     connect(ok, &QPushButton::clicked, this, &TfrmCadastroPacientes::sbtOkClick);
     connect(cancelar, &QPushButton::clicked, this, &TfrmCadastroPacientes::sbtCancelarClick);
     connect(ajuda, &QPushButton::clicked, this, [] { showHelp(kPatientHelpContext); });
@@ -150,8 +152,8 @@ void TfrmCadastroPacientes::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-std::optional<SavedPatient> editPatient(TDMPrincipal& dm, RegistrationMode mode, int codigo, const QString& typedName,
-                                        QWidget* parent)
+std::optional<SavedPatient> editPatient(TDMPrincipal& dm, RegistrationMode mode, int codigo,
+                                        const QString& typedName, QWidget* parent)
 {
     TfrmCadastroPacientes form(dm, parent);
     if (mode == RegistrationMode::Add)

@@ -25,11 +25,11 @@ TfrmConsultaMedicos::TfrmConsultaMedicos(TDMPrincipal& dm, QWidget* parent) : QD
     m_edtPesquisa->setToolTip(QStringLiteral("Digite o que deseja pesquisar"));
     m_edtPesquisa->setMaxLength(50);
 
-    m_sbtLocalizar = new QPushButton(QStringLiteral("Localizar"));
+    m_sbtLocalizar = new QPushButton(QStringLiteral("&Localizar"));
     m_sbtLocalizar->setObjectName(QStringLiteral("sbtLocalizar"));
     m_sbtLocalizar->setToolTip(QStringLiteral("Localizar cadastro"));
     m_sbtLocalizar->setDefault(true);
-    auto* fechar = new QPushButton(QStringLiteral("Fechar"));
+    auto* fechar = new QPushButton(QStringLiteral("&Fechar"));
     fechar->setObjectName(QStringLiteral("sbtFechar"));
     fechar->setToolTip(QStringLiteral("Fechar tela de pesquisa"));
     fechar->setAutoDefault(false);
@@ -46,8 +46,10 @@ TfrmConsultaMedicos::TfrmConsultaMedicos(TDMPrincipal& dm, QWidget* parent) : QD
             [this](const QString& text) { m_sbtLocalizar->setEnabled(!text.isEmpty()); });
     connect(m_sbtLocalizar, &QPushButton::clicked, this, &TfrmConsultaMedicos::sbtLocalizarClick);
     connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_lvResultado, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { choose(item); });
-    connect(m_lvResultado, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { choose(item); });
+    connect(m_lvResultado, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { choose(item); });
+    connect(m_lvResultado, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { choose(item); });
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Consultar por:"), m_cmbConsultar);

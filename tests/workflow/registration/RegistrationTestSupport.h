@@ -44,8 +44,9 @@ protected:
     }
     void addExam(int codPaciente, int codResp)
     {
-        TDExames(*dm).InsertExames(codPaciente, codResp, QDate(2024, 5, 6), QTime(10, 11, 12), QStringLiteral("OD"), 0.9,
-                                   QStringLiteral("T"), QString(), QString(), QString(), 32, QStringLiteral("1"));
+        TDExames(*dm).InsertExames(codPaciente, codResp, QDate(2024, 5, 6), QTime(10, 11, 12),
+                                   QStringLiteral("OD"), 0.9, QStringLiteral("T"), QString(), QString(),
+                                   QString(), 32, QStringLiteral("1"));
     }
     /// The stored row, read on a data set of its own.
     QVariantMap row(const QString& table, int codigo)
@@ -60,7 +61,9 @@ protected:
     }
     int count(const QString& table)
     {
-        return dm->selectValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, QStringLiteral("COUNT")).toInt();
+        return dm
+            ->selectValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, QStringLiteral("COUNT"))
+            .toInt();
     }
 
     std::unique_ptr<TestDatabase> db;

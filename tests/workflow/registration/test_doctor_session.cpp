@@ -36,8 +36,15 @@ DoctorControls editing(bool adding)
 std::string describe(const DoctorControls& c)
 {
     return QStringLiteral("nav=%1 add=%2 alt=%3 proc=%4 atu=%5 loc=%6 edit=%7 code=%8 '%9' '%10'")
-        .arg(c.navigation).arg(c.adicionar).arg(c.alterar).arg(c.processo).arg(c.atualizar).arg(c.localizar)
-        .arg(c.editable).arg(c.codeVisible).arg(c.processCaption, c.codeCaption)
+        .arg(c.navigation)
+        .arg(c.adicionar)
+        .arg(c.alterar)
+        .arg(c.processo)
+        .arg(c.atualizar)
+        .arg(c.localizar)
+        .arg(c.editable)
+        .arg(c.codeVisible)
+        .arg(c.processCaption, c.codeCaption)
         .toStdString();
 }
 
@@ -157,7 +164,8 @@ TEST_F(DoctorSession, NameRules)
         {"   ", required},
         {"DR. JOAO CONCEICAO", taken},
         {"dr.  joão   conceição ", taken},
-        {"*** Todos", "O nome \"*** Todos\" é usado pelo filtro de médicos do navegador.\nEscolha outro nome para o médico."},
+        {"*** Todos", "O nome \"*** Todos\" é usado pelo filtro de médicos do navegador.\nEscolha outro nome "
+                      "para o médico."},
         {"*** sem exames", "O nome \"*** Sem Exames\" é usado pelo filtro de médicos do navegador.\n"
                            "Escolha outro nome para o médico."},
         {"Dr. João Conceição Filho", {}},

@@ -27,9 +27,9 @@ TEST(FormModel, WorkingCopyDirtyCancelAndSaved)
 
     f.load({{"NOME", "Ana"}, {"CIDADE", QVariant()}, {"cep", "13000-000"}});
     EXPECT_EQ(f.text("NOME"), "Ana");
-    EXPECT_EQ(f.text("CIDADE"), "");   // null
+    EXPECT_EQ(f.text("CIDADE"), "");       // null
     EXPECT_EQ(f.text("CEP"), "13000-000"); // columns matched without regard to case
-    EXPECT_EQ(f.text("SEXO"), "");     // a loaded record has no defaults
+    EXPECT_EQ(f.text("SEXO"), "");         // a loaded record has no defaults
     EXPECT_FALSE(f.isDirty());
 
     f.setText("NOME", "Ana Maria");
@@ -61,10 +61,16 @@ TEST(FormModel, ChoicesStoreTheirLetters)
         const char* stored;
     };
     const Case cases[] = {
-        {"SEXO", 0, "M"},           {"SEXO", 1, "F"},
-        {"ESTADOCIVIL", 0, "C"},    {"ESTADOCIVIL", 1, "S"},   {"ESTADOCIVIL", 2, "D"},
-        {"TIPOSANG", 0, "AB+"},     {"TIPOSANG", 7, "O-"},
-        {"ESTADO", 0, "AC"},        {"ESTADO", 18, "RR"},      {"ESTADO", 26, "TO"},
+        {"SEXO", 0, "M"},
+        {"SEXO", 1, "F"},
+        {"ESTADOCIVIL", 0, "C"},
+        {"ESTADOCIVIL", 1, "S"},
+        {"ESTADOCIVIL", 2, "D"},
+        {"TIPOSANG", 0, "AB+"},
+        {"TIPOSANG", 7, "O-"},
+        {"ESTADO", 0, "AC"},
+        {"ESTADO", 18, "RR"},
+        {"ESTADO", 26, "TO"},
         {"NATURALIDADEESTADO", 25, "SP"},
     };
     for (const Case& c : cases) {
@@ -90,8 +96,11 @@ TEST(FormModel, StoredValuesOutsideTheListAreShownAndKept)
         const char* stored;
         int listSize;
     };
-    const Case cases[] = {{"ESTADO", "RD", 27}, {"NATURALIDADEESTADO", "XX", 27}, {"TIPOSANG", "A2", 8},
-                          {"SEXO", "I", 2},     {"ESTADOCIVIL", "V", 3}};
+    const Case cases[] = {{"ESTADO", "RD", 27},
+                          {"NATURALIDADEESTADO", "XX", 27},
+                          {"TIPOSANG", "A2", 8},
+                          {"SEXO", "I", 2},
+                          {"ESTADOCIVIL", "V", 3}};
     for (const Case& c : cases) {
         FormModel f = patientForm();
         f.load({{c.column, c.stored}});
@@ -124,15 +133,19 @@ TEST(FormModel, FieldLimitsAndTheirMessages)
         {"CONJUGE", QString(26, u'b'), "O campo \"Conjuge\" aceita no máximo 25 caracteres."},
         {"CEP", QStringLiteral("13000-0000"), "O campo \"CEP\" aceita no máximo 9 caracteres."},
         {"NOME", QStringLiteral("João Ñandú Œuvre €"), ""},
-        {"NOME", QStringLiteral("Łukasz"), "O campo \"Nome\" contém caracteres que não podem ser gravados.\n"
-                                            "Use apenas letras, números e sinais comuns."},
-        {"MAE", QStringLiteral("Mãe 😀"), "O campo \"Mãe\" contém caracteres que não podem ser gravados.\n"
-                                          "Use apenas letras, números e sinais comuns."},
+        {"NOME", QStringLiteral("Łukasz"),
+         "O campo \"Nome\" contém caracteres que não podem ser gravados.\n"
+         "Use apenas letras, números e sinais comuns."},
+        {"MAE", QStringLiteral("Mãe 😀"),
+         "O campo \"Mãe\" contém caracteres que não podem ser gravados.\n"
+         "Use apenas letras, números e sinais comuns."},
         {"ESTADO", QStringLiteral("SP"), ""},
-        {"ESTADO", QStringLiteral("sp"), "O campo \"Estado\" aceita apenas a sigla do estado: duas letras maiúsculas "
-                                          "(por exemplo SP)."},
-        {"NATURALIDADEESTADO", QStringLiteral("S1"), "O campo \"Estado\" aceita apenas a sigla do estado: duas "
-                                                      "letras maiúsculas (por exemplo SP)."},
+        {"ESTADO", QStringLiteral("sp"),
+         "O campo \"Estado\" aceita apenas a sigla do estado: duas letras maiúsculas "
+         "(por exemplo SP)."},
+        {"NATURALIDADEESTADO", QStringLiteral("S1"),
+         "O campo \"Estado\" aceita apenas a sigla do estado: duas "
+         "letras maiúsculas (por exemplo SP)."},
     };
     for (const Case& c : cases) {
         FormModel f = patientForm();
@@ -162,7 +175,9 @@ TEST(FormModel, RulesRunAfterTheFieldsInOrder)
             return FormError{"sem nome", "X", MsgIcon::Information, "NOME"};
         return std::nullopt;
     });
-    f.addRule([](const FormModel&) -> std::optional<FormError> { return FormError{"segunda", "X", MsgIcon::Information, {}}; });
+    f.addRule([](const FormModel&) -> std::optional<FormError> {
+        return FormError{"segunda", "X", MsgIcon::Information, {}};
+    });
     EXPECT_EQ(f.validate()->text, "sem nome");
     f.setText("NOME", "Ana");
     EXPECT_EQ(f.validate()->text, "segunda");

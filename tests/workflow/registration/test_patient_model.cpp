@@ -15,17 +15,28 @@ const QDate kToday(2025, 6, 30);
 
 // A distinct value for every field, each at the column's full length where it has one.
 const QList<QPair<QString, QString>> kAllFields = {
-    {"NOME", QString(50, u'N')},        {"RG", QString(15, u'R')},
-    {"CPF", "52998224725"},             {"SEXO", "F"},
-    {"ESTADOCIVIL", "D"},               {"DATANASCIMENTO", "05/03/1980"},
-    {"CONJUGE", QString(25, u'C')},     {"NATURALIDADE", QString(40, u'T')},
-    {"NATURALIDADEESTADO", "RR"},       {"PAI", QString(50, u'P')},
-    {"MAE", QStringLiteral("Mãe Ção")}, {"PROFISSAO", QString(40, u'O')},
-    {"CONVENIO", QString(50, u'V')},    {"TIPOSANG", "AB-"},
-    {"RUA", QString(40, u'U')},         {"COMPLEMENTO", QString(25, u'L')},
-    {"BAIRRO", QString(30, u'B')},      {"CIDADE", QString(40, u'I')},
-    {"ESTADO", "SP"},                   {"CEP", "13000-000"},
-    {"FONE", QString(11, u'1')},        {"CELULAR", QString(11, u'9')},
+    {"NOME", QString(50, u'N')},
+    {"RG", QString(15, u'R')},
+    {"CPF", "52998224725"},
+    {"SEXO", "F"},
+    {"ESTADOCIVIL", "D"},
+    {"DATANASCIMENTO", "05/03/1980"},
+    {"CONJUGE", QString(25, u'C')},
+    {"NATURALIDADE", QString(40, u'T')},
+    {"NATURALIDADEESTADO", "RR"},
+    {"PAI", QString(50, u'P')},
+    {"MAE", QStringLiteral("Mãe Ção")},
+    {"PROFISSAO", QString(40, u'O')},
+    {"CONVENIO", QString(50, u'V')},
+    {"TIPOSANG", "AB-"},
+    {"RUA", QString(40, u'U')},
+    {"COMPLEMENTO", QString(25, u'L')},
+    {"BAIRRO", QString(30, u'B')},
+    {"CIDADE", QString(40, u'I')},
+    {"ESTADO", "SP"},
+    {"CEP", "13000-000"},
+    {"FONE", QString(11, u'1')},
+    {"CELULAR", QString(11, u'9')},
 };
 
 } // namespace
@@ -103,7 +114,8 @@ TEST_F(PatientModel, NameRulesOnAddAndUpdate)
         QString name;
         bool accepted;
     };
-    const Case cases[] = {{"", false}, {" ", false}, {"  ", false}, {"\t ", false}, {" Ana ", true}, {"Zé", true}};
+    const Case cases[] = {{"", false},    {" ", false},    {"  ", false},
+                          {"\t ", false}, {" Ana ", true}, {"Zé", true}};
     for (const Case& c : cases) {
         messages.shown.clear();
         PatientFormModel m = model();
@@ -144,13 +156,21 @@ TEST_F(PatientModel, CpfAndBirthDateChecks)
         bool accepted;
     };
     const Case cases[] = {
-        {"CPF", "52998224725", true},      {"CPF", "52998224724", false}, {"CPF", "11111111111", false},
-        {"CPF", "5299822472", false},      {"CPF", "529.982.247", false}, {"CPF", "", true},
+        {"CPF", "52998224725", true},
+        {"CPF", "52998224724", false},
+        {"CPF", "11111111111", false},
+        {"CPF", "5299822472", false},
+        {"CPF", "529.982.247", false},
+        {"CPF", "", true},
         {"CPF", "00000000191", true},
-        {"DATANASCIMENTO", "05/03/1980", true},  {"DATANASCIMENTO", "29/02/2024", true},
-        {"DATANASCIMENTO", "29/02/2023", false}, {"DATANASCIMENTO", "5/3/1980", false},
-        {"DATANASCIMENTO", "1980-03-05", false}, {"DATANASCIMENTO", "01/07/2025", false}, // after today
-        {"DATANASCIMENTO", "30/06/2025", true},  {"DATANASCIMENTO", "", true},
+        {"DATANASCIMENTO", "05/03/1980", true},
+        {"DATANASCIMENTO", "29/02/2024", true},
+        {"DATANASCIMENTO", "29/02/2023", false},
+        {"DATANASCIMENTO", "5/3/1980", false},
+        {"DATANASCIMENTO", "1980-03-05", false},
+        {"DATANASCIMENTO", "01/07/2025", false}, // after today
+        {"DATANASCIMENTO", "30/06/2025", true},
+        {"DATANASCIMENTO", "", true},
     };
     for (const Case& c : cases) {
         messages.shown.clear();
@@ -162,7 +182,8 @@ TEST_F(PatientModel, CpfAndBirthDateChecks)
         if (!c.accepted) {
             EXPECT_EQ(focus, c.column);
             ASSERT_EQ(messages.shown.size(), 1);
-            EXPECT_TRUE(messages.shown[0].text.contains(QString::fromUtf8(c.column[0] == 'C' ? "CPF inválido" : "dd/mm/aaaa")))
+            EXPECT_TRUE(messages.shown[0].text.contains(
+                QString::fromUtf8(c.column[0] == 'C' ? "CPF inválido" : "dd/mm/aaaa")))
                 << messages.shown[0].text.toStdString();
         }
     }
@@ -193,9 +214,11 @@ TEST_F(PatientModel, ExistingNameWarnsWithCodeAndRgAndTheAnswerDecides)
         const Message& q = messages.shown[0];
         EXPECT_EQ(q.buttons, MsgButtons::YesNo);
         EXPECT_EQ(q.icon, MsgIcon::Question);
-        EXPECT_EQ(q.text, QStringLiteral("Já existe um paciente com o nome \"José da Silva\" (código %1, RG 12.345.678-9).\n"
-                                         "Deseja cadastrar outro paciente com o mesmo nome?")
-                              .arg(first));
+        EXPECT_EQ(q.text,
+                  QStringLiteral(
+                      "Já existe um paciente com o nome \"José da Silva\" (código %1, RG 12.345.678-9).\n"
+                      "Deseja cadastrar outro paciente com o mesmo nome?")
+                      .arg(first));
         if (answer == MsgAnswer::No) {
             EXPECT_FALSE(saved);
             EXPECT_EQ(focus, "NOME");
@@ -270,7 +293,8 @@ TEST_F(PatientModel, FieldLimitsAreTheColumnSizes)
         q.close();
         for (const FormField& f : fields) {
             ASSERT_TRUE(sizes.contains(f.column)) << table.toStdString() << "." << f.column.toStdString();
-            EXPECT_EQ(f.maxLength, sizes.value(f.column)) << table.toStdString() << "." << f.column.toStdString();
+            EXPECT_EQ(f.maxLength, sizes.value(f.column))
+                << table.toStdString() << "." << f.column.toStdString();
         }
     }
     EXPECT_EQ(registration::patientFields().size(), 22);

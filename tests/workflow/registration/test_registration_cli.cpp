@@ -65,14 +65,16 @@ protected:
 TEST_F(RegistrationCli, DoctorsAddAndList)
 {
     EXPECT_EQ(list("doctors"), QJsonArray());
-    const CliRun added = run({"doctors", "add", "--name", "Dra. Ana Conceição", "--rg", "12345", "--crm", "CRM-SP 1", "--ini", ini});
+    const CliRun added = run({"doctors", "add", "--name", "Dra. Ana Conceição", "--rg", "12345", "--crm",
+                              "CRM-SP 1", "--ini", ini});
     ASSERT_EQ(added.status, 0) << added.err.toStdString();
     const int code = QJsonDocument::fromJson(added.out).object().value("code").toInt();
     EXPECT_GT(code, 0) << added.out.toStdString();
 
     const QJsonArray doctors = list("doctors");
     ASSERT_EQ(doctors.size(), 1);
-    EXPECT_EQ(doctors[0].toObject(), (QJsonObject{{"code", code}, {"name", "Dra. Ana Conceição"}, {"rg", "12345"}, {"exams", 0}}));
+    EXPECT_EQ(doctors[0].toObject(),
+              (QJsonObject{{"code", code}, {"name", "Dra. Ana Conceição"}, {"rg", "12345"}, {"exams", 0}}));
 
     // The form's rules, with its messages.
     const struct
@@ -114,7 +116,8 @@ TEST_F(RegistrationCli, PatientsAddAndList)
 
     const QJsonArray patients = list("patients");
     ASSERT_EQ(patients.size(), 2);
-    EXPECT_EQ(patients[0].toObject(), (QJsonObject{{"code", a}, {"name", "José Silva"}, {"rg", "1"}, {"exams", 0}}));
+    EXPECT_EQ(patients[0].toObject(),
+              (QJsonObject{{"code", a}, {"name", "José Silva"}, {"rg", "1"}, {"exams", 0}}));
     EXPECT_EQ(patients[1].toObject().value("code").toInt(), b);
     EXPECT_EQ(run({"patients", "add", "--name", "X", "--crm", "1", "--ini", ini}).status, 2);
 }

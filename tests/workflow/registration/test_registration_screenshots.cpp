@@ -1,8 +1,9 @@
 // Screenshots of each tab of the patient and doctor forms and of the doctor search, shown as
-// real top-level windows on an X server (Xvfb) and saved under LUMETRA_ARTIFACTS_DIR. Without
-// an X server the test skips, except in CI where it fails.
+// real, active top-level windows on an X server (Xvfb, with a window manager when installed),
+// saved under LUMETRA_ARTIFACTS_DIR. Without an X server the test skips, except in CI.
 #include "DbTestSupport.h"
-#include "XvfbServer.h"
+#include "Readability.h"
+#include "ScreenshotDisplay.h"
 
 #include "MessageService.h"
 #include "UDMedicos.h"
@@ -10,113 +11,46 @@
 #include "registration/UfrmCadastroPacientes.h"
 #include "registration/UfrmConsultaMedicos.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScreen>
-#include <QSet>
 #include <QTabWidget>
-#include <QThread>
-#include <QWindow>
 
 using namespace lumetra;
-using lumetra::test::XvfbServer;
+using namespace lumetra::test;
 
 namespace {
 
-// The X server and its application live until the tests end and go down before static
-// destruction, the application first so that it never sees its display vanish.
-struct ScreenshotDisplay
+// Saved, and failing when blank or when a button's text cannot be read: a form has its
+// background, its texts, edit boxes and buttons, far more than a few colours.
+void checkShot(QWidget& w, const QString& name)
 {
-    XvfbServer server;
-    QApplication* app = nullptr;
-};
-
-ScreenshotDisplay* g_display = nullptr;
-
-class DisplayEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        if (!g_display)
-            return;
-        delete g_display->app;
-        g_display->app = nullptr;
-        g_display->server.stop();
+    bool active = false;
+    QImage shot = grabActive(w, &active);
+    // On a loaded machine the window can be active and exposed before its frame's geometry
+    // arrives (frameGeometry() still 1 x 1) or before its first paint: give it a moment.
+    processUntil(
+        [&] {
+            const QRect frame = w.frameGeometry();
+            if (frame.width() >= w.width() && frame.height() >= w.height() && distinctColours(shot) >= 8)
+                return true;
+            shot = grabFrame(w);
+            return false;
+        },
+        5000);
+    saveArtifact(shot, name);
+    EXPECT_TRUE(active) << name.toStdString() << " was not the active window";
+    EXPECT_GE(distinctColours(shot), 8)
+        << name.toStdString() << " came out blank; frame " << w.frameGeometry().x() << ","
+        << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x" << w.frameGeometry().height()
+        << ", own rendering " << distinctColours(w.grab().toImage()) << " colours, exposed "
+        << (w.windowHandle() && w.windowHandle()->isExposed());
+    // A disabled button is faint on purpose ("Atuallizar" while browsing).
+    QList<TextReadability> enabled;
+    for (const TextReadability& r : buttonReadability(w, shot, w.frameGeometry().topLeft())) {
+        const QWidget* control = w.findChild<QWidget*>(r.control);
+        if (!control || control->isEnabled())
+            enabled.append(r);
     }
-};
-
-[[maybe_unused]] ::testing::Environment* const kDisplayEnvironment =
-    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
-
-QApplication* guiApp()
-{
-    static QApplication* app = []() -> QApplication* {
-        g_display = new ScreenshotDisplay;
-        if (!g_display->server.started())
-            return nullptr;
-        qputenv("DISPLAY", g_display->server.display().toUtf8());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        static int argc = 1;
-        static char name[] = "lumetra-registration-screenshots";
-        static char* argv[] = {name, nullptr};
-        g_display->app = new QApplication(argc, argv);
-        return g_display->app;
-    }();
-    return app;
-}
-
-bool requireDisplay()
-{
-    if (guiApp())
-        return true;
-    if (qEnvironmentVariable("CI") == QStringLiteral("true"))
-        ADD_FAILURE() << "no X server could be started (Xvfb)";
-    return false;
-}
-
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
-}
-
-void settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents();
-        QThread::msleep(25);
-    }
-}
-
-QImage grab(QWidget& w)
-{
-    settle();
-    QScreen* screen = w.windowHandle() ? w.windowHandle()->screen() : QGuiApplication::primaryScreen();
-    return screen->grabWindow(w.winId()).toImage();
-}
-
-void saveShot(const QImage& image, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral(LUMETRA_DEFAULT_ARTIFACTS_DIR));
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(QDir(dir).filePath(name))) << name.toStdString();
-    EXPECT_FALSE(image.isNull()) << name.toStdString();
-    // A form has its background, its text, edit boxes and buttons: far more than a few colours.
-    EXPECT_GE(distinctColours(image), 8) << name.toStdString() << " came out blank";
-}
-
-void showActive(QWidget& w)
-{
-    w.show();
-    w.raise();
-    w.activateWindow();
-    settle();
+    EXPECT_EQ(unreadable(enabled).join(QStringLiteral("; ")).toStdString(), "") << name.toStdString();
 }
 
 // Each tab of a form, in turn.
@@ -127,7 +61,7 @@ void shootTabs(QWidget& w, const QString& prefix)
     const char* names[] = {"pessoais", "residenciais"};
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
-        saveShot(grab(w), QStringLiteral("%1-%2.png").arg(prefix, QLatin1String(names[i])));
+        checkShot(w, QStringLiteral("%1-%2.png").arg(prefix, QLatin1String(names[i])));
     }
 }
 
@@ -136,9 +70,9 @@ class RegistrationScreenshots : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!requireDisplay())
+        if (!requireScreenshotDisplay())
             GTEST_SKIP() << "no X server";
-        db = std::make_unique<test::TestDatabase>(test::Backend::Embedded);
+        db = std::make_unique<TestDatabase>(Backend::Embedded);
         dm = db->connect();
         MedicoDados m;
         m.Nome = QStringLiteral("Dra. Ana Conceição");
@@ -157,7 +91,7 @@ protected:
         db.reset();
     }
 
-    std::unique_ptr<test::TestDatabase> db;
+    std::unique_ptr<TestDatabase> db;
     std::unique_ptr<TDMPrincipal> dm;
     RecordingMessageService messages;
     ScopedMessageService scope{&messages};
@@ -169,7 +103,6 @@ TEST_F(RegistrationScreenshots, PatientForm)
 {
     TfrmCadastroPacientes w(*dm);
     w.prepareAdd(QStringLiteral("Maria da Conceição Souza"));
-    showActive(w);
     shootTabs(w, QStringLiteral("cadastro-pacientes"));
     messages.defaultAnswer = MsgAnswer::No;
     w.close();
@@ -178,7 +111,6 @@ TEST_F(RegistrationScreenshots, PatientForm)
 TEST_F(RegistrationScreenshots, DoctorForm)
 {
     TfrmCadastroMedicos w(*dm, QStringLiteral("Dra. Ana Conceição"));
-    showActive(w);
     shootTabs(w, QStringLiteral("cadastro-medicos"));
     w.close();
 }
@@ -186,9 +118,8 @@ TEST_F(RegistrationScreenshots, DoctorForm)
 TEST_F(RegistrationScreenshots, DoctorSearch)
 {
     TfrmConsultaMedicos w(*dm);
-    showActive(w);
     w.findChild<QLineEdit*>(QStringLiteral("edtPesquisa"))->setText(QStringLiteral("dr"));
     w.sbtLocalizarClick();
-    saveShot(grab(w), QStringLiteral("consulta-medicos.png"));
+    checkShot(w, QStringLiteral("consulta-medicos.png"));
     w.close();
 }

@@ -23,8 +23,7 @@ using lumetra::test::RegistrationDb;
 
 namespace {
 
-template <typename T>
-T* child(QWidget& w, const char* name)
+template <typename T> T* child(QWidget& w, const char* name)
 {
     T* found = w.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
@@ -226,7 +225,7 @@ TEST_F(RegistrationWindows, DoctorWindowStatesAndButtons)
 
     child<QPushButton>(w, "sbtAdd")->click();
     EXPECT_EQ(child<QLabel>(w, "lblCodigo")->text(), "Adcionando um novo médico");
-    EXPECT_EQ(child<QPushButton>(w, "sbtDel")->text(), "Cancelar");
+    EXPECT_EQ(child<QPushButton>(w, "sbtDel")->text(), "&Cancelar");
     EXPECT_EQ(child<QPushButton>(w, "sbtDel")->toolTip(), "Cancelar inclusão ou alteração do registro");
     EXPECT_FALSE(child<QPushButton>(w, "sbtPrimeiro")->isEnabled());
     EXPECT_FALSE(child<QLineEdit>(w, "edtNome")->isReadOnly());
@@ -241,7 +240,7 @@ TEST_F(RegistrationWindows, DoctorWindowStatesAndButtons)
 
     child<QPushButton>(w, "sbtAtualizar")->click();
     EXPECT_EQ(child<QLabel>(w, "lblCodigo")->text(), "Código:");
-    EXPECT_EQ(child<QPushButton>(w, "sbtDel")->text(), "Excluir");
+    EXPECT_EQ(child<QPushButton>(w, "sbtDel")->text(), "&Excluir");
     EXPECT_TRUE(child<QPushButton>(w, "sbtAlterar")->isEnabled());
     EXPECT_TRUE(child<QLineEdit>(w, "edtCodigo")->isVisible());
     const int codigo = child<QLineEdit>(w, "edtCodigo")->text().toInt();
@@ -258,7 +257,7 @@ TEST_F(RegistrationWindows, DoctorWindowStatesAndButtons)
     settle();
     EXPECT_TRUE(w.isVisible());
     ASSERT_EQ(messages.texts(), QStringList({"Deseja salvar as alterações?", "Campo NOME é obrigatório!!!"}));
-    EXPECT_EQ(child<QPushButton>(w, "sbtDel")->text(), "Cancelar");
+    EXPECT_EQ(child<QPushButton>(w, "sbtDel")->text(), "&Cancelar");
     EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(w, "edtNome"));
     messages.answers = {MsgAnswer::No};
     key(&w, Qt::Key_Escape);
