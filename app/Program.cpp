@@ -2,12 +2,14 @@
 
 #include "Globals.h"
 #include "HelpHook.h"
+#include "TextCodec.h"
 #include "UBVersionInfo.h"
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
 #include "UfrmSobre.h"
 #include "calibration/UfrmCalib.h"
 #include "browser/BrowserLinks.h"
+#include "browser/BrowserMapDisplay.h"
 #include "browser/UfrmExames.h"
 #include "registration/UfrmCadastroMedicos.h"
 #include "registration/UfrmCadastroPacientes.h"
@@ -52,6 +54,13 @@ public:
         const std::optional<SavedPatient> saved =
             editPatient(m_dm, add ? RegistrationMode::Add : RegistrationMode::Atualiza, request.patientCode, request.name, parent);
         return saved ? saved->codigo : 0;
+    }
+    void openMap(const MapButton& button, const SelectedExam& exam, QWidget* parent) override
+    {
+        BrowserMapDisplay(m_dm, fromWin1252(QByteArray(Paths.ExamsDir ? Paths.ExamsDir : "")),
+                          fromWin1252(QByteArray(Paths.ExamplesDir ? Paths.ExamplesDir : "")),
+                          fromWin1252(QByteArray(Paths.MapModulesDir ? Paths.MapModulesDir : "")))
+            .showExam(button.caption + QStringLiteral(".so"), exam.code, parent);
     }
 
 private:
