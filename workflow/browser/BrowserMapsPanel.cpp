@@ -177,7 +177,9 @@ void BrowserMapsPanel::drawMiniMap()
         if (m_w.miniMap)
             m_w.miniMap->setPixmap(QPixmap::fromImage(result.image));
         if (m_screening)
-            m_screening->setText(result.screening);
+            m_screening->setText(QStringLiteral("<b>Triagem de ceratocone</b><br>%1<br><small><i>Auxílio à triagem, "
+                                                "não é diagnóstico.</i></small>")
+                                     .arg(result.screening.toHtmlEscaped()));
         break;
     default:
         // Never leave the previous exam's mini map under this exam.

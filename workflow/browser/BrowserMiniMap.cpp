@@ -26,7 +26,7 @@ QString screeningText(const TBMapOperation& exam, const MiniMapRequest& r)
     const KeratoconusIndices k = examKeratoconusIndices(exam.matrizD(), exam.matrizM(), exam.aneisPorMeridiano(), params);
     if (!k.valid)
         return QStringLiteral("Triagem de ceratocone indisponível");
-    return QStringLiteral("KISA% %1 \u2014 %2 (triagem, não é diagnóstico)")
+    return QStringLiteral("KISA% %1 \u2014 %2")
         .arg(QString::number(k.KISA_pct, 'f', 1), keratoconusClassName(k.KISAClass));
 }
 

@@ -26,7 +26,7 @@ struct MiniMapResult
     enum Status { Drawn, Unchanged, FilesNotLoadable, ModuleNotBound, NoVisualizar, InvalidExam, Empty };
     Status status = Empty;
     QImage image;            ///< the mini map; null unless Drawn
-    QString screening;       ///< "KISA% 12.3 — Normal (triagem, não é diagnóstico)" or empty
+    QString screening;       ///< "KISA% 12.3 — Normal", or why there is none
     QString message;         ///< what to tell the user; empty when nothing is to be said
 };
 

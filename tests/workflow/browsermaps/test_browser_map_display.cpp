@@ -236,7 +236,6 @@ TEST_F(BrowserMapDisplayTest, MiniMapDrawsOnceAndEveryFailureClearsIt)
     ASSERT_EQ(r.status, MiniMapResult::Drawn) << r.message.toStdString();
     EXPECT_FALSE(r.image.isNull());
     EXPECT_TRUE(r.screening.startsWith(QStringLiteral("KISA% "))) << r.screening.toStdString();
-    EXPECT_TRUE(r.screening.contains(QStringLiteral("triagem")));
     EXPECT_EQ(mini.draw(request(a)).status, MiniMapResult::Unchanged);
 
     // Exam b's files are gone: the mini map is cleared, not left showing exam a.
