@@ -73,7 +73,8 @@ MiniMapResult BrowserMiniMap::draw(const MiniMapRequest& r)
         axial.Visualizar(r.window, bitmap, exam.centroX(), exam.centroY(),
                          reinterpret_cast<const TLumetraMatrixRow*>(m.data()), n.data(),
                          reinterpret_cast<const TLumetraMatrixRow*>(d.data()), aux.data(), DeviceInfo, r.imageControl);
-        out.screening = screeningText(exam, r);
+        if (r.screening)
+            out.screening = screeningText(exam, r);
     }
     axial.release();
     out.image = QImage::fromData(bitmap.bytes());

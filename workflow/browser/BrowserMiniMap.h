@@ -19,6 +19,7 @@ struct MiniMapRequest
     QString coneType;    ///< the exam's TipoCone
     void* window = nullptr;
     void* imageControl = nullptr;
+    bool screening = true; ///< compute the keratoconus screening line as well
 };
 
 struct MiniMapResult
