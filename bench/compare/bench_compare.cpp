@@ -30,7 +30,8 @@ QTemporaryDir& workDir()
 
 void BM_MiniMap(benchmark::State& state)
 {
-    const QString prefix = maps::test::writeExam(workDir().path(), 1, maps::test::makeExam(maps::test::keratoconusField()));
+    const QString prefix =
+        maps::test::writeExam(workDir().path(), 1, maps::test::makeExam(maps::test::keratoconusField()));
     DeviceInfo = maps::test::deviceInfo();
     BrowserMiniMap mini;
     MiniMapRequest r;
@@ -64,9 +65,10 @@ void BM_FourExamComparison(benchmark::State& state)
     std::vector<const int32_t*> ns;
     for (int i = 0; i < 4; ++i) {
         lines.push_back(std::make_unique<ModuleStream>());
-        lines.back()->writeLines({QStringLiteral("Maria"), QStringLiteral("7"), QString(), QStringLiteral("Olho Direito"),
-                                  QDate(2024, 1, 10 + i).toString(QStringLiteral("dd/MM/yyyy")),
-                                  QStringLiteral("10:00:00"), QStringLiteral("Dra. Ana"), QStringLiteral("97")});
+        lines.back()->writeLines(
+            {QStringLiteral("Maria"), QStringLiteral("7"), QString(), QStringLiteral("Olho Direito"),
+             QDate(2024, 1, 10 + i).toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("10:00:00"),
+             QStringLiteral("Dra. Ana"), QStringLiteral("97")});
         streams.push_back(lines.back()->c());
         ms.push_back(reinterpret_cast<const TLumetraMatrixRow*>(arrays[std::size_t(i)].matrizM.data()));
         ds.push_back(reinterpret_cast<const TLumetraMatrixRow*>(arrays[std::size_t(i)].matrizD.data()));

@@ -38,7 +38,8 @@ void drawSquare(QImage& image, int x0, const std::vector<Disc>& discs, bool hot)
                     continue;
                 colour = r > 0.82 ? QColor(40, 40, 40) : paletteAt(std::clamp(d.warmth - 0.45 * r, 0.0, 1.0));
                 if (!hot && r <= 0.82)
-                    colour = QColor((colour.red() + 400) / 3, (colour.green() + 400) / 3, (colour.blue() + 400) / 3);
+                    colour = QColor((colour.red() + 400) / 3, (colour.green() + 400) / 3,
+                                    (colour.blue() + 400) / 3);
             }
             image.setPixelColor(x0 + x, y, colour);
         }

@@ -106,8 +106,10 @@ std::vector<Candidate> parseCandidates(const CompareInfo& info, const QStringLis
 QString selectionProblem(const CompareInfo& info, const std::vector<Candidate>& picked)
 {
     const int n = int(picked.size());
-    const int r = int(std::count_if(picked.begin(), picked.end(), [](const Candidate& c) { return c.rightEye; }));
-    const int l = int(std::count_if(picked.begin(), picked.end(), [](const Candidate& c) { return c.leftEye; }));
+    const int r =
+        int(std::count_if(picked.begin(), picked.end(), [](const Candidate& c) { return c.rightEye; }));
+    const int l =
+        int(std::count_if(picked.begin(), picked.end(), [](const Candidate& c) { return c.leftEye; }));
     switch (info.kind) {
     case CompareKind::Duplo:
         if (n != 2 || r != 1 || l != 1)
@@ -171,7 +173,8 @@ std::vector<int> defaultSelection(const CompareInfo& info, const std::vector<Can
 
 QByteArray extraFor(bool absoluteScale)
 {
-    return absoluteScale ? QByteArrayLiteral("ESCALA=ABSOLUTA\r\n") : QByteArrayLiteral("ESCALA=NORMALIZADA\r\n");
+    return absoluteScale ? QByteArrayLiteral("ESCALA=ABSOLUTA\r\n")
+                         : QByteArrayLiteral("ESCALA=NORMALIZADA\r\n");
 }
 
 bool absoluteFromExtra(const QByteArray& extra)
@@ -182,8 +185,10 @@ bool absoluteFromExtra(const QByteArray& extra)
 QString CompareExam::caption() const
 {
     const QString eye = lines.size() > 3 ? lines[3].trimmed() : QString();
-    const QString when = date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : (lines.size() > 4 ? lines[4].trimmed() : QString());
-    const QString at = time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : (lines.size() > 5 ? lines[5].trimmed() : QString());
+    const QString when = date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy"))
+                                        : (lines.size() > 4 ? lines[4].trimmed() : QString());
+    const QString at = time.isValid() ? time.toString(QStringLiteral("HH:mm:ss"))
+                                      : (lines.size() > 5 ? lines[5].trimmed() : QString());
     return QStringLiteral("%1 - %2 %3").arg(eye, when, at).trimmed();
 }
 
@@ -201,8 +206,10 @@ std::vector<CompareExam> examsFromContract(const TDadosPac* dadosPac, const TMat
         const int32_t* r = aneis->Items ? aneis->Items[i] : nullptr;
         if (!m || !d || !r)
             continue;
-        TLumetraStream* lines = dadosPac && dadosPac->Items && i < dadosPac->Count ? dadosPac->Items[i] : nullptr;
-        const int32_t* aux = auxiliares && auxiliares->Items && i < auxiliares->Count ? auxiliares->Items[i] : nullptr;
+        TLumetraStream* lines =
+            dadosPac && dadosPac->Items && i < dadosPac->Count ? dadosPac->Items[i] : nullptr;
+        const int32_t* aux =
+            auxiliares && auxiliares->Items && i < auxiliares->Count ? auxiliares->Items[i] : nullptr;
         out.push_back(makeExam(lines, m, r, d, aux, info, maps::kAxial.mapType));
     }
     return out;
@@ -222,7 +229,8 @@ std::vector<CompareExam> examsFromOrtoContract(const TDadosPac* dadosPac, const 
         if (!m || !d)
             continue;
         const TMatrizAng rings = ringsFromM(m);
-        TLumetraStream* lines = dadosPac && dadosPac->Items && i < dadosPac->Count ? dadosPac->Items[i] : nullptr;
+        TLumetraStream* lines =
+            dadosPac && dadosPac->Items && i < dadosPac->Count ? dadosPac->Items[i] : nullptr;
         const int mapType = maps::kAxial.orthoMapType >= 0 ? maps::kAxial.orthoMapType : maps::kAxial.mapType;
         CompareExam e = makeExam(lines, m, rings.data(), d, nullptr, info, mapType);
         if (resumo)
@@ -259,7 +267,8 @@ ColourScale differenceScale(const PolarGrid& difference)
 
 bool centralMean(const PolarGrid& grid, double mmPerUnit, double radius_mm, double& mean)
 {
-    const int maxSample = std::clamp(int(std::floor(radius_mm / std::max(mmPerUnit, 1e-6))), 0, mapdraw::kOuterSample);
+    const int maxSample =
+        std::clamp(int(std::floor(radius_mm / std::max(mmPerUnit, 1e-6))), 0, mapdraw::kOuterSample);
     double sum = 0;
     int n = 0;
     for (int i = 0; i < mapdraw::kMeridians; ++i)
@@ -298,11 +307,13 @@ QString simKText(const maps::Keratometry& k)
     if (!k.valid)
         return QStringLiteral("SimK indisponível");
     return QStringLiteral("SimK: %1 / %2 D  (\u0394K %3 D @ %4\u00b0)")
-        .arg(QString::number(k.k1_D, 'f', 2), QString::number(k.k2_D, 'f', 2), QString::number(k.deltaK_D, 'f', 2))
+        .arg(QString::number(k.k1_D, 'f', 2), QString::number(k.k2_D, 'f', 2),
+             QString::number(k.deltaK_D, 'f', 2))
         .arg(k.steepAxis_deg);
 }
 
-ComparePresentation ComparePresentation::build(const CompareInfo& info, std::vector<CompareExam> exams, bool absolute)
+ComparePresentation ComparePresentation::build(const CompareInfo& info, std::vector<CompareExam> exams,
+                                               bool absolute)
 {
     ComparePresentation p;
     p.info = &info;
@@ -337,7 +348,8 @@ ComparePresentation ComparePresentation::build(const CompareInfo& info, std::vec
                              .arg(QString::number(kb.k1_D - ka.k1_D, 'f', 2),
                                   QString::number(kb.k2_D - ka.k2_D, 'f', 2),
                                   QString::number((kb.k1_D + kb.k2_D - ka.k1_D - ka.k2_D) / 2, 'f', 2));
-        p.summary << QStringLiteral("Diferença central (3 mm): %1 D").arg(QString::number(p.centralChange_D, 'f', 2));
+        p.summary << QStringLiteral("Diferença central (3 mm): %1 D")
+                         .arg(QString::number(p.centralChange_D, 'f', 2));
     }
     return p;
 }

@@ -28,7 +28,7 @@ struct CompareInfo
     const char* title;       ///< window title
     int minPicks;
     int maxPicks;
-    bool typeLetter;         ///< candidates carry the exam type letter "O" / "T"
+    bool typeLetter; ///< candidates carry the exam type letter "O" / "T"
 };
 
 const CompareInfo& compareInfo(CompareKind kind);
@@ -37,9 +37,9 @@ const CompareInfo& compareInfo(CompareKind kind);
 /// MultiOrto preceded by the type letter.
 struct Candidate
 {
-    QString line;   ///< as handed over
-    QString entry;  ///< without the type letter: what is returned when picked
-    QChar type;     ///< 'O', 'T' or null when the kind has no letter
+    QString line;  ///< as handed over
+    QString entry; ///< without the type letter: what is returned when picked
+    QChar type;    ///< 'O', 'T' or null when the kind has no letter
     bool rightEye = false;
     bool leftEye = false;
 };

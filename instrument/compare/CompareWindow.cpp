@@ -36,7 +36,9 @@ void autoCloseFromEnvironment(QDialog* dialog)
 
 QString orthoLine(const std::array<double, 3>& o)
 {
-    auto show = [](double v) { return (!std::isfinite(v) || v >= 99.99) ? QStringLiteral("--") : QString::number(v, 'f', 2); };
+    auto show = [](double v) {
+        return (!std::isfinite(v) || v >= 99.99) ? QStringLiteral("--") : QString::number(v, 'f', 2);
+    };
     return QStringLiteral("Sag: %1   Div: %2   Raio: %3").arg(show(o[0]), show(o[1]), show(o[2]));
 }
 
@@ -45,9 +47,7 @@ QString orthoLine(const std::array<double, 3>& o)
 // ---- selection dialog ---------------------------------------------------------------------------
 
 CompareWizard::CompareWizard(const CompareInfo& info, std::vector<Candidate> candidates, QWidget* parent)
-    : QDialog(parent)
-    , m_info(info)
-    , m_candidates(std::move(candidates))
+    : QDialog(parent), m_info(info), m_candidates(std::move(candidates))
 {
     setObjectName(QStringLiteral("frmWizardComparacao"));
     setWindowTitle(QString::fromUtf8(info.title) + QStringLiteral(" - Seleção de exames"));
@@ -91,7 +91,8 @@ void CompareWizard::setChecked(const std::vector<int>& rows)
 {
     const QSignalBlocker block(m_list);
     for (int i = 0; i < m_list->count(); ++i)
-        m_list->item(i)->setCheckState(std::find(rows.begin(), rows.end(), i) != rows.end() ? Qt::Checked : Qt::Unchecked);
+        m_list->item(i)->setCheckState(std::find(rows.begin(), rows.end(), i) != rows.end() ? Qt::Checked
+                                                                                            : Qt::Unchecked);
     update();
 }
 
@@ -120,13 +121,14 @@ void CompareWizard::update()
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());
 }
 
-int32_t runWizard(const CompareInfo& info, TLumetraWindow window, TLumetraStream* candidatos, TLumetraStream* selecao,
-                  TLumetraStream* extra)
+int32_t runWizard(const CompareInfo& info, TLumetraWindow window, TLumetraStream* candidatos,
+                  TLumetraStream* selecao, TLumetraStream* extra)
 {
     if (!canShowWindows(window) || !selecao)
         return 0;
     try {
-        CompareWizard w(info, parseCandidates(info, maps::readLines(candidatos)), static_cast<QWidget*>(window));
+        CompareWizard w(info, parseCandidates(info, maps::readLines(candidatos)),
+                        static_cast<QWidget*>(window));
         autoCloseFromEnvironment(&w);
         if (w.exec() != QDialog::Accepted)
             return 0;
@@ -145,8 +147,7 @@ int32_t runWizard(const CompareInfo& info, TLumetraWindow window, TLumetraStream
 // ---- comparison window --------------------------------------------------------------------------
 
 CompareWindow::CompareWindow(ComparePresentation presentation, QWidget* parent)
-    : QDialog(parent)
-    , m_p(std::move(presentation))
+    : QDialog(parent), m_p(std::move(presentation))
 {
     setObjectName(QStringLiteral("frmComparacao"));
     QString title = QString::fromUtf8(m_p.info->title);
@@ -163,8 +164,9 @@ CompareWindow::CompareWindow(ComparePresentation presentation, QWidget* parent)
     const int n = int(m_p.exams.size());
     const int panels = n + (m_p.hasDifference ? 1 : 0);
     const int columns = panels <= 3 ? panels : (panels == 4 ? 2 : 3);
-    auto addPanel = [&](int index, const QString& heading, const QStringList& text, const mapdraw::PolarGrid& g,
-                        const mapdraw::ColourScale& scale, double mmPerUnit, bool ownBar) {
+    auto addPanel = [&](int index, const QString& heading, const QStringList& text,
+                        const mapdraw::PolarGrid& g, const mapdraw::ColourScale& scale, double mmPerUnit,
+                        bool ownBar) {
         auto* box = new QWidget(this);
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(2, 2, 2, 2);
@@ -258,8 +260,9 @@ void CompareWindow::exportClicked()
     if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         path += QStringLiteral(".png");
     if (!exportPng(path))
-        QMessageBox::critical(this, QStringLiteral("Erro"),
-                              QStringLiteral("Não foi possível gravar a imagem da comparação em:\n%1").arg(path));
+        QMessageBox::critical(
+            this, QStringLiteral("Erro"),
+            QStringLiteral("Não foi possível gravar a imagem da comparação em:\n%1").arg(path));
 }
 
 void showCompare(ComparePresentation p, TLumetraWindow window)

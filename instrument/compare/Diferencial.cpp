@@ -9,7 +9,8 @@ LUMETRA_COMPARE_PROCESSA_ENTRY(lumetra::compare::CompareKind::Diferencial);
 LUMETRA_EXPORT int32_t Wizard(TLumetraWindow window, TLumetraStream* candidatos, TLumetraStream* selecao,
                               TLumetraStream* extra, int32_t /*ofereceOrto*/, const TInfosVK* /*info*/)
 {
-    return lumetra::compare::runWizard(lumetra::compare::compareInfo(lumetra::compare::CompareKind::Diferencial),
-                                       window, candidatos, selecao, extra);
+    return lumetra::compare::runWizard(
+        lumetra::compare::compareInfo(lumetra::compare::CompareKind::Diferencial), window, candidatos,
+        selecao, extra);
 }
 LUMETRA_CHECK_ENTRY(Wizard, TWizardDiferencialFn);

@@ -62,7 +62,8 @@ bool write(const QString& dir, const Example& e)
         for (int j = 1; j <= kRings; ++j) {
             const double hSphere = 0.30 + (j - 1) * (4.20 / (kRings - 1));
             const double p = e.field(hSphere * std::cos(a), hSphere * std::sin(a));
-            const double h = hSphere * (337.5 / p) / 7.8; // a steeper cornea reflects the ring nearer the centre
+            const double h =
+                hSphere * (337.5 / p) / 7.8; // a steeper cornea reflects the ring nearer the centre
             m[i][j] = std::round(h / kMmPerUnit * 100.0) / 100.0;
             d[i][j] = std::round(e.field(h * std::cos(a), h * std::sin(a)) * 100.0) / 100.0;
         }
@@ -104,17 +105,22 @@ int main(int argc, char** argv)
     for (int k = 1; k <= 6; ++k) {
         const bool os = k >= 5;
         const double mirror = os ? -1.0 : 1.0; // the left eye mirrors the right one
-        const auto id = [k](const char* base) { return QString::fromUtf8(base) + QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0')); };
+        const auto id = [k](const char* base) {
+            return QString::fromUtf8(base) + QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'));
+        };
         // Central keratoconus: a cone near the apex, steeper from one example to the next.
         examples.push_back({id("Central"), [=](double x, double y) {
-                                return 45.0 + (3.0 + 1.2 * k) * gauss(x, y, mirror * 0.3, -0.4, 1.0) - 0.1 * (x * x + y * y);
+                                return 45.0 + (3.0 + 1.2 * k) * gauss(x, y, mirror * 0.3, -0.4, 1.0) -
+                                       0.1 * (x * x + y * y);
                             }});
         // Peripheral (inferior) keratoconus: the cone well below the centre, smooth at the apex.
         examples.push_back({id("Periférico"), [=](double x, double y) {
-                                return 43.5 + (2.5 + 0.9 * k) * gauss(x, y, mirror * -0.6, -2.3, 1.1) - 0.08 * (x * x + y * y);
+                                return 43.5 + (2.5 + 0.9 * k) * gauss(x, y, mirror * -0.6, -2.3, 1.1) -
+                                       0.08 * (x * x + y * y);
                             }});
         // Regular astigmatism: a symmetric bow tie, with-the-rule and against-the-rule.
-        examples.push_back({id("Regular"), toric(44.0 + 0.5 * k, 42.5, k % 2 ? 90.0 : 180.0 - (os ? 10.0 : 0.0))});
+        examples.push_back(
+            {id("Regular"), toric(44.0 + 0.5 * k, 42.5, k % 2 ? 90.0 : 180.0 - (os ? 10.0 : 0.0))});
         // Irregular astigmatism: a bow tie with unequal, skewed lobes.
         examples.push_back({id("Irregular"), [=](double x, double y) {
                                 const Field base = toric(43.5 + 0.4 * k, 42.5, 80.0);
@@ -126,11 +132,12 @@ int main(int argc, char** argv)
     }
     // Orthokeratology: a central zone flattened by the lens, a steeper ring around it.
     for (int k = 1; k <= 4; ++k)
-        examples.push_back({QStringLiteral("Orto%1").arg(k, 2, 10, QLatin1Char('0')), [=](double x, double y) {
-                                const double r = std::hypot(x, y);
-                                return 43.5 - (1.0 + 0.6 * k) * std::exp(-std::pow(r / 1.8, 4)) +
-                                       1.2 * std::exp(-std::pow((r - 2.6) / 0.6, 2)) - 0.08 * r * r;
-                            }});
+        examples.push_back(
+            {QStringLiteral("Orto%1").arg(k, 2, 10, QLatin1Char('0')), [=](double x, double y) {
+                 const double r = std::hypot(x, y);
+                 return 43.5 - (1.0 + 0.6 * k) * std::exp(-std::pow(r / 1.8, 4)) +
+                        1.2 * std::exp(-std::pow((r - 2.6) / 0.6, 2)) - 0.08 * r * r;
+             }});
     for (const Example& e : examples)
         if (!write(dir, e)) {
             std::fprintf(stderr, "não foi possível gravar o exemplo %s\n", qPrintable(e.name));

@@ -15,7 +15,8 @@ LUMETRA_EXPORT int32_t ProcessaMapas(TLumetraWindow window, const TDadosPac* dad
         if (exams.empty())
             return 0;
         // Captures keep the order they were handed in: one exam's four captures share a stamp.
-        ComparePresentation p = ComparePresentation::build(compareInfo(CompareKind::MultiOrto), std::move(exams), false);
+        ComparePresentation p =
+            ComparePresentation::build(compareInfo(CompareKind::MultiOrto), std::move(exams), false);
         showCompare(std::move(p), window);
     } catch (...) {
     }

@@ -62,9 +62,9 @@ protected:
         e->d = op.matrizD();
         e->n = op.aneisPorMeridiano();
         e->aux = op.auxiliares();
-        e->lines.writeLines({QStringLiteral("Maria da Silva"), QStringLiteral("7"), QStringLiteral("12.345.678-9"), eye,
-                             date.toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("10:00:00"),
-                             QStringLiteral("Dra. Lima"), QStringLiteral("97")});
+        e->lines.writeLines({QStringLiteral("Maria da Silva"), QStringLiteral("7"),
+                             QStringLiteral("12.345.678-9"), eye, date.toString(QStringLiteral("dd/MM/yyyy")),
+                             QStringLiteral("10:00:00"), QStringLiteral("Dra. Lima"), QStringLiteral("97")});
         e->lines.rewind();
         return e;
     }
@@ -107,7 +107,8 @@ protected:
 
     static QString artefact(const QString& name)
     {
-        const QString dir = qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QDir::tempPath() + QStringLiteral("/lumetra-artifacts"));
+        const QString dir = qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR",
+                                                 QDir::tempPath() + QStringLiteral("/lumetra-artifacts"));
         QDir().mkpath(dir);
         return dir + QStringLiteral("/") + name;
     }
@@ -129,11 +130,12 @@ TEST_F(CompareTest, EveryModuleBindsAndDescribesItselfAsAComparison)
         ModuleStream info;
         ASSERT_TRUE(dll.InfoMapa(info));
         info.rewind();
-        const QStringList lines = QString::fromLatin1(info.bytes()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromLatin1(info.bytes()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         ASSERT_GE(lines.size(), 3) << name;
         EXPECT_EQ(lines[1], QStringLiteral("2")) << name;
-        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(LUMETRA_STAGE_DIR "/Mapas/") + QString::fromLatin1(name) +
-                                      QStringLiteral(".bmp")))
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(LUMETRA_STAGE_DIR "/Mapas/") +
+                                      QString::fromLatin1(name) + QStringLiteral(".bmp")))
             << name;
         // Headless: the wizard cancels and the display shows nothing, without a crash.
         ModuleStream cand, sel, extra;
@@ -178,7 +180,8 @@ TEST_F(CompareTest, WizardReturnsThePickedEntriesWithoutTheTypeLetter)
                            ? dll.WizardDiferencial(&owner, cand, sel, extra, m_info)
                            : dll.Wizard(&owner, cand, sel, extra, m_info);
         ASSERT_EQ(r.value_or(0), 1) << c.module;
-        const QStringList got = QString::fromLatin1(sel.bytes()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList got =
+            QString::fromLatin1(sel.bytes()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         EXPECT_EQ(got, c.picked) << c.module;
         EXPECT_FALSE(extra.isEmpty());
         dll.release();
@@ -209,7 +212,8 @@ TEST_F(CompareTest, DifferenceMapReadsACentralFlatteningOfTwoDioptres)
     // Handed later first: the module orders by date, later minus earlier.
     exams.push_back(load(toricField(42.0, 42.0, 0), QStringLiteral("Olho Direito"), QDate(2025, 3, 1)));
     exams.push_back(load(toricField(44.0, 44.0, 0), QStringLiteral("Olho Direito"), QDate(2024, 12, 19)));
-    ComparePresentation p = ComparePresentation::build(compareInfo(CompareKind::Diferencial), contractExams(exams), false);
+    ComparePresentation p =
+        ComparePresentation::build(compareInfo(CompareKind::Diferencial), contractExams(exams), false);
     ASSERT_TRUE(p.hasDifference);
     EXPECT_EQ(p.exams.front().date, QDate(2024, 12, 19));
     EXPECT_NEAR(p.centralChange_D, -2.0, 0.1);
@@ -217,7 +221,8 @@ TEST_F(CompareTest, DifferenceMapReadsACentralFlatteningOfTwoDioptres)
     ASSERT_TRUE(p.difference.sample(0, 5, centre));
     EXPECT_NEAR(centre, -2.0, 0.1);
     // Its own scale, centred on zero.
-    EXPECT_NEAR(p.differenceScale.origin() + p.differenceScale.bandCount() * p.differenceScale.step() / 2, 0.0, 1e-9);
+    EXPECT_NEAR(p.differenceScale.origin() + p.differenceScale.bandCount() * p.differenceScale.step() / 2,
+                0.0, 1e-9);
     ASSERT_TRUE(p.exams.front().map.keratometry.valid && p.exams.back().map.keratometry.valid);
     EXPECT_NEAR(p.exams.back().map.keratometry.k1_D - p.exams.front().map.keratometry.k1_D, -2.0, 0.1);
     EXPECT_TRUE(p.summary.join(u'\n').contains(QStringLiteral("Variação da SimK")));
@@ -230,8 +235,8 @@ TEST_F(CompareTest, DifferenceMapReadsACentralFlatteningOfTwoDioptres)
     // The cursor read-out follows the mouse over the difference map.
     mapdraw::MapView* diff = w.mapViews().back();
     const QPointF centrePoint = diff->rect().center();
-    QMouseEvent move(QEvent::MouseMove, centrePoint, diff->mapToGlobal(centrePoint), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, centrePoint, diff->mapToGlobal(centrePoint), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(diff, &move);
     const auto* cursor = w.findChild<QLabel*>(QStringLiteral("lblCursor"));
     ASSERT_NE(cursor, nullptr);
@@ -247,9 +252,10 @@ TEST_F(CompareTest, EveryKindDrawsItsExamsOnOneScale)
         std::vector<std::unique_ptr<LoadedExam>> exams;
         const bool duplo = kind == CompareKind::Duplo;
         for (int i = 0; i < (duplo ? 2 : 4); ++i)
-            exams.push_back(load(i % 2 ? keratoconusField() : toricField(43.0 + i, 44.5 + i, 90),
-                                 duplo && i == 1 ? QStringLiteral("Olho Esquerdo") : QStringLiteral("Olho Direito"),
-                                 QDate(2024, 1, 10).addDays(10 * (4 - i))));
+            exams.push_back(
+                load(i % 2 ? keratoconusField() : toricField(43.0 + i, 44.5 + i, 90),
+                     duplo && i == 1 ? QStringLiteral("Olho Esquerdo") : QStringLiteral("Olho Direito"),
+                     QDate(2024, 1, 10).addDays(10 * (4 - i))));
         ComparePresentation p = ComparePresentation::build(compareInfo(kind), contractExams(exams), false);
         ASSERT_EQ(int(p.exams.size()), int(exams.size()));
         if (kind == CompareKind::MultiMapas) {
@@ -265,7 +271,8 @@ TEST_F(CompareTest, EveryKindDrawsItsExamsOnOneScale)
         QApplication::processEvents();
         for (mapdraw::MapView* v : w.mapViews())
             EXPECT_EQ(v->scale().describe(), p.scale.describe());
-        const QString png = artefact(QStringLiteral("compare_%1.png").arg(QString::fromUtf8(compareInfo(kind).moduleName)));
+        const QString png =
+            artefact(QStringLiteral("compare_%1.png").arg(QString::fromUtf8(compareInfo(kind).moduleName)));
         ASSERT_TRUE(w.exportPng(png));
         EXPECT_TRUE(nonBlank(QImage(png))) << png.toStdString();
     }

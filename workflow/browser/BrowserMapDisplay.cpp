@@ -4,9 +4,9 @@
 #include "MessageService.h"
 #include "ModuleFailure.h"
 #include "ScopeGuards.h"
+#include "UBAberrometriaDLL.h"
 #include "UBJpeg.h"
 #include "UBLCDLL.h"
-#include "UBAberrometriaDLL.h"
 #include "UBMapOperation.h"
 #include "UBMapaDLL.h"
 #include "UBMapasDLL.h"
@@ -56,16 +56,18 @@ struct BrowserMapDisplay::Picked
 };
 
 BrowserMapDisplay::BrowserMapDisplay(TDMPrincipal& dm, QString examsDir, QString examplesDir, QString mapDir)
-    : m_dm(dm), m_examsDir(std::move(examsDir)), m_examplesDir(std::move(examplesDir)), m_mapDir(std::move(mapDir))
+    : m_dm(dm), m_examsDir(std::move(examsDir)), m_examplesDir(std::move(examplesDir)),
+      m_mapDir(std::move(mapDir))
 {
 }
 
 std::optional<ModuleExam> BrowserMapDisplay::moduleExam(int examCode)
 {
     const QVariantMap e = m_dm.selectRecord(
-        QStringLiteral("SELECT E.CODIGO, E.CODPACIENTE, E.CODRESP, E.OLHO, E.DATA, E.HORA, E.INDCONF, E.NUMANEL, "
-                       "E.TIPOCONE, E.TIPOEXAME, P.NOME, P.RG FROM EXAMES E JOIN PACIENTES P ON P.CODIGO = "
-                       "E.CODPACIENTE WHERE E.CODIGO = :CODIGO"),
+        QStringLiteral(
+            "SELECT E.CODIGO, E.CODPACIENTE, E.CODRESP, E.OLHO, E.DATA, E.HORA, E.INDCONF, E.NUMANEL, "
+            "E.TIPOCONE, E.TIPOEXAME, P.NOME, P.RG FROM EXAMES E JOIN PACIENTES P ON P.CODIGO = "
+            "E.CODPACIENTE WHERE E.CODIGO = :CODIGO"),
         {{QStringLiteral("CODIGO"), examCode}});
     if (e.isEmpty())
         return std::nullopt;
@@ -84,8 +86,9 @@ std::optional<ModuleExam> BrowserMapDisplay::moduleExam(int examCode)
     x.lines.examCode = examCode;
     x.lines.indConf = e.value(QStringLiteral("INDCONF")).toDouble();
     // Each exam's own responsible doctor, whichever exam the list has selected.
-    const QVariantMap doctor = m_dm.selectRecord(QStringLiteral("SELECT NOME FROM MEDICOS WHERE CODIGO = :CODIGO"),
-                                                 {{QStringLiteral("CODIGO"), e.value(QStringLiteral("CODRESP"))}});
+    const QVariantMap doctor =
+        m_dm.selectRecord(QStringLiteral("SELECT NOME FROM MEDICOS WHERE CODIGO = :CODIGO"),
+                          {{QStringLiteral("CODIGO"), e.value(QStringLiteral("CODRESP"))}});
     x.lines.doctorName = doctor.value(QStringLiteral("NOME")).toString();
     if (x.type == QLatin1String("O")) {
         const QVariantMap o = m_dm.selectRecord(
@@ -96,7 +99,8 @@ std::optional<ModuleExam> BrowserMapDisplay::moduleExam(int examCode)
         x.div = o.value(QStringLiteral("DIV")).toDouble();
         x.raio = o.value(QStringLiteral("RAIO")).toDouble();
     }
-    x.prefix = QDir(m_examsDir).filePath(QString::number(x.patientCode) + QLatin1Char('/') + QString::number(examCode));
+    x.prefix = QDir(m_examsDir)
+                   .filePath(QString::number(x.patientCode) + QLatin1Char('/') + QString::number(examCode));
     return x;
 }
 
@@ -104,13 +108,15 @@ void BrowserMapDisplay::showExam(const QString& fileName, int examCode, void* wi
 {
     const std::optional<ModuleExam> exam = moduleExam(examCode);
     if (!exam) {
-        showMessage(QStringLiteral("Erro ao selecionar o exame."), QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        showMessage(QStringLiteral("Erro ao selecionar o exame."), QStringLiteral("Erro"), MsgButtons::Ok,
+                    MsgIcon::Error);
         return;
     }
     {
         TBMapOperation probe;
         if (!probe.CarregaExame(exam->prefix)) {
-            info(QStringLiteral("Não foi possível processar o mapa selecionado. ERROMAP03\r\rDiretorio: ") + exam->prefix,
+            info(QStringLiteral("Não foi possível processar o mapa selecionado. ERROMAP03\r\rDiretorio: ") +
+                     exam->prefix,
                  MsgIcon::Error);
             return;
         }
@@ -122,8 +128,8 @@ void BrowserMapDisplay::showExam(const QString& fileName, int examCode, void* wi
         central.clear();
         lateral.clear();
     }
-    exibeMapa(fileName, &*exam, QString(), exam->prefix, exam->coneType, exam->ringCount, singleMapLines(exam->lines),
-              central, lateral, window);
+    exibeMapa(fileName, &*exam, QString(), exam->prefix, exam->coneType, exam->ringCount,
+              singleMapLines(exam->lines), central, lateral, window);
 }
 
 void BrowserMapDisplay::showExample(const QString& fileName, const QString& caption, void* window)
@@ -135,17 +141,19 @@ void BrowserMapDisplay::showExample(const QString& fileName, const QString& capt
         info(kErro02, MsgIcon::Error);
         return;
     }
-    exibeMapa(fileName, nullptr, caption, prefix, QStringLiteral("2"), 16, exampleSingleMapLines(name), {}, {}, window);
+    exibeMapa(fileName, nullptr, caption, prefix, QStringLiteral("2"), 16, exampleSingleMapLines(name), {},
+              {}, window);
 }
 
-void BrowserMapDisplay::exibeMapa(const QString& fileName, const ModuleExam* exam, const QString& exampleCaption,
-                                  const QString& prefix, const QString& coneType, int ringCount,
-                                  const QStringList& lines, QByteArray centralJpeg, QByteArray lateralJpeg,
-                                  void* window)
+void BrowserMapDisplay::exibeMapa(const QString& fileName, const ModuleExam* exam,
+                                  const QString& exampleCaption, const QString& prefix,
+                                  const QString& coneType, int ringCount, const QStringList& lines,
+                                  QByteArray centralJpeg, QByteArray lateralJpeg, void* window)
 {
     if (!validRingCount(ringCount) || !validConeType(coneType)) {
-        info(QStringLiteral("Não foi possivel abrir o exame selecionado.\r\rO exame tem número de anéis ou tipo de "
-                            "cone inválido."),
+        info(QStringLiteral(
+                 "Não foi possivel abrir o exame selecionado.\r\rO exame tem número de anéis ou tipo de "
+                 "cone inválido."),
              MsgIcon::Warning);
         return;
     }
@@ -177,8 +185,8 @@ void BrowserMapDisplay::exibeMapa(const QString& fileName, const ModuleExam* exa
             return;
         }
         ModuleStream noImage;
-        lc.ProcessaLente(window, central ? *central : noImage, dadosPac, data.centroX(), data.centroY(), mm, n.data(), dd,
-                         DeviceInfo, Paths);
+        lc.ProcessaLente(window, central ? *central : noImage, dadosPac, data.centroX(), data.centroY(), mm,
+                         n.data(), dd, DeviceInfo, Paths);
         lc.release();
         return;
     }
@@ -217,11 +225,11 @@ void BrowserMapDisplay::exibeMapa(const QString& fileName, const ModuleExam* exa
             valoresOrto = valores;
         }
         if (orto)
-            mapa.ProcessaMapaOrto(window, central.get(), lateral.get(), data.centroX(), data.centroY(), dadosPac, mm,
-                                  n.data(), dd, aux.data(), valoresOrto, DeviceInfo);
+            mapa.ProcessaMapaOrto(window, central.get(), lateral.get(), data.centroX(), data.centroY(),
+                                  dadosPac, mm, n.data(), dd, aux.data(), valoresOrto, DeviceInfo);
         else
-            mapa.ProcessaMapa(window, central.get(), lateral.get(), data.centroX(), data.centroY(), dadosPac, mm,
-                              n.data(), dd, aux.data(), valoresOrto, DeviceInfo);
+            mapa.ProcessaMapa(window, central.get(), lateral.get(), data.centroX(), data.centroY(), dadosPac,
+                              mm, n.data(), dd, aux.data(), valoresOrto, DeviceInfo);
         mapa.release();
         return;
     }
@@ -238,9 +246,10 @@ void BrowserMapDisplay::runComparison(const QString& fileName, const QStringList
     ModuleStream candidatos, selecao, extra;
     candidatos.writeLines(offered);
     candidatos.rewind();
-    const std::optional<int32_t> ok = UBMapasDLL::usesWizardDiferencial(fileName)
-                                          ? mapas.WizardDiferencial(window, candidatos, selecao, extra, DeviceInfo)
-                                          : mapas.Wizard(window, candidatos, selecao, extra, DeviceInfo);
+    const std::optional<int32_t> ok =
+        UBMapasDLL::usesWizardDiferencial(fileName)
+            ? mapas.WizardDiferencial(window, candidatos, selecao, extra, DeviceInfo)
+            : mapas.Wizard(window, candidatos, selecao, extra, DeviceInfo);
     if (ok.value_or(0) != 1) {
         mapas.release();
         return;
@@ -271,7 +280,8 @@ void BrowserMapDisplay::runComparison(const QString& fileName, const QStringList
         Slot& s = *buffers[i];
         exams.push_back({&s.lines, reinterpret_cast<const TLumetraMatrixRow*>(s.m.data()), s.n.data(),
                          reinterpret_cast<const TLumetraMatrixRow*>(s.d.data()), s.aux.data()});
-        std::copy(std::begin(s.resumo), std::end(s.resumo), resumo.begin() + std::ptrdiff_t(i * kResumoValuesPerExam));
+        std::copy(std::begin(s.resumo), std::end(s.resumo),
+                  resumo.begin() + std::ptrdiff_t(i * kResumoValuesPerExam));
     }
     extra.rewind();
     if (UBMapasDLL::usesProcessaMapasOrto(fileName))
@@ -309,7 +319,8 @@ void BrowserMapDisplay::compareExams(const QString& fileName, const QList<ExamIt
     }
     runComparison(fileName, offer.entries, window, [&](const QString& picked, int, Picked& p) {
         const QString caption = captionForEntry(picked);
-        const auto it = std::find_if(list.begin(), list.end(), [&](const ExamItem& e) { return e.caption == caption; });
+        const auto it =
+            std::find_if(list.begin(), list.end(), [&](const ExamItem& e) { return e.caption == caption; });
         const std::optional<ModuleExam> exam = it == list.end() ? std::nullopt : moduleExam(it->code);
         if (!exam) {
             // Stopping here: going on would show another exam's data in this slot.

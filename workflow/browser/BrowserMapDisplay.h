@@ -31,7 +31,7 @@ struct ModuleExam
     ExamLinesInput lines;
     bool orto = false;
     double sag = 0, div = 0, raio = 0;
-    QString prefix;   ///< exam file prefix
+    QString prefix; ///< exam file prefix
 };
 
 class BrowserMapDisplay

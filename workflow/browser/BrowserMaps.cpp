@@ -53,7 +53,8 @@ bool validRingCount(int rings)
 bool validConeType(const QString& cone)
 {
     const QString c = cone.trimmed();
-    return c == QLatin1String("1") || c == QLatin1String("2") || c == QLatin1String("3") || c == QLatin1String("4");
+    return c == QLatin1String("1") || c == QLatin1String("2") || c == QLatin1String("3") ||
+           c == QLatin1String("4");
 }
 
 QStringList singleMapLines(const ExamLinesInput& in)
@@ -186,14 +187,10 @@ QStringList exampleComparisonLines(const QString& caption, const QString& picked
 {
     // The date part of "... dd/MM/yyyy 00:00:00" with its leading space.
     const int start = std::max<int>(0, int(pickedEntry.size()) - 20);
-    return {QStringLiteral("Exemplo"),
-            QStringLiteral("00"),
-            QStringLiteral("00"),
-            caption.startsWith(QLatin1String("OD")) ? kOD : kOS,
-            pickedEntry.mid(start, 11),
-            QStringLiteral("00:00:00"),
-            QStringLiteral("Dr. Orvane"),
-            QStringLiteral("100")};
+    return {QStringLiteral("Exemplo"),    QStringLiteral("00"),
+            QStringLiteral("00"),         caption.startsWith(QLatin1String("OD")) ? kOD : kOS,
+            pickedEntry.mid(start, 11),   QStringLiteral("00:00:00"),
+            QStringLiteral("Dr. Orvane"), QStringLiteral("100")};
 }
 
 ExampleOffer offerExamples(const QString& fileName, const QStringList& captions, const QString& dateFormat)
@@ -203,8 +200,8 @@ ExampleOffer offerExamples(const QString& fileName, const QStringList& captions,
     // A fixed date, not "10/01/01" read through the regional format (which could make it 1901).
     QDate d(2001, 1, 10);
     for (const QString& c : captions) {
-        QString entry = (c.startsWith(QLatin1String("OD")) ? kOD : kOS) + QStringLiteral(" - ") + d.toString(dateFormat) +
-                        QStringLiteral(" 00:00:00");
+        QString entry = (c.startsWith(QLatin1String("OD")) ? kOD : kOS) + QStringLiteral(" - ") +
+                        d.toString(dateFormat) + QStringLiteral(" 00:00:00");
         if (letter)
             entry.prepend(c.contains(QLatin1String("Orto")) ? QLatin1Char('O') : QLatin1Char('T'));
         o.entries << entry;

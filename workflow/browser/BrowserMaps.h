@@ -74,11 +74,14 @@ QString captionForEntry(const QString& entry);
 /// module's file name over the exam list in order.
 ComparisonOffer offerComparison(const QString& fileName, const QList<ListedExam>& exams);
 
-inline const QString kMsgTipoIncorreto = QStringLiteral("Tipo de exame incorreto!\rEntre em contato com a assistência técnica");
-inline const QString kMsgNumeroInsuficiente = QStringLiteral("Número insuficiente de exames para gerar o mapa desejado");
+inline const QString kMsgTipoIncorreto =
+    QStringLiteral("Tipo de exame incorreto!\rEntre em contato com a assistência técnica");
+inline const QString kMsgNumeroInsuficiente =
+    QStringLiteral("Número insuficiente de exames para gerar o mapa desejado");
 inline const QString kMsgOrtoExemplos =
     QStringLiteral("Número insuficiente de exames OU os exemplos selecionados não são de ortoceratologia.");
-inline const QString kMsgExameNaoEncontrado = QStringLiteral("Não foi encontrado um dos exames. Não é possível continuar.");
+inline const QString kMsgExameNaoEncontrado =
+    QStringLiteral("Não foi encontrado um dos exames. Não é possível continuar.");
 inline const QString kMsgEntradaDesconhecida =
     QStringLiteral("Um dos exames escolhidos não está entre os oferecidos. Não é possível continuar.");
 

@@ -39,8 +39,8 @@ QIcon exampleIcon(int imageIndex)
 
 } // namespace
 
-BrowserMapsPanel::BrowserMapsPanel(TDMPrincipal& dm, const BrowserMapsWidgets& widgets, BrowserMapsState state,
-                                   QObject* parent)
+BrowserMapsPanel::BrowserMapsPanel(TDMPrincipal& dm, const BrowserMapsWidgets& widgets,
+                                   BrowserMapsState state, QObject* parent)
     : QObject(parent), m_dm(dm), m_w(widgets), m_state(std::move(state))
 {
     m_display = std::make_unique<BrowserMapDisplay>(dm, pathText(Paths.ExamsDir), pathText(Paths.ExamplesDir),
@@ -58,8 +58,9 @@ BrowserMapsPanel::BrowserMapsPanel(TDMPrincipal& dm, const BrowserMapsWidgets& w
         m_screening = new QLabel(m_w.miniMapBox);
         m_screening->setObjectName(QStringLiteral("lblTriagemCeratocone"));
         m_screening->setWordWrap(true);
-        m_screening->setToolTip(QStringLiteral("Triagem de ceratocone pelo índice KISA%: auxílio à decisão, não "
-                                               "substitui o exame clínico."));
+        m_screening->setToolTip(
+            QStringLiteral("Triagem de ceratocone pelo índice KISA%: auxílio à decisão, não "
+                           "substitui o exame clínico."));
         m_w.miniMapBox->layout()->addWidget(m_screening);
     }
     if (m_w.examplesPage) {
@@ -82,7 +83,8 @@ BrowserMapsPanel::BrowserMapsPanel(TDMPrincipal& dm, const BrowserMapsWidgets& w
         }
         if (v)
             v->addWidget(m_grid);
-        connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { exampleRowChosen(row); });
+        connect(m_grid, &QTableWidget::currentCellChanged, this,
+                [this](int row, int, int, int) { exampleRowChosen(row); });
     }
 }
 
@@ -148,13 +150,15 @@ void BrowserMapsPanel::drawMiniMap()
         return;
     const int code = m_state.selectedExamCode ? m_state.selectedExamCode() : 0;
     if (code == 0) {
-        showMessage(QStringLiteral("Selecione um exame."), QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Error);
+        showMessage(QStringLiteral("Selecione um exame."), QStringLiteral("Informação"), MsgButtons::Ok,
+                    MsgIcon::Error);
         return;
     }
     const std::optional<ModuleExam> exam = m_display->moduleExam(code);
     if (!exam) {
         clearMiniMap();
-        showMessage(QStringLiteral("Erro ao selecionar o exame."), QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        showMessage(QStringLiteral("Erro ao selecionar o exame."), QStringLiteral("Erro"), MsgButtons::Ok,
+                    MsgIcon::Error);
         return;
     }
     MiniMapRequest r;
@@ -177,9 +181,10 @@ void BrowserMapsPanel::drawMiniMap()
         if (m_w.miniMap)
             m_w.miniMap->setPixmap(QPixmap::fromImage(result.image));
         if (m_screening)
-            m_screening->setText(QStringLiteral("<b>Triagem de ceratocone</b><br>%1<br><small><i>Auxílio à triagem, "
-                                                "não é diagnóstico.</i></small>")
-                                     .arg(result.screening.toHtmlEscaped()));
+            m_screening->setText(
+                QStringLiteral("<b>Triagem de ceratocone</b><br>%1<br><small><i>Auxílio à triagem, "
+                               "não é diagnóstico.</i></small>")
+                    .arg(result.screening.toHtmlEscaped()));
         break;
     default:
         // Never leave the previous exam's mini map under this exam.

@@ -23,7 +23,8 @@ QString screeningText(const TBMapOperation& exam, const MiniMapRequest& r)
         params.z0 = DeviceInfo.Z0;
     params.coneType = r.coneType;
     params.ringCount = r.ringCount;
-    const KeratoconusIndices k = examKeratoconusIndices(exam.matrizD(), exam.matrizM(), exam.aneisPorMeridiano(), params);
+    const KeratoconusIndices k =
+        examKeratoconusIndices(exam.matrizD(), exam.matrizM(), exam.aneisPorMeridiano(), params);
     if (!k.valid)
         return QStringLiteral("Triagem de ceratocone indisponível");
     return QStringLiteral("KISA% %1 \u2014 %2")
@@ -72,7 +73,8 @@ MiniMapResult BrowserMiniMap::draw(const MiniMapRequest& r)
         const TAuxiliares aux = exam.auxiliares();
         axial.Visualizar(r.window, bitmap, exam.centroX(), exam.centroY(),
                          reinterpret_cast<const TLumetraMatrixRow*>(m.data()), n.data(),
-                         reinterpret_cast<const TLumetraMatrixRow*>(d.data()), aux.data(), DeviceInfo, r.imageControl);
+                         reinterpret_cast<const TLumetraMatrixRow*>(d.data()), aux.data(), DeviceInfo,
+                         r.imageControl);
         if (r.screening)
             out.screening = screeningText(exam, r);
     }

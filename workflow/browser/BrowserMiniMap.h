@@ -13,10 +13,10 @@ namespace lumetra {
 struct MiniMapRequest
 {
     int examCode = 0;
-    QString prefix;      ///< exam file prefix (d.txt, m.txt, a.txt follow)
-    QString mapDir;      ///< the map directory
-    int ringCount = 32;  ///< the exam's NumAnel
-    QString coneType;    ///< the exam's TipoCone
+    QString prefix;     ///< exam file prefix (d.txt, m.txt, a.txt follow)
+    QString mapDir;     ///< the map directory
+    int ringCount = 32; ///< the exam's NumAnel
+    QString coneType;   ///< the exam's TipoCone
     void* window = nullptr;
     void* imageControl = nullptr;
     bool screening = true; ///< compute the keratoconus screening line as well
@@ -26,9 +26,9 @@ struct MiniMapResult
 {
     enum Status { Drawn, Unchanged, FilesNotLoadable, ModuleNotBound, NoVisualizar, InvalidExam, Empty };
     Status status = Empty;
-    QImage image;            ///< the mini map; null unless Drawn
-    QString screening;       ///< "KISA% 12.3 — Normal", or why there is none
-    QString message;         ///< what to tell the user; empty when nothing is to be said
+    QImage image;      ///< the mini map; null unless Drawn
+    QString screening; ///< "KISA% 12.3 — Normal", or why there is none
+    QString message;   ///< what to tell the user; empty when nothing is to be said
 };
 
 /// Remembers the code of the exam whose mini map is drawn (0 = none).
@@ -45,9 +45,10 @@ private:
     int m_drawnCode = 0;
 };
 
-inline const QString kMsgMiniMapaArquivos = QStringLiteral("Não foi possível processar o mapa selecionado. 1");
-inline const QString kMsgMiniMapaModulo =
-    QStringLiteral("O módulo do mapa Axial (Axial) não pôde ser carregado: o mini mapa não pode ser exibido.");
+inline const QString kMsgMiniMapaArquivos =
+    QStringLiteral("Não foi possível processar o mapa selecionado. 1");
+inline const QString kMsgMiniMapaModulo = QStringLiteral(
+    "O módulo do mapa Axial (Axial) não pôde ser carregado: o mini mapa não pode ser exibido.");
 inline const QString kMsgMiniMapaVisualizar =
     QStringLiteral("O módulo do mapa Axial não oferece o mini mapa (Visualizar).");
 inline const QString kMsgExameInvalido =

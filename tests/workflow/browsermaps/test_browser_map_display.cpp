@@ -59,11 +59,12 @@ protected:
     }
 
     /// An exam of the patient with real files of the given ring count and cone.
-    int exam(const QString& eye, const QString& type, int rings, const QString& cone, int by, const QTime& time)
+    int exam(const QString& eye, const QString& type, int rings, const QString& cone, int by,
+             const QTime& time)
     {
         TDExames exames(clinic.dm());
-        const int code = exames.InsertExames(patient, by, QDate(2024, 12, 19), time, eye, 96.5, type, QString(),
-                                             QString(), QString(), rings, cone);
+        const int code = exames.InsertExames(patient, by, QDate(2024, 12, 19), time, eye, 96.5, type,
+                                             QString(), QString(), QString(), rings, cone);
         if (type == QLatin1String("O"))
             exames.InsertExamesOrto(code, 1.25, 0.5, 7.8, 0.65);
         const maps::test::ExamArrays a = maps::test::makeExam(maps::test::toricField(43.0, 44.5, 90));
@@ -94,7 +95,10 @@ protected:
         return lines;
     }
 
-    BrowserMapDisplay display() { return BrowserMapDisplay(clinic.dm(), clinic.examsDir, m_maps.path(), m_maps.path()); }
+    BrowserMapDisplay display()
+    {
+        return BrowserMapDisplay(clinic.dm(), clinic.examsDir, m_maps.path(), m_maps.path());
+    }
 
     Clinic clinic;
     RecordingMessageService messages;
@@ -112,9 +116,12 @@ TEST_F(BrowserMapDisplayTest, EntryCalledAndDeviceRecordDuringAndAfter)
     module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("Refrativo.so"));
     module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("LCRigida.so"));
     module(kTestModules + QStringLiteral("tm_map_orto_only.so"), QStringLiteral("AxialSoOrto.so"));
-    const int t16 = exam(QStringLiteral("OD"), QStringLiteral("T"), 16, QStringLiteral("2"), doctor, QTime(10, 0, 0));
-    const int o32 = exam(QStringLiteral("OS"), QStringLiteral("O"), 32, QStringLiteral("3"), doctor, QTime(10, 5, 0));
-    const int bad = exam(QStringLiteral("OD"), QStringLiteral("T"), 24, QStringLiteral("4"), doctor, QTime(10, 9, 0));
+    const int t16 =
+        exam(QStringLiteral("OD"), QStringLiteral("T"), 16, QStringLiteral("2"), doctor, QTime(10, 0, 0));
+    const int o32 =
+        exam(QStringLiteral("OS"), QStringLiteral("O"), 32, QStringLiteral("3"), doctor, QTime(10, 5, 0));
+    const int bad =
+        exam(QStringLiteral("OD"), QStringLiteral("T"), 24, QStringLiteral("4"), doctor, QTime(10, 9, 0));
 
     struct Case
     {
@@ -152,7 +159,8 @@ TEST_F(BrowserMapDisplayTest, EntryCalledAndDeviceRecordDuringAndAfter)
         } else {
             EXPECT_TRUE(calls.isEmpty()) << c.file;
             ASSERT_FALSE(messages.shown.isEmpty()) << c.file;
-            EXPECT_TRUE(messages.texts().last().contains(QString::fromUtf8(c.message))) << messages.texts().last().toStdString();
+            EXPECT_TRUE(messages.texts().last().contains(QString::fromUtf8(c.message)))
+                << messages.texts().last().toStdString();
         }
         EXPECT_EQ(DeviceInfo.RingCount, 32) << c.file;
         EXPECT_STREQ(DeviceInfo.ConeType, "4") << c.file;
@@ -166,7 +174,8 @@ TEST_F(BrowserMapDisplayTest, ComparisonStopsOnAPickItCannotFindAndEachExamNames
     for (int i = 0; i < 3; ++i) {
         ExamItem e;
         e.time = QTime(11, i, 0);
-        e.code = exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), i == 1 ? other : doctor, e.time);
+        e.code = exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"),
+                      i == 1 ? other : doctor, e.time);
         e.date = QDate(2024, 12, 19);
         e.eye = QStringLiteral("OD");
         e.type = QStringLiteral("T");
@@ -179,7 +188,8 @@ TEST_F(BrowserMapDisplayTest, ComparisonStopsOnAPickItCannotFindAndEachExamNames
     const QStringList calls = echoed();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_TRUE(calls[0].startsWith(QStringLiteral("Wizard:A"))) << calls[0].toStdString();
-    EXPECT_TRUE(calls[0].contains(QStringLiteral("Olho Direito - 19/12/2024 11:01:00"))) << calls[0].toStdString();
+    EXPECT_TRUE(calls[0].contains(QStringLiteral("Olho Direito - 19/12/2024 11:01:00")))
+        << calls[0].toStdString();
     EXPECT_EQ(messages.texts().last(), QStringLiteral("Erro ao selecionar o exame!"));
 
     // Each compared exam's lines name its own doctor.
@@ -204,7 +214,8 @@ TEST_F(BrowserMapDisplayTest, ExamplesComparisonRunsWithSixteenRingsAndRestoresT
     const QStringList calls = echoed();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_TRUE(calls[0].contains(QStringLiteral("|info=16,"))) << calls[0].toStdString();
-    EXPECT_TRUE(calls[0].contains(QStringLiteral("Olho Direito - 10/01/2001 00:00:00"))) << calls[0].toStdString();
+    EXPECT_TRUE(calls[0].contains(QStringLiteral("Olho Direito - 10/01/2001 00:00:00")))
+        << calls[0].toStdString();
     EXPECT_EQ(DeviceInfo.RingCount, 32);
     // A pick that matches no example stops with a message.
     qputenv("LUMETRA_TEST_RESULT", "1");
@@ -219,8 +230,10 @@ TEST_F(BrowserMapDisplayTest, ExamplesComparisonRunsWithSixteenRingsAndRestoresT
 
 TEST_F(BrowserMapDisplayTest, MiniMapDrawsOnceAndEveryFailureClearsIt)
 {
-    const int a = exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(9, 0, 0));
-    const int b = exam(QStringLiteral("OS"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(9, 1, 0));
+    const int a =
+        exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(9, 0, 0));
+    const int b =
+        exam(QStringLiteral("OS"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(9, 1, 0));
     module(kStageMaps + QStringLiteral("Axial.so"), QStringLiteral("Axial.so"));
     BrowserMiniMap mini;
     auto request = [&](int code) {

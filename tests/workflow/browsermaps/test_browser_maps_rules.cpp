@@ -105,9 +105,12 @@ TEST(BrowserMapsRules, OfferedEntriesCountsAndMessagesPerModule)
 
 TEST(BrowserMapsRules, PickedEntriesTurnBackIntoCaptions)
 {
-    EXPECT_EQ(entryForCaption(QStringLiteral("OD - 19/12/2024 14:03:22")), QStringLiteral("Olho Direito - 19/12/2024 14:03:22"));
-    EXPECT_EQ(captionForEntry(QStringLiteral("Olho Direito - 19/12/2024 14:03:22")), QStringLiteral("OD - 19/12/2024 14:03:22"));
-    EXPECT_EQ(captionForEntry(QStringLiteral("Olho Esquerdo - 01/02/2025 08:00:00")), QStringLiteral("OS - 01/02/2025 08:00:00"));
+    EXPECT_EQ(entryForCaption(QStringLiteral("OD - 19/12/2024 14:03:22")),
+              QStringLiteral("Olho Direito - 19/12/2024 14:03:22"));
+    EXPECT_EQ(captionForEntry(QStringLiteral("Olho Direito - 19/12/2024 14:03:22")),
+              QStringLiteral("OD - 19/12/2024 14:03:22"));
+    EXPECT_EQ(captionForEntry(QStringLiteral("Olho Esquerdo - 01/02/2025 08:00:00")),
+              QStringLiteral("OS - 01/02/2025 08:00:00"));
     EXPECT_EQ(captionForEntry(QStringLiteral("TOlho Direito - 19/12/2024 14:03:22")), QString());
     EXPECT_EQ(captionForEntry(QString()), QString());
 }
@@ -124,8 +127,8 @@ TEST(BrowserMapsRules, ExampleRowsAndFileNames)
     const auto& rows = exampleRows();
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[0].caption, QStringLiteral("Ceratocone - Central"));
-    EXPECT_EQ(rows[0].items, (QStringList{"OD - Central01", "OD - Central02", "OD - Central03", "OD - Central04",
-                                          "OS - Central05", "OS - Central06"}));
+    EXPECT_EQ(rows[0].items, (QStringList{"OD - Central01", "OD - Central02", "OD - Central03",
+                                          "OD - Central04", "OS - Central05", "OS - Central06"}));
     EXPECT_EQ(rows[3].caption, QStringLiteral("Astigmatismo - Iregular"));
     EXPECT_EQ(rows[3].items.front(), QStringLiteral("OD - Irregular01"));
     EXPECT_EQ(rows[5].items, (QStringList{"Orto01", "Orto02", "Orto03", "Orto04"}));
@@ -157,11 +160,13 @@ TEST(BrowserMapsRules, ExamplesComparisonDatesTypeLettersAndOrthoCheck)
         EXPECT_TRUE(e.startsWith(QStringLiteral("OOlho Esquerdo - "))) << e.toStdString();
     EXPECT_TRUE(orto.problem.isEmpty());
     EXPECT_EQ(offerExamples(QStringLiteral("MultiOrto.so"), central).problem, kMsgOrtoExemplos);
-    EXPECT_EQ(offerExamples(QStringLiteral("MultiOrto.so"), exampleRows()[5].items.mid(0, 3)).problem, kMsgOrtoExemplos);
+    EXPECT_EQ(offerExamples(QStringLiteral("MultiOrto.so"), exampleRows()[5].items.mid(0, 3)).problem,
+              kMsgOrtoExemplos);
 
     EXPECT_EQ(matchPicked(QStringLiteral("MultiOrto.so"), orto.entries, orto.entries[2].mid(1)), 2);
     EXPECT_EQ(matchPicked(QStringLiteral("Duplo.so"), duplo.entries, duplo.entries[3]), 3);
-    EXPECT_FALSE(matchPicked(QStringLiteral("Duplo.so"), duplo.entries, QStringLiteral("Olho Direito - 01/01/1999 00:00:00")));
+    EXPECT_FALSE(matchPicked(QStringLiteral("Duplo.so"), duplo.entries,
+                             QStringLiteral("Olho Direito - 01/01/1999 00:00:00")));
 }
 
 TEST(BrowserMapsRules, DataLines)
@@ -176,17 +181,19 @@ TEST(BrowserMapsRules, DataLines)
     in.doctorName = QStringLiteral("Dra. Lima");
     in.examCode = 42;
     in.indConf = 96.5;
-    EXPECT_EQ(singleMapLines(in), (QStringList{"Ana Souza", "0007", "12.345.678-9", "Olho Esquerdo", "19/12/2024",
-                                               "14:03:22", "Dra. Lima", "0042", "96"}));
+    EXPECT_EQ(singleMapLines(in), (QStringList{"Ana Souza", "0007", "12.345.678-9", "Olho Esquerdo",
+                                               "19/12/2024", "14:03:22", "Dra. Lima", "0042", "96"}));
     in.indConf = 97.5;
     EXPECT_EQ(singleMapLines(in).last(), QStringLiteral("98"));
-    EXPECT_EQ(comparisonLines(in), (QStringList{"Ana Souza", "7", "12.345.678-9", "Olho Esquerdo", "19/12/2024",
-                                                "14:03:22", "Dra. Lima", "97.5"}));
+    EXPECT_EQ(comparisonLines(in), (QStringList{"Ana Souza", "7", "12.345.678-9", "Olho Esquerdo",
+                                                "19/12/2024", "14:03:22", "Dra. Lima", "97.5"}));
     EXPECT_EQ(exampleSingleMapLines(QStringLiteral("Central01")),
-              (QStringList{"Central01", "00001", "xx.xxx.xxx-x", "Exemplo", "01/01/01", "00:00:00", "Médico Teste",
-                           "9999", "100"}));
-    EXPECT_EQ(exampleComparisonLines(QStringLiteral("OD - Central01"), QStringLiteral("Olho Direito - 10/01/2001 00:00:00")),
-              (QStringList{"Exemplo", "00", "00", "Olho Direito", " 10/01/2001", "00:00:00", "Dr. Orvane", "100"}));
+              (QStringList{"Central01", "00001", "xx.xxx.xxx-x", "Exemplo", "01/01/01", "00:00:00",
+                           "Médico Teste", "9999", "100"}));
+    EXPECT_EQ(
+        exampleComparisonLines(QStringLiteral("OD - Central01"),
+                               QStringLiteral("Olho Direito - 10/01/2001 00:00:00")),
+        (QStringList{"Exemplo", "00", "00", "Olho Direito", " 10/01/2001", "00:00:00", "Dr. Orvane", "100"}));
 }
 
 } // namespace

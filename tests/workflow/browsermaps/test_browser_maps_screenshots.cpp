@@ -55,19 +55,22 @@ TEST(BrowserMapsScreenshots, ComparisonWindows)
     };
     for (compare::CompareKind kind : {compare::CompareKind::Duplo, compare::CompareKind::MultiMapas,
                                       compare::CompareKind::Diferencial, compare::CompareKind::MultiOrto}) {
-        const int n = kind == compare::CompareKind::Duplo || kind == compare::CompareKind::Diferencial ? 2 : 4;
+        const int n =
+            kind == compare::CompareKind::Duplo || kind == compare::CompareKind::Diferencial ? 2 : 4;
         std::vector<std::unique_ptr<Arrays>> exams;
         std::vector<TLumetraStream*> streams;
         std::vector<const TLumetraMatrixRow*> ms, ds;
         std::vector<const int32_t*> ns;
         for (int i = 0; i < n; ++i) {
             auto e = std::make_unique<Arrays>();
-            e->a = maps::test::makeExam(i % 2 ? maps::test::keratoconusField() : maps::test::toricField(44 - i, 42.5, 90));
+            e->a = maps::test::makeExam(i % 2 ? maps::test::keratoconusField()
+                                              : maps::test::toricField(44 - i, 42.5, 90));
             const bool left = kind == compare::CompareKind::Duplo && i == 1;
             e->lines.writeLines({QStringLiteral("Maria Silva"), QStringLiteral("7"), QString(),
                                  left ? QStringLiteral("Olho Esquerdo") : QStringLiteral("Olho Direito"),
                                  QDate(2024, 1, 10).addDays(30 * i).toString(QStringLiteral("dd/MM/yyyy")),
-                                 QStringLiteral("10:00:00"), QStringLiteral("Dra. Ana Prado"), QStringLiteral("97")});
+                                 QStringLiteral("10:00:00"), QStringLiteral("Dra. Ana Prado"),
+                                 QStringLiteral("97")});
             e->lines.rewind();
             streams.push_back(e->lines.c());
             ms.push_back(reinterpret_cast<const TLumetraMatrixRow*>(e->a.matrizM.data()));
@@ -80,7 +83,8 @@ TEST(BrowserMapsScreenshots, ComparisonWindows)
         const TMatrizesAng a{ns.data(), n, 0};
         std::vector<compare::CompareExam> built;
         if (kind == compare::CompareKind::MultiOrto) {
-            const double resumo[16] = {1.25, 0.5, 7.8, 0, 1.3, 0.52, 7.82, 0, 1.1, 0.48, 7.76, 0, 1.2, 0.5, 7.8, 0};
+            const double resumo[16] = {1.25, 0.5,  7.8,  0, 1.3, 0.52, 7.82, 0,
+                                       1.1,  0.48, 7.76, 0, 1.2, 0.5,  7.8,  0};
             built = compare::examsFromOrtoContract(&dp, &m, &d, resumo, &info);
         } else {
             built = compare::examsFromContract(&dp, &m, &a, &d, nullptr, n, &info);
