@@ -5,6 +5,7 @@
 #include "ModuleFailure.h"
 #include "ScopeGuards.h"
 #include "UBAberrometriaDLL.h"
+#include "UBExamFiles.h"
 #include "UBJpeg.h"
 #include "UBLCDLL.h"
 #include "UBMapOperation.h"
@@ -99,8 +100,7 @@ std::optional<ModuleExam> BrowserMapDisplay::moduleExam(int examCode)
         x.div = o.value(QStringLiteral("DIV")).toDouble();
         x.raio = o.value(QStringLiteral("RAIO")).toDouble();
     }
-    x.prefix = QDir(m_examsDir)
-                   .filePath(QString::number(x.patientCode) + QLatin1Char('/') + QString::number(examCode));
+    x.prefix = examFilePrefix(m_examsDir, x.patientCode, examCode);
     return x;
 }
 
@@ -353,7 +353,8 @@ void BrowserMapDisplay::compareExamples(const QString& fileName, const QStringLi
     runComparison(fileName, offer.entries, window, [&](const QString& picked, int, Picked& p) {
         const std::optional<int> at = matchPicked(fileName, offer.entries, picked);
         if (!at) {
-            showMessage(kMsgEntradaDesconhecida, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+            // A pick the module made up names no example: the same stop as a missing one.
+            showMessage(kMsgExameNaoEncontrado, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
             return false;
         }
         const QString caption = captions[*at];

@@ -82,8 +82,6 @@ inline const QString kMsgOrtoExemplos =
     QStringLiteral("Número insuficiente de exames OU os exemplos selecionados não são de ortoceratologia.");
 inline const QString kMsgExameNaoEncontrado =
     QStringLiteral("Não foi encontrado um dos exames. Não é possível continuar.");
-inline const QString kMsgEntradaDesconhecida =
-    QStringLiteral("Um dos exames escolhidos não está entre os oferecidos. Não é possível continuar.");
 
 /// Values per picked exam in the orthokeratology summary (Sag, Div, Raio, one unused).
 constexpr int kResumoValuesPerExam = 4;

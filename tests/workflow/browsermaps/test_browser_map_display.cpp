@@ -221,7 +221,7 @@ TEST_F(BrowserMapDisplayTest, ExamplesComparisonRunsWithSixteenRingsAndRestoresT
     qputenv("LUMETRA_TEST_RESULT", "1");
     display().compareExamples(QStringLiteral("Duplo.so"), exampleRows()[0].items, &owner);
     echoed();
-    EXPECT_EQ(messages.texts().last(), kMsgEntradaDesconhecida);
+    EXPECT_EQ(messages.texts().last(), kMsgExameNaoEncontrado);
     EXPECT_EQ(DeviceInfo.RingCount, 32);
     // MultiOrto refuses examples that are not orthokeratology ones.
     display().compareExamples(QStringLiteral("MultiOrto.so"), exampleRows()[0].items, &owner);
