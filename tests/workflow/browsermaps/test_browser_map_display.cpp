@@ -116,6 +116,7 @@ TEST_F(BrowserMapDisplayTest, EntryCalledAndDeviceRecordDuringAndAfter)
     module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("Refrativo.so"));
     module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("LCRigida.so"));
     module(kTestModules + QStringLiteral("tm_map_orto_only.so"), QStringLiteral("AxialSoOrto.so"));
+    module(kTestModules + QStringLiteral("tm_aberrometria.so"), QStringLiteral("Aberrometria.so"));
     const int t16 =
         exam(QStringLiteral("OD"), QStringLiteral("T"), 16, QStringLiteral("2"), doctor, QTime(10, 0, 0));
     const int o32 =
@@ -138,10 +139,12 @@ TEST_F(BrowserMapDisplayTest, EntryCalledAndDeviceRecordDuringAndAfter)
         {"TangencialOrto.so", o32, "ProcessaMapaOrto:A", "|info=32,3", nullptr},
         {"Refrativo.so", o32, "ProcessaMapa:A", "|info=32,3", nullptr},
         {"LCRigida.so", t16, "ProcessaLente:A", "|info=16,2", nullptr},
+        {"Aberrometria.so", t16, "ProcessaAberrometria:R", "|cone=2|rings=16", nullptr},
         // bound, but lacking the entry a normal exam needs
         {"AxialSoOrto.so", t16, nullptr, nullptr, "ERROMAP02"},
         {"Ausente.so", t16, nullptr, nullptr, "ERROMAP02"},
         {"LCAusente.so", t16, nullptr, nullptr, "ERROMAP04"},
+        {"AberrometriaAusente.so", t16, nullptr, nullptr, "AberrometriaAusente.so"},
         // a ring count no cone has never reaches a module
         {"Axial.so", bad, nullptr, nullptr, "inválido"},
     };
