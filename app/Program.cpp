@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "HelpHook.h"
+#include "TextCodec.h"
 #include "UBVersionInfo.h"
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
@@ -11,6 +12,7 @@
 #include "registration/UfrmCadastroMedicos.h"
 #include "tools/UfrmFerramentas.h"
 #include "browser/BrowserLinks.h"
+#include "browser/BrowserMapDisplay.h"
 #include "browser/UfrmExames.h"
 #include "report/ReportContext.h"
 #include "report/ReportEnvironment.h"
@@ -66,6 +68,13 @@ public:
         const std::optional<SavedPatient> saved =
             editPatient(m_dm, add ? RegistrationMode::Add : RegistrationMode::Atualiza, request.patientCode, request.name, parent);
         return saved ? saved->codigo : 0;
+    }
+    void openMap(const MapButton& button, const SelectedExam& exam, QWidget* parent) override
+    {
+        BrowserMapDisplay(m_dm, fromWin1252(QByteArray(Paths.ExamsDir ? Paths.ExamsDir : "")),
+                          fromWin1252(QByteArray(Paths.ExamplesDir ? Paths.ExamplesDir : "")),
+                          fromWin1252(QByteArray(Paths.MapModulesDir ? Paths.MapModulesDir : "")))
+            .showExam(button.caption + QStringLiteral(".so"), exam.code, parent);
     }
 
     void openReportWizard(int patientCode, int examCode, QWidget* parent) override

@@ -125,6 +125,20 @@ TfrmExames::TfrmExames(TDMPrincipal& dm, const MapToolbarModel& maps, BrowserLin
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowState(Qt::WindowMaximized);
     buildUi(maps);
+
+    BrowserMapsWidgets w;
+    w.window = this;
+    w.examList = lswPrincipal;
+    w.miniMap = imgMiniMapa;
+    w.automatico = cbAutomatico;
+    w.examplesPage = m_examplesPage;
+    w.miniMapBox = m_miniMapBox;
+    BrowserMapsState st;
+    st.examplesMode = [this] { return m_session.state().modoExemplos; };
+    st.detailVisible = [this] { return m_session.state().detailVisible; };
+    st.selectedExamCode = [this] { return m_detail && m_session.state().exameSelecionado ? m_detail->item.code : 0; };
+    st.examList = [this] { return m_exams; };
+    m_mapsPanel = std::make_unique<BrowserMapsPanel>(dm, w, std::move(st));
 }
 
 TfrmExames::~TfrmExames()
@@ -261,6 +275,7 @@ QWidget* TfrmExames::buildNavigation()
     pcExames->addTab(m_patientColumn, QStringLiteral("Pacientes"));
     auto* examples = new QWidget(pcExames);
     examples->setObjectName(QStringLiteral("tsExemplos"));
+    m_examplesPage = examples;
     pcExames->addTab(examples, QStringLiteral("Exemplos"));
     connect(pcExames, &QTabWidget::currentChanged, this, [this](int index) {
         settleMemoEdit();
@@ -272,6 +287,8 @@ QWidget* TfrmExames::buildNavigation()
             m_exams.clear();
             m_detail.reset();
             emit selectedExamChanged(0);
+            if (m_mapsPanel)
+                m_mapsPanel->examplesShown();
         } else {
             tbOrdemAlfa->setChecked(true);
             onPatientChanged(currentPatientCode());
@@ -504,6 +521,7 @@ QWidget* TfrmExames::buildDetail()
     v->addLayout(g);
 
     auto* mini = new QGroupBox(QStringLiteral("Mini mapa"), pnlInfoExame);
+    m_miniMapBox = mini;
     auto* mv = new QVBoxLayout(mini);
     imgMiniMapa = new QLabel(mini);
     imgMiniMapa->setObjectName(QStringLiteral("imgMiniMapa"));
@@ -915,9 +933,9 @@ void TfrmExames::MostraDetalheExame(int page)
         lblRaio->setText(display::number(d.raio, 2));
         lblSag->setText(display::number(d.sag, 2));
     }
-    // The mini map is drawn by its own part; without it the picture stays empty.
-    imgMiniMapa->clear();
     applyState();
+    if (m_mapsPanel)
+        m_mapsPanel->detailFilled();
 }
 
 void TfrmExames::describeMemo(int page)
@@ -1002,8 +1020,16 @@ void TfrmExames::onDoctorNameClicked()
 
 void TfrmExames::onMapClicked(const MapButton& button)
 {
+    // Examples and comparisons are the maps panel's; a stored exam goes to the program's map
+    // display once it has been located again.
+    if (m_session.state().modoExemplos || button.target != MapClickTarget::SingleMap) {
+        if (m_mapsPanel)
+            m_mapsPanel->mapClicked(button);
+        return;
+    }
     if (!m_detail || !m_session.state().exameSelecionado) {
-        showMessage(QStringLiteral("Selecione um exame para exibir o mapa."), QStringLiteral("Informação"));
+        showMessage(QStringLiteral("Por favor, selecione um exame para que o mapa possa ser exibido."),
+                    QStringLiteral("Informação"));
         return;
     }
     m_codigoPacienteExame = currentPatientCode();

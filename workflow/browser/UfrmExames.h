@@ -7,6 +7,7 @@
 
 #include "browser/BrowserData.h"
 #include "browser/BrowserLinks.h"
+#include "browser/BrowserMapsPanel.h"
 #include "browser/BrowserSession.h"
 #include "browser/SearchSession.h"
 
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<GridAdapter> m_searchGrid;
     QList<DoctorFilter> m_filters;
     QList<ExamItem> m_exams;
+    std::unique_ptr<BrowserMapsPanel> m_mapsPanel;
     std::optional<ExamDetail> m_detail;
     QString m_nomePacienteAtual;
     QString m_legendaExame;
@@ -183,6 +185,8 @@ private:
     QToolBar* tlbPaciente = nullptr;
     QToolBar* tlbExame = nullptr;
     QWidget* m_examBar = nullptr; ///< tlbExame and the map scroller
+    QWidget* m_examplesPage = nullptr;
+    QWidget* m_miniMapBox = nullptr;
     QToolBar* tlbMapas = nullptr;
     QScrollArea* m_mapScroller = nullptr;
     QAction* tbNovoExamePac = nullptr;

@@ -1,0 +1,275 @@
+// The browser's map display on a real database and real exam files: the entry every map file
+// gets (recorded by the echo modules), the device record during and after each call, the
+// comparison flow stopping on an entry it cannot find, and the mini map with its mends.
+#include "ClinicFixture.h"
+
+#include "browser/BrowserMapDisplay.h"
+#include "browser/BrowserMiniMap.h"
+
+#include "ExamFixtures.h"
+#include "Globals.h"
+#include "MessageService.h"
+#include "UBExamFiles.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace lumetra;
+using namespace lumetra::test;
+
+namespace {
+
+const QString kTestModules = QStringLiteral(LUMETRA_TEST_BINARY_DIR "/../../modules/testmodules/");
+const QString kStageMaps = QStringLiteral(LUMETRA_STAGE_DIR "/Mapas/");
+
+class BrowserMapDisplayTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_browser_map_display";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_maps.isValid());
+        m_echo = m_maps.filePath(QStringLiteral("echo.txt"));
+        qputenv("LUMETRA_TEST_ECHO", m_echo.toLocal8Bit());
+        qputenv("LUMETRA_TEST_RESULT", "1");
+        m_savedInfo = DeviceInfo;
+        DeviceInfo.RingCount = 32;
+        DeviceInfo.ConeType = "4";
+        DeviceInfo.CorrectionFactor = 0.02;
+        DeviceInfo.Z0 = 60.0;
+        doctor = clinic.doctor(QStringLiteral("Dra. Lima"));
+        other = clinic.doctor(QStringLiteral("Dr. Bruno"));
+        patient = clinic.patient(QStringLiteral("Ana Souza"), QStringLiteral("12.345.678-9"));
+    }
+    void TearDown() override
+    {
+        DeviceInfo = m_savedInfo;
+        qunsetenv("LUMETRA_TEST_ECHO");
+    }
+
+    /// An exam of the patient with real files of the given ring count and cone.
+    int exam(const QString& eye, const QString& type, int rings, const QString& cone, int by,
+             const QTime& time)
+    {
+        TDExames exames(clinic.dm());
+        const int code = exames.InsertExames(patient, by, QDate(2024, 12, 19), time, eye, 96.5, type,
+                                             QString(), QString(), QString(), rings, cone);
+        if (type == QLatin1String("O"))
+            exames.InsertExamesOrto(code, 1.25, 0.5, 7.8, 0.65);
+        const maps::test::ExamArrays a = maps::test::makeExam(maps::test::toricField(43.0, 44.5, 90));
+        ExamFileContext ctx;
+        ctx.examsDir = clinic.examsDir;
+        ctx.reportsDir = clinic.reportsDir;
+        ctx.ringCount = 32;
+        GravaArquivoD(ctx, patient, code, a.matrizD);
+        GravaArquivoM(ctx, patient, code, a.matrizM);
+        GravaArquivoA(ctx, patient, code, a.aneis, a.centroX, a.centroY, a.auxiliares);
+        return code;
+    }
+
+    void module(const QString& source, const QString& as)
+    {
+        QFile::remove(m_maps.filePath(as));
+        ASSERT_TRUE(QFile::copy(source, m_maps.filePath(as))) << source.toStdString();
+    }
+
+    QStringList echoed()
+    {
+        QFile f(m_echo);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList lines = QString::fromLatin1(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        f.close();
+        QFile::remove(m_echo);
+        return lines;
+    }
+
+    BrowserMapDisplay display()
+    {
+        return BrowserMapDisplay(clinic.dm(), clinic.examsDir, m_maps.path(), m_maps.path());
+    }
+
+    Clinic clinic;
+    RecordingMessageService messages;
+    ScopedMessageService scoped{&messages};
+    QTemporaryDir m_maps;
+    QString m_echo;
+    TInfosVK m_savedInfo{};
+    int doctor = 0, other = 0, patient = 0;
+};
+
+TEST_F(BrowserMapDisplayTest, EntryCalledAndDeviceRecordDuringAndAfter)
+{
+    module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("Axial.so"));
+    module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("TangencialOrto.so"));
+    module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("Refrativo.so"));
+    module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("LCRigida.so"));
+    module(kTestModules + QStringLiteral("tm_map_orto_only.so"), QStringLiteral("AxialSoOrto.so"));
+    module(kTestModules + QStringLiteral("tm_aberrometria.so"), QStringLiteral("Aberrometria.so"));
+    const int t16 =
+        exam(QStringLiteral("OD"), QStringLiteral("T"), 16, QStringLiteral("2"), doctor, QTime(10, 0, 0));
+    const int o32 =
+        exam(QStringLiteral("OS"), QStringLiteral("O"), 32, QStringLiteral("3"), doctor, QTime(10, 5, 0));
+    const int bad =
+        exam(QStringLiteral("OD"), QStringLiteral("T"), 24, QStringLiteral("4"), doctor, QTime(10, 9, 0));
+
+    struct Case
+    {
+        const char* file;
+        int exam;
+        const char* entry; ///< start of the echo line; nullptr: no call
+        const char* info;  ///< "|info=rings,cone" during the call
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Axial.so", t16, "ProcessaMapa:A", "|info=16,2", nullptr},
+        {"Axial.so", o32, "ProcessaMapaOrto:A", "|info=32,3", nullptr},
+        {"TangencialOrto.so", t16, "ProcessaMapa:A", "|info=16,2", nullptr},
+        {"TangencialOrto.so", o32, "ProcessaMapaOrto:A", "|info=32,3", nullptr},
+        {"Refrativo.so", o32, "ProcessaMapa:A", "|info=32,3", nullptr},
+        {"LCRigida.so", t16, "ProcessaLente:A", "|info=16,2", nullptr},
+        {"Aberrometria.so", t16, "ProcessaAberrometria:R", "|cone=2|rings=16", nullptr},
+        // bound, but lacking the entry a normal exam needs
+        {"AxialSoOrto.so", t16, nullptr, nullptr, "ERROMAP02"},
+        {"Ausente.so", t16, nullptr, nullptr, "ERROMAP02"},
+        {"LCAusente.so", t16, nullptr, nullptr, "ERROMAP04"},
+        {"AberrometriaAusente.so", t16, nullptr, nullptr, "AberrometriaAusente.so"},
+        // a ring count no cone has never reaches a module
+        {"Axial.so", bad, nullptr, nullptr, "inválido"},
+    };
+    QWidget owner;
+    for (const Case& c : cases) {
+        messages.shown.clear();
+        display().showExam(QString::fromLatin1(c.file), c.exam, &owner);
+        const QStringList calls = echoed();
+        if (c.entry) {
+            ASSERT_EQ(calls.size(), 1) << c.file;
+            EXPECT_TRUE(calls[0].startsWith(QString::fromLatin1(c.entry))) << calls[0].toStdString();
+            EXPECT_TRUE(calls[0].contains(QString::fromLatin1(c.info))) << calls[0].toStdString();
+            EXPECT_TRUE(calls[0].contains(QStringLiteral("Ana Souza"))) << calls[0].toStdString();
+            EXPECT_TRUE(messages.shown.isEmpty()) << c.file;
+        } else {
+            EXPECT_TRUE(calls.isEmpty()) << c.file;
+            ASSERT_FALSE(messages.shown.isEmpty()) << c.file;
+            EXPECT_TRUE(messages.texts().last().contains(QString::fromUtf8(c.message)))
+                << messages.texts().last().toStdString();
+        }
+        EXPECT_EQ(DeviceInfo.RingCount, 32) << c.file;
+        EXPECT_STREQ(DeviceInfo.ConeType, "4") << c.file;
+    }
+}
+
+TEST_F(BrowserMapDisplayTest, ComparisonStopsOnAPickItCannotFindAndEachExamNamesItsOwnDoctor)
+{
+    module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("MultiMapas.so"));
+    QList<ExamItem> list;
+    for (int i = 0; i < 3; ++i) {
+        ExamItem e;
+        e.time = QTime(11, i, 0);
+        e.code = exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"),
+                      i == 1 ? other : doctor, e.time);
+        e.date = QDate(2024, 12, 19);
+        e.eye = QStringLiteral("OD");
+        e.type = QStringLiteral("T");
+        e.caption = QStringLiteral("OD - 19/12/2024 ") + e.time.toString(QStringLiteral("HH:mm:ss"));
+        list << e;
+    }
+    QWidget owner;
+    // The echo module picks "sel A", which names no exam: the flow stops there.
+    display().compareExams(QStringLiteral("MultiMapas.so"), list, &owner);
+    const QStringList calls = echoed();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("Wizard:A"))) << calls[0].toStdString();
+    EXPECT_TRUE(calls[0].contains(QStringLiteral("Olho Direito - 19/12/2024 11:01:00")))
+        << calls[0].toStdString();
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Erro ao selecionar o exame!"));
+
+    // Each compared exam's lines name its own doctor.
+    const auto second = display().moduleExam(list[1].code);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(comparisonLines(second->lines)[6], QStringLiteral("Dr. Bruno"));
+    EXPECT_EQ(display().moduleExam(list[0].code)->lines.doctorName, QStringLiteral("Dra. Lima"));
+
+    // Too few exams: the minimum message, no module call.
+    display().compareExams(QStringLiteral("MultiMapas.so"), list.mid(0, 2), &owner);
+    EXPECT_TRUE(echoed().isEmpty());
+    EXPECT_EQ(messages.texts().last(), kMsgNumeroInsuficiente);
+}
+
+TEST_F(BrowserMapDisplayTest, ExamplesComparisonRunsWithSixteenRingsAndRestoresThem)
+{
+    module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("Duplo.so"));
+    QWidget owner;
+    // "Cancel" from the module's dialog.
+    qputenv("LUMETRA_TEST_RESULT", "0");
+    display().compareExamples(QStringLiteral("Duplo.so"), exampleRows()[0].items, &owner);
+    const QStringList calls = echoed();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].contains(QStringLiteral("|info=16,"))) << calls[0].toStdString();
+    EXPECT_TRUE(calls[0].contains(QStringLiteral("Olho Direito - 10/01/2001 00:00:00")))
+        << calls[0].toStdString();
+    EXPECT_EQ(DeviceInfo.RingCount, 32);
+    // A pick that matches no example stops with a message.
+    qputenv("LUMETRA_TEST_RESULT", "1");
+    display().compareExamples(QStringLiteral("Duplo.so"), exampleRows()[0].items, &owner);
+    echoed();
+    EXPECT_EQ(messages.texts().last(), kMsgExameNaoEncontrado);
+    EXPECT_EQ(DeviceInfo.RingCount, 32);
+    // MultiOrto refuses examples that are not orthokeratology ones.
+    display().compareExamples(QStringLiteral("MultiOrto.so"), exampleRows()[0].items, &owner);
+    EXPECT_EQ(messages.texts().last(), kMsgOrtoExemplos);
+}
+
+TEST_F(BrowserMapDisplayTest, MiniMapDrawsOnceAndEveryFailureClearsIt)
+{
+    const int a =
+        exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(9, 0, 0));
+    const int b =
+        exam(QStringLiteral("OS"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(9, 1, 0));
+    module(kStageMaps + QStringLiteral("Axial.so"), QStringLiteral("Axial.so"));
+    BrowserMiniMap mini;
+    auto request = [&](int code) {
+        MiniMapRequest r;
+        r.examCode = code;
+        r.prefix = examFilePrefix(clinic.examsDir, patient, code);
+        r.mapDir = m_maps.path();
+        r.coneType = QStringLiteral("4");
+        r.ringCount = 32;
+        return r;
+    };
+    MiniMapResult r = mini.draw(request(a));
+    ASSERT_EQ(r.status, MiniMapResult::Drawn) << r.message.toStdString();
+    EXPECT_FALSE(r.image.isNull());
+    EXPECT_TRUE(r.screening.startsWith(QStringLiteral("KISA% "))) << r.screening.toStdString();
+    EXPECT_EQ(mini.draw(request(a)).status, MiniMapResult::Unchanged);
+
+    // Exam b's files are gone: the mini map is cleared, not left showing exam a.
+    QFile::remove(examFilePrefix(clinic.examsDir, patient, b) + QStringLiteral("d.txt"));
+    r = mini.draw(request(b));
+    EXPECT_EQ(r.status, MiniMapResult::FilesNotLoadable);
+    EXPECT_EQ(r.message, kMsgMiniMapaArquivos);
+    EXPECT_EQ(mini.drawnCode(), 0);
+
+    // An Axial module without "Visualizar", and none at all.
+    module(kTestModules + QStringLiteral("tm_map_plain.so"), QStringLiteral("Axial.so"));
+    EXPECT_EQ(mini.draw(request(a)).status, MiniMapResult::NoVisualizar);
+    QFile::remove(m_maps.filePath(QStringLiteral("Axial.so")));
+    EXPECT_EQ(mini.draw(request(a)).status, MiniMapResult::ModuleNotBound);
+    MiniMapRequest invalid = request(a);
+    invalid.ringCount = 20;
+    EXPECT_EQ(mini.draw(invalid).status, MiniMapResult::InvalidExam);
+    EXPECT_EQ(DeviceInfo.RingCount, 32);
+}
+
+} // namespace
