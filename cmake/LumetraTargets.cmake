@@ -96,9 +96,9 @@ function(lumetra_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
+      ${serial}
       TIMEOUT ${A_TIMEOUT}
-      LABELS "${A_LABELS}"
-      ${serial})
+      LABELS "${A_LABELS}") # gtest_discover_tests keeps the first label of a list only: last here
 endfunction()
 
 # A window layer (reports, export, workflow, maintenance): every .cpp and .ui of the folder and
