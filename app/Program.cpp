@@ -10,6 +10,9 @@
 #include "calibration/UfrmCalib.h"
 #include "registration/UfrmCadastroMedicos.h"
 #include "tools/UfrmFerramentas.h"
+#include "browser/BrowserLinks.h"
+#include "browser/UfrmExames.h"
+#include "registration/UfrmCadastroPacientes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +45,35 @@ void ProgramWindowOpener::openCalibration()
     if (!frmCalib)
         frmCalib = new TfrmCalib(*Settings, DeviceInfo, frmPrincipal);
     frmCalib->exec();
+}
+
+namespace {
+
+// The windows the browser opens that this version has; the others say they are not yet
+// available, naming the function.
+class ProgramBrowserLinks : public BrowserLinks
+{
+public:
+    explicit ProgramBrowserLinks(TDMPrincipal& dm) : m_dm(dm) {}
+    int openPatientForm(const PatientFormRequest& request, QWidget* parent) override
+    {
+        const bool add = request.mode == PatientFormRequest::Add;
+        const std::optional<SavedPatient> saved =
+            editPatient(m_dm, add ? RegistrationMode::Add : RegistrationMode::Atualiza, request.patientCode, request.name, parent);
+        return saved ? saved->codigo : 0;
+    }
+
+private:
+    TDMPrincipal& m_dm;
+};
+
+} // namespace
+
+void ProgramWindowOpener::openBrowser(const std::function<MapToolbarModel()>& buildMapButtons)
+{
+    ProgramBrowserLinks links(m_program.dataModule());
+    TfrmExames browser(m_program.dataModule(), buildMapButtons(), links, frmPrincipal);
+    browser.exec();
 }
 
 void ProgramWindowOpener::openDoctors()

@@ -32,6 +32,7 @@ public:
     void openTools(const QStringList& moduleList) override;
     void openBackup() override;
     void openCalibration() override;
+    void openBrowser(const std::function<MapToolbarModel()>& buildMapButtons) override;
     void openDoctors() override;
 
 private:

@@ -4,14 +4,26 @@
 #include "lumetra_cone.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
+
+#include <dlfcn.h>
 
 namespace lumetra {
 
+// dlopen and not QLibrary: QLibrary objects on one file share a single load, and unloading any
+// of them unloads it for all, so a capture module releasing its own binding left every other
+// binding (the program's, a module that stays loaded) with dangling entry points. dlopen counts
+// each binding.
 struct ConeLibrary::Private
 {
-    QLibrary library;
+    void* handle = nullptr;
+    void unload()
+    {
+        if (handle)
+            dlclose(handle);
+        handle = nullptr;
+    }
     CarregaDadosConeFn carrega = nullptr;
     LiberaDadosConeFn libera = nullptr;
 };
@@ -20,14 +32,12 @@ ConeLibrary::ConeLibrary() : d(std::make_unique<Private>()) {}
 
 ConeLibrary::~ConeLibrary()
 {
-    if (d->library.isLoaded())
-        d->library.unload();
+    d->unload();
 }
 
 bool ConeLibrary::bind(const QString& path)
 {
-    if (d->library.isLoaded())
-        d->library.unload();
+    d->unload();
     d->carrega = nullptr;
     d->libera = nullptr;
     m_path = path;
@@ -36,20 +46,21 @@ bool ConeLibrary::bind(const QString& path)
         m_error = QStringLiteral("Biblioteca de dados do cone não encontrada: %1").arg(shown);
         return false;
     }
-    d->library.setFileName(QFileInfo(path).absoluteFilePath());
-    if (!d->library.load()) {
+    d->handle = dlopen(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!d->handle) {
+        const char* why = dlerror();
         m_error = QStringLiteral("Não foi possível carregar a biblioteca de dados do cone %1: %2")
-                      .arg(shown, d->library.errorString());
+                      .arg(shown, QString::fromLocal8Bit(why ? why : ""));
         return false;
     }
-    d->carrega = reinterpret_cast<CarregaDadosConeFn>(d->library.resolve("CarregaDadosCone"));
-    d->libera = reinterpret_cast<LiberaDadosConeFn>(d->library.resolve("LiberaDadosCone"));
+    d->carrega = reinterpret_cast<CarregaDadosConeFn>(dlsym(d->handle, "CarregaDadosCone"));
+    d->libera = reinterpret_cast<LiberaDadosConeFn>(dlsym(d->handle, "LiberaDadosCone"));
     if (!d->carrega || !d->libera) {
         m_error = QStringLiteral("Ponto de entrada %1 não encontrado na biblioteca de dados do cone %2")
                       .arg(QLatin1String(d->carrega ? "LiberaDadosCone" : "CarregaDadosCone"), shown);
         d->carrega = nullptr;
         d->libera = nullptr;
-        d->library.unload();
+        d->unload();
         return false;
     }
     m_error.clear();

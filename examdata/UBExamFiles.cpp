@@ -221,17 +221,20 @@ void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCo
     writeLines(examFilePrefix(ctx.examsDir, patientCode, examCode) + QStringLiteral("a.txt"), lines);
 }
 
-bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCode, const TLaudoTextos& texts)
+QByteArray laudoFileBytes(const TLaudoTextos& texts)
 {
-    const QString path = reportFilePath(ctx.reportsDir, patientCode, reportCode);
-    ensureDir(patientDir(ctx.reportsDir, patientCode));
-
-    // Box texts may hold LF or CR LF line breaks; the file has CR LF throughout.
+    // Box texts may hold LF or CR LF line breaks; the file has CR LF throughout. A box line that
+    // is exactly a marker would end its section early on reading: it gets a trailing blank,
+    // which the reader's joining of lines with blanks makes invisible.
     auto section = [](const QString& text) {
         QString t = text;
         t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         t.replace(u'\r', u'\n');
-        return t.split(u'\n');
+        QStringList lines = t.split(u'\n');
+        for (QString& line : lines)
+            if (line == QLatin1String("@") || line == QLatin1String("*"))
+                line += u' ';
+        return lines;
     };
     QStringList lines;
     const QString* boxes[] = {&texts.condicoes, &texts.olhoDireito, &texts.olhoEsquerdo, &texts.conclusao,
@@ -243,6 +246,14 @@ bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCod
     }
     QByteArray data = joinLinesCrLf(lines);
     data += '*'; // the end marker has no line end after it
+    return data;
+}
+
+bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCode, const TLaudoTextos& texts)
+{
+    const QString path = reportFilePath(ctx.reportsDir, patientCode, reportCode);
+    ensureDir(patientDir(ctx.reportsDir, patientCode));
+    const QByteArray data = laudoFileBytes(texts);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())

@@ -67,6 +67,10 @@ struct TLaudoTextos
     QString comentarios; ///< comments
 };
 
+/// The report file's bytes: the five sections separated by "@" lines, "*" at the end. A box
+/// line that is exactly "@" or "*" is written with a trailing blank so that it cannot end its
+/// section when the file is read.
+QByteArray laudoFileBytes(const TLaudoTextos& texts);
 /// Writes the report file, then checks it exists: shows "Laudo gravado com sucesso." and
 /// returns true, or "Não foi possível gravar o arquivo de laudo." and false (caption
 /// "Informação"). Throws EInOutError when the directory or file cannot be written.

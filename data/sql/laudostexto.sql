@@ -126,3 +126,10 @@ INSERT INTO LAUDOSTEXTO (CODIGO, LOCAL, POSCAIXA, TEXTO) VALUES (92, 'CO', 16, '
 INSERT INTO LAUDOSTEXTO (CODIGO, LOCAL, POSCAIXA, TEXTO) VALUES (93, 'CO', 16, 'para afastar ectasia corneana');
 INSERT INTO LAUDOSTEXTO (CODIGO, LOCAL, POSCAIXA, TEXTO) VALUES (94, 'CO', 16, 'antes de cirurgia refrativa');
 INSERT INTO LAUDOSTEXTO (CODIGO, LOCAL, POSCAIXA, TEXTO) VALUES (95, 'CO', 16, '');
+
+/* The optional keratoconus-indices sentence of the eye paragraph (group 8, added at the end of
+ * the paragraph when picked). The fields in braces take the eye's screening indices: {K} central
+ * K, {IS} I-S, {SRAX} SRAX, {KISA} KISA%, {CLASSE} Normal, Suspeito or Ceratocone. */
+INSERT INTO LAUDOSTEXTO (CODIGO, LOCAL, POSCAIXA, TEXTO) VALUES (97, 'DS', 8, 'Índices de triagem de ceratocone: K central de {K} D, I-S de {IS} D, SRAX de {SRAX}º e KISA% de {KISA}% (classificação: {CLASSE}).');
+INSERT INTO LAUDOSTEXTO (CODIGO, LOCAL, POSCAIXA, TEXTO) VALUES (98, 'DS', 8, 'Índices de triagem de ceratocone (K central {K} D, I-S {IS} D, KISA% {KISA}%): {CLASSE}.');
+INSERT INTO LAUDOSTEXTO (CODIGO, LOCAL, POSCAIXA, TEXTO) VALUES (99, 'DS', 8, '');

@@ -72,9 +72,17 @@ QString moduleDirectory()
     return {};
 }
 
+bool needsCone(int mapType)
+{
+    const int t = mapType % 128;
+    return t == 2 || t == 3 || t == 6;
+}
+
+} // namespace
+
 /// The cone-data library lies in the workstation directory, beside the program; a module
 /// in Mapas/ also finds it one level up when the program runs from elsewhere (tools, tests).
-const ConeLibrary* boundCone(QStringList& messages)
+const ConeLibrary* moduleConeLibrary(QStringList& messages)
 {
     static std::unique_ptr<ConeLibrary> cone;
     if (cone && cone->loaded())
@@ -93,14 +101,6 @@ const ConeLibrary* boundCone(QStringList& messages)
     return nullptr;
 }
 
-bool needsCone(int mapType)
-{
-    const int t = mapType % 128;
-    return t == 2 || t == 3 || t == 6;
-}
-
-} // namespace
-
 MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quantity)
 {
     MapResult result;
@@ -114,7 +114,7 @@ MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quant
         const double F = exam.correctionFactor;
         const double Z0 = exam.z0;
         const int N = exam.ringCount;
-        const ConeLibrary* cone = needsCone(mapType) ? boundCone(result.messages) : nullptr;
+        const ConeLibrary* cone = needsCone(mapType) ? moduleConeLibrary(result.messages) : nullptr;
         ConeLibrary unbound;
         TBFuncoesMapas maps(*D, exam.matrizM, *n, F, Z0, exam.coneType, N, cone ? cone : &unbound);
         maps.DefineTipoMapa(mapType);

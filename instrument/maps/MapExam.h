@@ -11,6 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace lumetra {
+class ConeLibrary;
+}
+
 namespace lumetra::maps {
 
 /// The module's own copies of the exam arrays and of the instrument parameters it needs:
@@ -60,6 +64,10 @@ struct MapResult
     bool hasIndices = false;
     KeratoconusIndices indices;
 };
+
+/// The cone-data library (ViruZere.so) a module computes elevations with, bound once: beside the
+/// program, or one level above the module's own folder. nullptr, with a message, when missing.
+const ConeLibrary* moduleConeLibrary(QStringList& messages);
 
 /// Runs TBFuncoesMapas over a copy of the exam for one map type (0..6) and turns its grid
 /// into a polar grid. Never throws; problems end up in MapResult::messages.

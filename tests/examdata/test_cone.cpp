@@ -130,3 +130,19 @@ TEST(ConeLibrary, BindingReportsAMissingLibraryOrEntryPoint)
     EXPECT_FALSE(lib.bind(junk.fileName()));
     EXPECT_FALSE(lib.errorText().isEmpty());
 }
+
+TEST(ConeLibrary, ReleasingOneBindingKeepsTheOthersOnTheSameFileWorking)
+{
+    // The capture and processing modules bind and release the file around every call while the
+    // program's binding and a module that stays loaded keep theirs.
+    ConeLibrary kept;
+    ASSERT_TRUE(kept.bind(stagedConeLibrary()));
+    const ConeData before = kept.load(QStringLiteral("4"), 60.0);
+    ASSERT_FALSE(before.z_mm.empty());
+    for (int i = 0; i < 3; ++i) {
+        ConeLibrary passing;
+        ASSERT_TRUE(passing.bind(stagedConeLibrary()));
+        EXPECT_EQ(passing.load(QStringLiteral("4"), 60.0).z_mm, before.z_mm);
+    }
+    EXPECT_EQ(kept.load(QStringLiteral("4"), 60.0).z_mm, before.z_mm);
+}

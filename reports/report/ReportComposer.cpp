@@ -1,0 +1,114 @@
+#include "report/ReportComposer.h"
+
+#include "ConvertError.h"
+#include "DisplayFormat.h"
+#include "ExamErrors.h"
+#include "MessageService.h"
+#include "UBExamFiles.h"
+#include "UBMapOperation.h"
+
+namespace lumetra::report {
+
+namespace {
+
+ComposedReport failed(const QString& text, const QString& caption)
+{
+    showMessage(text, caption, MsgButtons::Ok, MsgIcon::Error);
+    ComposedReport r;
+    r.error = text;
+    return r;
+}
+
+} // namespace
+
+QString indicesPhrase(const QString& phrase, const KeratoconusIndices& k)
+{
+    if (!phrase.contains(u'{'))
+        return phrase;
+    if (!k.valid)
+        return QStringLiteral("Índices de ceratocone não calculados para este exame.");
+    QString out = phrase;
+    out.replace(QLatin1String("{K}"), reportNumber(k.centralK_D));
+    out.replace(QLatin1String("{IS}"), display::number(k.IS_D, 2)); // signed: a minus, not parentheses
+    out.replace(QLatin1String("{SRAX}"), QString::number(qRound(k.SRAX_deg)));
+    out.replace(QLatin1String("{KISA}"), display::number(k.KISA_pct, 1));
+    out.replace(QLatin1String("{CLASSE}"), keratoconusClassName(k.overall));
+    return out;
+}
+
+ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOperation& exam)
+{
+    if (in.right.kind == ExamChoice::Unset || in.left.kind == ExamChoice::Unset)
+        return failed(
+            QStringLiteral("Por favor, verifique se umas das caixas está vazia. Se não desejar um dos "
+                           "olhos, escolha a opção \"Nenhum\"."),
+            QStringLiteral("Informação"));
+
+    ComposedReport out;
+    out.map = in.map;
+    const QList<ReportExam> exams = context.exams();
+    const ExamChoice* choices[2] = {&in.right, &in.left};
+    EyeResult* results[2] = {&out.right, &out.left};
+    for (int eye = 0; eye < 2; ++eye) {
+        const ExamChoice& choice = *choices[eye];
+        EyeResult& result = *results[eye];
+        if (choice.kind == ExamChoice::None) {
+            result.caption = QStringLiteral("Nenhum");
+            continue;
+        }
+        ReportExam found;
+        for (const ReportExam& e : exams)
+            if (e.codigo == choice.examCode)
+                found = e;
+        const QString name =
+            found.codigo ? found.caption() : QStringLiteral("código %1").arg(choice.examCode);
+        if (found.codigo == 0 || !context.selectExam(found.codigo))
+            return failed(QStringLiteral("Não foi possivel selecionar o exame %1.").arg(name),
+                          QStringLiteral("Erro"));
+        const QString eyeName = eye == 0 ? QStringLiteral("OD") : QStringLiteral("OS");
+        if (found.olho != eyeName)
+            return failed(QStringLiteral("O exame %1 não é do olho %2.").arg(name, eyeName),
+                          QStringLiteral("Erro"));
+
+        try {
+            if (!exam.CarregaExame(examFilePrefix(in.examsDir, context.patientCode(), found.codigo)))
+                return failed(
+                    QStringLiteral("Não foi possível processar o mapa selecionado (exame %1). ERROMAP03")
+                        .arg(name),
+                    QStringLiteral("Informação"));
+            MapParameters p = in.params;
+            // On copies, before the map type rewrites the loaded power matrix.
+            result.indices =
+                examKeratoconusIndices(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
+            TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(),
+                                p.correctionFactor, p.z0, p.coneType, p.ringCount);
+            maps.DefineTipoMapa(in.map == MapKind::Tangential ? 1 : 0);
+            result.k = maps.Ceratometria(1.5);
+            result.maximum = maps.CurvaturaMaxima();
+        } catch (const EMathError& e) {
+            return failed(QStringLiteral("Não foi possível calcular a ceratometria do exame %1: %2")
+                              .arg(name, e.text()),
+                          QStringLiteral("Erro"));
+        } catch (const EConvertError& e) {
+            return failed(
+                QStringLiteral("Não foi possível processar o mapa selecionado (exame %1): %2. ERROMAP03")
+                    .arg(name, e.text()),
+                QStringLiteral("Informação"));
+        }
+        result.examCode = found.codigo;
+        result.caption = found.caption();
+    }
+
+    const bool right = out.right.examCode != -1;
+    const bool left = out.left.examCode != -1;
+    out.boxes[int(Box::CE)] = conditionsTemplate();
+    if (right)
+        out.boxes[int(Box::OD)] = eyeTemplate(out.right.k, out.right.maximum, in.map);
+    if (left)
+        out.boxes[int(Box::OS)] = eyeTemplate(out.left.k, out.left.maximum, in.map);
+    out.boxes[int(Box::CO)] = conclusionTemplate(right, left);
+    out.ok = true;
+    return out;
+}
+
+} // namespace lumetra::report

@@ -1,0 +1,70 @@
+#include "report/ReportContext.h"
+
+#include "DisplayFormat.h"
+#include "UDMedicos.h"
+#include "UDPacientes.h"
+#include "UfrmDataModule.h"
+
+namespace lumetra::report {
+
+namespace {
+
+ReportExam examOfRow(const QVariantMap& row)
+{
+    ReportExam e;
+    e.codigo = row.value(QStringLiteral("CODIGO")).toInt();
+    e.olho = row.value(QStringLiteral("OLHO")).toString().trimmed();
+    e.data = row.value(QStringLiteral("DATA")).toDate();
+    e.hora = row.value(QStringLiteral("HORA")).toTime();
+    e.tipo = row.value(QStringLiteral("TIPOEXAME")).toString().trimmed();
+    e.codResp = row.value(QStringLiteral("CODRESP")).toInt();
+    return e;
+}
+
+const QString kExamColumns =
+    QStringLiteral("SELECT CODIGO, OLHO, DATA, HORA, TIPOEXAME, CODRESP FROM EXAMES ");
+
+} // namespace
+
+QString ReportExam::caption() const
+{
+    return display::examCaption(olho, data, hora);
+}
+
+QList<ReportExam> readPatientExams(TDMPrincipal& dm, int patientCode)
+{
+    QList<ReportExam> out;
+    const auto rows = dm.selectRecords(kExamColumns + QStringLiteral("WHERE CODPACIENTE = :CodPaciente "
+                                                                     "ORDER BY DATA, HORA, OLHO"),
+                                       {{QStringLiteral("CodPaciente"), patientCode}});
+    for (const QVariantMap& row : rows)
+        out << examOfRow(row);
+    return out;
+}
+
+ReportExam readExam(TDMPrincipal& dm, int examCode)
+{
+    const QVariantMap row = dm.selectRecord(kExamColumns + QStringLiteral("WHERE CODIGO = :Codigo"),
+                                            {{QStringLiteral("Codigo"), examCode}});
+    return row.isEmpty() ? ReportExam{} : examOfRow(row);
+}
+
+DatabaseReportContext::DatabaseReportContext(TDMPrincipal& dm, int patientCode, int doctorCode)
+    : m_dm(dm), m_patient(patientCode), m_doctor(doctorCode)
+{
+    m_name = TDPacientes(dm).SelectNomePacienteByCodigo(patientCode);
+    m_exams = readPatientExams(dm, patientCode);
+    if (doctorCode > 0)
+        m_doctorName = TDMedicos(dm).SelectNomeMedicoByCodigo(doctorCode);
+}
+
+bool DatabaseReportContext::selectExam(int examCode)
+{
+    const ReportExam e = readExam(m_dm, examCode);
+    if (e.codigo == 0)
+        return false;
+    m_selected = examCode;
+    return true;
+}
+
+} // namespace lumetra::report

@@ -1,0 +1,146 @@
+#include "report/ReportSession.h"
+
+#include "report/ReportPage.h"
+
+#include "DisplayFormat.h"
+
+namespace lumetra::report {
+
+QString SaveCheck::question() const
+{
+    return QStringLiteral("Algumas caixas obrigatórias estão sem preencher. Deseja alterá-las?\n\r") + list;
+}
+
+void ReportSession::clear()
+{
+    *this = ReportSession();
+}
+
+void ReportSession::startNew(const ComposedReport& composed, const QString& doctorName)
+{
+    clear();
+    m_mode = Mode::New;
+    m_boxes = composed.boxes;
+    m_rightExam = composed.right.examCode;
+    m_leftExam = composed.left.examCode;
+    m_rightCaption = composed.right.caption;
+    m_leftCaption = composed.left.caption;
+    m_doctor = doctorName;
+    m_map = composed.map;
+    m_rightIndices = composed.right.indices;
+    m_leftIndices = composed.left.indices;
+}
+
+void ReportSession::startOpened(const OpenedReport& opened)
+{
+    clear();
+    m_mode = Mode::Opened;
+    m_boxes = opened.boxes;
+    m_code = opened.entry.codigo;
+    m_rightExam = opened.entry.medidaOD;
+    m_leftExam = opened.entry.medidaOS;
+    m_rightCaption = opened.rightCaption;
+    m_leftCaption = opened.leftCaption;
+    m_doctor = opened.doctorName;
+    m_map = opened.map;
+    m_emission = display::date(opened.entry.data) + u' ' + display::time(opened.entry.hora);
+}
+
+bool ReportSession::boxEnabled(Box box) const
+{
+    if (!editable())
+        return false;
+    if (box == Box::OD)
+        return m_rightExam != -1;
+    if (box == Box::OS)
+        return m_leftExam != -1;
+    return true;
+}
+
+bool ReportSession::setText(Box box, const QString& text)
+{
+    if (!boxEnabled(box))
+        return false;
+    m_boxes[int(box)] = text;
+    return true;
+}
+
+void ReportSession::fillEye(Box box, int group, const QString& phrase)
+{
+    QString& text = m_boxes[int(box)];
+    if (group != kIndicesGroup) {
+        text = fill(text, group, phrase);
+        return;
+    }
+    // The indices sentence: its placeholder joins the paragraph when first picked, and the
+    // phrase's fields take this eye's own values.
+    bool present = false;
+    for (const Placeholder& p : placeholders(text))
+        present = present || p.number == kIndicesGroup;
+    if (!present)
+        text += QStringLiteral(" #%1#").arg(kIndicesGroup);
+    text = fill(text, group, indicesPhrase(phrase, box == Box::OD ? m_rightIndices : m_leftIndices));
+}
+
+void ReportSession::fillPlaceholder(Box box, int group, const QString& phrase)
+{
+    if (!boxEnabled(box) || box == Box::CM)
+        return;
+    if (box != Box::OD && box != Box::OS) {
+        m_boxes[int(box)] = fill(m_boxes[int(box)], group, phrase);
+        return;
+    }
+    fillEye(box, group, phrase);
+    const Box other = box == Box::OD ? Box::OS : Box::OD;
+    if (m_same && boxEnabled(other))
+        fillEye(other, group, phrase);
+}
+
+SaveCheck ReportSession::checkRequired() const
+{
+    const QList<int> od = unfilledRequired(text(Box::OD), true);
+    const QList<int> os = unfilledRequired(m_same ? text(Box::OD) : text(Box::OS), true);
+    const QList<int> co = unfilledRequired(text(Box::CO));
+    SaveCheck c;
+    if (!od.isEmpty())
+        c.list += QStringLiteral("Caixa Olho Direito: ") + unfilledList(od) + u' ';
+    if (!os.isEmpty())
+        c.list += QStringLiteral("Caixa Olho Esquerdo: ") + unfilledList(os);
+    if (!co.isEmpty())
+        c.list += QStringLiteral("Caixa Conclusão: ") + unfilledList(co);
+    c.incomplete = !od.isEmpty() || !os.isEmpty() || !co.isEmpty();
+    return c;
+}
+
+bool ReportSession::save(TDMPrincipal& dm, const QString& reportsDir, int patientCode, const QDateTime& now)
+{
+    if (!editable() || m_saving)
+        return false;
+    m_saving = true;
+    std::array<QString, kBoxCount> texts;
+    for (Box b : kAllBoxes)
+        texts[int(b)] = b == Box::CM ? text(b) : expand(text(b));
+    const SaveOutcome outcome =
+        saveNewReport(dm, reportsDir, patientCode, m_rightExam, m_leftExam, texts, now.date(), now.time());
+    m_saving = false;
+    if (outcome.saved) {
+        m_saved = true;
+        m_code = outcome.codigo;
+    }
+    return outcome.saved;
+}
+
+ReportPageData ReportSession::pageData(const QString& patientName, const QDateTime& now) const
+{
+    ReportPageData d;
+    d.patientName = patientName;
+    d.doctorName = m_doctor;
+    d.examsLine = m_rightCaption + QStringLiteral("  ") + m_leftCaption;
+    d.emission = m_mode == Mode::Opened ? m_emission : now.toString(QStringLiteral("dd/MM/yy HH:mm:ss"));
+    d.mapType = mapTypeLine(m_map);
+    for (Box b : kAllBoxes)
+        d.boxes[int(b)] = b == Box::CM ? text(b) : expand(text(b));
+    return d;
+}
+
+} // namespace lumetra::report
