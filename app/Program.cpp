@@ -9,11 +9,14 @@
 #include "calibration/UfrmCalib.h"
 #include "browser/BrowserLinks.h"
 #include "browser/UfrmExames.h"
+#include "newexam/UfrmNovoExame.h"
 #include "registration/UfrmCadastroMedicos.h"
 #include "registration/UfrmCadastroPacientes.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 
 namespace lumetra {
 
@@ -52,6 +55,34 @@ public:
         const std::optional<SavedPatient> saved =
             editPatient(m_dm, add ? RegistrationMode::Add : RegistrationMode::Atualiza, request.patientCode, request.name, parent);
         return saved ? saved->codigo : 0;
+    }
+    void openNewExam(int patientCode, bool orto, QWidget* parent) override
+    {
+        NewExamOptions options;
+        options.patientCode = patientCode;
+        options.orto = orto;
+        QPointer<TfrmExames> browser = qobject_cast<TfrmExames*>(parent);
+        if (browser)
+            options.doctorFilterText = browser->session().state().filterText;
+        int lastExam = 0;
+        options.onSaved = [browser, patientCode, &lastExam](const SaveResult& saved, const QString& doctorName) {
+            if (saved.exams.isEmpty())
+                return;
+            lastExam = saved.exams.last().code;
+            if (!browser)
+                return;
+            browser->CarregaFiltroMedicos();
+            browser->SelecionaPaciente(patientCode, doctorName);
+            browser->selectExamItem(lastExam);
+        };
+        openNewExamWizard(m_dm, std::move(options), parent);
+        // The browser reloads its lists once the wizard is closed; the new exam is selected
+        // again after that.
+        if (browser && lastExam != 0)
+            QTimer::singleShot(0, browser, [browser, lastExam] {
+                if (browser)
+                    browser->selectExamItem(lastExam);
+            });
     }
 
 private:
