@@ -58,7 +58,10 @@ int runExam(const QStringList& arguments)
         TDMPrincipal dm;
         if (!openWorkstationDatabase(args, settings, dm))
             return fail("exam", lastMessage(QStringLiteral("não foi possível abrir o banco de dados")));
+        // The instrument's fixed values, as the program sets them at start-up.
+        DeviceInfo.RingCount = 32;
         PublishSettings(settings);
+        DeviceInfo.ModelType = LUMETRA_MODEL_VK1200PX;
         // The capture module reads the model eye its settings name; a tool names its own.
         qputenv("LUMETRA_OLHO_MODELO", QFileInfo(model).absoluteFilePath().toLocal8Bit());
 
