@@ -336,12 +336,12 @@ bool TfrmNovoExame::runStep(ExamEye eye, int step)
             WaitWindowScope wait;
             ok = m_work->detect(eye);
         }
+        const QList<double> indices = m_work->confidence(eye);
         QStringList values;
-        for (double v : m_work->confidence(eye))
+        for (double v : indices)
             values.append(QString::number(qint64(std::nearbyint(v))));
-        const bool low = ok && !m_work->confidence(eye).isEmpty() &&
-                         *std::min_element(m_work->confidence(eye).begin(), m_work->confidence(eye).end()) <
-                             DeviceInfo.ConfidenceIndex;
+        const bool low = ok && !indices.isEmpty() &&
+                         *std::min_element(indices.begin(), indices.end()) < DeviceInfo.ConfidenceIndex;
         e.confidence->setText(ok ? QStringLiteral("Índice de confiança: ") + values.join(QStringLiteral(", "))
                                  : QString());
         e.confidence->setStyleSheet(low ? QStringLiteral("color: #C00000; font-weight: bold;") : QString());
