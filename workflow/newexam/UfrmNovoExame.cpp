@@ -96,6 +96,12 @@ void TfrmNovoExame::buildEye(ExamEye eye, QWidget* parent)
         label->setObjectName(QString::fromLatin1(kStepNames[i]) + s);
         label->setProperty("Tag", i + 1);
         label->installEventFilter(this);
+        // Hidden marks keep their place, so the labels do not move as the steps advance.
+        for (QLabel* keep : {arrow, mark}) {
+            QSizePolicy policy = keep->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            keep->setSizePolicy(policy);
+        }
         grid->addWidget(arrow, i, 0);
         grid->addWidget(mark, i, 1);
         grid->addWidget(label, i, 2);
