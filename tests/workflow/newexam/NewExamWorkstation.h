@@ -85,6 +85,9 @@ public:
     }
 
     TDMPrincipal& dm() { return *m_dm; }
+    /// Lets another process (lumetra-cli) open the database, then takes it back.
+    void disconnect() { m_dm->PDesconectionDataBase(); }
+    void reconnect() { m_dm->PSetDataBaseName(dbPath); }
     int doctor(const QString& name)
     {
         MedicoDados m;
