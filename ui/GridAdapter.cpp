@@ -107,7 +107,8 @@ void GridAdapter::syncView()
         m_view->clearSelection();
     } else {
         const QModelIndex index = m_model.index(row, 0);
-        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
         m_view->scrollTo(index);
     }
     m_syncing = false;

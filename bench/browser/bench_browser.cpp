@@ -38,7 +38,8 @@ TDMPrincipal& clinic()
         const QString cached = QStringLiteral(LUMETRA_BENCH_CACHE_DIR "/clinic-%1.gdb").arg(patientsWanted());
         const QString working = QStringLiteral(LUMETRA_BENCH_CACHE_DIR "/clinic-browser.gdb");
         if (!QFile::exists(cached)) {
-            std::fprintf(stderr, "%s is missing: run bench_data_clinic once to generate it\n", qPrintable(cached));
+            std::fprintf(stderr, "%s is missing: run bench_data_clinic once to generate it\n",
+                         qPrintable(cached));
             std::exit(1);
         }
         QFile::remove(working);
@@ -63,8 +64,8 @@ QApplication& app()
     return *a;
 }
 
-const QStringList kTyped = {QStringLiteral("m"),      QStringLiteral("ma"),      QStringLiteral("mar"),
-                            QStringLiteral("mari"),   QStringLiteral("maria"),   QStringLiteral("maria "),
+const QStringList kTyped = {QStringLiteral("m"),       QStringLiteral("ma"),      QStringLiteral("mar"),
+                            QStringLiteral("mari"),    QStringLiteral("maria"),   QStringLiteral("maria "),
                             QStringLiteral("maria s"), QStringLiteral("maria si")};
 
 // One keystroke of the picker: its query, the first screenful of rows read.
@@ -85,10 +86,12 @@ BENCHMARK(BM_PickerKeystroke)->Unit(benchmark::kMillisecond);
 void BM_FirstNameKeystroke(benchmark::State& state)
 {
     TDMPrincipal& dm = clinic();
-    const DoctorFilter doctor = state.range(0) ? DoctorFilter::doctor(3, QStringLiteral("x")) : DoctorFilter::todos();
+    const DoctorFilter doctor =
+        state.range(0) ? DoctorFilter::doctor(3, QStringLiteral("x")) : DoctorFilter::todos();
     int i = 0;
     for (auto _ : state) {
-        openBrowserQuery(dm.IBQueryBuscaPac, searchQuery(SearchMode::FirstName, kTyped[i++ % kTyped.size()], doctor));
+        openBrowserQuery(dm.IBQueryBuscaPac,
+                         searchQuery(SearchMode::FirstName, kTyped[i++ % kTyped.size()], doctor));
         dm.IBQueryBuscaPac.fetchMore(30);
         benchmark::DoNotOptimize(dm.IBQueryBuscaPac.fetchedCount());
     }
@@ -143,7 +146,8 @@ void BM_SelectPatient(benchmark::State& state)
 {
     TDMPrincipal& dm = clinic();
     BrowserData data(dm, QStringLiteral("/tmp"), QStringLiteral("/tmp"));
-    const DoctorFilter filter = state.range(0) ? DoctorFilter::doctor(3, QStringLiteral("x")) : DoctorFilter::todos();
+    const DoctorFilter filter =
+        state.range(0) ? DoctorFilter::doctor(3, QStringLiteral("x")) : DoctorFilter::todos();
     QRandomGenerator rng(11);
     for (auto _ : state) {
         const int code = 1 + int(rng.bounded(patientsWanted()));

@@ -5,9 +5,9 @@
 #include "browser/BrowserQueries.h"
 
 #include "UBIniSettings.h"
-#include "lumetra_module.h"
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
+#include "lumetra_module.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -28,7 +28,8 @@ int runSearch(const QStringList& arguments)
     const QStringList known = {QStringLiteral("mode"), QStringLiteral("text"), QStringLiteral("doctor"),
                                QStringLiteral("ini")};
     if (!args.unknown(known).isEmpty())
-        return cli::fail("search", QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(' ')), 2);
+        return cli::fail("search",
+                         QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(' ')), 2);
     bool ok = false;
     const int mode = args.value(QStringLiteral("mode")).toInt(&ok);
     if (!ok || mode < 0 || mode >= kSearchModeCount)
@@ -42,7 +43,8 @@ int runSearch(const QStringList& arguments)
     settings.setProgramDir(cli::programDir());
     settings.setFileNameOverride(cli::iniPath(args));
     if (!QFileInfo::exists(settings.FileName()))
-        return cli::fail("search", QStringLiteral("arquivo de configurações não encontrado: %1").arg(settings.FileName()));
+        return cli::fail(
+            "search", QStringLiteral("arquivo de configurações não encontrado: %1").arg(settings.FileName()));
     try {
         settings.LoadAll(LUMETRA_MODEL_VK1200PX);
     } catch (const std::exception& e) {
@@ -53,7 +55,8 @@ int runSearch(const QStringList& arguments)
     dm.loadConnectionSettings(QFileInfo(settings.FileName()).absolutePath());
     const QString database = settings.databaseDir() + QStringLiteral("/DATABASE.GDB");
     if (!dm.PSetDataBaseName(database))
-        return cli::fail("search", QStringLiteral("não foi possível abrir o banco de dados %1").arg(database));
+        return cli::fail("search",
+                         QStringLiteral("não foi possível abrir o banco de dados %1").arg(database));
 
     try {
         DoctorFilter doctor = DoctorFilter::todos();
@@ -93,7 +96,8 @@ int runSearch(const QStringList& arguments)
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("search",
-                    "--mode 0..6 --text TEXTO [--doctor CÓDIGO] [--ini ARQUIVO]  a busca de pacientes e exames do "
-                    "navegador, em JSON",
-                    runSearch, false);
+LUMETRA_CLI_COMMAND(
+    "search",
+    "--mode 0..6 --text TEXTO [--doctor CÓDIGO] [--ini ARQUIVO]  a busca de pacientes e exames do "
+    "navegador, em JSON",
+    runSearch, false);

@@ -113,7 +113,8 @@ PatientSummary BrowserData::patientSummary(int patientCode)
     TDExames exames(m_dm);
     s.totalExames = exames.CountExamesByPaciente(patientCode);
     const ExamStamp last = exames.LastExameOfPaciente(patientCode);
-    s.ultimoExame = last.Codigo == 0 ? QStringLiteral("  ") : ultimoExameText(last.Olho, last.Data, last.Hora);
+    s.ultimoExame =
+        last.Codigo == 0 ? QStringLiteral("  ") : ultimoExameText(last.Olho, last.Data, last.Hora);
     return s;
 }
 
@@ -178,8 +179,8 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
     ExamDeletion out;
     const std::optional<ExamDetail> exam = locateExam(examCode);
     if (!exam) {
-        showMessage(QStringLiteral("Erro ao selecionar o registro!!!"), QStringLiteral("Erro"), MsgButtons::Ok,
-                    MsgIcon::Error);
+        showMessage(QStringLiteral("Erro ao selecionar o registro!!!"), QStringLiteral("Erro"),
+                    MsgButtons::Ok, MsgIcon::Error);
         out.result = DeleteResult::NotFound;
         return out;
     }
@@ -189,9 +190,10 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
     TDLaudos laudos(m_dm);
     const QList<int> reports = laudos.SelectCodigosLaudosByExame(examCode);
     if (!reports.isEmpty()) {
-        const QString question = QStringLiteral("Existe(m)  %1  Laudo(s) vinculado(s).").arg(reports.size())
-                                 + QLatin1Char('\r') + QStringLiteral("Confirma a exclusão do(s) Laudos(s)?");
-        if (showMessage(question, QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) {
+        const QString question = QStringLiteral("Existe(m)  %1  Laudo(s) vinculado(s).").arg(reports.size()) +
+                                 QLatin1Char('\r') + QStringLiteral("Confirma a exclusão do(s) Laudos(s)?");
+        if (showMessage(question, QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) !=
+            MsgAnswer::Yes) {
             showMessage(QStringLiteral("Exclusão cancelada!!!"), QStringLiteral("Informação"), MsgButtons::Ok,
                         MsgIcon::Warning);
             out.result = DeleteResult::Cancelled;
@@ -210,7 +212,8 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
         exames.DeleteExamesByCodigo(examCode);
         out.examsLeft = exames.CountExamesByPaciente(patient);
         const ExamStamp last = exames.LastExameOfPaciente(patient);
-        const QString ultimo = last.Codigo == 0 ? QStringLiteral("  ") : ultimoExameText(last.Olho, last.Data, last.Hora);
+        const QString ultimo =
+            last.Codigo == 0 ? QStringLiteral("  ") : ultimoExameText(last.Olho, last.Data, last.Hora);
         TDPacientes(m_dm).UpdateExamesPacientesByCodigo(patient, ultimo, out.examsLeft);
         unit.commit();
     } catch (const fb::DbError& e) {
@@ -230,8 +233,8 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
         removeFile(prefix + QLatin1String(name), out.filesNotRemoved);
     removeDirIfEmpty(m_examsDir + QLatin1Char('/') + QString::number(patient));
     if (!out.filesNotRemoved.isEmpty())
-        showMessage(QStringLiteral("O exame foi excluído, mas não foi possível apagar os arquivos:\n")
-                        + out.filesNotRemoved.join(QLatin1Char('\n')),
+        showMessage(QStringLiteral("O exame foi excluído, mas não foi possível apagar os arquivos:\n") +
+                        out.filesNotRemoved.join(QLatin1Char('\n')),
                     QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
     out.result = DeleteResult::Deleted;
     return out;
@@ -240,14 +243,14 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
 bool BrowserData::deletePatient(int patientCode, const QString& name)
 {
     if (TDExames(m_dm).CountExamesByPaciente(patientCode) > 0) {
-        showMessage(QStringLiteral("Não é possivel excluir o paciente ") + name + QStringLiteral("! ") + QLatin1Char('\n')
-                        + QLatin1Char('\n') + QStringLiteral("Para excluir este paciente é preciso excluir todos os exames."),
+        showMessage(QStringLiteral("Não é possivel excluir o paciente ") + name + QStringLiteral("! ") +
+                        QLatin1Char('\n') + QLatin1Char('\n') +
+                        QStringLiteral("Para excluir este paciente é preciso excluir todos os exames."),
                     QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Question);
         return false;
     }
     if (showMessage(QStringLiteral("Confirma a exclusão do paciente '") + name + QStringLiteral("'?"),
-                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgAnswer::Yes)
+                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return false;
     try {
         UnitOfWork unit(m_dm);

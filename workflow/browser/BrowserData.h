@@ -26,8 +26,8 @@ struct ExamItem
     QString eye;
     QDate date;
     QTime time;
-    QString type;    ///< "T" topography, "O" orthokeratology
-    QString caption; ///< "OD - dd/MM/yyyy HH:mm:ss"
+    QString type;       ///< "T" topography, "O" orthokeratology
+    QString caption;    ///< "OD - dd/MM/yyyy HH:mm:ss"
     int imageIndex = 1; ///< 3 for an orthokeratology exam, 1 otherwise
 };
 

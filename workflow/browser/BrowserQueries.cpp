@@ -14,12 +14,13 @@ constexpr int kMemoLength = 240;
 // A typed code pattern: an integer's eleven characters and some wildcards.
 constexpr int kCodePatternLength = 20;
 
-const QString kPatientColumns = QStringLiteral(
-    "P.CODIGO, P.NOME, P.RG, P.CONVENIO, P.DTCADASTRO, P.ULTIMOEXAME, P.TOTALEXAMES");
+const QString kPatientColumns =
+    QStringLiteral("P.CODIGO, P.NOME, P.RG, P.CONVENIO, P.DTCADASTRO, P.ULTIMOEXAME, P.TOTALEXAMES");
 
 QString orderBy(PatientOrder order)
 {
-    return order == PatientOrder::ByName ? QStringLiteral(" ORDER BY P.NOME ASC") : QStringLiteral(" ORDER BY P.CODIGO ASC");
+    return order == PatientOrder::ByName ? QStringLiteral(" ORDER BY P.NOME ASC")
+                                         : QStringLiteral(" ORDER BY P.CODIGO ASC");
 }
 
 // The patients a doctor entry allows, as a condition on P (empty for "*** Todos").
@@ -37,8 +38,8 @@ QString doctorCondition(const DoctorFilter& filter, SqlParams& params)
         // from the index instead of sorting every joined row first. "+ 0" keeps the doctor
         // index (a dozen values over every exam) out of the plan: the patient's few exams
         // are read by the patient index and checked.
-        return QStringLiteral(
-            "EXISTS (SELECT 1 FROM EXAMES E WHERE E.CODPACIENTE = P.CODIGO AND E.CODRESP + 0 = :CODIGOMEDICO)");
+        return QStringLiteral("EXISTS (SELECT 1 FROM EXAMES E WHERE E.CODPACIENTE = P.CODIGO AND E.CODRESP + "
+                              "0 = :CODIGOMEDICO)");
     }
     return {};
 }
@@ -84,8 +85,8 @@ BrowserQuery patientListQuery(const DoctorFilter& filter, PatientOrder order)
 {
     BrowserQuery q;
     const QString condition = doctorCondition(filter, q.params);
-    q.sql = QStringLiteral("SELECT ") + kPatientColumns + QStringLiteral(" FROM PACIENTES P") + where({condition})
-            + orderBy(order);
+    q.sql = QStringLiteral("SELECT ") + kPatientColumns + QStringLiteral(" FROM PACIENTES P") +
+            where({condition}) + orderBy(order);
     return q;
 }
 
@@ -96,7 +97,8 @@ BrowserQuery examListQuery(int patientCode, const DoctorFilter& filter, bool sho
     q.params.append({QStringLiteral("CODPACIENTE"), patientCode});
     if (filter.kind != DoctorFilter::Todos && !showAll) {
         q.sql += QStringLiteral(" AND EXAMES.CODRESP + 0 = :CODIGOMEDICO");
-        q.params.append({QStringLiteral("CODIGOMEDICO"), filter.kind == DoctorFilter::Doctor ? filter.doctorCode : 0});
+        q.params.append(
+            {QStringLiteral("CODIGOMEDICO"), filter.kind == DoctorFilter::Doctor ? filter.doctorCode : 0});
     }
     q.sql += QStringLiteral(" ORDER BY EXAMES.DATA, EXAMES.HORA, EXAMES.OLHO");
     return q;
@@ -116,9 +118,10 @@ BrowserQuery searchQuery(SearchMode mode, const QString& text, const DoctorFilte
 {
     BrowserQuery q;
     const QString patientRows = QStringLiteral("SELECT P.CODIGO, P.NOME, P.RG FROM PACIENTES P");
-    const QString examRows = QStringLiteral(
-        "SELECT P.CODIGO, P.NOME, P.RG, MIN(E.CODIGO) AS EXAME FROM PACIENTES P JOIN EXAMES E ON E.CODPACIENTE = P.CODIGO");
-    const QString examGroup = QStringLiteral(" GROUP BY P.CODIGO, P.NOME, P.RG ORDER BY P.NOME ASC, P.CODIGO ASC");
+    const QString examRows = QStringLiteral("SELECT P.CODIGO, P.NOME, P.RG, MIN(E.CODIGO) AS EXAME FROM "
+                                            "PACIENTES P JOIN EXAMES E ON E.CODPACIENTE = P.CODIGO");
+    const QString examGroup =
+        QStringLiteral(" GROUP BY P.CODIGO, P.NOME, P.RG ORDER BY P.NOME ASC, P.CODIGO ASC");
     const QString byName = QStringLiteral(" ORDER BY P.NOME ASC");
 
     auto pattern = [&](const SearchPattern& p, const QString& column, const QString& param) {
@@ -128,7 +131,9 @@ BrowserQuery searchQuery(SearchMode mode, const QString& text, const DoctorFilte
     // A typed pattern over a number's text: the wildcards are the user's.
     auto codeLike = [&](const QString& column) {
         q.params.append({QStringLiteral("TEXTO"), text.left(kCodePatternLength)});
-        return QStringLiteral("CAST(%1 AS VARCHAR(11)) LIKE CAST(:TEXTO AS VARCHAR(%2))").arg(column).arg(kCodePatternLength);
+        return QStringLiteral("CAST(%1 AS VARCHAR(11)) LIKE CAST(:TEXTO AS VARCHAR(%2))")
+            .arg(column)
+            .arg(kCodePatternLength);
     };
 
     switch (mode) {
@@ -137,9 +142,9 @@ BrowserQuery searchQuery(SearchMode mode, const QString& text, const DoctorFilte
         const QString who = doctorCondition(doctor, q.params);
         QString name;
         if (!text.isEmpty())
-            name = mode == SearchMode::FirstName
-                       ? namePrefix(text, q.params)
-                       : pattern(SearchPattern::containing(text, kNomeLength), QStringLiteral("P.NOME"), QStringLiteral("NOME"));
+            name = mode == SearchMode::FirstName ? namePrefix(text, q.params)
+                                                 : pattern(SearchPattern::containing(text, kNomeLength),
+                                                           QStringLiteral("P.NOME"), QStringLiteral("NOME"));
         q.sql = patientRows + where({who, name}) + (mode == SearchMode::FirstName ? kByUpperName : byName);
         break;
     }
@@ -147,23 +152,25 @@ BrowserQuery searchQuery(SearchMode mode, const QString& text, const DoctorFilte
         q.sql = patientRows + where({codeLike(QStringLiteral("P.CODIGO"))}) + byName;
         break;
     case SearchMode::Rg:
-        q.sql = patientRows
-                + where({pattern(SearchPattern::containing(text, kRgLength), QStringLiteral("P.RG"), QStringLiteral("RG"))})
-                + byName;
+        q.sql = patientRows +
+                where({pattern(SearchPattern::containing(text, kRgLength), QStringLiteral("P.RG"),
+                               QStringLiteral("RG"))}) +
+                byName;
         break;
     case SearchMode::ExamCode:
         q.sql = examRows + where({codeLike(QStringLiteral("E.CODIGO"))}) + examGroup;
         break;
     case SearchMode::Diagnosis:
-        q.sql = examRows
-                + where({pattern(SearchPattern::containing(text, kMemoLength), QStringLiteral("E.DIAG"), QStringLiteral("TEXTO"))})
-                + examGroup;
+        q.sql = examRows +
+                where({pattern(SearchPattern::containing(text, kMemoLength), QStringLiteral("E.DIAG"),
+                               QStringLiteral("TEXTO"))}) +
+                examGroup;
         break;
     case SearchMode::Observation:
-        q.sql = examRows
-                + where({pattern(SearchPattern::containing(text, kMemoLength), QStringLiteral("E.OBSERVACAO"),
-                                 QStringLiteral("TEXTO"))})
-                + examGroup;
+        q.sql = examRows +
+                where({pattern(SearchPattern::containing(text, kMemoLength), QStringLiteral("E.OBSERVACAO"),
+                               QStringLiteral("TEXTO"))}) +
+                examGroup;
         break;
     }
     return q;

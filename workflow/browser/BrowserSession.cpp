@@ -26,8 +26,8 @@ bool commandEnabled(const BrowserState& s, BrowserCommand command)
         return !examples && !search && s.exameSelecionado;
     case BrowserCommand::Laudo:
         // The report is the responsible doctor's: only under that doctor's filter.
-        return !examples && !search && s.exameSelecionado && !s.selectedExamDoctor.isEmpty()
-               && s.selectedExamDoctor == s.filterText;
+        return !examples && !search && s.exameSelecionado && !s.selectedExamDoctor.isEmpty() &&
+               s.selectedExamDoctor == s.filterText;
     case BrowserCommand::OrdemCriacao:
     case BrowserCommand::OrdemAlfa:
         return !examples;
@@ -60,10 +60,12 @@ KeyAction keyAction(const KeyInput& in, const BrowserState& s)
         case Qt::Key_N:
             return commandEnabled(s, BrowserCommand::NovoPaciente) ? KeyAction::NewPatient : KeyAction::None;
         case Qt::Key_E:
-            return commandEnabled(s, BrowserCommand::NovoExamePaciente) ? KeyAction::NewExam : KeyAction::None;
+            return commandEnabled(s, BrowserCommand::NovoExamePaciente) ? KeyAction::NewExam
+                                                                        : KeyAction::None;
         case Qt::Key_L:
-            return commandEnabled(s, BrowserCommand::LocalizarPaciente) && !s.searchOpen ? KeyAction::OpenSearch
-                                                                                          : KeyAction::None;
+            return commandEnabled(s, BrowserCommand::LocalizarPaciente) && !s.searchOpen
+                       ? KeyAction::OpenSearch
+                       : KeyAction::None;
         default:
             return KeyAction::None;
         }
@@ -71,8 +73,8 @@ KeyAction keyAction(const KeyInput& in, const BrowserState& s)
     if (in.key == Qt::Key_Delete && plain && !s.modoExemplos) {
         if (in.focus == KeyFocus::ExamList && commandEnabled(s, BrowserCommand::ExcluirExame))
             return KeyAction::DeleteExam;
-        if (in.focus == KeyFocus::PatientGrid && in.patientCount > 0
-            && commandEnabled(s, BrowserCommand::ExcluirPaciente))
+        if (in.focus == KeyFocus::PatientGrid && in.patientCount > 0 &&
+            commandEnabled(s, BrowserCommand::ExcluirPaciente))
             return KeyAction::DeletePatient;
     }
     return KeyAction::None;

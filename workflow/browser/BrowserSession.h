@@ -34,14 +34,14 @@ enum class BrowserCommand {
 struct BrowserState
 {
     ContentView view = ContentView::Patients;
-    bool modoExemplos = false;   ///< the "Exemplos" tab is active
-    bool searchOpen = false;     ///< the "Localizar Paciente" panel is up
-    bool detailVisible = false;  ///< pnlInfoExame
-    int detailPage = 0;          ///< 0 "&Diagnóstico", 1 "&Observações"
-    int patientCode = 0;         ///< current patient; 0 when the list is empty
+    bool modoExemplos = false;  ///< the "Exemplos" tab is active
+    bool searchOpen = false;    ///< the "Localizar Paciente" panel is up
+    bool detailVisible = false; ///< pnlInfoExame
+    int detailPage = 0;         ///< 0 "&Diagnóstico", 1 "&Observações"
+    int patientCode = 0;        ///< current patient; 0 when the list is empty
     bool exameSelecionado = false;
-    QString selectedExamDoctor;  ///< name of the selected exam's doctor; empty without selection
-    QString filterText;          ///< the doctor filter's text
+    QString selectedExamDoctor; ///< name of the selected exam's doctor; empty without selection
+    QString filterText;         ///< the doctor filter's text
 };
 
 /// Whether a command is enabled in a state.
@@ -54,7 +54,7 @@ struct KeyInput
 {
     int key = 0;
     Qt::KeyboardModifiers modifiers;
-    bool press = true;           ///< false for a release: keys act on press only
+    bool press = true; ///< false for a release: keys act on press only
     KeyFocus focus = KeyFocus::Other;
     bool quickFindInUse = false; ///< the quick-find box has the focus or text
     int patientCount = 0;
@@ -68,9 +68,9 @@ enum class KeyAction {
     FocusSearchText, ///< Enter with the search panel open
     DeleteExam,
     DeletePatient,
-    NewPatient,      ///< Ctrl + N
-    NewExam,         ///< Ctrl + E
-    OpenSearch,      ///< Ctrl + L
+    NewPatient, ///< Ctrl + N
+    NewExam,    ///< Ctrl + E
+    OpenSearch, ///< Ctrl + L
 };
 
 /// The browser's key rule. A shortcut answers None when its command is disabled.

@@ -29,8 +29,8 @@ PickerResult PatientPicker::continueWith(const QString& typed, QWidget* parent)
 {
     PickerResult r;
     if (typed.isEmpty()) {
-        showMessage(QStringLiteral("Digite o nome do Paciente!!!"), QStringLiteral("Informação"), MsgButtons::Ok,
-                    MsgIcon::Information);
+        showMessage(QStringLiteral("Digite o nome do Paciente!!!"), QStringLiteral("Informação"),
+                    MsgButtons::Ok, MsgIcon::Information);
         return r;
     }
     if (m_clickedCode != 0 && typed == m_clickedName) {

@@ -16,7 +16,7 @@ struct SearchPanelState
     bool doctorEnabled = true; ///< CbFind and its label
     bool localizarEnabled = false;
     bool verEnabled = false;
-    bool dicas = false;        ///< cbDicas
+    bool dicas = false; ///< cbDicas
 };
 
 class SearchSession

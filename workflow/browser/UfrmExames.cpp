@@ -46,7 +46,7 @@ constexpr int kHelpContext = 5;
 constexpr int kMemoLength = 240; // EXAMES.DIAG, EXAMES.OBSERVACAO
 const char* const kSearchCaptions[kSearchModeCount] = {
     "&Primeiro Nome do Pac.", "Parte do &Nome do Pac.", "&Código do Paciente", "&RG do Paciente",
-    "Códi&go do Exame", "&Diagnóstico do Exame", "&Observação do Exame"};
+    "Códi&go do Exame",       "&Diagnóstico do Exame",  "&Observação do Exame"};
 
 QString text1252(const char* bytes)
 {
@@ -349,11 +349,13 @@ QWidget* TfrmExames::buildSearchPanel()
     connect(dbGridPacLoc, &QTableView::clicked, this, &TfrmExames::onSearchGridClicked);
     connect(dbGridPacLoc, &QTableView::doubleClicked, this, &TfrmExames::btnLocDBGrid1Click);
     v->addWidget(dbGridPacLoc, 1);
-    cbDicas = new QCheckBox(QStringLiteral("&Mostrar aviso ao carregar busca de pacientes/exames"), pnlFindPac);
+    cbDicas =
+        new QCheckBox(QStringLiteral("&Mostrar aviso ao carregar busca de pacientes/exames"), pnlFindPac);
     cbDicas->setObjectName(QStringLiteral("cbDicas"));
     connect(cbDicas, &QCheckBox::toggled, this, [this](bool on) { m_search.setDicas(on); });
     v->addWidget(cbDicas);
-    for (QWidget* w : std::initializer_list<QWidget*>{CbFind, edtFind, dbGridPacLoc, btnLocPac1, btnLocDBGrid1, cbDicas})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{CbFind, edtFind, dbGridPacLoc, btnLocPac1, btnLocDBGrid1, cbDicas})
         w->installEventFilter(this);
     return pnlFindPac;
 }
@@ -377,12 +379,16 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
         a->setToolTip(hint.isEmpty() ? text : hint);
         return a;
     };
-    tbNovoExamePac = add(tlbPaciente, QStringLiteral("tbNovoExamePac"), QStringLiteral("Novo Exame: Ctrl + E"), {});
+    tbNovoExamePac =
+        add(tlbPaciente, QStringLiteral("tbNovoExamePac"), QStringLiteral("Novo Exame: Ctrl + E"), {});
     tbExameOrtoPac = add(tlbPaciente, QStringLiteral("tbExameOrtoPac"), QStringLiteral("Orto"),
                          QStringLiteral("Novo Exame Ortoceratologia"));
-    tbtCadPaciente = add(tlbPaciente, QStringLiteral("tbtCadPaciente"), QStringLiteral("Novo Paciente: Ctrl + N"), {});
-    tbtAlterarPaciente = add(tlbPaciente, QStringLiteral("tbtAlterarPaciente"), QStringLiteral("Editar Paciente"), {});
-    tbtExcluirPaciente = add(tlbPaciente, QStringLiteral("tbtExcluirPaciente"), QStringLiteral("Excluir Paciente"), {});
+    tbtCadPaciente =
+        add(tlbPaciente, QStringLiteral("tbtCadPaciente"), QStringLiteral("Novo Paciente: Ctrl + N"), {});
+    tbtAlterarPaciente =
+        add(tlbPaciente, QStringLiteral("tbtAlterarPaciente"), QStringLiteral("Editar Paciente"), {});
+    tbtExcluirPaciente =
+        add(tlbPaciente, QStringLiteral("tbtExcluirPaciente"), QStringLiteral("Excluir Paciente"), {});
     tbLocPacExam = add(tlbPaciente, QStringLiteral("tbLocPacExam"), QStringLiteral("Localizar Paciente"), {});
     tbLocPacExam->setCheckable(true);
     connect(tbNovoExamePac, &QAction::triggered, this, [this] { tbNovoExameClick(false); });
@@ -404,9 +410,11 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
     tlbExame->setObjectName(QStringLiteral("tlbExame"));
     tlbExame->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tbNovoExame = add(tlbExame, QStringLiteral("tbNovoExame"), QStringLiteral("Novo Exame"), {});
-    tbExameOrto = add(tlbExame, QStringLiteral("tbExameOrto"), QStringLiteral("Orto"), QStringLiteral("Novo Exame Ortoceratologia"));
+    tbExameOrto = add(tlbExame, QStringLiteral("tbExameOrto"), QStringLiteral("Orto"),
+                      QStringLiteral("Novo Exame Ortoceratologia"));
     tbtExcluirExame = add(tlbExame, QStringLiteral("tbtExcluirExame"), QStringLiteral("Excluir Exame"), {});
-    tbLaudo = add(tlbExame, QStringLiteral("tbLaudo"), QStringLiteral("Laudo"), QStringLiteral("Gerar Laudos"));
+    tbLaudo =
+        add(tlbExame, QStringLiteral("tbLaudo"), QStringLiteral("Laudo"), QStringLiteral("Gerar Laudos"));
     connect(tbNovoExame, &QAction::triggered, this, [this] { tbNovoExameClick(false); });
     connect(tbExameOrto, &QAction::triggered, this, [this] { tbNovoExameClick(true); });
     connect(tbtExcluirExame, &QAction::triggered, this, &TfrmExames::tbtExcluirExameClick);
@@ -510,7 +518,8 @@ QWidget* TfrmExames::buildDetail()
     pcDetalhe = new QTabWidget(pnlInfoExame);
     pcDetalhe->setObjectName(QStringLiteral("pcDetalhe"));
     const QString pages[2] = {QStringLiteral("&Diagnóstico"), QStringLiteral("&Observações")};
-    const QString describe[2] = {QStringLiteral("Descrever diagnóstico"), QStringLiteral("Informar observações")};
+    const QString describe[2] = {QStringLiteral("Descrever diagnóstico"),
+                                 QStringLiteral("Informar observações")};
     const QString save[2] = {QStringLiteral("Gravar diagnóstico"), QStringLiteral("Gravar observações")};
     const char* memoNames[2] = {"memDiag", "memObs"};
     const char* describeNames[2] = {"spbEDD", "SpeedButton5"};
@@ -562,12 +571,16 @@ void TfrmExames::applyState()
     pnlInfoExame->setVisible(s.detailVisible);
     lblTitulo->setText(patientsView ? QStringLiteral("Painel de Conteúdo: Pacientes")
                                     : QStringLiteral("Painel de Conteúdo: Exames"));
-    const QPair<QAction*, BrowserCommand> actions[] = {
-        {tbNovoExamePac, BrowserCommand::NovoExamePaciente}, {tbExameOrtoPac, BrowserCommand::OrtoPaciente},
-        {tbtCadPaciente, BrowserCommand::NovoPaciente},      {tbtAlterarPaciente, BrowserCommand::EditarPaciente},
-        {tbtExcluirPaciente, BrowserCommand::ExcluirPaciente}, {tbLocPacExam, BrowserCommand::LocalizarPaciente},
-        {tbNovoExame, BrowserCommand::NovoExameExame},       {tbExameOrto, BrowserCommand::OrtoExame},
-        {tbtExcluirExame, BrowserCommand::ExcluirExame},     {tbLaudo, BrowserCommand::Laudo}};
+    const QPair<QAction*, BrowserCommand> actions[] = {{tbNovoExamePac, BrowserCommand::NovoExamePaciente},
+                                                       {tbExameOrtoPac, BrowserCommand::OrtoPaciente},
+                                                       {tbtCadPaciente, BrowserCommand::NovoPaciente},
+                                                       {tbtAlterarPaciente, BrowserCommand::EditarPaciente},
+                                                       {tbtExcluirPaciente, BrowserCommand::ExcluirPaciente},
+                                                       {tbLocPacExam, BrowserCommand::LocalizarPaciente},
+                                                       {tbNovoExame, BrowserCommand::NovoExameExame},
+                                                       {tbExameOrto, BrowserCommand::OrtoExame},
+                                                       {tbtExcluirExame, BrowserCommand::ExcluirExame},
+                                                       {tbLaudo, BrowserCommand::Laudo}};
     for (const auto& a : actions)
         a.first->setEnabled(m_session.enabled(a.second));
     tbLocPacExam->setChecked(s.searchOpen);
@@ -652,8 +665,9 @@ void TfrmExames::CarregaPacientes(PatientOrder order)
         if (code == 0 && filter.text == memory.doctor) {
             if (memory.patientCode != 0)
                 code = memory.patientCode;
-            else if (!memory.patientName.isEmpty()
-                     && m_dm.IBQueryPacientes.locate({QStringLiteral("NOME")}, {memory.patientName}, Qt::CaseInsensitive))
+            else if (!memory.patientName.isEmpty() &&
+                     m_dm.IBQueryPacientes.locate({QStringLiteral("NOME")}, {memory.patientName},
+                                                  Qt::CaseInsensitive))
                 code = m_patients->currentCode();
         }
     });
@@ -750,7 +764,8 @@ void TfrmExames::CarregaExames()
     const int byDoctor = CBoxExames->isChecked() && filter.kind == DoctorFilter::Doctor
                              ? m_data->countExamsByDoctor(code, filter.doctorCode)
                              : 0;
-    CBoxExames->setVisible(showAllExamsVisible(int(m_exams.size()), total, todos, CBoxExames->isChecked(), byDoctor));
+    CBoxExames->setVisible(
+        showAllExamsVisible(int(m_exams.size()), total, todos, CBoxExames->isChecked(), byDoctor));
     emit selectedExamChanged(0);
     applyState();
 }
@@ -809,7 +824,8 @@ void TfrmExames::onExamSelectionChanged()
     }
     m_codigoPacienteExame = currentPatientCode();
     if (!LocalizaExame(item->data(Qt::UserRole).toInt())) {
-        showMessage(QStringLiteral("Erro ao selecionar o exame."), QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        showMessage(QStringLiteral("Erro ao selecionar o exame."), QStringLiteral("Erro"), MsgButtons::Ok,
+                    MsgIcon::Error);
         m_session.hideDetail();
         m_session.examDeselected();
         applyState();
@@ -863,7 +879,8 @@ void TfrmExames::MostraDetalheExame(int page)
         m_memoEditing[i] = false;
     }
     lblNomeMedico->setStyleSheet(ownDoctor ? QStringLiteral("color: navy;") : QStringLiteral("color: red;"));
-    lblOlho->setText(d.item.eye == QLatin1String("OD") ? QStringLiteral("Olho Direito") : QStringLiteral("Olho Esquerdo"));
+    lblOlho->setText(d.item.eye == QLatin1String("OD") ? QStringLiteral("Olho Direito")
+                                                       : QStringLiteral("Olho Esquerdo"));
     lblExameID->setText(code4(d.item.code));
     lblData->setText(display::date(d.item.date));
     lblHora->setText(display::time(d.item.time));
@@ -904,21 +921,24 @@ void TfrmExames::saveMemo(int page)
     m_codigoPacienteExame = currentPatientCode();
     // The exam is found again by its code before anything is written.
     if (!LocalizaExame(examCode)) {
-        showMessage(QStringLiteral("Erro ao selecionar o registro!!!"), QStringLiteral("Erro"), MsgButtons::Ok,
-                    MsgIcon::Error);
+        showMessage(QStringLiteral("Erro ao selecionar o registro!!!"), QStringLiteral("Erro"),
+                    MsgButtons::Ok, MsgIcon::Error);
         return;
     }
     try {
         WaitWindowScope wait;
-        m_patients->restoreAfter(currentPatientCode(), [&] {
-            if (page == 0)
-                m_data->saveDiagnosis(examCode, text);
-            else
-                m_data->saveObservation(examCode, text);
-        }, false);
+        m_patients->restoreAfter(
+            currentPatientCode(),
+            [&] {
+                if (page == 0)
+                    m_data->saveDiagnosis(examCode, text);
+                else
+                    m_data->saveObservation(examCode, text);
+            },
+            false);
     } catch (const fb::DbError& e) {
-        showMessage(QStringLiteral("Não foi possível gravar o texto do exame.\n\n") + e.message(), QStringLiteral("Erro"),
-                    MsgButtons::Ok, MsgIcon::Error);
+        showMessage(QStringLiteral("Não foi possível gravar o texto do exame.\n\n") + e.message(),
+                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         return;
     }
     m_memoEditing[page] = false;
@@ -935,10 +955,11 @@ bool TfrmExames::settleMemoEdit()
             continue;
         const QString stored = m_detail ? (i == 0 ? m_detail->diag : m_detail->observacao) : QString();
         if (memo[i]->toPlainText() != stored) {
-            const QString what = i == 0 ? QStringLiteral("do diagnóstico") : QStringLiteral("das observações");
-            if (showMessage(QStringLiteral("Deseja gravar as alterações %1 do exame?").arg(what), QStringLiteral("Informação"),
-                            MsgButtons::YesNo, MsgIcon::Question)
-                == MsgAnswer::Yes)
+            const QString what =
+                i == 0 ? QStringLiteral("do diagnóstico") : QStringLiteral("das observações");
+            if (showMessage(QStringLiteral("Deseja gravar as alterações %1 do exame?").arg(what),
+                            QStringLiteral("Informação"), MsgButtons::YesNo,
+                            MsgIcon::Question) == MsgAnswer::Yes)
                 saveMemo(i);
         }
         m_memoEditing[i] = false;
@@ -970,7 +991,8 @@ void TfrmExames::onMapClicked(const MapButton& button)
     }
     m_codigoPacienteExame = currentPatientCode();
     if (!LocalizaExame(m_detail->item.code)) {
-        showMessage(QStringLiteral("Erro ao selecionar o exame."), QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        showMessage(QStringLiteral("Erro ao selecionar o exame."), QStringLiteral("Erro"), MsgButtons::Ok,
+                    MsgIcon::Error);
         return;
     }
     m_links.openMap(button, *selectedExam(), this);
@@ -984,8 +1006,8 @@ void TfrmExames::tbNovoExameClick(bool orto)
         return;
     const int code = currentPatientCode();
     if (code == 0) {
-        showMessage(QStringLiteral("Selecione um Paciente para efetuar o exame!"), QStringLiteral("Informação"),
-                    MsgButtons::Ok, MsgIcon::Error);
+        showMessage(QStringLiteral("Selecione um Paciente para efetuar o exame!"),
+                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Error);
         return;
     }
     m_links.openNewExam(code, orto, this);
@@ -1040,7 +1062,8 @@ void TfrmExames::tbtExcluirPacienteClick()
     const int code = currentPatientCode();
     const int row = m_dm.IBQueryPacientes.recNo();
     bool deleted = false;
-    m_patients->restoreAfter(code, [&] { deleted = m_data->deletePatient(code, m_nomePacienteAtual); }, false);
+    m_patients->restoreAfter(
+        code, [&] { deleted = m_data->deletePatient(code, m_nomePacienteAtual); }, false);
     if (!deleted)
         return;
     if (browserMemory().patientCode == code)
@@ -1064,14 +1087,14 @@ void TfrmExames::tbtExcluirExameClick()
     const int examCode = m_detail->item.code;
     const QString caption = m_legendaExame;
     if (showMessage(QStringLiteral("Confirma a exclusão do exame '") + caption + QStringLiteral("' ?"),
-                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgAnswer::Yes)
+                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     const int patient = currentPatientCode();
     BrowserData::ExamDeletion r;
     {
         WaitWindowScope wait;
-        m_patients->restoreAfter(patient, [&] { r = m_data->deleteExam(examCode); }, false);
+        m_patients->restoreAfter(
+            patient, [&] { r = m_data->deleteExam(examCode); }, false);
     }
     switch (r.result) {
     case BrowserData::DeleteResult::Cancelled:
@@ -1098,8 +1121,8 @@ void TfrmExames::tbLaudoClick()
     if (!m_session.enabled(BrowserCommand::Laudo))
         return;
     if (lswPrincipal->count() == 0) {
-        showMessage(QStringLiteral("Não há exames para gerar laudo!"), QStringLiteral("Informação"), MsgButtons::Ok,
-                    MsgIcon::Warning);
+        showMessage(QStringLiteral("Não há exames para gerar laudo!"), QStringLiteral("Informação"),
+                    MsgButtons::Ok, MsgIcon::Warning);
         return;
     }
     const int code = currentPatientCode();
@@ -1125,9 +1148,10 @@ void TfrmExames::setSearchOpen(bool open)
         m_session.setSearchOpen(true);
         applyState();
         if (tips) {
-            auto* dica = new TfrmDica(this);
-            dica->setWindowTitle(QStringLiteral("Dica de Busca"));
-            dica->exec();
+            // It frees itself when closed, clearing frmDica.
+            frmDica = new TfrmDica(this);
+            frmDica->setWindowTitle(QStringLiteral("Dica de Busca"));
+            frmDica->exec();
         }
         {
             const QSignalBlocker block(CbFind);
@@ -1136,8 +1160,10 @@ void TfrmExames::setSearchOpen(bool open)
                 CbFind->addItem(f.text, f.doctorCode);
             CbFind->setCurrentIndex(filterIndexOf(kFiltroTodos));
         }
-        m_dm.DSQueryBuscaPac.setColumns({QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("RG")});
-        m_dm.DSQueryBuscaPac.setCaptions({QStringLiteral("ID"), QStringLiteral("Nome"), QStringLiteral("RG")});
+        m_dm.DSQueryBuscaPac.setColumns(
+            {QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("RG")});
+        m_dm.DSQueryBuscaPac.setCaptions(
+            {QStringLiteral("ID"), QStringLiteral("Nome"), QStringLiteral("RG")});
         m_searchGrid->attach(dbGridPacLoc);
         dbGridPacLoc->horizontalHeader()->setStretchLastSection(false);
         dbGridPacLoc->setColumnWidth(0, 50);
@@ -1153,7 +1179,8 @@ void TfrmExames::setSearchOpen(bool open)
     } else {
         const bool dicas = m_search.close();
         if (Settings && dicas != Settings->showTips())
-            Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("DICAS"), QString(), dicas);
+            Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("DICAS"),
+                                 QString(), dicas);
         m_dm.IBQueryBuscaPac.close();
         m_session.setSearchOpen(false);
         applyState();
@@ -1165,10 +1192,11 @@ void TfrmExames::runSearchGrid()
 {
     const SearchPanelState& s = m_search.state();
     const int i = CbFind->currentIndex();
-    const DoctorFilter doctor = searchModeUsesDoctor(s.mode) && i >= 0 && i < m_filters.size() ? m_filters[i]
-                                                                                               : DoctorFilter::todos();
+    const DoctorFilter doctor =
+        searchModeUsesDoctor(s.mode) && i >= 0 && i < m_filters.size() ? m_filters[i] : DoctorFilter::todos();
     DataSet& ds = m_dm.IBQueryBuscaPac;
-    openBrowserQuery(ds, searchQuery(s.mode, s.mode == SearchMode::FirstName ? edtFind->text() : QString(), doctor));
+    openBrowserQuery(
+        ds, searchQuery(s.mode, s.mode == SearchMode::FirstName ? edtFind->text() : QString(), doctor));
     m_search.searched(s.mode == SearchMode::FirstName && !ds.isEmpty());
     applySearchState();
 }
@@ -1212,12 +1240,13 @@ void TfrmExames::btnLocPac1Click()
     if (!s.open || s.mode == SearchMode::FirstName)
         return;
     if (edtFind->text().isEmpty()) {
-        showMessage(QStringLiteral("Campo de busca vazio"), QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Information);
+        showMessage(QStringLiteral("Campo de busca vazio"), QStringLiteral("Atenção"), MsgButtons::Ok,
+                    MsgIcon::Information);
         return;
     }
     const int i = CbFind->currentIndex();
-    const DoctorFilter doctor = searchModeUsesDoctor(s.mode) && i >= 0 && i < m_filters.size() ? m_filters[i]
-                                                                                               : DoctorFilter::todos();
+    const DoctorFilter doctor =
+        searchModeUsesDoctor(s.mode) && i >= 0 && i < m_filters.size() ? m_filters[i] : DoctorFilter::todos();
     openBrowserQuery(m_dm.IBQueryBuscaPac, searchQuery(s.mode, edtFind->text(), doctor));
     onSearchGridClicked();
 }
@@ -1231,9 +1260,9 @@ void TfrmExames::onSearchGridClicked()
     applySearchState();
     if (found)
         return;
-    if (showMessage(QStringLiteral("Paciente não encontrado! ") + QLatin1Char('\n') + QStringLiteral(" Deseja realizar outra busca?"),
-                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question)
-        == MsgAnswer::Yes) {
+    if (showMessage(QStringLiteral("Paciente não encontrado! ") + QLatin1Char('\n') +
+                        QStringLiteral(" Deseja realizar outra busca?"),
+                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
         edtFind->clear();
         edtFind->setFocus();
     } else {
@@ -1395,11 +1424,12 @@ void TfrmExames::rememberOnClose()
     setDeviceText(DeviceInfo.ActivePatient, memory.patientName);
     DeviceInfo.AutoMiniMap = cbAutomatico->isChecked() ? 1 : 0;
     if (Settings) {
-        Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"), QStringLiteral("MEDICOATIVO"), memory.doctor);
-        Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"), QStringLiteral("PACIENTEATIVO"),
-                             memory.patientName);
-        Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("AUTOMINIMAPA"), QString(),
-                             cbAutomatico->isChecked());
+        Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"), QStringLiteral("MEDICOATIVO"),
+                             memory.doctor);
+        Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"),
+                             QStringLiteral("PACIENTEATIVO"), memory.patientName);
+        Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("AUTOMINIMAPA"),
+                             QString(), cbAutomatico->isChecked());
     }
 }
 

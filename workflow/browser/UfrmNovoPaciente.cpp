@@ -11,7 +11,8 @@
 
 namespace lumetra {
 
-TfrmNovoPaciente::TfrmNovoPaciente(TDMPrincipal& dm, BrowserLinks& links, const QString& filterText, QWidget* parent)
+TfrmNovoPaciente::TfrmNovoPaciente(TDMPrincipal& dm, BrowserLinks& links, const QString& filterText,
+                                   QWidget* parent)
     : QDialog(parent), m_dm(dm), m_picker(dm, links, filterText)
 {
     setObjectName(QStringLiteral("frmNovoPaciente"));
@@ -35,8 +36,8 @@ TfrmNovoPaciente::TfrmNovoPaciente(TDMPrincipal& dm, BrowserLinks& links, const 
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
-    m_dm.DSQueryBuscaPac.setColumns(
-        {QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("RG"), QStringLiteral("TOTALEXAMES")});
+    m_dm.DSQueryBuscaPac.setColumns({QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("RG"),
+                                     QStringLiteral("TOTALEXAMES")});
     m_dm.DSQueryBuscaPac.setCaptions(
         {QStringLiteral("ID"), QStringLiteral("NOME"), QStringLiteral("RG"), QStringLiteral("QTD EXAMES")});
     m_grid = std::make_unique<GridAdapter>(m_dm.IBQueryBuscaPac, m_dm.DSQueryBuscaPac);
@@ -62,7 +63,8 @@ TfrmNovoPaciente::TfrmNovoPaciente(TDMPrincipal& dm, BrowserLinks& links, const 
     resize(560, 400);
 
     // Each change of the text searches again (on the key press, not its release).
-    connect(edtNomePac, &QLineEdit::textChanged, this, [this](const QString& text) { m_picker.search(text); });
+    connect(edtNomePac, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_picker.search(text); });
     connect(DBGrid1, &QTableView::clicked, this, [this] {
         const QString name = m_picker.rowClicked();
         const QSignalBlocker block(edtNomePac); // the list is not searched again

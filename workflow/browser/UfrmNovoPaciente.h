@@ -22,7 +22,8 @@ class TfrmNovoPaciente : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmNovoPaciente(TDMPrincipal& dm, BrowserLinks& links, const QString& filterText, QWidget* parent = nullptr);
+    TfrmNovoPaciente(TDMPrincipal& dm, BrowserLinks& links, const QString& filterText,
+                     QWidget* parent = nullptr);
     ~TfrmNovoPaciente() override;
 
     PickerResult result() const { return m_result; }

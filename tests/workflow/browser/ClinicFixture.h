@@ -52,8 +52,8 @@ public:
              const QString& type = QStringLiteral("T"), const QString& diag = {}, const QString& obs = {})
     {
         TDExames exames(*m_dm);
-        const int code = exames.InsertExames(patient, doctor, date, time, eye, 87.5, type, QString(), diag, obs, 32,
-                                             QStringLiteral("4"));
+        const int code = exames.InsertExames(patient, doctor, date, time, eye, 87.5, type, QString(), diag,
+                                             obs, 32, QStringLiteral("4"));
         if (type == QLatin1String("O"))
             exames.InsertExamesOrto(code, 1.25, 0.5, 7.8, 0.65);
         const QString prefix = examFilePrefix(examsDir, patient, code);
@@ -68,7 +68,8 @@ public:
     }
     int report(int patient, int od, int os)
     {
-        const int code = TDLaudos(*m_dm).InsertLaudos(patient, od, os, QString(), QDate(2024, 5, 1), QTime(10, 0, 0));
+        const int code =
+            TDLaudos(*m_dm).InsertLaudos(patient, od, os, QString(), QDate(2024, 5, 1), QTime(10, 0, 0));
         const QString path = reportFilePath(reportsDir, patient, code);
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
@@ -80,16 +81,20 @@ public:
     {
         TDExames exames(*m_dm);
         const ExamStamp last = exames.LastExameOfPaciente(patient);
-        const QString text = last.Codigo == 0 ? QStringLiteral("  ")
-                                              : last.Olho + QLatin1Char(' ') + last.Data.toString(QStringLiteral("dd/MM/yyyy"))
-                                                    + QLatin1Char(' ') + last.Hora.toString(QStringLiteral("HH:mm"));
-        TDPacientes(*m_dm).UpdateExamesPacientesByCodigo(patient, text, exames.CountExamesByPaciente(patient));
+        const QString text = last.Codigo == 0
+                                 ? QStringLiteral("  ")
+                                 : last.Olho + QLatin1Char(' ') +
+                                       last.Data.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
+                                       last.Hora.toString(QStringLiteral("HH:mm"));
+        TDPacientes(*m_dm).UpdateExamesPacientesByCodigo(patient, text,
+                                                         exames.CountExamesByPaciente(patient));
     }
     bool examFilesExist(int patient, int exam) const
     {
         const QString prefix = examFilePrefix(examsDir, patient, exam);
-        return QFile::exists(prefix + QStringLiteral("a.txt")) || QFile::exists(prefix + QStringLiteral("d.txt"))
-               || QFile::exists(prefix + QStringLiteral("m.txt"));
+        return QFile::exists(prefix + QStringLiteral("a.txt")) ||
+               QFile::exists(prefix + QStringLiteral("d.txt")) ||
+               QFile::exists(prefix + QStringLiteral("m.txt"));
     }
     int count(const QString& sql, const SqlParams& params = {})
     {

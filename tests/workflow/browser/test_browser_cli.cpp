@@ -59,13 +59,14 @@ TEST(BrowserCli, SearchModesAsJson)
         twin = TDPacientes(dm).InsertPacientes(p, QDate(2024, 1, 1), 0);
         p.Nome = QStringLiteral("Maria Silva Santos");
         santos = TDPacientes(dm).InsertPacientes(p, QDate(2024, 1, 1), 0);
-        exam = TDExames(dm).InsertExames(twin, ana, QDate(2024, 2, 1), QTime(9, 0, 0), QStringLiteral("OD"), 90, QStringLiteral("T"),
-                                         QString(), QStringLiteral("ceratocone"), QString(), 32, QStringLiteral("4"));
+        exam = TDExames(dm).InsertExames(twin, ana, QDate(2024, 2, 1), QTime(9, 0, 0), QStringLiteral("OD"),
+                                         90, QStringLiteral("T"), QString(), QStringLiteral("ceratocone"),
+                                         QString(), 32, QStringLiteral("4"));
         dm.PDesconectionDataBase();
     }
 
-    CliRun r = cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"), QStringLiteral("--text"),
-                    QStringLiteral("maria silva"), QStringLiteral("--ini"), ini});
+    CliRun r = cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"),
+                    QStringLiteral("--text"), QStringLiteral("maria silva"), QStringLiteral("--ini"), ini});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QJsonArray rows = QJsonDocument::fromJson(r.out).array();
     ASSERT_EQ(rows.size(), 3);
@@ -76,35 +77,41 @@ TEST(BrowserCli, SearchModesAsJson)
     EXPECT_EQ(codes, (QList<int>{maria, twin, santos}));
     EXPECT_EQ(rows.first().toObject().value(QStringLiteral("rg")).toString(), QStringLiteral("123"));
 
-    r = cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"), QStringLiteral("--text"),
-             QStringLiteral("maria"), QStringLiteral("--doctor"), QString::number(ana), QStringLiteral("--ini"), ini});
+    r = cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"),
+             QStringLiteral("--text"), QStringLiteral("maria"), QStringLiteral("--doctor"),
+             QString::number(ana), QStringLiteral("--ini"), ini});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     rows = QJsonDocument::fromJson(r.out).array();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().toObject().value(QStringLiteral("code")).toInt(), twin);
 
-    r = cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("5"), QStringLiteral("--text"),
-             QStringLiteral("CERATO"), QStringLiteral("--ini"), ini});
+    r = cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("5"),
+             QStringLiteral("--text"), QStringLiteral("CERATO"), QStringLiteral("--ini"), ini});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     rows = QJsonDocument::fromJson(r.out).array();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().toObject().value(QStringLiteral("exam")).toInt(), exam);
-    EXPECT_EQ(rows.first().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Maria Silva"));
+    EXPECT_EQ(rows.first().toObject().value(QStringLiteral("name")).toString(),
+              QStringLiteral("Maria Silva"));
 
     // Typed "1%" is a code pattern, not a number that fails to convert.
-    r = cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("4"), QStringLiteral("--text"),
-             QStringLiteral("1%"), QStringLiteral("--ini"), ini});
+    r = cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("4"),
+             QStringLiteral("--text"), QStringLiteral("1%"), QStringLiteral("--ini"), ini});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(r.out).array().size(), 1);
 
     // Usage errors.
-    EXPECT_EQ(cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("7"), QStringLiteral("--text"),
-                   QStringLiteral("x"), QStringLiteral("--ini"), ini})
+    EXPECT_EQ(cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("7"),
+                   QStringLiteral("--text"), QStringLiteral("x"), QStringLiteral("--ini"), ini})
                   .status,
               2);
-    EXPECT_EQ(cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("3"), QStringLiteral("--ini"), ini}).status, 2);
-    EXPECT_EQ(cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"), QStringLiteral("--text"),
-                   QStringLiteral("x"), QStringLiteral("--doctor"), QStringLiteral("999"), QStringLiteral("--ini"), ini})
+    EXPECT_EQ(cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("3"),
+                   QStringLiteral("--ini"), ini})
+                  .status,
+              2);
+    EXPECT_EQ(cli({QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"),
+                   QStringLiteral("--text"), QStringLiteral("x"), QStringLiteral("--doctor"),
+                   QStringLiteral("999"), QStringLiteral("--ini"), ini})
                   .status,
               2);
 }

@@ -49,13 +49,14 @@ struct SearchClinic
         davila = clinic.patient(QStringLiteral("Pedro D'Ávila"));
         percent = clinic.patient(QStringLiteral("Loja 50 % Silva"));
         joao = clinic.patient(QStringLiteral("joão souza"));
-        e1 = clinic.exam(maria, ana, QDate(2024, 1, 2), QTime(9, 0, 0), QStringLiteral("OD"), QStringLiteral("T"),
-                         QStringLiteral("Ceratocone incipiente"), QStringLiteral("retorno em 6 meses"));
+        e1 = clinic.exam(maria, ana, QDate(2024, 1, 2), QTime(9, 0, 0), QStringLiteral("OD"),
+                         QStringLiteral("T"), QStringLiteral("Ceratocone incipiente"),
+                         QStringLiteral("retorno em 6 meses"));
         e2 = clinic.exam(maria, bruno, QDate(2024, 1, 2), QTime(9, 0, 0), QStringLiteral("OS"));
-        e3 = clinic.exam(mariaSantos, bruno, QDate(2024, 2, 2), QTime(9, 0, 0), QStringLiteral("OD"), QStringLiteral("O"),
-                         QStringLiteral("astigmatismo; suspeita de ceratocone"));
-        e4 = clinic.exam(erica, ana, QDate(2024, 3, 2), QTime(9, 0, 0), QStringLiteral("OS"), QStringLiteral("T"), {},
-                         QStringLiteral("Usa lente 100%"));
+        e3 = clinic.exam(mariaSantos, bruno, QDate(2024, 2, 2), QTime(9, 0, 0), QStringLiteral("OD"),
+                         QStringLiteral("O"), QStringLiteral("astigmatismo; suspeita de ceratocone"));
+        e4 = clinic.exam(erica, ana, QDate(2024, 3, 2), QTime(9, 0, 0), QStringLiteral("OS"),
+                         QStringLiteral("T"), {}, QStringLiteral("Usa lente 100%"));
     }
     Clinic clinic;
     int ana, bruno, maria, mariaSantos, mariaTwin, erica, davila, percent, joao, e1, e2, e3, e4;
@@ -91,29 +92,71 @@ TEST_P(BrowserSearch, ModesFindTheRightPatients)
         bool ordered;
     };
     const QList<Case> cases = {
-        {"first name, any case", SearchMode::FirstName, QStringLiteral("maria silva"), todos,
-         {c.maria, c.mariaTwin, c.mariaSantos}, false},
+        {"first name, any case",
+         SearchMode::FirstName,
+         QStringLiteral("maria silva"),
+         todos,
+         {c.maria, c.mariaTwin, c.mariaSantos},
+         false},
         {"first name, accented", SearchMode::FirstName, QStringLiteral("é"), todos, {c.erica}, true},
         {"first name, lower-case name", SearchMode::FirstName, QStringLiteral("JOÃO"), todos, {c.joao}, true},
-        {"first name, the doctor's patients", SearchMode::FirstName, QStringLiteral("mar"), ana, {c.maria}, true},
-        {"first name, patients without exams", SearchMode::FirstName, QString(), DoctorFilter::semExames(),
-         {c.mariaTwin, c.davila, c.percent, c.joao}, false},
-        {"first name, a wildcard is a character", SearchMode::FirstName, QStringLiteral("%"), todos, {}, true},
-        {"first name, 50 characters and more", SearchMode::FirstName, QString(60, QLatin1Char('m')), todos, {}, true},
-        {"name part", SearchMode::NamePart, QStringLiteral("silva"), todos,
-         {c.percent, c.maria, c.mariaTwin, c.mariaSantos}, false},
+        {"first name, the doctor's patients",
+         SearchMode::FirstName,
+         QStringLiteral("mar"),
+         ana,
+         {c.maria},
+         true},
+        {"first name, patients without exams",
+         SearchMode::FirstName,
+         QString(),
+         DoctorFilter::semExames(),
+         {c.mariaTwin, c.davila, c.percent, c.joao},
+         false},
+        {"first name, a wildcard is a character",
+         SearchMode::FirstName,
+         QStringLiteral("%"),
+         todos,
+         {},
+         true},
+        {"first name, 50 characters and more",
+         SearchMode::FirstName,
+         QString(60, QLatin1Char('m')),
+         todos,
+         {},
+         true},
+        {"name part",
+         SearchMode::NamePart,
+         QStringLiteral("silva"),
+         todos,
+         {c.percent, c.maria, c.mariaTwin, c.mariaSantos},
+         false},
         {"name part, apostrophe", SearchMode::NamePart, QStringLiteral("d'á"), todos, {c.davila}, true},
         {"name part, percent sign", SearchMode::NamePart, QStringLiteral("50 %"), todos, {c.percent}, true},
         {"name part, underscore", SearchMode::NamePart, QStringLiteral("_"), todos, {}, true},
-        {"name part, the doctor's patients", SearchMode::NamePart, QStringLiteral("silva"), ana, {c.maria}, true},
+        {"name part, the doctor's patients",
+         SearchMode::NamePart,
+         QStringLiteral("silva"),
+         ana,
+         {c.maria},
+         true},
         {"patient code pattern", SearchMode::PatientCode, QString::number(c.erica), todos, {c.erica}, true},
         {"patient code pattern with %", SearchMode::PatientCode, QStringLiteral("%"), todos,
          sorted({c.maria, c.mariaSantos, c.mariaTwin, c.erica, c.davila, c.percent, c.joao}), false},
         {"RG contains", SearchMode::Rg, QStringLiteral("345-x"), todos, {c.maria}, true},
         {"exam code", SearchMode::ExamCode, QString::number(c.e3), todos, {c.mariaSantos}, true},
         {"exam code, 1% is a pattern", SearchMode::ExamCode, QStringLiteral("1%"), todos, {c.maria}, true},
-        {"diagnosis contains", SearchMode::Diagnosis, QStringLiteral("CERATOCONE"), todos, {c.maria, c.mariaSantos}, true},
-        {"observation with a percent", SearchMode::Observation, QStringLiteral("100%"), todos, {c.erica}, true},
+        {"diagnosis contains",
+         SearchMode::Diagnosis,
+         QStringLiteral("CERATOCONE"),
+         todos,
+         {c.maria, c.mariaSantos},
+         true},
+        {"observation with a percent",
+         SearchMode::Observation,
+         QStringLiteral("100%"),
+         todos,
+         {c.erica},
+         true},
         {"observation, nothing", SearchMode::Observation, QStringLiteral("zzz"), todos, {}, true},
     };
     for (const Case& k : cases) {
@@ -122,12 +165,15 @@ TEST_P(BrowserSearch, ModesFindTheRightPatients)
         EXPECT_EQ(k.ordered ? got : sorted(got), k.ordered ? k.expected : sorted(k.expected)) << k.name;
     }
     // The exam modes carry the exam "Ver paciente" opens, from the row itself.
-    EXPECT_EQ(run(dm, searchQuery(SearchMode::ExamCode, QString::number(c.e2), todos), QStringLiteral("EXAME")),
-              QList<int>{c.e2});
-    EXPECT_EQ(run(dm, searchQuery(SearchMode::Observation, QStringLiteral("retorno"), todos), QStringLiteral("EXAME")),
+    EXPECT_EQ(
+        run(dm, searchQuery(SearchMode::ExamCode, QString::number(c.e2), todos), QStringLiteral("EXAME")),
+        QList<int>{c.e2});
+    EXPECT_EQ(run(dm, searchQuery(SearchMode::Observation, QStringLiteral("retorno"), todos),
+                  QStringLiteral("EXAME")),
               QList<int>{c.e1});
     // The picker lists by name whatever the case typed.
-    EXPECT_EQ(sorted(run(dm, pickerQuery(QStringLiteral("MARIA SILVA")))), sorted({c.maria, c.mariaTwin, c.mariaSantos}));
+    EXPECT_EQ(sorted(run(dm, pickerQuery(QStringLiteral("MARIA SILVA")))),
+              sorted({c.maria, c.mariaTwin, c.mariaSantos}));
     EXPECT_EQ(run(dm, pickerQuery(QStringLiteral("pedro d'"))), QList<int>{c.davila});
     EXPECT_EQ(run(dm, pickerQuery(QString())).size(), 7);
 }
@@ -159,7 +205,8 @@ TEST(BrowserLists, FilterEntriesPatientsAndExams)
     // Exams out of order on purpose: the list is by date, time and eye.
     const int late = clinic.exam(b, zeca, QDate(2024, 5, 1), QTime(10, 0, 0), QStringLiteral("OD"));
     const int os = clinic.exam(b, ana, QDate(2024, 4, 1), QTime(10, 0, 0), QStringLiteral("OS"));
-    const int od = clinic.exam(b, ana, QDate(2024, 4, 1), QTime(10, 0, 0), QStringLiteral("OD"), QStringLiteral("O"));
+    const int od =
+        clinic.exam(b, ana, QDate(2024, 4, 1), QTime(10, 0, 0), QStringLiteral("OD"), QStringLiteral("O"));
     const int early = clinic.exam(b, zeca, QDate(2024, 4, 1), QTime(8, 30, 15), QStringLiteral("OS"));
     clinic.exam(a, ana, QDate(2024, 1, 1), QTime(8, 0, 0), QStringLiteral("OD"));
 
@@ -170,9 +217,11 @@ TEST(BrowserLists, FilterEntriesPatientsAndExams)
     };
     EXPECT_EQ(patients(DoctorFilter::todos(), PatientOrder::ByName), (QList<int>{a, b, c}));
     EXPECT_EQ(patients(DoctorFilter::todos(), PatientOrder::ByCode), (QList<int>{b, a, c}));
-    EXPECT_EQ(patients(DoctorFilter::doctor(ana, QStringLiteral("Ana")), PatientOrder::ByName), (QList<int>{a, b}))
+    EXPECT_EQ(patients(DoctorFilter::doctor(ana, QStringLiteral("Ana")), PatientOrder::ByName),
+              (QList<int>{a, b}))
         << "each patient once, however many exams";
-    EXPECT_EQ(patients(DoctorFilter::doctor(zeca, QStringLiteral("Zeca")), PatientOrder::ByName), (QList<int>{b}));
+    EXPECT_EQ(patients(DoctorFilter::doctor(zeca, QStringLiteral("Zeca")), PatientOrder::ByName),
+              (QList<int>{b}));
     EXPECT_EQ(patients(DoctorFilter::semExames(), PatientOrder::ByName), (QList<int>{c}));
 
     QList<ExamItem> items = data.exams(b, DoctorFilter::todos(), false);
@@ -272,12 +321,12 @@ namespace {
 struct DeletionCase
 {
     const char* name;
-    int reports;             // reports using the exam (one for each eye of a pair when 2)
+    int reports; // reports using the exam (one for each eye of a pair when 2)
     bool orto;
-    bool lastExam;           // the patient's only exam
-    bool fileMissing;        // one exam file already gone
-    bool fileLocked;         // one exam file cannot be removed
-    bool dbFailure;          // the patient row is locked by another workstation
+    bool lastExam;    // the patient's only exam
+    bool fileMissing; // one exam file already gone
+    bool fileLocked;  // one exam file cannot be removed
+    bool dbFailure;   // the patient row is locked by another workstation
     MsgAnswer reportAnswer;
     BrowserData::DeleteResult result;
 };
@@ -294,8 +343,10 @@ TEST_P(ExamDeletionTable, RowsThenFiles)
     Clinic clinic;
     const int doc = clinic.doctor(QStringLiteral("Dra. Ana"));
     const int pat = clinic.patient(QStringLiteral("Paulo"));
-    const int keep = k.lastExam ? 0 : clinic.exam(pat, doc, QDate(2024, 6, 1), QTime(8, 0, 0), QStringLiteral("OS"));
-    const int other = k.lastExam ? 0 : clinic.exam(pat, doc, QDate(2024, 2, 1), QTime(8, 0, 0), QStringLiteral("OS"));
+    const int keep =
+        k.lastExam ? 0 : clinic.exam(pat, doc, QDate(2024, 6, 1), QTime(8, 0, 0), QStringLiteral("OS"));
+    const int other =
+        k.lastExam ? 0 : clinic.exam(pat, doc, QDate(2024, 2, 1), QTime(8, 0, 0), QStringLiteral("OS"));
     const int exam = clinic.exam(pat, doc, QDate(2024, 7, 1), QTime(9, 15, 0), QStringLiteral("OD"),
                                  k.orto ? QStringLiteral("O") : QStringLiteral("T"));
     QList<int> reports;
@@ -321,7 +372,8 @@ TEST_P(ExamDeletionTable, RowsThenFiles)
         const ConnectionSettings s = clinic.db().settings();
         other2.attach(clinic.db().name(), fb::AttachParams{s.userName, s.password1});
         lock.start();
-        fb::executeImmediate(lock, QStringLiteral("UPDATE PACIENTES SET CONVENIO = 'x' WHERE CODIGO = %1").arg(pat));
+        fb::executeImmediate(
+            lock, QStringLiteral("UPDATE PACIENTES SET CONVENIO = 'x' WHERE CODIGO = %1").arg(pat));
     }
 
     RecordingMessageService messages;
@@ -335,12 +387,18 @@ TEST_P(ExamDeletionTable, RowsThenFiles)
     EXPECT_EQ(r.result, k.result) << messages.texts().join(QStringLiteral(" | ")).toStdString();
     const bool gone = r.result == BrowserData::DeleteResult::Deleted;
     const SqlParams byExam{{QStringLiteral("E"), exam}};
-    EXPECT_EQ(clinic.count(QStringLiteral("SELECT COUNT(*) AS N FROM EXAMES WHERE CODIGO = :E"), byExam), gone ? 0 : 1);
-    EXPECT_EQ(clinic.count(QStringLiteral("SELECT COUNT(*) AS N FROM ARQUIVOS WHERE CODIGO_EXAMES = :E"), byExam), gone ? 0 : 1);
-    EXPECT_EQ(clinic.count(QStringLiteral("SELECT COUNT(*) AS N FROM EXAMESORTO WHERE CODEXAME = :E"), byExam),
-              gone || !k.orto ? 0 : 1);
-    EXPECT_EQ(clinic.count(QStringLiteral("SELECT COUNT(*) AS N FROM LAUDOS WHERE MEDIDAOD = :E OR MEDIDAOS = :E"), byExam),
-              gone ? 0 : k.reports);
+    EXPECT_EQ(clinic.count(QStringLiteral("SELECT COUNT(*) AS N FROM EXAMES WHERE CODIGO = :E"), byExam),
+              gone ? 0 : 1);
+    EXPECT_EQ(
+        clinic.count(QStringLiteral("SELECT COUNT(*) AS N FROM ARQUIVOS WHERE CODIGO_EXAMES = :E"), byExam),
+        gone ? 0 : 1);
+    EXPECT_EQ(
+        clinic.count(QStringLiteral("SELECT COUNT(*) AS N FROM EXAMESORTO WHERE CODEXAME = :E"), byExam),
+        gone || !k.orto ? 0 : 1);
+    EXPECT_EQ(
+        clinic.count(QStringLiteral("SELECT COUNT(*) AS N FROM LAUDOS WHERE MEDIDAOD = :E OR MEDIDAOS = :E"),
+                     byExam),
+        gone ? 0 : k.reports);
     EXPECT_EQ(clinic.count(QStringLiteral("SELECT COUNT(*) AS N FROM LAUDOS WHERE CODIGO = :L"),
                            {{QStringLiteral("L"), unrelated}}),
               1);
@@ -354,10 +412,11 @@ TEST_P(ExamDeletionTable, RowsThenFiles)
     const int total = pacientes.SelectTotalExamesByCodigo(pat);
     const int expectedTotal = (k.lastExam ? 1 : 3) - (gone ? 1 : 0);
     EXPECT_EQ(total, expectedTotal);
-    const QString ultimo = clinic.dm()
-                               .selectValue(QStringLiteral("SELECT ULTIMOEXAME FROM PACIENTES WHERE CODIGO = :C"),
-                                            {{QStringLiteral("C"), pat}}, QStringLiteral("ULTIMOEXAME"))
-                               .toString();
+    const QString ultimo =
+        clinic.dm()
+            .selectValue(QStringLiteral("SELECT ULTIMOEXAME FROM PACIENTES WHERE CODIGO = :C"),
+                         {{QStringLiteral("C"), pat}}, QStringLiteral("ULTIMOEXAME"))
+            .toString();
     if (gone) {
         EXPECT_EQ(ultimo, k.lastExam ? QStringLiteral("  ") : QStringLiteral("OS 01/06/2024 08:00"));
         EXPECT_EQ(r.examsLeft, expectedTotal);
@@ -367,27 +426,34 @@ TEST_P(ExamDeletionTable, RowsThenFiles)
         EXPECT_EQ(messages.texts().last(), QStringLiteral("Exclusão cancelada!!!"));
     }
     if (k.reports > 0) {
-        EXPECT_EQ(messages.shown.first().text,
-                  QStringLiteral("Existe(m)  %1  Laudo(s) vinculado(s).\rConfirma a exclusão do(s) Laudos(s)?").arg(k.reports));
+        EXPECT_EQ(
+            messages.shown.first().text,
+            QStringLiteral("Existe(m)  %1  Laudo(s) vinculado(s).\rConfirma a exclusão do(s) Laudos(s)?")
+                .arg(k.reports));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExamDeletionTable,
-    ::testing::Values(
-        DeletionCase{"plain", 0, false, false, false, false, false, MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
-        DeletionCase{"last", 0, false, true, false, false, false, MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
-        DeletionCase{"orto", 0, true, false, false, false, false, MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
-        DeletionCase{"oneReport", 1, false, false, false, false, false, MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
-        DeletionCase{"twoReportsLastOrto", 2, true, true, false, false, false, MsgAnswer::Yes,
-                     BrowserData::DeleteResult::Deleted},
-        DeletionCase{"reportKept", 1, false, false, false, false, false, MsgAnswer::No,
-                     BrowserData::DeleteResult::Cancelled},
-        DeletionCase{"fileMissing", 0, false, true, true, false, false, MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
-        DeletionCase{"fileLocked", 1, false, true, false, true, false, MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
-        DeletionCase{"databaseFailure", 1, true, false, false, false, true, MsgAnswer::Yes,
-                     BrowserData::DeleteResult::Failed}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ExamDeletionTable,
+                         ::testing::Values(DeletionCase{"plain", 0, false, false, false, false, false,
+                                                        MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
+                                           DeletionCase{"last", 0, false, true, false, false, false,
+                                                        MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
+                                           DeletionCase{"orto", 0, true, false, false, false, false,
+                                                        MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
+                                           DeletionCase{"oneReport", 1, false, false, false, false, false,
+                                                        MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
+                                           DeletionCase{"twoReportsLastOrto", 2, true, true, false, false,
+                                                        false, MsgAnswer::Yes,
+                                                        BrowserData::DeleteResult::Deleted},
+                                           DeletionCase{"reportKept", 1, false, false, false, false, false,
+                                                        MsgAnswer::No, BrowserData::DeleteResult::Cancelled},
+                                           DeletionCase{"fileMissing", 0, false, true, true, false, false,
+                                                        MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
+                                           DeletionCase{"fileLocked", 1, false, true, false, true, false,
+                                                        MsgAnswer::Yes, BrowserData::DeleteResult::Deleted},
+                                           DeletionCase{"databaseFailure", 1, true, false, false, false, true,
+                                                        MsgAnswer::Yes, BrowserData::DeleteResult::Failed}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PatientDeletion, RefusedWithExamsThenAsked)
 {
@@ -401,8 +467,9 @@ TEST(PatientDeletion, RefusedWithExamsThenAsked)
     BrowserData data(clinic.dm(), clinic.examsDir, clinic.reportsDir);
 
     EXPECT_FALSE(data.deletePatient(withExam, QStringLiteral("Com Exame")));
-    EXPECT_EQ(messages.texts().last(), QStringLiteral("Não é possivel excluir o paciente Com Exame! \n\nPara excluir este "
-                                                      "paciente é preciso excluir todos os exames."));
+    EXPECT_EQ(messages.texts().last(),
+              QStringLiteral("Não é possivel excluir o paciente Com Exame! \n\nPara excluir este "
+                             "paciente é preciso excluir todos os exames."));
     messages.answers = {MsgAnswer::No};
     EXPECT_FALSE(data.deletePatient(without, QStringLiteral("Sem Exame")));
     EXPECT_EQ(messages.texts().last(), QStringLiteral("Confirma a exclusão do paciente 'Sem Exame'?"));

@@ -97,7 +97,8 @@ int distinctColours(const QImage& image)
 
 void saveChecked(const QImage& image, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral(LUMETRA_TEST_BINARY_DIR "/artifacts"));
+    const QString dir =
+        qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral(LUMETRA_TEST_BINARY_DIR "/artifacts"));
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(QDir(dir).filePath(name))) << name.toStdString();
     EXPECT_GT(image.width(), 100) << name.toStdString();
@@ -117,12 +118,14 @@ TEST(BrowserScreenshots, Faces)
     const int ana = clinic.doctor(QStringLiteral("Dra. Ana Prado"));
     const int bruno = clinic.doctor(QStringLiteral("Dr. Bruno Teles"));
     const int maria = clinic.patient(QStringLiteral("Maria Silva"));
-    for (const char* name : {"Antônio Lima", "Beatriz Souza", "Carlos Nogueira", "Érica D'Ávila", "João Pedro Alves"})
+    for (const char* name :
+         {"Antônio Lima", "Beatriz Souza", "Carlos Nogueira", "Érica D'Ávila", "João Pedro Alves"})
         clinic.patient(QString::fromUtf8(name));
-    const int e1 = clinic.exam(maria, ana, QDate(2024, 3, 1), QTime(9, 0, 0), QStringLiteral("OD"), QStringLiteral("T"),
-                               QStringLiteral("Ceratocone incipiente; acompanhar."));
+    const int e1 = clinic.exam(maria, ana, QDate(2024, 3, 1), QTime(9, 0, 0), QStringLiteral("OD"),
+                               QStringLiteral("T"), QStringLiteral("Ceratocone incipiente; acompanhar."));
     clinic.exam(maria, ana, QDate(2024, 3, 1), QTime(9, 0, 0), QStringLiteral("OS"));
-    clinic.exam(maria, bruno, QDate(2024, 6, 12), QTime(14, 5, 30), QStringLiteral("OD"), QStringLiteral("O"));
+    clinic.exam(maria, bruno, QDate(2024, 6, 12), QTime(14, 5, 30), QStringLiteral("OD"),
+                QStringLiteral("O"));
 
     BrowserLinks links;
     MapToolbarModel maps = emptyMapToolbar();

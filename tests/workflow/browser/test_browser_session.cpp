@@ -94,35 +94,46 @@ TEST(BrowserKeys, ActionsOnPressOnlyAndOnlyWhenEnabled)
     const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
     const auto none = Qt::KeyboardModifiers();
     const Case cases[] = {
-        {"Ctrl+E opens the wizard", patientView(), Qt::Key_E, ctrl, true, KeyFocus::PatientGrid, false, KeyAction::NewExam},
-        {"Ctrl+E released does nothing", patientView(), Qt::Key_E, ctrl, false, KeyFocus::PatientGrid, false, KeyAction::None},
-        {"Ctrl+E in examples mode", examples, Qt::Key_E, ctrl, true, KeyFocus::ExamList, false, KeyAction::None},
-        {"Ctrl+E with the search open", search, Qt::Key_E, ctrl, true, KeyFocus::SearchPanel, false, KeyAction::None},
-        {"Ctrl+Shift+E is not Ctrl+E", patientView(), Qt::Key_E, ctrl | Qt::ShiftModifier, true, KeyFocus::PatientGrid,
-         false, KeyAction::None},
+        {"Ctrl+E opens the wizard", patientView(), Qt::Key_E, ctrl, true, KeyFocus::PatientGrid, false,
+         KeyAction::NewExam},
+        {"Ctrl+E released does nothing", patientView(), Qt::Key_E, ctrl, false, KeyFocus::PatientGrid, false,
+         KeyAction::None},
+        {"Ctrl+E in examples mode", examples, Qt::Key_E, ctrl, true, KeyFocus::ExamList, false,
+         KeyAction::None},
+        {"Ctrl+E with the search open", search, Qt::Key_E, ctrl, true, KeyFocus::SearchPanel, false,
+         KeyAction::None},
+        {"Ctrl+Shift+E is not Ctrl+E", patientView(), Qt::Key_E, ctrl | Qt::ShiftModifier, true,
+         KeyFocus::PatientGrid, false, KeyAction::None},
         {"Ctrl+N", patientView(), Qt::Key_N, ctrl, true, KeyFocus::Other, false, KeyAction::NewPatient},
-        {"Ctrl+N with the search open", search, Qt::Key_N, ctrl, true, KeyFocus::SearchPanel, false, KeyAction::None},
+        {"Ctrl+N with the search open", search, Qt::Key_N, ctrl, true, KeyFocus::SearchPanel, false,
+         KeyAction::None},
         {"Ctrl+L", patientView(), Qt::Key_L, ctrl, true, KeyFocus::PatientGrid, false, KeyAction::OpenSearch},
         {"Ctrl+L while open", search, Qt::Key_L, ctrl, true, KeyFocus::SearchPanel, false, KeyAction::None},
         {"Ctrl+L in examples mode", examples, Qt::Key_L, ctrl, true, KeyFocus::Other, false, KeyAction::None},
-        {"Ctrl+F", patientView(), Qt::Key_F, ctrl, true, KeyFocus::PatientGrid, false, KeyAction::FocusQuickFind},
-        {"Esc closes the search", search, Qt::Key_Escape, none, true, KeyFocus::SearchPanel, false, KeyAction::CloseSearch},
+        {"Ctrl+F", patientView(), Qt::Key_F, ctrl, true, KeyFocus::PatientGrid, false,
+         KeyAction::FocusQuickFind},
+        {"Esc closes the search", search, Qt::Key_Escape, none, true, KeyFocus::SearchPanel, false,
+         KeyAction::CloseSearch},
         {"Enter focuses the search text", search, Qt::Key_Return, none, true, KeyFocus::SearchPanel, false,
          KeyAction::FocusSearchText},
         {"Esc in the quick find", patientView(), Qt::Key_Escape, none, true, KeyFocus::QuickFind, true,
          KeyAction::ClearQuickFind},
-        {"Enter in the quick find", patientView(), Qt::Key_Enter, Qt::KeypadModifier, true, KeyFocus::QuickFind, true,
-         KeyAction::ClearQuickFind},
-        {"Esc elsewhere", patientView(), Qt::Key_Escape, none, true, KeyFocus::PatientGrid, false, KeyAction::None},
+        {"Enter in the quick find", patientView(), Qt::Key_Enter, Qt::KeypadModifier, true,
+         KeyFocus::QuickFind, true, KeyAction::ClearQuickFind},
+        {"Esc elsewhere", patientView(), Qt::Key_Escape, none, true, KeyFocus::PatientGrid, false,
+         KeyAction::None},
         {"Del on the exam list with an exam", exam, Qt::Key_Delete, none, true, KeyFocus::ExamList, false,
          KeyAction::DeleteExam},
-        {"Del on the exam list without one", patientView(), Qt::Key_Delete, none, true, KeyFocus::ExamList, false,
-         KeyAction::None},
+        {"Del on the exam list without one", patientView(), Qt::Key_Delete, none, true, KeyFocus::ExamList,
+         false, KeyAction::None},
         {"Del on the patient grid", patientView(), Qt::Key_Delete, none, true, KeyFocus::PatientGrid, false,
          KeyAction::DeletePatient},
-        {"Del released", patientView(), Qt::Key_Delete, none, false, KeyFocus::PatientGrid, false, KeyAction::None},
-        {"Del in examples mode", examples, Qt::Key_Delete, none, true, KeyFocus::PatientGrid, false, KeyAction::None},
-        {"Del in the quick find", patientView(), Qt::Key_Delete, none, true, KeyFocus::QuickFind, true, KeyAction::None},
+        {"Del released", patientView(), Qt::Key_Delete, none, false, KeyFocus::PatientGrid, false,
+         KeyAction::None},
+        {"Del in examples mode", examples, Qt::Key_Delete, none, true, KeyFocus::PatientGrid, false,
+         KeyAction::None},
+        {"Del in the quick find", patientView(), Qt::Key_Delete, none, true, KeyFocus::QuickFind, true,
+         KeyAction::None},
     };
     for (const Case& c : cases) {
         KeyInput in;
@@ -245,8 +256,9 @@ TEST(BrowserRules, PatientColumnLayout)
         int w, h;
         double f, g;
     };
-    for (const Case c : {Case{800, 600, 0.63, 0.75}, Case{1280, 1024, 0.79, 0.855}, Case{1366, 1000, 0.63, 0.75},
-                         Case{1920, 1080, 0.7, 0.8}, Case{2000, 1000, 0.7, 0.8}, Case{1400, 1000, 0.7, 0.8}}) {
+    for (const Case c :
+         {Case{800, 600, 0.63, 0.75}, Case{1280, 1024, 0.79, 0.855}, Case{1366, 1000, 0.63, 0.75},
+          Case{1920, 1080, 0.7, 0.8}, Case{2000, 1000, 0.7, 0.8}, Case{1400, 1000, 0.7, 0.8}}) {
         const PatientColumnLayout l = patientColumnLayout(c.w, c.h);
         EXPECT_DOUBLE_EQ(l.gridFactor, c.f) << c.w << "x" << c.h;
         EXPECT_DOUBLE_EQ(l.panelFactor, c.g) << c.w << "x" << c.h;
@@ -255,6 +267,7 @@ TEST(BrowserRules, PatientColumnLayout)
 
 TEST(BrowserRules, LastExamText)
 {
-    EXPECT_EQ(ultimoExameText(QStringLiteral("OD"), QDate(2024, 3, 5), QTime(9, 7, 31)), QStringLiteral("OD 05/03/2024 09:07"));
+    EXPECT_EQ(ultimoExameText(QStringLiteral("OD"), QDate(2024, 3, 5), QTime(9, 7, 31)),
+              QStringLiteral("OD 05/03/2024 09:07"));
     EXPECT_EQ(ultimoExameText(QString(), QDate(), QTime()), QStringLiteral("  "));
 }

@@ -10,6 +10,7 @@
 #include "MessageService.h"
 #include "TextCodec.h"
 #include "UBIniSettings.h"
+#include "UfrmDica.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,8 +23,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -38,9 +40,14 @@ struct RecordingLinks : BrowserLinks
     QStringList calls;
     void openNewExam(int patient, bool orto, QWidget*) override
     {
-        calls << QStringLiteral("%1 %2").arg(orto ? QStringLiteral("orto") : QStringLiteral("exame")).arg(patient);
+        calls << QStringLiteral("%1 %2")
+                     .arg(orto ? QStringLiteral("orto") : QStringLiteral("exame"))
+                     .arg(patient);
     }
-    void openReportWizard(int patient, QWidget*) override { calls << QStringLiteral("laudo %1").arg(patient); }
+    void openReportWizard(int patient, QWidget*) override
+    {
+        calls << QStringLiteral("laudo %1").arg(patient);
+    }
     void openMap(const MapButton& b, const SelectedExam& e, QWidget*) override
     {
         calls << QStringLiteral("mapa %1 %2 %3 %4").arg(b.caption).arg(e.code).arg(e.eye, e.prefix);
@@ -53,10 +60,12 @@ protected:
     void SetUp() override
     {
         testApp();
-        ASSERT_TRUE(writeBytes(workstation.filePath(QStringLiteral("VK1200.ini")), provisionedSettings(workstation.path())));
+        ASSERT_TRUE(writeBytes(workstation.filePath(QStringLiteral("VK1200.ini")),
+                               provisionedSettings(workstation.path())));
         settings.setFileNameOverride(workstation.filePath(QStringLiteral("VK1200.ini")));
         settings.LoadAll();
-        settings.WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("DICAS"), {}, false);
+        settings.WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("DICAS"), {},
+                            false);
         previousSettings = Settings;
         Settings = &settings;
         browserMemory() = BrowserMemory{};
@@ -68,9 +77,10 @@ protected:
         mariaSantos = clinic.patient(QStringLiteral("Maria Silva Santos"));
         twin = clinic.patient(QStringLiteral("Maria Silva"));
         alone = clinic.patient(QStringLiteral("Zuleica"));
-        e1 = clinic.exam(maria, ana, QDate(2024, 3, 1), QTime(9, 0, 0), QStringLiteral("OD"), QStringLiteral("T"),
-                         QStringLiteral("Ceratocone"));
-        e2 = clinic.exam(maria, bruno, QDate(2024, 3, 1), QTime(9, 0, 0), QStringLiteral("OS"), QStringLiteral("O"));
+        e1 = clinic.exam(maria, ana, QDate(2024, 3, 1), QTime(9, 0, 0), QStringLiteral("OD"),
+                         QStringLiteral("T"), QStringLiteral("Ceratocone"));
+        e2 = clinic.exam(maria, bruno, QDate(2024, 3, 1), QTime(9, 0, 0), QStringLiteral("OS"),
+                         QStringLiteral("O"));
         e3 = clinic.exam(twin, ana, QDate(2024, 4, 1), QTime(10, 30, 0), QStringLiteral("OD"));
         e4 = clinic.exam(mariaSantos, ana, QDate(2024, 5, 1), QTime(11, 0, 0), QStringLiteral("OS"));
         MapToolbarModel maps = emptyMapToolbar();
@@ -122,11 +132,12 @@ TEST_F(BrowserWindow, OpensOnTheFilterAndListsByCode)
     QStringList entries;
     for (int i = 0; i < filter->count(); ++i)
         entries << filter->itemText(i);
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("Dr. Bruno"), QStringLiteral("Dra. Ana"), QStringLiteral("*** Sem Exames"),
-                                    QStringLiteral("*** Todos")}));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Dr. Bruno"), QStringLiteral("Dra. Ana"),
+                                    QStringLiteral("*** Sem Exames"), QStringLiteral("*** Todos")}));
     EXPECT_EQ(filter->currentText(), QStringLiteral("*** Todos"));
     EXPECT_EQ(window->currentPatientCode(), maria) << "the first by name";
-    EXPECT_EQ(examCaptions(), (QStringList{QStringLiteral("OD - 01/03/2024 09:00:00"), QStringLiteral("OS - 01/03/2024 09:00:00")}));
+    EXPECT_EQ(examCaptions(), (QStringList{QStringLiteral("OD - 01/03/2024 09:00:00"),
+                                           QStringLiteral("OS - 01/03/2024 09:00:00")}));
     EXPECT_EQ(child<QLabel>("lblID")->text(), QStringLiteral("%1").arg(maria, 4, 10, QLatin1Char('0')));
     EXPECT_EQ(child<QLabel>("lblTotalExames")->text(), QStringLiteral("2"));
     EXPECT_EQ(child<QLabel>("lblUltimoExame")->text(), QStringLiteral("OS 01/03/2024 09:00"));
@@ -153,9 +164,11 @@ TEST_F(BrowserWindow, OpensOnTheFilterAndListsByCode)
     EXPECT_EQ(browserMemory().doctor, QStringLiteral("Dra. Ana"));
     EXPECT_EQ(browserMemory().patientCode, maria);
     EXPECT_EQ(fromWin1252(QByteArray(DeviceInfo.ActiveDoctor)), QStringLiteral("Dra. Ana"));
-    EXPECT_EQ(settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"), QStringLiteral("MEDICOATIVO")),
+    EXPECT_EQ(settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"),
+                                 QStringLiteral("MEDICOATIVO")),
               QStringLiteral("Dra. Ana"));
-    EXPECT_EQ(settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"), QStringLiteral("PACIENTEATIVO")),
+    EXPECT_EQ(settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"),
+                                 QStringLiteral("PACIENTEATIVO")),
               QStringLiteral("Maria Silva"));
 
     // The next opening comes back to the same patient, by code, not to the first "Maria Silva".
@@ -208,9 +221,12 @@ TEST_F(BrowserWindow, ExamSelectionDetailAndMemo)
     memo->setPlainText(QStringLiteral("Ceratocone grau II"));
     messages.answers = {MsgAnswer::Yes};
     selectExam(e2);
-    EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("Deseja gravar as alterações do diagnóstico")));
-    EXPECT_EQ(clinic.dm().selectValue(QStringLiteral("SELECT DIAG FROM EXAMES WHERE CODIGO = :C"), {{QStringLiteral("C"), e1}},
-                                      QStringLiteral("DIAG")).toString(),
+    EXPECT_TRUE(
+        messages.texts().last().startsWith(QStringLiteral("Deseja gravar as alterações do diagnóstico")));
+    EXPECT_EQ(clinic.dm()
+                  .selectValue(QStringLiteral("SELECT DIAG FROM EXAMES WHERE CODIGO = :C"),
+                               {{QStringLiteral("C"), e1}}, QStringLiteral("DIAG"))
+                  .toString(),
               QStringLiteral("Ceratocone grau II"));
     EXPECT_EQ(window->currentPatientCode(), maria) << "the save's commit did not lose the patient";
     EXPECT_EQ(window->selectedExam()->code, e2);
@@ -227,7 +243,8 @@ TEST_F(BrowserWindow, ExamSelectionDetailAndMemo)
     // Map button: the selected exam goes to the map module.
     window->findChild<QToolButton*>(QStringLiteral("btnMapaAxial"))->click();
     ASSERT_FALSE(links.calls.isEmpty());
-    EXPECT_EQ(links.calls.last(), QStringLiteral("mapa Axial %1 OD %2").arg(e1).arg(examFilePrefix(clinic.examsDir, maria, e1)));
+    EXPECT_EQ(links.calls.last(),
+              QStringLiteral("mapa Axial %1 OD %2").arg(e1).arg(examFilePrefix(clinic.examsDir, maria, e1)));
 
     // The doctor's name in the detail filters by that doctor, same patient.
     selectExam(e2);
@@ -243,7 +260,8 @@ TEST_F(BrowserWindow, DeletingTheOnlyExamMovesThePatientToSemExames)
     selectExam(e3);
     messages.answers = {MsgAnswer::Yes};
     press(child<QListWidget>("lswPrincipal"), Qt::Key_Delete);
-    EXPECT_EQ(messages.shown.first().text, QStringLiteral("Confirma a exclusão do exame 'OD - 01/04/2024 10:30:00' ?"));
+    EXPECT_EQ(messages.shown.first().text,
+              QStringLiteral("Confirma a exclusão do exame 'OD - 01/04/2024 10:30:00' ?"));
     EXPECT_EQ(window->currentFilter().text, QStringLiteral("*** Sem Exames"));
     EXPECT_EQ(window->currentPatientCode(), twin) << "the twin, not the first Maria Silva";
     EXPECT_EQ(child<QLabel>("lblUltimoExame")->text(), QStringLiteral("  "));
@@ -297,7 +315,8 @@ TEST_F(BrowserWindow, KeysAndTheSearchPanel)
     text->setText(QStringLiteral("99999"));
     messages.answers = {MsgAnswer::No};
     child<QPushButton>("btnLocPac1")->click();
-    EXPECT_EQ(messages.texts().last(), QStringLiteral("Paciente não encontrado! \n Deseja realizar outra busca?"));
+    EXPECT_EQ(messages.texts().last(),
+              QStringLiteral("Paciente não encontrado! \n Deseja realizar outra busca?"));
     EXPECT_FALSE(window->search().state().open);
     EXPECT_TRUE(action("tbNovoExamePac")->isEnabled());
     EXPECT_TRUE(action("tbtAlterarPaciente")->isEnabled());
@@ -340,7 +359,8 @@ TEST_F(BrowserWindow, NewExamWithoutPatientAndLaudoWithoutExams)
     TfrmExames bare(clinic.dm(), emptyMapToolbar(), none);
     bare.show();
     bare.tbNovoExameClick(false);
-    EXPECT_EQ(messages.texts().last(), QStringLiteral("A função \"Novo Exame\" ainda não está disponível nesta versão."));
+    EXPECT_EQ(messages.texts().last(),
+              QStringLiteral("A função \"Novo Exame\" ainda não está disponível nesta versão."));
 }
 
 TEST_F(BrowserWindow, QuickFindOrderAndThePicker)
@@ -374,4 +394,30 @@ TEST_F(BrowserWindow, QuickFindOrderAndThePicker)
     picker.Button1Click();
     EXPECT_EQ(picker.result().kind, PickerResult::Existing);
     EXPECT_EQ(picker.result().patientCode, twin);
+}
+
+TEST_F(BrowserWindow, TipsOnOpeningTheSearchFollowDicas)
+{
+    settings.WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("DICAS"), {}, true);
+    window->show();
+    bool tipsShown = false;
+    QTimer::singleShot(0, [&] {
+        tipsShown = frmDica != nullptr;
+        if (frmDica)
+            frmDica->close();
+    });
+    window->setSearchOpen(true);
+    EXPECT_TRUE(tipsShown);
+    auto* dicas = child<QCheckBox>("cbDicas");
+    EXPECT_TRUE(dicas->isChecked());
+    dicas->setChecked(false);
+    window->setSearchOpen(false);
+    EXPECT_FALSE(settings.showTips());
+    EXPECT_EQ(settings.ReadValue(settings.FileName(), QStringLiteral("Bool"), QStringLiteral("OPCOES"),
+                                 QStringLiteral("DICAS")),
+              QStringLiteral("False"));
+    tipsShown = false;
+    window->setSearchOpen(true);
+    EXPECT_FALSE(tipsShown);
+    EXPECT_FALSE(dicas->isChecked());
 }

@@ -23,9 +23,10 @@ struct GridClinic
         // More rows than one fetch, so that the code looked for lies beyond the rows read.
         fb::Transaction& t = clinic.dm().IBTransaction;
         for (int i = 0; i < 600; ++i)
-            fb::executeImmediate(t, QStringLiteral("INSERT INTO PACIENTES (CODIGO, NOME, TOTALEXAMES) VALUES (%1, 'P%2', 0)")
-                                        .arg(i + 1)
-                                        .arg(i + 1, 4, 10, QLatin1Char('0')));
+            fb::executeImmediate(
+                t, QStringLiteral("INSERT INTO PACIENTES (CODIGO, NOME, TOTALEXAMES) VALUES (%1, 'P%2', 0)")
+                       .arg(i + 1)
+                       .arg(i + 1, 4, 10, QLatin1Char('0')));
         clinic.dm().PCommitDataBase();
         DataSet& q = clinic.dm().IBQueryPacientes;
         q.setSql(QStringLiteral("SELECT CODIGO, NOME FROM PACIENTES ORDER BY NOME"));
@@ -99,14 +100,13 @@ TEST(GridAdapter, RestoresByCodeAfterACommitWithOneNotification)
 
     // A silent restore (the same record shown again after a save) announces nothing.
     changed.codes.clear();
-    EXPECT_TRUE(adapter.restoreAfter(420, [&] { dm.PCommitDataBase(); }, false));
+    EXPECT_TRUE(adapter.restoreAfter(
+        420, [&] { dm.PCommitDataBase(); }, false));
     EXPECT_EQ(changed.codes.size(), 0);
     EXPECT_EQ(adapter.currentCode(), 420);
 
     // The record is gone: the first row, and the caller is told.
-    EXPECT_FALSE(adapter.restoreAfter(420, [&] {
-        TDPacientes(dm).DeletePacientesByCodigo(420);
-    }));
+    EXPECT_FALSE(adapter.restoreAfter(420, [&] { TDPacientes(dm).DeletePacientesByCodigo(420); }));
     EXPECT_EQ(adapter.currentCode(), 1);
 
     {
