@@ -9,7 +9,11 @@
 #include "MessageService.h"
 #include "newexam/UfrmNovoExame.h"
 
+#include <QLibrary>
 #include <QPushButton>
+
+#include <memory>
+#include <vector>
 
 using namespace lumetra;
 using namespace lumetra::test;
@@ -40,6 +44,15 @@ TEST(NewExamScreenshots, EachStepOfOneEyeWithTheCaptureAndMapWindows)
 {
     if (!requireScreenshotDisplay())
         GTEST_SKIP() << "no X server";
+    // The reference modules leave Qt objects of their own behind (parented to the platform's
+    // objects) after they are released; the display's application is destroyed at the end of
+    // the run, after the modules would have been unloaded. Held loaded for the whole run.
+    static std::vector<std::unique_ptr<QLibrary>> pinned;
+    for (const char* m :
+         {"/Modulos/Captura.so", "/Modulos/Processamento.so", "/Mapas/Axial.so", "/Mapas/Tangencial.so"}) {
+        pinned.push_back(std::make_unique<QLibrary>(QStringLiteral(LUMETRA_STAGE_DIR) + QLatin1String(m)));
+        pinned.back()->load();
+    }
     NewExamWorkstation ws;
     // The capture waits for its button and the map window for the test, so both can be shown.
     DeviceInfo.AutoCapture = 0;
@@ -53,6 +66,8 @@ TEST(NewExamScreenshots, EachStepOfOneEyeWithTheCaptureAndMapWindows)
     o.patientCode = patient;
     o.doctorFilterText = QStringLiteral("Dra. Ana Conceição");
     TfrmNovoExame w(ws.dm(), o);
+    showActive(w);
+    settle(500);
     checkShot(w, QStringLiteral("novoexame-1-inicio.png"));
 
     const auto other = [&w](QWidget* m) { return m != &w; };
