@@ -359,6 +359,17 @@ bool NewExamWork::save(ExamEye e, const QString& diagnosis, const QString& obser
                     QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
+    // The exam columns are Windows-1252: a character it lacks would be stored as "?".
+    for (const auto& [label, text] : {std::pair{QStringLiteral("Diagnóstico"), h.diagnosis},
+                                      std::pair{QStringLiteral("Observações"), h.observations}}) {
+        if (fromWin1252(toWin1252(text)) != text) {
+            showMessage(QStringLiteral("O texto de \"%1\" contém caracteres que não podem ser gravados. "
+                                       "Retire-os e grave novamente.")
+                            .arg(label),
+                        QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+            return false;
+        }
+    }
     ExamSaver saver(m_dm, ExamSaveSettings::fromDevice(), m_clock);
     saver.checkpoint = saveCheckpoint;
     SaveResult r;

@@ -162,6 +162,14 @@ TEST_F(NewExamWindow, RefusalsQuestionsAndMemos)
     memo->setPlainText(QString(300, u'x'));
     EXPECT_EQ(memo->toPlainText().size(), 240);
 
+    // Text the exam columns cannot hold is refused, not stored as "?".
+    auto* obs = w->findChild<QPlainTextEdit*>(QStringLiteral("Memo4"));
+    obs->setPlainText(QStringLiteral("olho \u2192 seco"));
+    w->ExecutaPasso(ExamEye::Right);
+    EXPECT_EQ(w->session().step(ExamEye::Right), 4);
+    EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("Observações")));
+    obs->setPlainText(QStringLiteral("olho seco"));
+
     // A failing save keeps the step and the memos editable; the retry stores one exam.
     w->work().saveCheckpoint = [](SavePoint p) {
         if (p == SavePoint::Commit)
