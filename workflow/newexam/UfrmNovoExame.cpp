@@ -354,10 +354,11 @@ bool TfrmNovoExame::runStep(ExamEye eye, int step)
         return ok;
     }
     case 3: {
-        // The wait window goes once the map module's own window is up.
+        // The wait window stays while the module computes the map and goes as soon as the
+        // module's own window runs its event loop (the first moment a timer can fire).
         WaitWindowScope wait;
         QPointer<TfrmAguarde> shown = wait.window();
-        QTimer::singleShot(1000, this, [shown] {
+        QTimer::singleShot(0, this, [shown] {
             if (shown)
                 shown->hide();
         });

@@ -6,6 +6,7 @@
 #include "newexam/UfrmNovoExame.h"
 
 #include "ConeLibrary.h"
+#include "HelpHook.h"
 #include "MessageService.h"
 #include "UBExamFiles.h"
 #include "UBFuncoesMapas.h"
@@ -140,6 +141,14 @@ TEST_F(NewExamWindow, RefusalsQuestionsAndMemos)
     w->ExecutaPasso(ExamEye::Right);
     ASSERT_EQ(w->session().step(ExamEye::Right), 2);
     EXPECT_FALSE(combo->isEnabled());
+
+    // F1 opens the wizard's help page.
+    int helpContext = 0;
+    setHelpHandler([&](int context) { helpContext = context; });
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &f1);
+    setHelpHandler({});
+    EXPECT_EQ(helpContext, kNewExamHelpContext);
 
     // Esc with captured work asks; No keeps the window and the capture.
     messages.shown.clear();
