@@ -9,6 +9,7 @@
 #include "backup/UfrmBackup.h"
 #include "UfrmSobre.h"
 #include "calibration/UfrmCalib.h"
+#include "newexam/UfrmNovoExame.h"
 #include "registration/UfrmCadastroMedicos.h"
 #include "tools/UfrmFerramentas.h"
 #include "browser/BrowserLinks.h"
@@ -23,6 +24,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 
 namespace lumetra {
 
@@ -94,6 +97,35 @@ public:
             showMessage(QStringLiteral("Não foi possível abrir os laudos do paciente: %1").arg(e.message()),
                         QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         }
+    }
+
+    void openNewExam(int patientCode, bool orto, QWidget* parent) override
+    {
+        NewExamOptions options;
+        options.patientCode = patientCode;
+        options.orto = orto;
+        QPointer<TfrmExames> browser = qobject_cast<TfrmExames*>(parent);
+        if (browser)
+            options.doctorFilterText = browser->session().state().filterText;
+        int lastExam = 0;
+        options.onSaved = [browser, patientCode, &lastExam](const SaveResult& saved, const QString& doctorName) {
+            if (saved.exams.isEmpty())
+                return;
+            lastExam = saved.exams.last().code;
+            if (!browser)
+                return;
+            browser->CarregaFiltroMedicos();
+            browser->SelecionaPaciente(patientCode, doctorName);
+            browser->selectExamItem(lastExam);
+        };
+        openNewExamWizard(m_dm, std::move(options), parent);
+        // The browser reloads its lists once the wizard is closed; the new exam is selected
+        // again after that.
+        if (browser && lastExam != 0)
+            QTimer::singleShot(0, browser, [browser, lastExam] {
+                if (browser)
+                    browser->selectExamItem(lastExam);
+            });
     }
 
 private:

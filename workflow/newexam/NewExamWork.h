@@ -1,0 +1,87 @@
+#pragma once
+/// \file
+/// What each step of the new exam wizard does, free of widgets: the eye's buffers, the module
+/// calls through the bindings (capture, ring detection, first map, for a normal or an
+/// orthokeratology exam) and the save. Failures are said through the message service, naming
+/// the module. The window and `lumetra-cli exam` both drive it, step by step, through a
+/// NewExamSession.
+
+#include "newexam/ExamSave.h"
+#include "newexam/NewExamSession.h"
+
+#include "ModuleStream.h"
+#include "UfrmDataModule.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+namespace lumetra {
+
+/// The patient the wizard was opened for, taken once by code.
+struct NewExamPatient
+{
+    int codigo = 0;
+    QString nome, rg;
+    /// Reads the patient of this code; codigo 0 when there is none.
+    static NewExamPatient load(TDMPrincipal& dm, int codigo);
+};
+
+enum class FirstMap { Axial, Tangencial, MultiOrto };
+
+class NewExamWork
+{
+public:
+    NewExamWork(TDMPrincipal& dm, NewExamPatient patient, bool orto, const ExamClock& clock);
+    ~NewExamWork();
+
+    bool orto() const { return m_orto; }
+    const NewExamPatient& patient() const { return m_patient; }
+    void setDoctor(int code, const QString& name);
+    /// The handle handed to the modules (the wizard window; null headless).
+    void setWindow(void* window) { m_window = window; }
+
+    /// Step 1: a capture whose (first) central image is not empty.
+    bool capture(ExamEye eye);
+    /// Step 2: the module's result 1 and, for orthokeratology, streams of the expected length.
+    /// Afterwards a confidence index below INDICECONF is warned about.
+    bool detect(ExamEye eye);
+    /// Step 3: the map module could be bound and called.
+    bool showMap(ExamEye eye, FirstMap map);
+    /// Step 4: the save as one unit; false after the message saying what failed.
+    bool save(ExamEye eye, const QString& diagnosis, const QString& observations);
+
+    /// The eye's (first) central capture, a bitmap; empty before a capture.
+    QByteArray preview(ExamEye eye) const;
+    /// The confidence index of each capture of the last detection (one value, or four).
+    QList<double> confidence(ExamEye eye) const;
+    /// The exams the last successful save stored, and the patient's total after it.
+    const SaveResult& lastSave() const { return m_lastSave; }
+    /// The patient data lines handed to the map module (line 7 onwards as the kind gives them).
+    QStringList patientDataLines(ExamEye eye, const QDateTime& when, double indConf) const;
+
+    /// Tests: called at each point of a save.
+    std::function<void(SavePoint)> saveCheckpoint;
+    /// Tests and the command line: the map directory's module file names.
+    static QString mapModuleFile(FirstMap map);
+
+private:
+    struct Eye;
+    Eye& eye(ExamEye e);
+    const Eye& eye(ExamEye e) const;
+
+    TDMPrincipal& m_dm;
+    NewExamPatient m_patient;
+    bool m_orto;
+    const ExamClock& m_clock;
+    int m_doctorCode = 0;
+    QString m_doctorName;
+    void* m_window = nullptr;
+    std::array<std::unique_ptr<Eye>, 2> m_eyes;
+    SaveResult m_lastSave;
+};
+
+} // namespace lumetra
