@@ -18,6 +18,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "Globals.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace lumetra {
@@ -208,7 +212,7 @@ TEST_F(NewExamWindow, RefusalsQuestionsAndMemos)
     EXPECT_FALSE(w->isVisible());
 }
 
-TEST_F(NewExamWindow, OrtoFourCapturesAndTheMissingViewerSaysSo)
+TEST_F(NewExamWindow, OrtoFourCapturesShownByTheViewerAndTheMissingViewerSaysSo)
 {
     const int maria = ws->patient(QStringLiteral("Maria"));
     auto w = open(maria, true);
@@ -217,14 +221,26 @@ TEST_F(NewExamWindow, OrtoFourCapturesAndTheMissingViewerSaysSo)
     w->ExecutaPasso(ExamEye::Left);
     ASSERT_EQ(w->session().step(ExamEye::Left), 3) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(w->work().confidence(ExamEye::Left).size(), 4);
-    if (QFile::exists(QStringLiteral(LUMETRA_STAGE_DIR "/Mapas/MultiOrto.so")))
-        GTEST_SKIP() << "the orthokeratology viewer is installed";
+
+    // A map directory without the orthokeratology viewer: the step says so and stays.
+    QTemporaryDir noViewer;
+    const char* const installed = Paths.MapModulesDir;
+    const QByteArray empty = noViewer.path().toLocal8Bit();
+    Paths.MapModulesDir = empty.constData();
     messages.shown.clear();
     w->ExecutaPasso(ExamEye::Left);
+    Paths.MapModulesDir = installed;
     EXPECT_EQ(w->session().step(ExamEye::Left), 3);
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown.first().text.contains(QStringLiteral("MultiMapas Orto")));
     EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("sButton3"))->isEnabled());
+
+    // The staged viewer shows the four captures (closed by its timer) and the step goes on.
+    if (!QFile::exists(QStringLiteral(LUMETRA_STAGE_DIR "/Mapas/MultiOrto.so")))
+        GTEST_SKIP() << "the orthokeratology viewer is not built";
+    messages.shown.clear();
+    w->ExecutaPasso(ExamEye::Left);
+    EXPECT_EQ(w->session().step(ExamEye::Left), 4) << messages.texts().join(u'|').toStdString();
 }
 
 } // namespace
