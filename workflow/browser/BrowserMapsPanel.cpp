@@ -4,6 +4,7 @@
 #include "MessageService.h"
 #include "ScopeGuards.h"
 #include "TextCodec.h"
+#include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 
 #include <QCheckBox>
@@ -146,6 +147,13 @@ void BrowserMapsPanel::detailFilled()
 
 void BrowserMapsPanel::drawMiniMap()
 {
+    // "Automático" is a preference: a change is stored at once and kept for the run.
+    if (m_w.automatico && (DeviceInfo.AutoMiniMap != 0) != m_w.automatico->isChecked()) {
+        DeviceInfo.AutoMiniMap = m_w.automatico->isChecked() ? 1 : 0;
+        if (Settings)
+            Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("AUTOMINIMAPA"),
+                                 QString(), m_w.automatico->isChecked());
+    }
     if (!m_state.detailVisible || !m_state.detailVisible())
         return;
     const int code = m_state.selectedExamCode ? m_state.selectedExamCode() : 0;

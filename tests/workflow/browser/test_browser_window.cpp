@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <QMenu>
 #include <gtest/gtest.h>
 
 using namespace lumetra;
@@ -422,4 +423,33 @@ TEST_F(BrowserWindow, TipsOnOpeningTheSearchFollowDicas)
     window->setSearchOpen(true);
     EXPECT_FALSE(tipsShown);
     EXPECT_FALSE(dicas->isChecked());
+}
+
+TEST_F(BrowserWindow, LaudoExportAndTheAutomaticMiniMapPreference)
+{
+    window->show();
+    window->SelecionaPaciente(maria, QStringLiteral("Dra. Ana"));
+    child<QCheckBox>("CBoxExames")->click();
+    selectExam(e1);
+
+    // "Exportar" is there for a stored exam, with its two entries.
+    QAction* exportar = action("tbExportar");
+    EXPECT_TRUE(exportar->isEnabled());
+    ASSERT_NE(exportar->menu(), nullptr);
+    EXPECT_NE(exportar->menu()->findChild<QAction*>(QStringLiteral("actExportarDicom")), nullptr);
+    EXPECT_NE(exportar->menu()->findChild<QAction*>(QStringLiteral("actExportarCsv")), nullptr);
+
+    // "Laudo" hands the wizard the patient and the selected exam (whose doctor is the filter's).
+    ASSERT_TRUE(action("tbLaudo")->isEnabled());
+    action("tbLaudo")->trigger();
+    EXPECT_TRUE(links.calls.contains(QStringLiteral("laudo %1").arg(maria))) << links.calls.join(u'|').toStdString();
+    EXPECT_EQ(links.reportExam, e1);
+
+    // Toggling "Automático" stores the preference at once, not only when the browser closes.
+    auto* automatico = child<QCheckBox>("cbAutomatico");
+    const bool before = automatico->isChecked();
+    automatico->click();
+    EXPECT_EQ(settings.ReadValue(settings.FileName(), QStringLiteral("Bool"), QStringLiteral("OPCOES"),
+                                 QStringLiteral("AUTOMINIMAPA")),
+              before ? QStringLiteral("False") : QStringLiteral("True"));
 }
