@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -155,10 +156,37 @@ inline QImage grabScreen(const QRect& global)
     return screen->grabWindow(0, global.x(), global.y(), global.width(), global.height()).toImage();
 }
 
+/// Whether a picture has at least three colours (a blank or black grab has one or two).
+inline bool looksPainted(const QImage& image)
+{
+    QRgb seen[3] = {0, 0, 0};
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) {
+            const QRgb c = image.pixel(x, y);
+            if (std::find(seen, seen + count, c) == seen + count) {
+                seen[count++] = c;
+                if (count == 3)
+                    return true;
+            }
+        }
+    return false;
+}
+
 /// The window as the screen shows it, frame included (the frame tells active from inactive).
+/// A loaded machine may map a window before the server has its pixels: the grab is taken again,
+/// with events processed between, for up to three seconds while it is blank.
 inline QImage grabFrame(const QWidget& window)
 {
-    return grabScreen(window.frameGeometry());
+    QImage shot = grabScreen(window.frameGeometry());
+    QElapsedTimer waited;
+    waited.start();
+    while (!looksPainted(shot) && waited.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+        shot = grabScreen(window.frameGeometry());
+    }
+    return shot;
 }
 
 /// Shows and activates the window, then grabs it with its frame. active, when given, receives
