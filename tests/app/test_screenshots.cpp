@@ -26,8 +26,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QElapsedTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace lumetra;
@@ -115,18 +113,10 @@ void checkAsSeen(QWidget& window, const QString& caption, const QString& artifac
         EXPECT_TRUE(x11IsActive(window)) << "the window manager does not hold it active";
         EXPECT_EQ(x11Caption(window), caption) << "the caption as the window manager shows it";
     }
-    // A loaded machine may show the window before the server has its pixels: grab again, with
-    // events processed between, for a few seconds before calling it blank.
-    QRect frame = window.frameGeometry();
-    QImage shot = grabScreen(frame);
-    QElapsedTimer waited;
-    waited.start();
-    while (distinctColours(shot) < 3 && waited.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 100);
-        QThread::msleep(100);
-        frame = window.frameGeometry();
-        shot = grabScreen(frame);
-    }
+    // grabFrame takes a blank grab again for a few seconds (a loaded machine may show the window
+    // before the server has its pixels).
+    const QRect frame = window.frameGeometry();
+    const QImage shot = grabFrame(window);
     saveArtifact(shot, artifact);
     EXPECT_GE(distinctColours(shot), 3) << artifact.toStdString() << " came out blank";
     const QList<TextReadability> buttons = buttonReadability(window, shot, frame.topLeft());
