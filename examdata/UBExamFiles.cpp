@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -152,6 +153,37 @@ QString MaiusculaAcentuada(const QString& text)
 
 namespace {
 
+/// The values the exam files are written with ("-?digits[.digits]", the C form) read without
+/// building strings: the same correctly rounded double as ConverteNumero gives them. Anything
+/// else (a comma, a sign, spaces, a damaged value) is left to ConverteNumero.
+bool plainDecimal(QStringView token, double& value)
+{
+    char buffer[40];
+    const qsizetype n = token.size();
+    if (n == 0 || n >= qsizetype(sizeof buffer))
+        return false;
+    qsizetype digits = 0, points = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = token[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+        } else if (c == u'.' && digits > 0 && points == 0 && i + 1 < n) {
+            ++points;
+        } else if (!(c == u'-' && i == 0)) {
+            return false;
+        }
+        buffer[i] = char(c);
+    }
+    if (digits == 0)
+        return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(buffer, buffer + n, v);
+    if (ec != std::errc() || end != buffer + n || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
 /// readMatrixLine without throwing: -1 and the value that is not a number in badToken.
 int readMatrixLineChecked(const QString& line, std::array<double, kRingColumns>& row, QString* badToken)
 {
@@ -161,13 +193,17 @@ int readMatrixLineChecked(const QString& line, std::array<double, kRingColumns>&
         qsizetype end = line.indexOf(u' ', start);
         if (end < 0)
             end = line.size();
-        const QString token = line.mid(start, end - start);
-        try {
-            row[count++] = ConverteNumero(token);
-        } catch (const EConvertError&) {
-            if (badToken)
-                *badToken = token;
-            return -1;
+        const QStringView token = QStringView(line).mid(start, end - start);
+        if (plainDecimal(token, row[count])) {
+            ++count;
+        } else {
+            try {
+                row[count++] = ConverteNumero(token.toString());
+            } catch (const EConvertError&) {
+                if (badToken)
+                    *badToken = token.toString();
+                return -1;
+            }
         }
         start = end + 1;
     }
@@ -316,17 +352,17 @@ ExamFileStatus readMatrixFile(const QString& path, const QString& shownName, TMa
             return damaged(shownName, lineValue(k + 1, bad) + QStringLiteral(": não é um número."), path);
         for (int j = 0; j < counts[k]; ++j) {
             const double v = row[j];
-            const QString shown = QString::number(v, 'g', 8);
+            const auto shown = [v] { return QString::number(v, 'g', 8); };
             if (kind == MatrixKind::Power && v != 0 && !(v >= kMinPower_D && v <= kMaxPower_D))
                 return damaged(shownName,
-                               lineValue(k + 1, shown) +
+                               lineValue(k + 1, shown()) +
                                    QStringLiteral(": a potência deve estar entre %1 e %2 D (0 para \"sem valor\").")
                                        .arg(kMinPower_D)
                                        .arg(kMaxPower_D),
                                path);
             if (kind == MatrixKind::RingPosition && !(v >= 0 && v <= kMaxRingPosition))
                 return damaged(shownName,
-                               lineValue(k + 1, shown) +
+                               lineValue(k + 1, shown()) +
                                    QStringLiteral(": a posição do anel deve estar entre 0 e %1.").arg(kMaxRingPosition),
                                path);
         }

@@ -1,6 +1,9 @@
 // The browser's mini map and a four-exam comparison, timed as the user waits for them.
-//   MiniMap: the selected exam's files loaded, Axial.so bound, "Visualizar" drawn at 150 x 150,
-//     the bitmap decoded and the keratoconus screening computed (BrowserMiniMap::draw).
+//   MiniMap: the selected exam's files loaded, Axial.so bound, "Visualizar" drawn at its default
+//     260 x 200 (no image control), the bitmap decoded, with or without the keratoconus
+//     screening line (BrowserMiniMap::draw).
+//   MiniMapOnScreen: what the browser does before the mini map is seen: the same with its
+//     150 x 150 image control, the picture put in it and painted; the screening line follows.
 //   FourExamComparison: four exams computed (axial maps, SimK), put on one scale and the
 //     comparison window drawn at 1100 x 860 (offscreen).
 //
@@ -15,6 +18,8 @@
 #include "UBExamFiles.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -28,22 +33,28 @@ QTemporaryDir& workDir()
     return dir;
 }
 
-void BM_MiniMap(benchmark::State& state)
+/// A keratoconic 32-ring exam written under \p code, as the browser asks for its mini map.
+MiniMapRequest keratoconicExam(int code)
 {
-    const QString prefix =
-        maps::test::writeExam(workDir().path(), 1, maps::test::makeExam(maps::test::keratoconusField()));
-    DeviceInfo = maps::test::deviceInfo();
-    BrowserMiniMap mini;
     MiniMapRequest r;
-    r.examCode = 1;
-    r.prefix = prefix;
+    r.examCode = code;
+    r.prefix =
+        maps::test::writeExam(workDir().path(), code, maps::test::makeExam(maps::test::keratoconusField()));
     r.mapDir = QStringLiteral(LUMETRA_STAGE_DIR "/Mapas");
     r.ringCount = 32;
     r.coneType = QStringLiteral("4");
+    DeviceInfo = maps::test::deviceInfo();
+    return r;
+}
+
+void BM_MiniMap(benchmark::State& state)
+{
+    MiniMapRequest r = keratoconicExam(1);
     r.screening = state.range(0) != 0;
     state.SetLabel(r.screening ? "with screening" : "map only");
     for (auto _ : state) {
-        mini.forget();
+        // A first view: nothing of this exam known yet.
+        BrowserMiniMap mini;
         const MiniMapResult result = mini.draw(r);
         if (result.status != MiniMapResult::Drawn)
             state.SkipWithError("mini map not drawn");
@@ -51,6 +62,26 @@ void BM_MiniMap(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MiniMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_MiniMapOnScreen(benchmark::State& state)
+{
+    QLabel label;
+    label.setFixedSize(150, 150);
+    label.show();
+    BrowserMiniMap mini;
+    MiniMapRequest r = keratoconicExam(2);
+    r.imageControl = &label;
+    r.screening = false;
+    for (auto _ : state) {
+        mini.forget();
+        const MiniMapResult result = mini.draw(r);
+        if (result.status != MiniMapResult::Drawn)
+            state.SkipWithError("mini map not drawn");
+        label.setPixmap(QPixmap::fromImage(result.image));
+        label.repaint();
+    }
+}
+BENCHMARK(BM_MiniMapOnScreen)->Unit(benchmark::kMillisecond);
 
 void BM_FourExamComparison(benchmark::State& state)
 {

@@ -67,7 +67,7 @@ CompareExam makeExam(TLumetraStream* lines, const TLumetraMatrixRow* m, const in
     CompareExam e;
     e.lines = maps::readLines(lines);
     e.input = maps::ExamInput::fromContract(m, n, d, aux, 0, 0, info);
-    e.map = maps::computeMap(e.input, mapType, Quantity::Power_D);
+    e.map = maps::computeMap(e.input, mapType, Quantity::Power_D, false);
     if (e.lines.size() > 4)
         e.date = parseDate(e.lines[4]);
     if (e.lines.size() > 5)

@@ -48,7 +48,7 @@ QImage miniMapImage(const MapKind& kind, const QSize& size, double centroX, doub
                     const int32_t* auxiliares, const TInfosVK* info)
 {
     const ExamInput exam = ExamInput::fromContract(matrizM, aneis, matrizD, auxiliares, centroX, centroY, info);
-    MapPresentation p = MapPresentation::build(kind, kind.mapType, exam, info);
+    const MapPresentation p = MapPresentation::build(kind, kind.mapType, exam, info, false);
     return renderMiniMap(p, size);
 }
 

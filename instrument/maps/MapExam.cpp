@@ -101,7 +101,7 @@ const ConeLibrary* moduleConeLibrary(QStringList& messages)
     return nullptr;
 }
 
-MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quantity)
+MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quantity, bool withIndices)
 {
     MapResult result;
     result.quantity = quantity;
@@ -152,7 +152,7 @@ MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quant
         } catch (const EMathError&) {
             result.messages << QStringLiteral("Ceratometria indisponível: há meridianos sem dados na zona central de 3 mm.");
         }
-        if (mapType == 0 || mapType == 1) {
+        if (withIndices && (mapType == 0 || mapType == 1)) {
             // The screening indices read the axial map whatever the map shown, as published.
             MapParameters params;
             params.correctionFactor = F;

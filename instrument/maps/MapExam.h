@@ -71,7 +71,9 @@ struct MapResult
 const ConeLibrary* moduleConeLibrary(QStringList& messages);
 
 /// Runs TBFuncoesMapas over a copy of the exam for one map type (0..6) and turns its grid
-/// into a polar grid. Never throws; problems end up in MapResult::messages.
-MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quantity);
+/// into a polar grid. Never throws; problems end up in MapResult::messages. The screening
+/// indices (axial and tangential types) take two more grids: pictures that do not show them
+/// (the mini map, the comparisons) pass withIndices false.
+MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quantity, bool withIndices = true);
 
 } // namespace lumetra::maps

@@ -8,12 +8,13 @@
 
 namespace lumetra::maps {
 
-MapPresentation MapPresentation::build(const MapKind& kind, int mapType, const ExamInput& exam, const TInfosVK* info)
+MapPresentation MapPresentation::build(const MapKind& kind, int mapType, const ExamInput& exam, const TInfosVK* info,
+                                       bool withIndices)
 {
     MapPresentation p;
     p.kind = &kind;
     p.exam = exam;
-    p.result = computeMap(exam, mapType, kind.quantity);
+    p.result = computeMap(exam, mapType, kind.quantity, withIndices);
     p.scaleChoice = scaleChoiceFromSettings(info, kind.quantity);
     p.overlay.mmPerUnit = exam.correctionFactor;
     p.overlay.grid = info ? info->ShowGrid != 0 : true;

@@ -29,7 +29,9 @@ struct MapPresentation
 
     /// Computes the map and takes the settings (grid, point keratometry and its colour,
     /// increment) from the device record.
-    static MapPresentation build(const MapKind& kind, int mapType, const ExamInput& exam, const TInfosVK* info);
+    /// withIndices false leaves the screening indices out (the mini map does not show them).
+    static MapPresentation build(const MapKind& kind, int mapType, const ExamInput& exam, const TInfosVK* info,
+                                 bool withIndices = true);
 
     mapdraw::ColourScale scale() const;
     /// The patient data lines, labelled ("Paciente: ...").

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <memory>
 
 using namespace lumetra;
@@ -111,6 +112,45 @@ TEST(ExamFiles, NumberRoutines)
         longLine += QString::number(j) + u' ';
     EXPECT_EQ(readMatrixLine(longLine, row), 33);
     EXPECT_EQ(row[32], 32.0);
+}
+
+TEST(ExamFiles, MatrixLinesReadEveryValueAsConverteNumeroDoes)
+{
+    // The matrix reader takes a short cut for the plain values the files hold; whatever the form,
+    // each value must come out bit for bit as ConverteNumero reads it, or be refused as it is.
+    QStringList tokens{QStringLiteral("0"),        QStringLiteral("-0"),    QStringLiteral("00.00"),
+                       QStringLiteral("-00.00"),   QStringLiteral("07"),    QStringLiteral("43.25"),
+                       QStringLiteral("0.1"),      QStringLiteral("1.5"),   QStringLiteral("2,25"),
+                       QStringLiteral("+3"),       QStringLiteral(".5"),    QStringLiteral("5."),
+                       QStringLiteral("1e3"),      QStringLiteral("-"),     QStringLiteral("1-2"),
+                       QStringLiteral("1.2.3"),    QStringLiteral("9007199254740993"),
+                       QStringLiteral("0.30000000000000004441"), QStringLiteral("123456789012345678901234567890123")};
+    uint32_t seed = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double v = (double(seed) / 4294967296.0 - 0.3) * 400.0;
+        tokens << formatMatrixValue(v) << QString::number(v, 'g', 17) << QString::number(v, 'f', 6);
+    }
+    for (const QLocale& l : {kPoint, kComma}) {
+        ScopedLocale scope(l);
+        for (const QString& t : tokens) {
+            std::array<double, kRingColumns> row{};
+            bool refused = false;
+            double expected = 0;
+            try {
+                expected = ConverteNumero(t);
+            } catch (const EConvertError&) {
+                refused = true;
+            }
+            if (refused) {
+                EXPECT_THROW(readMatrixLine(t, row), EConvertError) << t.toStdString();
+                continue;
+            }
+            ASSERT_EQ(readMatrixLine(t, row), 1) << t.toStdString();
+            EXPECT_EQ(std::memcmp(&row[0], &expected, sizeof expected), 0)
+                << t.toStdString() << " " << row[0] << " " << expected;
+        }
+    }
 }
 
 TEST(ExamFiles, WrittenExamLoadsBackUnderEitherSeparator)

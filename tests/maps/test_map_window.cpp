@@ -216,3 +216,29 @@ TEST_F(MapWindowTest, AxialAndTangentialWindowsShowTheScreeningPanel)
         EXPECT_TRUE(panel->text().contains(QStringLiteral("KISA%")));
     }
 }
+
+namespace {
+
+TEST_F(MapWindowTest, PicturesWithoutTheScreeningIndicesShowTheSameMap)
+{
+    // The mini map and the comparisons leave the screening indices out: the map, its
+    // keratometry and the picture must be those of the full computation.
+    for (const MapKind* kind : {&kAxial, &kTangencial}) {
+        SCOPED_TRACE(kind->displayName);
+        const MapPresentation full = present(*kind, kind->mapType, keratoconusField());
+        const MapPresentation lean = MapPresentation::build(*kind, kind->mapType, full.exam, &m_info, false);
+        ASSERT_TRUE(full.result.hasIndices);
+        EXPECT_FALSE(lean.result.hasIndices);
+        EXPECT_EQ(lean.result.keratometry.k1_D, full.result.keratometry.k1_D);
+        EXPECT_EQ(lean.result.keratometry.steepAxis_deg, full.result.keratometry.steepAxis_deg);
+        EXPECT_EQ(lean.result.maxCurvature_D, full.result.maxCurvature_D);
+        EXPECT_EQ(lean.result.messages, full.result.messages);
+        for (const QSize size : {QSize(150, 150), QSize(260, 200)}) {
+            const QImage a = renderMiniMap(full, size), b = renderMiniMap(lean, size);
+            ASSERT_FALSE(a.isNull());
+            EXPECT_EQ(a, b) << size.width() << "x" << size.height();
+        }
+    }
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lumetra {
@@ -177,6 +178,8 @@ void BrowserMapsPanel::drawMiniMap()
     r.coneType = exam->coneType;
     r.window = m_w.window;
     r.imageControl = m_w.miniMap;
+    // The map first, the screening line (two more grids) once the map is on screen.
+    r.screening = false;
     MiniMapResult result;
     {
         WaitWindowScope wait;
@@ -185,15 +188,26 @@ void BrowserMapsPanel::drawMiniMap()
     switch (result.status) {
     case MiniMapResult::Unchanged:
         break;
-    case MiniMapResult::Drawn:
-        if (m_w.miniMap)
+    case MiniMapResult::Drawn: {
+        if (m_w.miniMap) {
             m_w.miniMap->setPixmap(QPixmap::fromImage(result.image));
-        if (m_screening)
-            m_screening->setText(
-                QStringLiteral("<b>Triagem de ceratocone</b><br>%1<br><small><i>Auxílio à triagem, "
-                               "não é diagnóstico.</i></small>")
-                    .arg(result.screening.toHtmlEscaped()));
+            m_w.miniMap->repaint();
+        }
+        if (!m_screening)
+            break;
+        const QString known = m_mini.knownScreening(r);
+        if (!known.isEmpty()) {
+            showScreening(known);
+            break;
+        }
+        m_screening->clear();
+        QTimer::singleShot(0, this, [this, code] {
+            // Another exam chosen meanwhile has its own line coming.
+            if (m_mini.drawnCode() == code)
+                showScreening(m_mini.screening());
+        });
         break;
+    }
     default:
         // Never leave the previous exam's mini map under this exam.
         clearMiniMap();
@@ -201,6 +215,19 @@ void BrowserMapsPanel::drawMiniMap()
             showMessage(result.message, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Error);
         break;
     }
+}
+
+void BrowserMapsPanel::showScreening(const QString& line)
+{
+    if (!m_screening)
+        return;
+    if (line.isEmpty()) {
+        m_screening->clear();
+        return;
+    }
+    m_screening->setText(QStringLiteral("<b>Triagem de ceratocone</b><br>%1<br><small><i>Auxílio à triagem, "
+                                        "não é diagnóstico.</i></small>")
+                             .arg(line.toHtmlEscaped()));
 }
 
 void BrowserMapsPanel::examplesShown()

@@ -71,6 +71,7 @@ protected:
 
 private:
     void clearMiniMap();
+    void showScreening(const QString& line);
 
     TDMPrincipal& m_dm;
     BrowserMapsWidgets m_w;

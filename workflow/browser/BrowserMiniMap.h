@@ -5,8 +5,11 @@
 /// record, the bitmap it writes decoded; plus the keratoconus screening class shown beside it.
 /// Without widgets: the image control is handed through as an opaque pointer.
 
+#include <QHash>
 #include <QImage>
 #include <QString>
+
+#include <memory>
 
 namespace lumetra {
 
@@ -35,14 +38,27 @@ struct MiniMapResult
 class BrowserMiniMap
 {
 public:
+    BrowserMiniMap();
+    ~BrowserMiniMap();
+    BrowserMiniMap(const BrowserMiniMap&) = delete;
+    BrowserMiniMap& operator=(const BrowserMiniMap&) = delete;
+
     /// Draws the exam's mini map unless it is already the one drawn. Every failure clears the
     /// state so that the mini map is cleared, never left showing another exam.
     MiniMapResult draw(const MiniMapRequest& request);
+    /// The screening line of the exam drawn last ("KISA% 12.3 — Normal"), for a caller that
+    /// drew without it so as to show the map first. Empty when no mini map is drawn.
+    QString screening();
+    /// The screening line already known for this exam, without computing; empty when none is.
+    QString knownScreening(const MiniMapRequest& request) const;
     void forget() { m_drawnCode = 0; }
     int drawnCode() const { return m_drawnCode; }
 
 private:
+    struct Drawn;
     int m_drawnCode = 0;
+    std::unique_ptr<Drawn> m_drawn; ///< the exam drawn last, its files as loaded
+    QHash<QString, QString> m_screenings; ///< by exam and instrument parameters
 };
 
 inline const QString kMsgMiniMapaArquivos =

@@ -254,6 +254,26 @@ TEST_F(BrowserMapDisplayTest, MiniMapDrawsOnceAndEveryFailureClearsIt)
     EXPECT_TRUE(r.screening.startsWith(QStringLiteral("KISA% "))) << r.screening.toStdString();
     EXPECT_EQ(mini.draw(request(a)).status, MiniMapResult::Unchanged);
 
+    // Drawn without the screening line (the browser shows the map first): the line computed
+    // afterwards from the same files is the same, and once known it is not computed again.
+    {
+        BrowserMiniMap first;
+        MiniMapRequest mapOnly = request(a);
+        mapOnly.screening = false;
+        EXPECT_TRUE(first.screening().isEmpty()) << "nothing drawn yet";
+        const MiniMapResult m = first.draw(mapOnly);
+        ASSERT_EQ(m.status, MiniMapResult::Drawn);
+        EXPECT_EQ(m.image, r.image);
+        EXPECT_TRUE(m.screening.isEmpty());
+        EXPECT_TRUE(first.knownScreening(mapOnly).isEmpty());
+        EXPECT_EQ(first.screening(), r.screening);
+        EXPECT_EQ(first.knownScreening(mapOnly), r.screening);
+        // Other instrument parameters give another line, never the one kept.
+        DeviceInfo.CorrectionFactor = 0.021;
+        EXPECT_TRUE(first.knownScreening(mapOnly).isEmpty());
+        DeviceInfo.CorrectionFactor = 0.02;
+    }
+
     // Exam b's files are gone: the mini map is cleared, not left showing exam a.
     QFile::remove(examFilePrefix(clinic.examsDir, patient, b) + QStringLiteral("d.txt"));
     r = mini.draw(request(b));

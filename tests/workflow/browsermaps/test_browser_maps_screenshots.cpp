@@ -132,6 +132,7 @@ TEST(BrowserMapsScreenshots, BrowserWithMiniMapAndExamples)
         auto* mini = browser.findChild<QLabel*>(QStringLiteral("imgMiniMapa"));
         ASSERT_NE(mini, nullptr);
         EXPECT_FALSE(mini->pixmap().isNull()) << messages.texts().join(u'\n').toStdString();
+        settle(); // the screening line follows the map
         auto* triagem = browser.findChild<QLabel*>(QStringLiteral("lblTriagemCeratocone"));
         ASSERT_NE(triagem, nullptr);
         EXPECT_TRUE(triagem->text().contains(QStringLiteral("KISA% "))) << triagem->text().toStdString();
