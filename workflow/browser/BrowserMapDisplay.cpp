@@ -163,6 +163,7 @@ void BrowserMapDisplay::exibeMapa(const QString& fileName, const ModuleExam* exa
         return;
     }
     WaitWindowScope wait;
+    const BrowserWaitTimer::Run waitTimer(m_waitTimer, wait.window());
     const DeviceRecordSwap swap(ringCount, coneType);
     std::unique_ptr<ModuleStream> central = bitmapStream(std::move(centralJpeg));
     std::unique_ptr<ModuleStream> lateral = bitmapStream(std::move(lateralJpeg));
@@ -264,6 +265,7 @@ void BrowserMapDisplay::runComparison(const QString& fileName, const QStringList
         return;
     }
     WaitWindowScope wait;
+    const BrowserWaitTimer::Run waitTimer(m_waitTimer, wait.window());
     std::vector<std::unique_ptr<Slot>> buffers;
     for (int i = 0; i < picked.size(); ++i) {
         buffers.push_back(std::make_unique<Slot>());

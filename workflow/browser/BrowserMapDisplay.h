@@ -7,6 +7,7 @@
 
 #include "browser/BrowserData.h"
 #include "browser/BrowserMaps.h"
+#include "browser/BrowserWaitTimer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -52,6 +53,9 @@ public:
     /// The comparison of examples (the list's captions), ring count 16 for the whole flow.
     void compareExamples(const QString& fileName, const QStringList& captions, void* window);
 
+    /// Runs while a module's window may be up, and hides the wait window after a second.
+    BrowserWaitTimer& waitTimer() { return m_waitTimer; }
+
 private:
     void exibeMapa(const QString& fileName, const ModuleExam* exam, const QString& exampleCaption,
                    const QString& prefix, const QString& coneType, int ringCount, const QStringList& lines,
@@ -64,6 +68,7 @@ private:
     QString m_examsDir;
     QString m_examplesDir;
     QString m_mapDir;
+    BrowserWaitTimer m_waitTimer;
 };
 
 } // namespace lumetra

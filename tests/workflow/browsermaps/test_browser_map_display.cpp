@@ -3,17 +3,26 @@
 // comparison flow stopping on an entry it cannot find, and the mini map with its mends.
 #include "ClinicFixture.h"
 
+#include "browser/BrowserLinks.h"
 #include "browser/BrowserMapDisplay.h"
 #include "browser/BrowserMiniMap.h"
+#include "browser/UfrmExames.h"
 
 #include "ExamFixtures.h"
 #include "Globals.h"
 #include "MessageService.h"
+#include "UBAberrometriaDLL.h"
 #include "UBExamFiles.h"
+#include "UfrmAguarde.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -290,6 +299,147 @@ TEST_F(BrowserMapDisplayTest, MiniMapDrawsOnceAndEveryFailureClearsIt)
     invalid.ringCount = 20;
     EXPECT_EQ(mini.draw(invalid).status, MiniMapResult::InvalidExam);
     EXPECT_EQ(DeviceInfo.RingCount, 32);
+}
+
+/// The visible top-level dialog other than the wait window and \p except: the module's window.
+QDialog* moduleDialog(const QWidget* except = nullptr)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d != except && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+TEST_F(BrowserMapDisplayTest, WaitWindowGoesOneSecondIntoTheModuleWindowAndTheTimerEndsWithTheCall)
+{
+    module(kStageMaps + QStringLiteral("Axial.so"), QStringLiteral("Axial.so"));
+    module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("Refrativo.so"));
+    const int t = exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(8, 0, 0));
+    QWidget owner;
+    BrowserMapDisplay d(clinic.dm(), clinic.examsDir, m_maps.path(), m_maps.path());
+    QElapsedTimer clock;
+    qint64 firedAt = -1;
+    QObject::connect(&d.waitTimer(), &BrowserWaitTimer::fired, [&] { firedAt = clock.elapsed(); });
+
+    // The real axial module shows its map window modally; the call blocks until it is closed.
+    bool waitUpEarly = false, timerRunning = false, dialogEarly = false, waitUpLate = true, dialogLate = false;
+    QTimer early, late, bail;
+    early.setSingleShot(true);
+    late.setSingleShot(true);
+    bail.setSingleShot(true);
+    QObject::connect(&early, &QTimer::timeout, [&] {
+        waitUpEarly = frmAguarde && frmAguarde->isVisible();
+        timerRunning = d.waitTimer().isActive();
+        dialogEarly = moduleDialog() != nullptr;
+    });
+    QObject::connect(&late, &QTimer::timeout, [&] {
+        waitUpLate = frmAguarde && frmAguarde->isVisible();
+        QDialog* map = moduleDialog();
+        dialogLate = map != nullptr;
+        if (map)
+            map->reject();
+    });
+    // Never leave the test hanging on a window the checks did not find.
+    QObject::connect(&bail, &QTimer::timeout, [&] {
+        if (QDialog* map = moduleDialog())
+            map->reject();
+    });
+    clock.start();
+    early.start(400);
+    late.start(BrowserWaitTimer::kIntervalMs + 600);
+    bail.start(15000);
+    d.showExam(QStringLiteral("Axial.so"), t, &owner);
+    EXPECT_TRUE(dialogEarly) << "the module's window is up";
+    EXPECT_TRUE(waitUpEarly) << "the wait window is up for the first second";
+    EXPECT_TRUE(timerRunning);
+    EXPECT_TRUE(dialogLate);
+    EXPECT_FALSE(waitUpLate) << "hidden one second into the module's window";
+    EXPECT_GE(firedAt, BrowserWaitTimer::kIntervalMs - 50);
+    EXPECT_FALSE(d.waitTimer().isActive());
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join(u'\n').toStdString();
+
+    // A call that returns at once stops the timer with it: a tick later must not hide a wait
+    // window shown for other work.
+    firedAt = -1;
+    d.showExam(QStringLiteral("Refrativo.so"), t, &owner);
+    echoed();
+    EXPECT_FALSE(d.waitTimer().isActive());
+    EXPECT_FALSE(frmAguarde && frmAguarde->isVisible());
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < BrowserWaitTimer::kIntervalMs + 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(firedAt, -1);
+}
+
+/// The program's single-map link: a stored exam shown through the browser's map display.
+class DisplayLinks : public BrowserLinks
+{
+public:
+    DisplayLinks(TDMPrincipal& dm, QString examsDir, QString mapDir)
+        : m_dm(dm), m_examsDir(std::move(examsDir)), m_mapDir(std::move(mapDir))
+    {
+    }
+    void openMap(const MapButton& button, const SelectedExam& exam, QWidget* parent) override
+    {
+        BrowserMapDisplay(m_dm, m_examsDir, m_mapDir, m_mapDir)
+            .showExam(button.caption + QStringLiteral(".so"), exam.code, parent);
+    }
+
+private:
+    TDMPrincipal& m_dm;
+    QString m_examsDir, m_mapDir;
+};
+
+TEST_F(BrowserMapDisplayTest, BrowserClosedWithAnAberrometryWindowOpen)
+{
+    module(kStageMaps + QStringLiteral("Aberrometria.so"), QStringLiteral("Aberrometria.so"));
+    const int t = exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(8, 30, 0));
+    DisplayLinks links(clinic.dm(), clinic.examsDir, m_maps.path());
+    MapToolbarModel maps = emptyMapToolbar();
+    MapButton aberrometria;
+    aberrometria.caption = QStringLiteral("Aberrometria");
+    aberrometria.target = MapClickTarget::SingleMap;
+    maps.buttons << aberrometria;
+    browserMemory() = BrowserMemory{};
+
+    auto openOne = [&](QPointer<QWidget>& window) {
+        auto* browser = new TfrmExames(clinic.dm(), maps, links);
+        browser->show();
+        browser->SelecionaPaciente(patient, QStringLiteral("*** Todos"));
+        EXPECT_TRUE(browser->selectExamItem(t, 0));
+        auto* button = browser->findChild<QToolButton*>(QStringLiteral("btnMapaAberrometria"));
+        EXPECT_NE(button, nullptr);
+        if (button)
+            button->click();
+        window = browser->findChild<QWidget*>(QStringLiteral("frmAberrometria"));
+        return browser;
+    };
+
+    QPointer<QWidget> first;
+    QPointer<TfrmExames> browser = openOne(first);
+    ASSERT_TRUE(first) << messages.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(first->isVisible()) << "the module's window outlives the call";
+    EXPECT_TRUE(UBAberrometriaDLL::shared().isBound());
+
+    // Closing the browser takes the module's window with it (its owner); the module itself
+    // stays loaded, so nothing runs code that is gone.
+    browser->close();
+    delete browser;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(UBAberrometriaDLL::shared().isBound());
+
+    // The module, still loaded, serves the next browser.
+    QPointer<QWidget> second;
+    browser = openOne(second);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->isVisible());
+    second->close();
+    browser->close();
+    delete browser;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join(u'\n').toStdString();
 }
 
 } // namespace
