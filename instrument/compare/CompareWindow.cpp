@@ -50,6 +50,7 @@ CompareWizard::CompareWizard(const CompareInfo& info, std::vector<Candidate> can
     : QDialog(parent), m_info(info), m_candidates(std::move(candidates))
 {
     setObjectName(QStringLiteral("frmWizardComparacao"));
+    setProperty("helpContext", kCompareHelpContext);
     setWindowTitle(QString::fromUtf8(info.title) + QStringLiteral(" - Seleção de exames"));
     auto* v = new QVBoxLayout(this);
     auto* hint = new QLabel(QStringLiteral("Marque os exames a comparar:"), this);
@@ -150,6 +151,7 @@ CompareWindow::CompareWindow(ComparePresentation presentation, QWidget* parent)
     : QDialog(parent), m_p(std::move(presentation))
 {
     setObjectName(QStringLiteral("frmComparacao"));
+    setProperty("helpContext", kCompareHelpContext);
     QString title = QString::fromUtf8(m_p.info->title);
     if (!m_p.exams.empty() && !m_p.exams.front().lines.isEmpty())
         title += QStringLiteral(" - ") + m_p.exams.front().lines.front().trimmed();

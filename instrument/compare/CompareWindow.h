@@ -20,6 +20,10 @@ class MapView;
 
 namespace lumetra::compare {
 
+/// The help page of the selection dialogs and comparison windows ("topico30.html"): F1 in the
+/// host's process opens the page of the window's "helpContext".
+inline constexpr int kCompareHelpContext = 30;
+
 class CompareWizard : public QDialog
 {
     Q_OBJECT

@@ -188,6 +188,22 @@ TEST_F(CompareTest, WizardReturnsThePickedEntriesWithoutTheTypeLetter)
     }
 }
 
+TEST_F(CompareTest, SelectionAndComparisonWindowsOpenTheirHelpPage)
+{
+    // F1 opens the page of the window's context; the page is in the program's help folder.
+    std::vector<std::unique_ptr<LoadedExam>> exams;
+    exams.push_back(load(toricField(44, 44, 0), QStringLiteral("Olho Direito"), QDate(2024, 1, 1)));
+    exams.push_back(load(toricField(43, 43, 0), QStringLiteral("Olho Esquerdo"), QDate(2024, 1, 2)));
+    const CompareInfo& info = compareInfo(CompareKind::Duplo);
+    CompareWizard wizard(info, parseCandidates(info, {QStringLiteral("Olho Direito - 19/12/2024 14:03:22")}),
+                         nullptr);
+    CompareWindow window(ComparePresentation::build(info, contractExams(exams), false), nullptr);
+    for (const QDialog* w : {static_cast<const QDialog*>(&wizard), static_cast<const QDialog*>(&window)})
+        EXPECT_EQ(w->property("helpContext").toInt(), kCompareHelpContext) << w->objectName().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/files/ajuda/topico%1.html")
+                                      .arg(kCompareHelpContext)));
+}
+
 TEST_F(CompareTest, SelectionRulesPerKind)
 {
     auto pick = [](CompareKind k, const QStringList& lines) {
