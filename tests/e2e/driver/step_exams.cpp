@@ -53,10 +53,12 @@ void firstMap(Driver& d, QWidget* wizard, const QString& eye, const QString& win
         d.fail(QStringLiteral("olho %1: o passo do mapa não terminou").arg(eye));
 }
 
-void save(Driver& d, QWidget* wizard, const QString& eye)
+void save(Driver& d, QWidget* wizard, const QString& eye, bool picture = false)
 {
     auto* run = d.child<QPushButton>(wizard, eye == QLatin1String("D") ? QStringLiteral("sButton2") : QStringLiteral("sButton3"));
     d.click(run);
+    if (picture)
+        d.shot(QStringLiteral("exame-gravado"), d.message(QStringLiteral("Exame gravado com sucesso"), 60000));
     d.answer(QStringLiteral("Exame gravado com sucesso"), QStringLiteral("OK"), 60000);
     if (!d.waitUntil([&] { return stepOf(wizard, eye) == 5; }, 20000))
         d.fail(QStringLiteral("olho %1: o exame não foi gravado").arg(eye));
@@ -131,7 +133,7 @@ void exams(Driver& d)
         d.type(d.child<QPlainTextEdit>(wizard, QString::fromLatin1(e.observations)), QString::fromUtf8(e.observation));
         if (eye == QLatin1String("D"))
             d.shot(QStringLiteral("novo-exame-diagnostico"), wizard);
-        save(d, wizard, eye);
+        save(d, wizard, eye, eye == QLatin1String("D"));
     }
     d.shot(QStringLiteral("novo-exame-gravado"), wizard);
     closeWizard(d, wizard);
