@@ -32,11 +32,15 @@ struct PrincipalServices
 class TfrmPrincipal : public QWidget
 {
     Q_OBJECT
+    /// Read by the window driver of the end-to-end tests (by name: it links no program code).
+    Q_PROPERTY(bool started READ Started)
+    Q_PROPERTY(bool startupRunning READ startupRunning)
 public:
     explicit TfrmPrincipal(PrincipalServices services, QWidget* parent = nullptr);
     ~TfrmPrincipal() override;
 
     bool Started() const { return m_started; }
+    bool startupRunning() const { return m_startupRunning || m_startupPending; }
     bool DatabaseOk() const { return m_databaseOk; }
     const QStringList& ModuleList() const { return m_mapToolbar.moduleList; }
     const MapToolbarModel& mapToolbar() const { return m_mapToolbar; }

@@ -3,6 +3,7 @@
 #include "Program.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "TestDriver.h"
 #include "UfrmPrincipal.h"
 
 #include "ConeLibrary.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
         frmPrincipal->activateWindow();
     });
     frmPrincipal->show();
+    scheduleTestDriver();
     const int result = app.exec();
     delete frmPrincipal; // when the loop ended without the window's close
     setMessageService(nullptr);

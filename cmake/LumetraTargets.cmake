@@ -89,7 +89,7 @@ function(lumetra_test name)
   # Screenshots grab a real X server's screen: run alone, so that a loaded machine cannot leave a
   # window unpainted at the moment of the grab.
   set(serial)
-  if("screenshot" IN_LIST A_LABELS OR "screenshots" IN_LIST A_LABELS)
+  if("screenshot" IN_LIST A_LABELS OR "screenshots" IN_LIST A_LABELS OR "road" IN_LIST A_LABELS)
     set(serial RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}

@@ -14,6 +14,7 @@
 // Without Xvfb the tests skip, except in CI (CI=true), where they fail, as they do when CI has
 // no window manager.
 
+#include "ScreenGrab.h"
 #include "XvfbServer.h"
 
 #include <QApplication>
@@ -148,31 +149,6 @@ inline bool showActive(QWidget& window)
     return active;
 }
 
-/// What the screen shows in a rectangle of global coordinates (the root window's picture: the
-/// window manager's frames and whatever lies on top included).
-inline QImage grabScreen(const QRect& global)
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen->grabWindow(0, global.x(), global.y(), global.width(), global.height()).toImage();
-}
-
-/// Whether a picture has at least three colours (a blank or black grab has one or two).
-inline bool looksPainted(const QImage& image)
-{
-    QRgb seen[3] = {0, 0, 0};
-    int count = 0;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) {
-            const QRgb c = image.pixel(x, y);
-            if (std::find(seen, seen + count, c) == seen + count) {
-                seen[count++] = c;
-                if (count == 3)
-                    return true;
-            }
-        }
-    return false;
-}
-
 /// The window as the screen shows it, frame included (the frame tells active from inactive).
 /// A loaded machine may map a window before the server has its pixels: the grab is taken again,
 /// with events processed between, for up to three seconds while it is blank.
@@ -228,16 +204,6 @@ inline std::shared_ptr<bool> whenModalActive(const std::function<bool(QWidget*)>
     });
     timer->start();
     return ran;
-}
-
-/// Different colours among every other pixel: a blank or single-colour picture has one or two.
-inline int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
 }
 
 /// Saves a screenshot under LUMETRA_ARTIFACTS_DIR (the build's artifact directory otherwise).
