@@ -12,6 +12,8 @@ BrowserWaitTimer::BrowserWaitTimer(QObject* parent) : QObject(parent), m_timer(n
     m_timer->setObjectName(QStringLiteral("TimerAguarde"));
     m_timer->setInterval(kIntervalMs);
     m_timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the second is what the wait window is promised.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &BrowserWaitTimer::tick);
 }
 
