@@ -112,14 +112,12 @@ void BrowserMapDisplay::showExam(const QString& fileName, int examCode, void* wi
                     MsgIcon::Error);
         return;
     }
-    {
-        TBMapOperation probe;
-        if (!probe.CarregaExame(exam->prefix)) {
-            info(QStringLiteral("Não foi possível processar o mapa selecionado. ERROMAP03\r\rDiretorio: ") +
-                     exam->prefix,
-                 MsgIcon::Error);
-            return;
-        }
+    TBMapOperation data;
+    if (!data.CarregaExame(exam->prefix)) {
+        info(QStringLiteral("Não foi possível processar o mapa selecionado. ERROMAP03\r\rDiretorio: ") +
+                 exam->prefix,
+             MsgIcon::Error);
+        return;
     }
     QByteArray central, lateral;
     try {
@@ -128,7 +126,7 @@ void BrowserMapDisplay::showExam(const QString& fileName, int examCode, void* wi
         central.clear();
         lateral.clear();
     }
-    exibeMapa(fileName, &*exam, QString(), exam->prefix, exam->coneType, exam->ringCount,
+    exibeMapa(fileName, &*exam, QString(), data, exam->coneType, exam->ringCount,
               singleMapLines(exam->lines), central, lateral, window);
 }
 
@@ -136,17 +134,17 @@ void BrowserMapDisplay::showExample(const QString& fileName, const QString& capt
 {
     const QString name = exampleName(caption);
     const QString prefix = QDir(m_examplesDir).filePath(name);
-    TBMapOperation probe;
-    if (!probe.CarregaExame(prefix)) {
+    TBMapOperation data;
+    if (!data.CarregaExame(prefix)) {
         info(kErro02, MsgIcon::Error);
         return;
     }
-    exibeMapa(fileName, nullptr, caption, prefix, QStringLiteral("2"), 16, exampleSingleMapLines(name), {},
+    exibeMapa(fileName, nullptr, caption, data, QStringLiteral("2"), 16, exampleSingleMapLines(name), {},
               {}, window);
 }
 
 void BrowserMapDisplay::exibeMapa(const QString& fileName, const ModuleExam* exam,
-                                  const QString& exampleCaption, const QString& prefix,
+                                  const QString& exampleCaption, const TBMapOperation& data,
                                   const QString& coneType, int ringCount, const QStringList& lines,
                                   QByteArray centralJpeg, QByteArray lateralJpeg, void* window)
 {
@@ -155,11 +153,6 @@ void BrowserMapDisplay::exibeMapa(const QString& fileName, const ModuleExam* exa
                  "Não foi possivel abrir o exame selecionado.\r\rO exame tem número de anéis ou tipo de "
                  "cone inválido."),
              MsgIcon::Warning);
-        return;
-    }
-    TBMapOperation data;
-    if (!data.CarregaExame(prefix)) {
-        info(kErro02, MsgIcon::Error);
         return;
     }
     WaitWindowScope wait;

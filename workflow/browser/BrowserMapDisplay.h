@@ -19,6 +19,7 @@
 
 namespace lumetra {
 
+class TBMapOperation;
 class TDMPrincipal;
 
 /// One stored exam with everything a module call needs from the database.
@@ -57,8 +58,9 @@ public:
     BrowserWaitTimer& waitTimer() { return m_waitTimer; }
 
 private:
+    /// The exam's files are loaded once, by the caller, which reports a failure in its own terms.
     void exibeMapa(const QString& fileName, const ModuleExam* exam, const QString& exampleCaption,
-                   const QString& prefix, const QString& coneType, int ringCount, const QStringList& lines,
+                   const TBMapOperation& data, const QString& coneType, int ringCount, const QStringList& lines,
                    QByteArray central, QByteArray lateral, void* window);
     struct Picked;
     void runComparison(const QString& fileName, const QStringList& offered, void* window,
