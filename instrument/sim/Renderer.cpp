@@ -131,8 +131,8 @@ struct AxisTerms
     std::vector<double> tearSin, tearCos; ///< per wave: of kx x (columns), of ky y + phase (rows)
 };
 
-/// The model eye's surface prepared for one frame: the sag and its exact gradient, where the
-/// old road took four more sags for central differences (the two agree within 1e-8 in slope).
+/// The model eye's surface prepared for one frame: the sag and its exact gradient, rather than
+/// central differences of four more sags (the two agree within 1e-8 in slope).
 class Surface
 {
 public:
@@ -155,8 +155,9 @@ public:
     AxisTerms column(double x) const { return terms(x, true); }
     AxisTerms row(double y) const { return terms(y, false); }
 
-    /// Sag and gradient at the sample (column, row); false off the surface. A sample whose
-    /// gradient stencil of the old road (+-2e-4 mm) left the limbus counts as off it still.
+    /// Sag and gradient at the sample (column, row); false off the surface. The surface ends
+    /// 2e-4 mm inside the limbus, where the camera's edge has always been (the reach of the
+    /// central differences the gradient was once taken with).
     bool eval(const AxisTerms& cx, const AxisTerms& cy, double& s, double& sx, double& sy) const
     {
         const double px = cx.fromApex, py = cy.fromApex;
