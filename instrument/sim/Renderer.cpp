@@ -84,7 +84,9 @@ public:
 
     double operator()(double u) const
     {
-        const int r = int(std::lround(u));
+        // u >= 0 here, so this is lround without the library call; where the two could differ
+        // (u + 0.5 rounding up to a whole number) the window is dark either way.
+        const int r = int(u + 0.5);
         if (r < 1 || r > m_rings)
             return 0.0;
         const double half = 0.5 * kRingLitFraction;
