@@ -190,7 +190,9 @@ TEST_F(ConeLocation, TheTangentialMapsHotSpotIsTheCone)
     // The aim is 0.1 mm. What is achieved is 0.15: a cone that tilts the surface at the centre
     // moves the vertex towards it, and the processing finds the ring centre at only about half
     // that shift (60 um at (1.0, 0.8): vertex at (0.22, 0.18), ring centre at (0.11, 0.10)); the
-    // map is drawn about the ring centre, so its cone sits 0.14 mm off. Drawn about that same
+    // map is drawn about the ring centre, so its cone sits 0.14 mm off. The rings about such a
+    // cone are not concentric (their centres run from (0.18, 0.14) for ring 1 to (0.08, 0.07)
+    // for ring 5), and the ring centre is a fit over several of them. Drawn about that same
     // centre, the map itself is within 0.06 mm of a perfect one.
     constexpr double kAchieved_mm = 0.15;
     constexpr double kMapAlone_mm = 0.06;
