@@ -242,4 +242,10 @@ TEST(SimRenderer, TheFrameIsTheSameWhateverTheThreadCount)
     // The noise belongs to the seed: another seed, another frame.
     options.noiseSeed = 43;
     EXPECT_FALSE(renderCentral(eye, cone, options).pixels == one.pixels);
+
+    // The side view too.
+    options.threads = 1;
+    const GrayImage side = renderLateral(eye, false, options);
+    options.threads = 0;
+    EXPECT_TRUE(renderLateral(eye, false, options).pixels == side.pixels);
 }
