@@ -86,7 +86,8 @@ QString keratoconusClassName(KeratoconusClass c)
     return {};
 }
 
-TangentialSteepestPoint tangentialSteepestPoint(const TGradePotencia& tangential, double mmPerUnit, double radius_mm)
+TangentialSteepestPoint tangentialSteepestPoint(const TGradePotencia& tangential, double mmPerUnit,
+                                                double radius_mm)
 {
     TangentialSteepestPoint out;
     if (!(mmPerUnit > 0) || !std::isfinite(mmPerUnit))
@@ -214,7 +215,8 @@ KeratoconusIndices computeKeratoconusIndices(const TGradePotencia& axial, const 
     out.overall = std::max({out.centralKClass, out.ISClass, out.KISAClass});
 
     if (tangential) {
-        const TangentialSteepestPoint p = tangentialSteepestPoint(*tangential, mmPerUnit, kSteepestSearchRadius_mm);
+        const TangentialSteepestPoint p =
+            tangentialSteepestPoint(*tangential, mmPerUnit, kSteepestSearchRadius_mm);
         if (p.found) {
             out.steepestPower_D = p.power_D;
             out.steepestX_mm = p.x_mm;

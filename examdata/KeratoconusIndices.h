@@ -62,7 +62,7 @@ constexpr double kKISAKeratoconus_pct = 100.0;
 /// in meridian order.
 struct TangentialSteepestPoint
 {
-    bool found = false; ///< false: no complete neighbourhood within the radius
+    bool found = false;           ///< false: no complete neighbourhood within the radius
     int meridian = 0, sample = 0; ///< the grid cell at the neighbourhood's centre
     double power_D = 0;           ///< the neighbourhood's mean
     double x_mm = 0, y_mm = 0;    ///< towards the examiner's right, upwards

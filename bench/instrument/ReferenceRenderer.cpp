@@ -134,9 +134,11 @@ bool reflectedRingIndexReference(const ModelEye& eye, const ConeGeometry& cone, 
 
 } // namespace
 
-GrayImage renderCentralReference(const ModelEye& eye, const ConeGeometry& nominalCone, const RenderOptions& options)
+GrayImage renderCentralReference(const ModelEye& eye, const ConeGeometry& nominalCone,
+                                 const RenderOptions& options)
 {
-    const ConeGeometry cone = eye.distanceError_mm != 0.0 ? nominalCone.shifted(eye.distanceError_mm) : nominalCone;
+    const ConeGeometry cone =
+        eye.distanceError_mm != 0.0 ? nominalCone.shifted(eye.distanceError_mm) : nominalCone;
     const double f = options.correctionFactor_mm;
     const int ss = std::max(1, options.supersampling);
     const int rings = cone.ringCount();

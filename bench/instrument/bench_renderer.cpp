@@ -130,8 +130,8 @@ int main(int argc, char** argv)
     std::printf("Central frame 640 x 480, 3 x 3 samples per pixel; %u cores, load average %.2f %.2f %.2f; "
                 "median of %d frames\n",
                 cores, load[0], load[1], load[2], repeats);
-    std::printf("%-20s %10s %10s %8s | %10s %10s %8s | %9s %9s | %s\n", "eye", "old ms", "new ms", "ratio", "old 1c cpu",
-                "new 1c cpu", "ratio", "max diff", "RMS diff", "1 = N threads");
+    std::printf("%-20s %10s %10s %8s | %10s %10s %8s | %9s %9s | %s\n", "eye", "old ms", "new ms", "ratio",
+                "old 1c cpu", "new 1c cpu", "ratio", "max diff", "RMS diff", "1 = N threads");
     std::vector<double> ratios, ratios1;
     bool allSame = true;
     for (const Frame& f : frames) {
@@ -140,10 +140,13 @@ int main(int argc, char** argv)
         RenderOptions one = o;
         one.threads = 1;
         GrayImage a, b, a1, b1;
-        const double ta = timeRender([&] { return reference::renderCentralReference(f.eye, cone, o); }, repeats, a);
+        const double ta =
+            timeRender([&] { return reference::renderCentralReference(f.eye, cone, o); }, repeats, a);
         const double tb = timeRender([&] { return renderCentral(f.eye, cone, o); }, repeats, b);
-        const double ta1 = cpuRender([&] { return reference::renderCentralReference(f.eye, cone, one); }, 1, a1);
-        const double tb1 = cpuRender([&] { return renderCentral(f.eye, cone, one); }, std::max(1, repeats / 2), b1);
+        const double ta1 =
+            cpuRender([&] { return reference::renderCentralReference(f.eye, cone, one); }, 1, a1);
+        const double tb1 =
+            cpuRender([&] { return renderCentral(f.eye, cone, one); }, std::max(1, repeats / 2), b1);
         double worst = 0, sum = 0;
         for (size_t i = 0; i < a.pixels.size(); ++i) {
             const double d = double(a.pixels[i]) - double(b.pixels[i]);
@@ -154,8 +157,9 @@ int main(int argc, char** argv)
         allSame = allSame && same;
         ratios.push_back(ta / tb);
         ratios1.push_back(ta1 / tb1);
-        std::printf("%-20s %10.1f %10.1f %7.1fx | %10.1f %10.1f %7.1fx | %9.4f %9.5f | %s\n", f.name, ta, tb, ta / tb, ta1,
-                    tb1, ta1 / tb1, worst, std::sqrt(sum / double(a.pixels.size())), same ? "identical" : "DIFFERENT");
+        std::printf("%-20s %10.1f %10.1f %7.1fx | %10.1f %10.1f %7.1fx | %9.4f %9.5f | %s\n", f.name, ta, tb,
+                    ta / tb, ta1, tb1, ta1 / tb1, worst, std::sqrt(sum / double(a.pixels.size())),
+                    same ? "identical" : "DIFFERENT");
     }
     std::printf("median speed-up %.1fx on all cores, %.1fx on one\n", medianOf(ratios), medianOf(ratios1));
     // The capture renders the side view with every central frame.
@@ -163,7 +167,8 @@ int main(int argc, char** argv)
     RenderOptions o;
     o.noiseSeed = 3;
     const ModelEye& noisy = frames.back().eye;
-    const double lo = timeRender([&] { return reference::renderLateralReference(noisy, true, o); }, repeats, lateralOld);
+    const double lo =
+        timeRender([&] { return reference::renderLateralReference(noisy, true, o); }, repeats, lateralOld);
     const double ln = timeRender([&] { return renderLateral(noisy, true, o); }, repeats, lateralNew);
     const bool lateralSame = lateralOld.pixels == lateralNew.pixels;
     allSame = allSame && lateralSame;

@@ -49,7 +49,8 @@ void ConeGeometry::Spline::polynomial(int k, double c[4]) const
 {
     const int n = int(y.size());
     if (k <= 0 || k >= n) {
-        // The straight continuations: y(1) + (u - 1) y'(1) before the first knot, y(N) + (u - N) y'(N) after the last.
+        // The straight continuations: y(1) + (u - 1) y'(1) before the first knot,
+        // y(N) + (u - N) y'(N) after the last.
         const double s = slope(k <= 0 ? 1.0 : double(n));
         c[0] = k <= 0 ? y.front() - s : y.back();
         c[1] = s;

@@ -3,9 +3,9 @@
 #include "Meridians.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -44,7 +44,8 @@ class HermiteTable
 public:
     template <class F, class D>
     HermiteTable(double from, double to, int intervals, const F& f, const D& df)
-        : m_from(from), m_step((to - from) / intervals), m_invStep(intervals / (to - from)), m_last(intervals - 1)
+        : m_from(from), m_step((to - from) / intervals), m_invStep(intervals / (to - from)),
+          m_last(intervals - 1)
     {
         for (int i = 0; i <= intervals; ++i) {
             const double x = from + (to - from) * i / intervals;
@@ -59,8 +60,8 @@ public:
         const int i = std::clamp(int(t), 0, m_last);
         const double s = t - i, r = 1.0 - s;
         const size_t k = size_t(i);
-        return (1.0 + 2.0 * s) * r * r * m_value[k] + s * r * r * m_slope[k] + s * s * (3.0 - 2.0 * s) * m_value[k + 1] -
-               s * s * r * m_slope[k + 1];
+        return (1.0 + 2.0 * s) * r * r * m_value[k] + s * r * r * m_slope[k] +
+               s * s * (3.0 - 2.0 * s) * m_value[k + 1] - s * s * r * m_slope[k + 1];
     }
 
 private:
@@ -74,9 +75,9 @@ class RingLight
 {
 public:
     explicit RingLight(int ringCount)
-        : m_rings(ringCount),
-          m_edge(0.0, 1.0, 1024, [](double t) { return 0.5 * (1.0 + std::cos(kPi * t)); },
-                 [](double t) { return -0.5 * kPi * std::sin(kPi * t); })
+        : m_rings(ringCount), m_edge(
+                                  0.0, 1.0, 1024, [](double t) { return 0.5 * (1.0 + std::cos(kPi * t)); },
+                                  [](double t) { return -0.5 * kPi * std::sin(kPi * t); })
     {
         for (int r = 1; r <= ringCount; ++r)
             m_level.push_back(kRingPeak * (1.0 - kRingFallOff * double(r - 1) / std::max(1, ringCount - 1)));
@@ -124,12 +125,12 @@ namespace {
 /// frame evaluates their exponentials and sines once per column and row instead of per sample.
 struct AxisTerms
 {
-    double at = 0;         ///< x (column) or y (row), mm from the instrument axis
-    double fromApex = 0;   ///< x - dx or y - dy
-    double fromCone = 0;   ///< x or y minus the cone's centre
-    double coneGauss = 1;  ///< exp(-0.5 fromCone^2 / width^2)
-    double lidBend = 0;    ///< columns: the lid margin's rise x^2 / 28
-    double lidTexture = 0; ///< sin(3.1 x) for columns, sin(2.3 y) for rows
+    double at = 0;                        ///< x (column) or y (row), mm from the instrument axis
+    double fromApex = 0;                  ///< x - dx or y - dy
+    double fromCone = 0;                  ///< x or y minus the cone's centre
+    double coneGauss = 1;                 ///< exp(-0.5 fromCone^2 / width^2)
+    double lidBend = 0;                   ///< columns: the lid margin's rise x^2 / 28
+    double lidTexture = 0;                ///< sin(3.1 x) for columns, sin(2.3 y) for rows
     std::vector<double> tearSin, tearCos; ///< per wave: of kx x (columns), of ky y + phase (rows)
 };
 
@@ -139,9 +140,11 @@ class Surface
 {
 public:
     explicit Surface(const ModelEye& eye)
-        : m_eye(eye), m_waves(eye.tearFilm_um > 0.0 ? tearFilmWaves(eye.tearFilmSeed) : std::vector<TearWave>{}),
-          m_irisRings(0.0, std::max(eye.limbusRadius_mm, 0.1), 4096, [](double r) { return std::sin(11.0 * r); },
-                      [](double r) { return 11.0 * std::cos(11.0 * r); })
+        : m_eye(eye),
+          m_waves(eye.tearFilm_um > 0.0 ? tearFilmWaves(eye.tearFilmSeed) : std::vector<TearWave>{}),
+          m_irisRings(
+              0.0, std::max(eye.limbusRadius_mm, 0.1), 4096, [](double r) { return std::sin(11.0 * r); },
+              [](double r) { return 11.0 * std::cos(11.0 * r); })
     {
         const double a = eye.axis_deg * kPi / 180.0;
         m_cos = std::cos(a);
@@ -284,8 +287,7 @@ struct Wall
     std::vector<std::array<double, 4>> axial, radial; // interval k = 0..N: [k, k + 1]
     std::vector<double> knotAxial, knotRadial;        // u = 0..N + 1
 
-    explicit Wall(const ConeGeometry& cone)
-        : rings(cone.ringCount())
+    explicit Wall(const ConeGeometry& cone) : rings(cone.ringCount())
     {
         axial.resize(size_t(rings + 1));
         radial.resize(size_t(rings + 1));
@@ -401,7 +403,8 @@ bool landing(const Wall& wall, const Ray& ray, int& hint, double& u)
     return true;
 }
 
-bool trace(const Surface& surface, const Wall& wall, const AxisTerms& cx, const AxisTerms& cy, int& hint, double& u)
+bool trace(const Surface& surface, const Wall& wall, const AxisTerms& cx, const AxisTerms& cy, int& hint,
+           double& u)
 {
     double s, sx, sy;
     if (!surface.eval(cx, cy, s, sx, sy))
@@ -419,8 +422,7 @@ bool trace(const Surface& surface, const Wall& wall, const AxisTerms& cx, const 
 /// Runs task(0 .. count - 1) on up to `threads` threads (the caller's included); each task
 /// writes only its own part of the frame, so the result does not depend on the count. Threads
 /// are started per call: a module can be unloaded between frames, so none may outlive it.
-template <class Task>
-void runTasks(int threads, int count, const Task& task)
+template <class Task> void runTasks(int threads, int count, const Task& task)
 {
     std::atomic<int> next{0};
     auto work = [&] {
@@ -493,7 +495,8 @@ void renderBands(GrayImage& image, int threads, const FillRow& fillRow, double b
             for (int x = 0; x < w; ++x) {
                 double acc = 0.0;
                 for (int k = -radius; k <= radius; ++k)
-                    acc += kernel[size_t(k + radius)] * across[size_t(std::clamp(py + k, 0, h - 1)) * size_t(w) + size_t(x)];
+                    acc += kernel[size_t(k + radius)] *
+                           across[size_t(std::clamp(py + k, 0, h - 1)) * size_t(w) + size_t(x)];
                 row[x] = float(acc);
             }
         }
@@ -560,7 +563,8 @@ GrayImage renderCentral(const ModelEye& eye, const ConeGeometry& nominalCone, co
             out[px] = float(acc / (ss * ss));
         }
     };
-    renderBands(image, threadCount(options.threads), traceRow, eye.defocus_px, options.noiseSeed, eye.noise_grey);
+    renderBands(image, threadCount(options.threads), traceRow, eye.defocus_px, options.noiseSeed,
+                eye.noise_grey);
     return image;
 }
 
@@ -592,7 +596,8 @@ GrayImage renderLateral(const ModelEye& eye, bool rightEye, const RenderOptions&
             }
         }
     };
-    renderBands(image, threadCount(options.threads), fillRow, 0.8, options.noiseSeed ^ 0x9e3779b9u, eye.noise_grey);
+    renderBands(image, threadCount(options.threads), fillRow, 0.8, options.noiseSeed ^ 0x9e3779b9u,
+                eye.noise_grey);
     return image;
 }
 

@@ -60,7 +60,8 @@ Location hotSpotCentre(const TGradePotencia& grid, double mmPerUnit)
         sx += k * k * mmPerUnit * std::cos(angle); // weighted by the sample's area, k
         sy += k * k * mmPerUnit * std::sin(angle);
         weight += k;
-        const std::pair<int, int> next[] = {{(i + 1) % kMeridians, k}, {(i + kMeridians - 1) % kMeridians, k}, {i, k + 1}, {i, k - 1}};
+        const std::pair<int, int> next[] = {
+            {(i + 1) % kMeridians, k}, {(i + kMeridians - 1) % kMeridians, k}, {i, k + 1}, {i, k - 1}};
         for (const auto& [ni, nk] : next) {
             if (nk < 1 || nk > last || seen[size_t(ni) * kGridSamples + size_t(nk)])
                 continue;
@@ -132,8 +133,7 @@ class ConeLocation : public InstrumentTest
 protected:
     /// Captures and measures each eye of each case; calls check() for each measured frame with
     /// the exam, the eye and its vertex. Returns how many frames were measured.
-    template <class Check>
-    int forEachFrame(const std::vector<ConeCase>& cases, const Check& check)
+    template <class Check> int forEachFrame(const std::vector<ConeCase>& cases, const Check& check)
     {
         const QString modelFile = workDir() + QStringLiteral("/OlhoModelo.ini");
         uint32_t seed = 900;
@@ -146,8 +146,10 @@ protected:
             QFile::remove(modelFile);
             EXPECT_TRUE(saveModelEye(modelFile, QStringLiteral("OD"), od) &&
                         saveModelEye(modelFile, QStringLiteral("OS"), os));
-            for (const auto& [selector, e] : {std::pair{LUMETRA_EYE_RIGHT, od}, std::pair{LUMETRA_EYE_LEFT, os}}) {
-                const std::string name = std::string(c.name) + (selector == LUMETRA_EYE_RIGHT ? " OD" : " OS");
+            for (const auto& [selector, e] :
+                 {std::pair{LUMETRA_EYE_RIGHT, od}, std::pair{LUMETRA_EYE_LEFT, os}}) {
+                const std::string name =
+                    std::string(c.name) + (selector == LUMETRA_EYE_RIGHT ? " OD" : " OS");
                 SCOPED_TRACE(name);
                 qputenv("LUMETRA_SEMENTE_RUIDO", QByteArray::number(++seed));
                 const ProcessedExam exam = run().process(run().capture(selector));
@@ -178,10 +180,11 @@ protected:
         const Location perfectThere = hotSpotCentre(*exactTangential(e, cx, cy, factor), factor);
         location = std::hypot(measured.x_mm - perfect.x_mm, measured.y_mm - perfect.y_mm);
         mapAlone = std::hypot(measured.x_mm - perfectThere.x_mm, measured.y_mm - perfectThere.y_mm);
-        std::printf("%-40s hot spot (%.3f, %.3f) %.1f D, perfect (%.3f, %.3f) %.1f D: off by %.3f mm; map alone %.3f "
-                    "mm; ring centre - vertex (%.3f, %.3f) mm\n",
-                    name.c_str(), measured.x_mm, measured.y_mm, measured.peak_D, perfect.x_mm, perfect.y_mm,
-                    perfect.peak_D, location, mapAlone, cx - vx, cy - vy);
+        std::printf(
+            "%-40s hot spot (%.3f, %.3f) %.1f D, perfect (%.3f, %.3f) %.1f D: off by %.3f mm; map alone %.3f "
+            "mm; ring centre - vertex (%.3f, %.3f) mm\n",
+            name.c_str(), measured.x_mm, measured.y_mm, measured.peak_D, perfect.x_mm, perfect.y_mm,
+            perfect.peak_D, location, mapAlone, cx - vx, cy - vy);
     }
 };
 
@@ -209,12 +212,13 @@ TEST_F(ConeLocation, TheTangentialMapsHotSpotIsTheCone)
         {"60 um, 0.8 mm, inferior", 60, 0.8, 0.3, -1.2},
         {"150 um, 1 mm, 2 mm inferior nasal", 150, 1.0, -1.4, -1.4},
     };
-    const int measured = forEachFrame(cases, [&](const std::string& name, const ProcessedExam& exam, const ModelEye& e) {
-        double location = 0, mapAlone = 0;
-        locate(name, exam, e, location, mapAlone);
-        EXPECT_LT(location, kAchieved_mm);
-        EXPECT_LT(mapAlone, kMapAlone_mm);
-    });
+    const int measured =
+        forEachFrame(cases, [&](const std::string& name, const ProcessedExam& exam, const ModelEye& e) {
+            double location = 0, mapAlone = 0;
+            locate(name, exam, e, location, mapAlone);
+            EXPECT_LT(location, kAchieved_mm);
+            EXPECT_LT(mapAlone, kMapAlone_mm);
+        });
     // Refusing every cone would pass the checks above without locating any.
     EXPECT_GE(measured, 14);
 }
