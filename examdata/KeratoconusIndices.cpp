@@ -86,6 +86,48 @@ QString keratoconusClassName(KeratoconusClass c)
     return {};
 }
 
+TangentialSteepestPoint tangentialSteepestPoint(const TGradePotencia& tangential, double mmPerUnit,
+                                                double radius_mm)
+{
+    TangentialSteepestPoint out;
+    if (!(mmPerUnit > 0) || !std::isfinite(mmPerUnit))
+        return out;
+    // The steepest point, from a 3 x 3 neighbourhood mean so that one sample cannot decide it.
+    const int last = lastSampleWithin(radius_mm, mmPerUnit, kGridSamples - 2);
+    double best = 0;
+    int bestI = 0, bestK = 0;
+    for (int i = 0; i < kMeridians; ++i)
+        for (int k = 1; k <= last; ++k) {
+            double s = 0;
+            int n = 0;
+            for (int di = -1; di <= 1; ++di)
+                for (int dk = -1; dk <= 1; ++dk) {
+                    const double v = tangential[(i + di + kMeridians) % kMeridians][k + dk];
+                    if (v > 0) {
+                        s += v;
+                        ++n;
+                    }
+                }
+            if (n == 9 && s / n > best + kTie_D) {
+                best = s / n;
+                bestI = i;
+                bestK = k;
+            }
+        }
+    if (best <= 0)
+        return out;
+    const double angle = (179 - bestI) * M_PI / 180.0;
+    const double r = bestK * mmPerUnit;
+    out.found = true;
+    out.meridian = bestI;
+    out.sample = bestK;
+    out.power_D = best;
+    out.x_mm = r * std::cos(angle);
+    out.y_mm = r * std::sin(angle);
+    out.distance_mm = r;
+    return out;
+}
+
 KeratoconusIndices computeKeratoconusIndices(const TGradePotencia& axial, const TGradePotencia* tangential,
                                              const TDadosCeratometria& simK, double mmPerUnit)
 {
@@ -173,35 +215,13 @@ KeratoconusIndices computeKeratoconusIndices(const TGradePotencia& axial, const 
     out.overall = std::max({out.centralKClass, out.ISClass, out.KISAClass});
 
     if (tangential) {
-        // The steepest point, from a 3 x 3 neighbourhood mean so that one sample cannot decide it.
-        const int last = lastSampleWithin(kSteepestSearchRadius_mm, mmPerUnit, kGridSamples - 2);
-        double best = 0;
-        int bestI = 0, bestK = 0;
-        for (int i = 0; i < kMeridians; ++i)
-            for (int k = 1; k <= last; ++k) {
-                double s = 0;
-                int n = 0;
-                for (int di = -1; di <= 1; ++di)
-                    for (int dk = -1; dk <= 1; ++dk) {
-                        const double v = (*tangential)[(i + di + kMeridians) % kMeridians][k + dk];
-                        if (v > 0) {
-                            s += v;
-                            ++n;
-                        }
-                    }
-                if (n == 9 && s / n > best + kTie_D) {
-                    best = s / n;
-                    bestI = i;
-                    bestK = k;
-                }
-            }
-        if (best > 0) {
-            const double angle = (179 - bestI) * M_PI / 180.0;
-            const double r = bestK * mmPerUnit;
-            out.steepestPower_D = best;
-            out.steepestX_mm = r * std::cos(angle);
-            out.steepestY_mm = r * std::sin(angle);
-            out.steepestDistance_mm = r;
+        const TangentialSteepestPoint p =
+            tangentialSteepestPoint(*tangential, mmPerUnit, kSteepestSearchRadius_mm);
+        if (p.found) {
+            out.steepestPower_D = p.power_D;
+            out.steepestX_mm = p.x_mm;
+            out.steepestY_mm = p.y_mm;
+            out.steepestDistance_mm = p.distance_mm;
         }
     }
     out.valid = true;

@@ -57,6 +57,20 @@ constexpr double kKISASuspect_pct = 60.0;        // Rabinowitz & Rasheed 1999
 constexpr double kKISAKeratoconus_pct = 100.0;
 } // namespace kc_threshold
 
+/// The steepest point of a tangential power grid within radius_mm of its centre: the highest
+/// mean of a complete 3 x 3 neighbourhood (1 degree by 1 sample); among equal means, the first
+/// in meridian order.
+struct TangentialSteepestPoint
+{
+    bool found = false;           ///< false: no complete neighbourhood within the radius
+    int meridian = 0, sample = 0; ///< the grid cell at the neighbourhood's centre
+    double power_D = 0;           ///< the neighbourhood's mean
+    double x_mm = 0, y_mm = 0;    ///< towards the examiner's right, upwards
+    double distance_mm = 0;
+};
+TangentialSteepestPoint tangentialSteepestPoint(const TGradePotencia& tangential, double mmPerUnit,
+                                                double radius_mm = 3.0);
+
 /// The indices of one exam. axial: the axial power grid (map type 0); tangential: the
 /// tangential power grid (map type 1), or nullptr to leave the steepest point out; simK: the
 /// axial keratometry of the 1.5 mm semi-diameter zone; mmPerUnit: the correction factor.

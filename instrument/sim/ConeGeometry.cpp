@@ -45,6 +45,26 @@ double ConeGeometry::Spline::slope(double t) const
     return y[k + 1] - y[k] + (-(3.0 * a * a - 1.0) * y2[k] + (3.0 * b * b - 1.0) * y2[k + 1]) / 6.0;
 }
 
+void ConeGeometry::Spline::polynomial(int k, double c[4]) const
+{
+    const int n = int(y.size());
+    if (k <= 0 || k >= n) {
+        // The straight continuations: y(1) + (u - 1) y'(1) before the first knot,
+        // y(N) + (u - N) y'(N) after the last.
+        const double s = slope(k <= 0 ? 1.0 : double(n));
+        c[0] = k <= 0 ? y.front() - s : y.back();
+        c[1] = s;
+        c[2] = c[3] = 0.0;
+        return;
+    }
+    // eval's cubic on [k, k + 1] (knots k - 1 and k), expanded in powers of b.
+    const size_t i = size_t(k - 1);
+    c[0] = y[i];
+    c[1] = y[i + 1] - y[i] - (2.0 * y2[i] + y2[i + 1]) / 6.0;
+    c[2] = 0.5 * y2[i];
+    c[3] = (y2[i + 1] - y2[i]) / 6.0;
+}
+
 ConeGeometry::ConeGeometry(std::vector<double> axial_mm, std::vector<double> radial_mm)
     : m_axial(std::move(axial_mm)), m_radial(std::move(radial_mm))
 {
@@ -63,6 +83,12 @@ void ConeGeometry::wallAt(double u, double& axial_mm, double& radial_mm) const
 {
     axial_mm = m_axialSpline.eval(u);
     radial_mm = m_radialSpline.eval(u);
+}
+
+void ConeGeometry::wallPolynomial(int k, double axial[4], double radial[4]) const
+{
+    m_axialSpline.polynomial(k, axial);
+    m_radialSpline.polynomial(k, radial);
 }
 
 ConeGeometry ConeGeometry::shifted(double delta_mm) const

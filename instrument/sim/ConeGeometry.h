@@ -31,6 +31,11 @@ public:
     /// last ring the wall continues straight.
     void wallAt(double u, double& axial_mm, double& radial_mm) const;
 
+    /// The same wall on the unit interval [k, k + 1] (k = 0..N) as cubics in b = u - k:
+    /// axial = axial[0] + axial[1] b + axial[2] b^2 + axial[3] b^3, likewise radial. k = 0 and
+    /// k = N are the straight continuations beyond the first and the last ring.
+    void wallPolynomial(int k, double axial[4], double radial[4]) const;
+
     /// The same cone moved along the axis by delta_mm (a positive value moves it away from the
     /// eye): an eye held off the working distance.
     ConeGeometry shifted(double delta_mm) const;
@@ -42,6 +47,7 @@ private:
         double eval(double u) const;
         double slope(double u) const;
         void build(const std::vector<double>& values);
+        void polynomial(int k, double c[4]) const;
     };
     std::vector<double> m_axial, m_radial;
     Spline m_axialSpline, m_radialSpline;

@@ -55,10 +55,8 @@ float GrayImage::sampleCubic(double x, double y) const
     return float(acc);
 }
 
-void gaussianBlur(GrayImage& image, double sigma_px)
+std::vector<double> gaussianKernel(double sigma_px)
 {
-    if (sigma_px <= 0.0 || image.empty())
-        return;
     const int radius = std::max(1, int(std::ceil(3.5 * sigma_px)));
     std::vector<double> kernel(size_t(2 * radius + 1));
     double sum = 0.0;
@@ -68,6 +66,15 @@ void gaussianBlur(GrayImage& image, double sigma_px)
     }
     for (double& k : kernel)
         k /= sum;
+    return kernel;
+}
+
+void gaussianBlur(GrayImage& image, double sigma_px)
+{
+    if (sigma_px <= 0.0 || image.empty())
+        return;
+    const std::vector<double> kernel = gaussianKernel(sigma_px);
+    const int radius = int(kernel.size() / 2);
 
     const int w = image.width;
     const int h = image.height;

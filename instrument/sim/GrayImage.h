@@ -34,4 +34,8 @@ struct GrayImage
 /// Gaussian blur with standard deviation sigma_px (separable; sigma_px <= 0 leaves the image).
 void gaussianBlur(GrayImage& image, double sigma_px);
 
+/// The normalised kernel gaussianBlur applies along each axis: 2 r + 1 taps, r = ceil(3.5 sigma)
+/// (at least 1). sigma_px > 0.
+std::vector<double> gaussianKernel(double sigma_px);
+
 } // namespace lumetra::sim

@@ -12,13 +12,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A tear film is a smooth random ripple: a few plane waves of 1 to 3 mm wavelength.
-struct TearWave
-{
-    double kx, ky, phase, weight;
-};
+} // namespace
 
-std::vector<TearWave> tearWaves(uint32_t seed)
+// A tear film is a smooth random ripple: a few plane waves of 1 to 3 mm wavelength.
+std::vector<TearWave> tearFilmWaves(uint32_t seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> uni(0.0, 1.0);
@@ -37,8 +34,6 @@ std::vector<TearWave> tearWaves(uint32_t seed)
         w.weight /= std::sqrt(norm); // unit RMS amplitude
     return waves;
 }
-
-} // namespace
 
 ModelEye ModelEye::sphere(double radius_mm)
 {
@@ -74,7 +69,7 @@ bool ModelEye::sag(double x, double y, double& s) const
         static thread_local uint32_t cachedSeed = 0;
         static thread_local std::vector<TearWave> cached;
         if (cached.empty() || cachedSeed != tearFilmSeed) {
-            cached = tearWaves(tearFilmSeed);
+            cached = tearFilmWaves(tearFilmSeed);
             cachedSeed = tearFilmSeed;
         }
         double ripple = 0.0;

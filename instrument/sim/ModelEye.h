@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumetra::sim {
 
@@ -24,6 +25,16 @@ struct Keratoconus
     double height_um = 0.0;         ///< protrusion towards the examiner
     double width_mm = 1.0;          ///< standard deviation of the Gaussian bump
 };
+
+/// One plane wave of a tear film's ripple: amplitude weight x sin(kx x + ky y + phase), x and y
+/// in mm; the waves of one seed have unit RMS together.
+struct TearWave
+{
+    double kx, ky, phase, weight;
+};
+
+/// The tear film's waves of a seed (ModelEye::tearFilmSeed), as ModelEye::sag sums them.
+std::vector<TearWave> tearFilmWaves(uint32_t seed);
 
 struct ModelEye
 {

@@ -137,3 +137,115 @@ TEST(SimRenderer, ReflectionOfASphereLandsWhereTheReflectionLawSays)
         EXPECT_NEAR(std::atan2(y - h, z + s), angle, 1e-6) << h;
     }
 }
+
+namespace {
+
+/// A 32-ring cone of the instrument's proportions (its true geometry comes from ViruZere.so).
+ConeGeometry thirtyTwoRings()
+{
+    std::vector<double> axial, radial;
+    for (int r = 0; r < 32; ++r) {
+        axial.push_back(78.0 - 1.15 * r + 0.004 * r * r);
+        radial.push_back(3.2 + 0.95 * r + 0.01 * r * r);
+    }
+    return ConeGeometry(axial, radial);
+}
+
+/// An eye with everything the camera models: toric, aspheric, decentred, a cone, a tear film,
+/// lids, defocus and noise.
+ModelEye busyEye()
+{
+    ModelEye e;
+    e.r1_mm = 7.3;
+    e.r2_mm = 7.9;
+    e.axis_deg = 35;
+    e.q = -0.3;
+    e.dx_mm = 0.3;
+    e.dy_mm = -0.2;
+    e.keratoconus = {true, 0.6, -0.9, 70.0, 0.8};
+    e.tearFilm_um = 1.5;
+    e.tearFilmSeed = 11;
+    e.upperLid_mm = 3.5;
+    e.lowerLid_mm = 4.0;
+    e.defocus_px = 1.6;
+    e.noise_grey = 12.0;
+    return e;
+}
+
+} // namespace
+
+TEST(SimRenderer, WallPolynomialsAreTheWallProfile)
+{
+    const ConeGeometry cone = thirtyTwoRings();
+    ASSERT_TRUE(cone.valid());
+    for (double u = 0.0; u <= 33.0; u += 0.0625) {
+        const int k = std::min(int(u), 32);
+        double za[4], ya[4], z, y;
+        cone.wallPolynomial(k, za, ya);
+        cone.wallAt(u, z, y);
+        const double b = u - k;
+        EXPECT_NEAR(za[0] + b * (za[1] + b * (za[2] + b * za[3])), z, 1e-12) << u;
+        EXPECT_NEAR(ya[0] + b * (ya[1] + b * (ya[2] + b * ya[3])), y, 1e-12) << u;
+    }
+}
+
+TEST(SimRenderer, RingIndexOfABusyEyeFollowsTheReflectionOfItsSurface)
+{
+    // The renderer's own surface gradient and wall search against the plain road: the model
+    // eye's central-difference gradient and a bisection along the wall profile.
+    const ConeGeometry cone = thirtyTwoRings();
+    const ModelEye eye = busyEye();
+    int compared = 0;
+    for (double x = -4.5; x <= 4.5; x += 0.37)
+        for (double y = -4.5; y <= 4.5; y += 0.41) {
+            double s, sx, sy;
+            if (!eye.sag(x, y, s) || !eye.gradient(x, y, sx, sy))
+                continue;
+            const double l2 = 1.0 + sx * sx + sy * sy;
+            const double rx = 2.0 * sx / l2, ry = 2.0 * sy / l2, rz = (2.0 - l2) / l2;
+            auto miss = [&](double t) {
+                double za, ya;
+                cone.wallAt(t, za, ya);
+                const double k = (za + s) / rz;
+                return std::hypot(x + k * rx, y + k * ry) - ya;
+            };
+            double lo = 0.0, hi = 33.0;
+            const bool lands = rz > 1e-6 && miss(lo) > 0.0 && miss(hi) < 0.0;
+            double u = -1.0;
+            EXPECT_EQ(reflectedRingIndex(eye, cone, x, y, u), lands) << x << ", " << y;
+            if (!lands)
+                continue;
+            for (int it = 0; it < 100; ++it) {
+                const double m = 0.5 * (lo + hi);
+                (miss(m) > 0.0 ? lo : hi) = m;
+            }
+            EXPECT_NEAR(u, 0.5 * (lo + hi), 1e-6) << x << ", " << y;
+            ++compared;
+        }
+    EXPECT_GT(compared, 100);
+}
+
+TEST(SimRenderer, TheFrameIsTheSameWhateverTheThreadCount)
+{
+    const ConeGeometry cone = thirtyTwoRings();
+    const ModelEye eye = busyEye();
+    RenderOptions options;
+    options.noiseSeed = 42;
+    options.threads = 1;
+    const GrayImage one = renderCentral(eye, cone, options);
+    for (int threads : {2, 5, 16, 0}) {
+        options.threads = threads;
+        const GrayImage many = renderCentral(eye, cone, options);
+        ASSERT_EQ(many.pixels.size(), one.pixels.size());
+        EXPECT_TRUE(many.pixels == one.pixels) << threads << " threads";
+    }
+    // The noise belongs to the seed: another seed, another frame.
+    options.noiseSeed = 43;
+    EXPECT_FALSE(renderCentral(eye, cone, options).pixels == one.pixels);
+
+    // The side view too.
+    options.threads = 1;
+    const GrayImage side = renderLateral(eye, false, options);
+    options.threads = 0;
+    EXPECT_TRUE(renderLateral(eye, false, options).pixels == side.pixels);
+}
