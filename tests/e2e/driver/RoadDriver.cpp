@@ -3,6 +3,13 @@
 #include "ScreenGrab.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,10 +18,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <sys/mman.h>
+#include <thread>
 #include <ucontext.h>
 
 namespace lumetra::road {
@@ -75,9 +84,19 @@ void endProgram(int code)
     std::fflush(stderr);
     // Windows in modal loops of their own: close them all and leave every loop; a program that
     // still does not end is ended.
+    // A dialog may refuse to close (a question with no escape button, a window that asks
+    // first): dialogs are ended, not asked. A program still running after ten seconds is
+    // ended from a thread of its own, whatever its event loops do.
+    std::thread([code] {
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::_Exit(code);
+    }).detach();
+    const QWidgetList all = QApplication::topLevelWidgets();
+    for (QWidget* w : all)
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
     QApplication::closeAllWindows();
     QCoreApplication::exit(code);
-    QTimer::singleShot(10000, [code] { std::_Exit(code); });
 }
 
 void finish()
@@ -101,6 +120,17 @@ void resume()
     co->running = false;
     if (co->finished)
         finish();
+}
+
+/// <shots>/<stage>-<nn>-<name>.png, numbered in the order they are taken.
+QString shotFile(const QString& step, const QString& name)
+{
+    static int counter = 0;
+    const QString dir = qEnvironmentVariable("LUMETRA_ROAD_SHOTS", QDir::tempPath());
+    QDir().mkpath(dir);
+    const QString prefix = qEnvironmentVariable("LUMETRA_ROAD_SHOT_PREFIX", step);
+    return QDir(dir).filePath(
+        QStringLiteral("%1-%2-%3.png").arg(prefix).arg(++counter, 2, 10, QLatin1Char('0')).arg(name));
 }
 
 QString plain(QString caption)
@@ -280,7 +310,15 @@ void Driver::type(QWidget* w, const QString& text, bool replace)
             QTest::keyClick(target, Qt::Key_Home, Qt::ShiftModifier);
             QTest::keyClick(target, Qt::Key_Delete);
         }
-        QTest::keyClicks(target, text);
+        // QTest maps ASCII to key codes only: an accented letter is sent as its text.
+        for (const QChar c : text) {
+            if (!target)
+                return;
+            if (c.unicode() < 0x80)
+                QTest::keyClick(target, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
     });
 }
 
@@ -315,12 +353,7 @@ void Driver::shot(const QString& name, QWidget* window)
         wait(100);
         image = test::grabScreen(target->frameGeometry());
     }
-    static int counter = 0;
-    const QString dir = qEnvironmentVariable("LUMETRA_ROAD_SHOTS", QDir::tempPath());
-    QDir().mkpath(dir);
-    const QString prefix = qEnvironmentVariable("LUMETRA_ROAD_SHOT_PREFIX", m_step);
-    const QString file =
-        QDir(dir).filePath(QStringLiteral("%1-%2-%3.png").arg(prefix).arg(++counter, 2, 10, QLatin1Char('0')).arg(name));
+    const QString file = shotFile(m_step, name);
     expect(image.save(file), QStringLiteral("captura não gravada: ") + file);
     if (!test::looksPainted(image) || test::distinctColours(image) < 4)
         fail(QStringLiteral("captura \"%1\" de %2 está em branco").arg(name, describe(w)));
@@ -363,6 +396,117 @@ void Driver::quitProgram()
     // The program ends with its main window: this step is not resumed again.
     for (;;)
         suspend(1000);
+}
+
+QAbstractButton* Driver::actionButton(QWidget* root, const QString& actionName)
+{
+    QAction* action = root->findChild<QAction*>(actionName);
+    if (!action)
+        fail(QStringLiteral("%1 não tem a ação \"%2\"").arg(describe(root), actionName));
+    const auto bars = root->findChildren<QToolBar*>();
+    for (QToolBar* bar : bars)
+        if (auto* b = qobject_cast<QAbstractButton*>(bar->widgetForAction(action)))
+            return b;
+    const auto associated = action->associatedObjects();
+    for (QObject* o : associated)
+        if (auto* b = qobject_cast<QAbstractButton*>(o))
+            return b;
+    fail(QStringLiteral("%1: a ação \"%2\" não tem botão").arg(describe(root), actionName));
+}
+
+void Driver::showTab(QTabWidget* tabs, const QString& title)
+{
+    int index = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (plain(tabs->tabText(i)) == plain(title))
+            index = i;
+    if (index < 0)
+        fail(QStringLiteral("%1 não tem a aba \"%2\"").arg(describe(tabs), title));
+    QPointer<QTabBar> bar(tabs->tabBar());
+    perform([bar, index] {
+        if (bar)
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+    });
+    expect(waitUntil([&] { return tabs->currentIndex() == index; }, 5000),
+           QStringLiteral("a aba \"%1\" não veio à frente").arg(title));
+}
+
+void Driver::choose(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    if (index < 0)
+        fail(QStringLiteral("%1 %2 não tem \"%3\"").arg(describe(combo), combo->objectName(), text));
+    if (!waitUntil([&] { return combo->isVisible() && combo->isEnabled(); }, 10000))
+        fail(QStringLiteral("%1 não está disponível").arg(combo->objectName()));
+    QPointer<QComboBox> target(combo);
+    perform([target, index] {
+        if (!target)
+            return;
+        target->setFocus(Qt::OtherFocusReason);
+        target->setCurrentIndex(index);
+        emit target->activated(index);
+        emit target->textActivated(target->itemText(index));
+    });
+}
+
+QStringList Driver::columnTexts(QAbstractItemView* view, int column)
+{
+    QStringList texts;
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return texts;
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->index(r, column).data(Qt::DisplayRole).toString();
+    return texts;
+}
+
+bool Driver::clickRow(QAbstractItemView* view, int column, const QString& text, bool doubleClick)
+{
+    const int row = columnTexts(view, column).indexOf(text);
+    if (row < 0)
+        return false;
+    QPointer<QAbstractItemView> target(view);
+    perform([target, row, column] {
+        if (target && target->model())
+            target->scrollTo(target->model()->index(row, column));
+    });
+    perform([target, row, column, doubleClick] {
+        if (!target || !target->model())
+            return;
+        const QPoint at = target->visualRect(target->model()->index(row, column)).center();
+        QTest::mouseClick(target->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (doubleClick)
+            QTest::mouseDClick(target->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    });
+    return true;
+}
+
+bool Driver::tryShot(const QString& name, const QString& windowName, int timeoutMs)
+{
+    QPointer<QWidget> target;
+    if (!waitUntil([&] { return (target = findWindow(windowName)) != nullptr; }, timeoutMs)) {
+        log(QStringLiteral("captura \"%1\": %2 não apareceu").arg(name, windowName));
+        return false;
+    }
+    waitUntil([&] { return !target || target->isActiveWindow(); }, 300);
+    for (int i = 0; i < 20 && target && target->isVisible(); ++i) {
+        const QImage image = test::grabScreen(target->frameGeometry());
+        if (test::looksPainted(image) && test::distinctColours(image) >= 4 && target && target->isVisible()) {
+            const QString file = shotFile(m_step, name);
+            if (!image.save(file))
+                return false;
+            log(QStringLiteral("captura: ") + file);
+            return true;
+        }
+        wait(20);
+    }
+    log(QStringLiteral("captura \"%1\": %2 fechou antes").arg(name, windowName));
+    return false;
+}
+
+bool Driver::waitClosed(const QString& name, int timeoutMs)
+{
+    return waitUntil([&] { return findWindow(name) == nullptr; }, timeoutMs);
 }
 
 } // namespace lumetra::road
