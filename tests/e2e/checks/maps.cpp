@@ -86,6 +86,9 @@ void afterMaps(Road& road)
     EXPECT_EQ(settingsLines(road.path("VK1200.ini")).join(u'\n').toStdString(),
               settingsLines(before + QStringLiteral("/VK1200-antes.ini")).join(u'\n').toStdString())
         << "looking at maps changed the settings";
+    // The copy is kept for a look when something differs; the later stages need none of it.
+    if (!::testing::Test::HasFailure())
+        QDir(before).removeRecursively();
 }
 
 } // namespace
