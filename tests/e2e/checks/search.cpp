@@ -1,0 +1,29 @@
+// The search reads only: the database after it is the database before it, row for row.
+#include "Road.h"
+#include "search_rows.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra::road {
+namespace {
+
+void afterSearch(Road& road)
+{
+    // What the search had to find is there.
+    EXPECT_EQ(road.scalar("SELECT COUNT(*) FROM PACIENTES WHERE NOME IN ('Maria Silva', 'Maria Silva Santos')"), "2");
+    EXPECT_NE(road.scalar("SELECT COUNT(*) FROM EXAMES WHERE UPPER(DIAG) CONTAINING 'CERATOCONE SUSPEITO'"), "0");
+
+    QString why;
+    ASSERT_TRUE(rows::makeSnapshotWorkstation(road, &why)) << why.toStdString();
+    Road before = road;
+    before.workstation = rows::snapshotDir(road);
+    const QStringList was = rows::clinical(before);
+    const QStringList is = rows::clinical(road);
+    ASSERT_FALSE(was.isEmpty());
+    EXPECT_EQ(is.join(QLatin1Char('\n')).toStdString(), was.join(QLatin1Char('\n')).toStdString())
+        << "the search changed the database";
+}
+
+} // namespace
+LUMETRA_ROAD_STAGE(60, "search", afterSearch);
+} // namespace lumetra::road

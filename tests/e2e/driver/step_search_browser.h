@@ -1,0 +1,130 @@
+#pragma once
+// What the search, backup and restore steps do in the exam browser, as an operator does it:
+// open it from the main window, pick a patient in the grid, pick an exam in the list, press a
+// toolbar button. Read through the widgets' own Qt interfaces only.
+#include "RoadDriver.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace lumetra::road::browser {
+
+/// The button a toolbar shows for the action of that object name.
+inline QAbstractButton* actionButton(Driver& d, QWidget* root, const QString& actionName)
+{
+    auto* action = root->findChild<QAction*>(actionName);
+    if (!action)
+        d.fail(QStringLiteral("%1 não tem a ação %2").arg(Driver::describe(root), actionName));
+    for (QToolBar* bar : root->findChildren<QToolBar*>())
+        if (auto* b = qobject_cast<QAbstractButton*>(bar->widgetForAction(action)))
+            return b;
+    d.fail(QStringLiteral("a ação %1 não está em nenhuma barra").arg(actionName));
+}
+
+/// The texts of one column of a grid, the column found by its header caption.
+inline QStringList column(QAbstractItemView* view, const QString& header)
+{
+    QStringList texts;
+    const QAbstractItemModel* m = view->model();
+    if (!m)
+        return texts;
+    int c = -1;
+    for (int i = 0; i < m->columnCount() && c < 0; ++i)
+        if (m->headerData(i, Qt::Horizontal).toString() == header)
+            c = i;
+    if (c < 0)
+        return texts;
+    for (int r = 0; r < m->rowCount(); ++r)
+        texts << m->index(r, c).data().toString();
+    return texts;
+}
+
+/// A mouse click (or a double click) on the middle of a cell or list item.
+inline void clickIndex(Driver& d, QAbstractItemView* view, const QModelIndex& index, bool twice = false)
+{
+    QPointer<QAbstractItemView> v(view);
+    d.perform([v, index] {
+        if (v)
+            v->scrollTo(index);
+    });
+    d.perform([v, index, twice] {
+        if (!v)
+            return;
+        const QPoint at = v->visualRect(index).center();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (twice)
+            QTest::mouseDClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    });
+}
+
+/// Chooses a combo box's entry as a user picks it from the list.
+inline void choose(Driver& d, QComboBox* combo, const QString& text)
+{
+    const int i = combo->findText(text);
+    if (i < 0)
+        d.fail(QStringLiteral("%1 não oferece \"%2\"").arg(combo->objectName(), text));
+    QPointer<QComboBox> c(combo);
+    d.perform([c, i] {
+        if (!c)
+            return;
+        c->setFocus(Qt::MouseFocusReason);
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    });
+}
+
+/// Opens the browser from the main window; returns it once its patient grid is filled.
+inline QWidget* open(Driver& d)
+{
+    d.click(d.mainWindow(), QStringLiteral("btnBrowser"));
+    QWidget* b = d.window(QStringLiteral("frmExames"));
+    auto* grid = d.child<QTableView>(b, QStringLiteral("DBGridPacientes"));
+    if (!d.waitUntil([&] { return grid->model() && grid->model()->rowCount() > 0; }))
+        d.fail(QStringLiteral("o navegador abriu sem pacientes"));
+    return b;
+}
+
+/// Makes the patient of that name current: under "*** Todos" when the remembered doctor entry
+/// does not list them, then a click on their row.
+inline void pickPatient(Driver& d, QWidget* b, const QString& name)
+{
+    auto* grid = d.child<QTableView>(b, QStringLiteral("DBGridPacientes"));
+    auto row = [&] { return column(grid, QStringLiteral("Nome")).indexOf(name); };
+    if (row() < 0) {
+        choose(d, d.child<QComboBox>(b, QStringLiteral("CBMedicos")), QStringLiteral("*** Todos"));
+        if (!d.waitUntil([&] { return row() >= 0; }, 5000))
+            d.fail(QStringLiteral("o navegador não lista o paciente %1").arg(name));
+    }
+    clickIndex(d, grid, grid->model()->index(row(), 0));
+    auto* shown = d.child<QLabel>(b, QStringLiteral("lblNome"));
+    if (!d.waitUntil([&] { return shown->text() == name; }, 5000))
+        d.fail(QStringLiteral("o paciente atual é \"%1\", não %2").arg(shown->text(), name));
+}
+
+/// The exam list's item of that exam code (-1 when the list does not show it).
+inline int examRow(QListWidget* list, int examCode)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toInt() == examCode)
+            return i;
+    return -1;
+}
+
+/// Closes the browser with its "Fechar".
+inline void close(Driver& d, QWidget* b)
+{
+    d.click(b, QStringLiteral("sButton2"));
+    if (!d.waitUntil([&] { return !d.findWindow(QStringLiteral("frmExames")); }, 10000))
+        d.fail(QStringLiteral("o navegador não fechou"));
+}
+
+} // namespace lumetra::road::browser
