@@ -41,14 +41,7 @@ QWidget* openSearch(Driver& d, QWidget* b, bool shootTip)
 /// Chooses a search mode, types the text and presses "Localizar"; answers the names found.
 QStringList find(Driver& d, QWidget* b, int mode, const QString& text)
 {
-    // On its caption: a radio button takes only clicks on its circle and its text, and the
-    // column stretches it wider than both.
-    QPointer<QRadioButton> radio(d.child<QRadioButton>(b, QStringLiteral("rgpPaciente%1").arg(mode)));
-    d.perform([radio] {
-        if (radio)
-            QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier,
-                              QPoint(qMin(radio->width(), radio->sizeHint().width()) / 2, radio->height() / 2));
-    });
+    browser::clickCaption(d, d.child<QRadioButton>(b, QStringLiteral("rgpPaciente%1").arg(mode)));
     d.expect(d.child<QRadioButton>(b, QStringLiteral("rgpPaciente%1").arg(mode))->isChecked(),
              QStringLiteral("o modo de busca %1 não ficou escolhido").arg(mode));
     auto* edit = d.child<QLineEdit>(b, QStringLiteral("edtFind"));

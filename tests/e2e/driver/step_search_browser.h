@@ -66,9 +66,25 @@ inline void clickIndex(Driver& d, QAbstractItemView* view, const QModelIndex& in
     });
 }
 
+/// A click on a check box's or radio button's caption: such a button takes only clicks on its
+/// mark and its text, and a layout often stretches it wider than both.
+inline void clickCaption(Driver& d, QAbstractButton* button)
+{
+    if (!d.waitUntil([&] { return button->isVisible() && button->isEnabled(); }, 10000))
+        d.fail(QStringLiteral("%1 não está disponível para o clique").arg(button->objectName()));
+    QPointer<QAbstractButton> b(button);
+    d.perform([b] {
+        if (b)
+            QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(qMin(b->width(), b->sizeHint().width()) / 2, b->height() / 2));
+    });
+}
+
 /// Chooses a combo box's entry as a user picks it from the list.
 inline void choose(Driver& d, QComboBox* combo, const QString& text)
 {
+    if (!combo->isEnabled())
+        d.fail(QStringLiteral("%1 está desabilitado").arg(combo->objectName()));
     const int i = combo->findText(text);
     if (i < 0)
         d.fail(QStringLiteral("%1 não oferece \"%2\"").arg(combo->objectName(), text));
