@@ -10,7 +10,8 @@
 //     LUMETRA_ROAD_STAGE(10, "calibrate", afterCalibration);
 //
 // and the driver's step of the same name (driver/step_*.cpp) does the work. Stages run in
-// order of their numbers.
+// order of their numbers. LUMETRA_ROAD_STAGE_PREPARED(order, "name", prepare, check) also runs
+// prepare before the program starts (what a technician sets up by hand outside the program).
 //
 // Environment: LUMETRA_ROAD_STEPS=a,b runs only those stages; LUMETRA_ROAD_WORKSTATION=DIR uses
 // (and keeps) that workstation instead of a fresh one, provisioning what it lacks;
@@ -43,6 +44,9 @@ struct Road
     QString scalar(const QString& sql) const;
     /// The screenshots the stage now running left (file paths).
     QStringList stageShots() const;
+    /// Runs the workstation's lumetra-cli with args (for checks that measure what a stage
+    /// left, never for the stage's own work); its exit code, with standard output in out.
+    int cli(const QStringList& args, QString* out = nullptr, QString* err = nullptr, int timeoutSeconds = 120) const;
 };
 
 using StageCheck = void (*)(Road&);
@@ -50,9 +54,14 @@ using StageCheck = void (*)(Road&);
 struct StageRegistration
 {
     StageRegistration(int order, const char* step, StageCheck check);
+    /// prepare runs before the program starts for the stage: the outside world a user sets up
+    /// by hand (a module's settings file, a medium). A failure it records stops the road.
+    StageRegistration(int order, const char* step, StageCheck prepare, StageCheck check);
 };
 
 } // namespace lumetra::road
 
 #define LUMETRA_ROAD_STAGE(order, step, check) \
     static const ::lumetra::road::StageRegistration check##Stage(order, step, check)
+#define LUMETRA_ROAD_STAGE_PREPARED(order, step, prepare, check) \
+    static const ::lumetra::road::StageRegistration check##Stage(order, step, prepare, check)

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -28,6 +29,7 @@ struct Stage
 {
     QString step;
     StageCheck check;
+    StageCheck prepare = nullptr;
 };
 
 std::multimap<int, Stage>& stages()
@@ -45,6 +47,11 @@ QString argv0;
 StageRegistration::StageRegistration(int order, const char* step, StageCheck check)
 {
     stages().emplace(order, Stage{QString::fromLatin1(step), check});
+}
+
+StageRegistration::StageRegistration(int order, const char* step, StageCheck prepare, StageCheck check)
+{
+    stages().emplace(order, Stage{QString::fromLatin1(step), check, prepare});
 }
 
 QString Road::path(const QString& relative) const
@@ -116,6 +123,27 @@ QString Road::scalar(const QString& sql) const
 {
     const QStringList rows = query(sql);
     return rows.isEmpty() ? QString() : rows.first().section(QLatin1Char('\t'), 0, 0);
+}
+
+int Road::cli(const QStringList& args, QString* out, QString* err, int timeoutSeconds) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LUMETRA_WORKSTATION_DIR", workstation);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workstation);
+    p.start(path("lumetra-cli"), args);
+    if (!p.waitForFinished(timeoutSeconds * 1000)) {
+        p.kill(), p.waitForFinished(5000);
+        if (err)
+            *err = QStringLiteral("lumetra-cli did not end");
+        return -2;
+    }
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
 }
 
 QStringList Road::stageShots() const
@@ -227,11 +255,19 @@ TEST(ClinicDay, Road)
         for (const QString& old : road.stageShots())
             QFile::remove(old);
         SCOPED_TRACE(road.stageName.toStdString());
+        if (s.prepare) {
+            s.prepare(road);
+            if (HasFailure())
+                break;
+        }
+        QElapsedTimer clock;
+        clock.start();
         QString output;
         const int code = road.run(s.step, &output);
         ASSERT_EQ(code, 0) << "stage " << road.stageName.toStdString() << " (exit " << code << "):\n"
                            << output.toStdString();
-        std::printf("[ stage %s ]\n%s", qPrintable(road.stageName), qPrintable(output));
+        std::printf("[ stage %s: %.1f s ]\n%s", qPrintable(road.stageName), clock.elapsed() / 1000.0,
+                    qPrintable(output));
         // Every stage shows its windows: at least one picture, none of them blank.
         const QStringList pictures = road.stageShots();
         EXPECT_FALSE(pictures.isEmpty()) << "no screenshot from " << road.stageName.toStdString();

@@ -3,6 +3,12 @@
 #include "ScreenGrab.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -363,6 +369,94 @@ void Driver::quitProgram()
     // The program ends with its main window: this step is not resumed again.
     for (;;)
         suspend(1000);
+}
+
+QAbstractButton* Driver::actionButton(QWidget* root, const QString& actionName)
+{
+    QAction* action = root->findChild<QAction*>(actionName);
+    if (!action)
+        fail(QStringLiteral("%1 não tem a ação \"%2\"").arg(describe(root), actionName));
+    const auto bars = root->findChildren<QToolBar*>();
+    for (QToolBar* bar : bars)
+        if (auto* b = qobject_cast<QAbstractButton*>(bar->widgetForAction(action)))
+            return b;
+    const auto associated = action->associatedObjects();
+    for (QObject* o : associated)
+        if (auto* b = qobject_cast<QAbstractButton*>(o))
+            return b;
+    fail(QStringLiteral("%1: a ação \"%2\" não tem botão").arg(describe(root), actionName));
+}
+
+void Driver::showTab(QTabWidget* tabs, const QString& title)
+{
+    int index = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (plain(tabs->tabText(i)) == plain(title))
+            index = i;
+    if (index < 0)
+        fail(QStringLiteral("%1 não tem a aba \"%2\"").arg(describe(tabs), title));
+    QPointer<QTabBar> bar(tabs->tabBar());
+    perform([bar, index] {
+        if (bar)
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+    });
+    expect(waitUntil([&] { return tabs->currentIndex() == index; }, 5000),
+           QStringLiteral("a aba \"%1\" não veio à frente").arg(title));
+}
+
+void Driver::choose(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    if (index < 0)
+        fail(QStringLiteral("%1 %2 não tem \"%3\"").arg(describe(combo), combo->objectName(), text));
+    if (!waitUntil([&] { return combo->isVisible() && combo->isEnabled(); }, 10000))
+        fail(QStringLiteral("%1 não está disponível").arg(combo->objectName()));
+    QPointer<QComboBox> target(combo);
+    perform([target, index] {
+        if (!target)
+            return;
+        target->setFocus(Qt::OtherFocusReason);
+        target->setCurrentIndex(index);
+        emit target->activated(index);
+        emit target->textActivated(target->itemText(index));
+    });
+}
+
+QStringList Driver::columnTexts(QAbstractItemView* view, int column)
+{
+    QStringList texts;
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return texts;
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->index(r, column).data(Qt::DisplayRole).toString();
+    return texts;
+}
+
+bool Driver::clickRow(QAbstractItemView* view, int column, const QString& text, bool doubleClick)
+{
+    const int row = columnTexts(view, column).indexOf(text);
+    if (row < 0)
+        return false;
+    QPointer<QAbstractItemView> target(view);
+    perform([target, row, column] {
+        if (target && target->model())
+            target->scrollTo(target->model()->index(row, column));
+    });
+    perform([target, row, column, doubleClick] {
+        if (!target || !target->model())
+            return;
+        const QPoint at = target->visualRect(target->model()->index(row, column)).center();
+        QTest::mouseClick(target->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (doubleClick)
+            QTest::mouseDClick(target->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    });
+    return true;
+}
+
+bool Driver::waitClosed(const QString& name, int timeoutMs)
+{
+    return waitUntil([&] { return findWindow(name) == nullptr; }, timeoutMs);
 }
 
 } // namespace lumetra::road

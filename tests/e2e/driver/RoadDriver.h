@@ -31,6 +31,9 @@
 #include <functional>
 
 class QAbstractButton;
+class QAbstractItemView;
+class QComboBox;
+class QTabWidget;
 
 namespace lumetra::road {
 
@@ -108,6 +111,23 @@ public:
 
     /// Closes the main window with "Sair" (the open windows must have been closed by the step).
     void quitProgram();
+
+    // Further helpers (added as the stages needed them).
+    /// The tool button that shows root's action of that object name (a toolbar's "Novo Exame");
+    /// fails when the action is not shown by a button.
+    QAbstractButton* actionButton(QWidget* root, const QString& actionName);
+    /// Brings the tab captioned title (the "&" ignored) of tabs to the front by clicking it.
+    void showTab(QTabWidget* tabs, const QString& title);
+    /// Picks the entry text of a drop-down list as a user picks it from the list (the list's
+    /// "activated" follows).
+    void choose(QComboBox* combo, const QString& text);
+    /// Clicks (or double-clicks) the row of a grid or list whose column shows text (exactly);
+    /// false when no row does. The view's current row becomes that row.
+    bool clickRow(QAbstractItemView* view, int column, const QString& text, bool doubleClick = false);
+    /// Waits until no visible top-level window has that object or class name.
+    bool waitClosed(const QString& name, int timeoutMs = 20000);
+    /// The texts of a view's column, row by row, as its model shows them.
+    static QStringList columnTexts(QAbstractItemView* view, int column);
 
 private:
     QString m_step;
