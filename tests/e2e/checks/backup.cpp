@@ -1,5 +1,5 @@
 // Backup, deletion and restore of the examined patient's exam:
-//  70 the medium holds every exam and report file byte for byte, and the database; every item
+//  70 (an empty medium plugged in first) the medium holds every exam and report file byte for byte, and the database; every item
 //     is marked; the exam with the report is named for the next steps, and what the tables and
 //     files hold is kept aside;
 //  71 that exam, its images, its orthokeratology values, its report and all their files are
@@ -18,7 +18,8 @@ namespace {
 
 const QString kPatient = QStringLiteral("Maria Silva Santos");
 
-/// As the driver's step chooses it (a medium inside the workstation is refused).
+/// Under the road's scratch directory, or beside a kept workstation when the scratch lies
+/// inside it (the backup refuses a medium inside the workstation's folders).
 QString mediumDir(const Road& road)
 {
     const QString ws = QDir::cleanPath(road.workstation);
@@ -79,6 +80,26 @@ Target readTarget(const Road& road)
     t.patient = lines.value(2).trimmed();
     t.reports = lines.value(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return t;
+}
+
+/// The technician's part: an empty disk plugged in, and the backup module's settings naming it.
+void plugInMedium(Road& road)
+{
+    const QString medium = mediumDir(road);
+    QDir(medium).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(medium)) << medium.toStdString();
+    QFile f(road.path(QStringLiteral("Modulos/Backup.ini")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+    QByteArrayList lines = f.readAll().split('\n');
+    f.close();
+    int set = 0;
+    for (QByteArray& line : lines)
+        if (line.trimmed().toUpper().startsWith("MIDIA=")) {
+            line = "MIDIA=" + QFile::encodeName(medium) + "\r";
+            ++set;
+        }
+    ASSERT_EQ(set, 1) << "MIDIA in " << f.fileName().toStdString();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(lines.join('\n')) > 0);
 }
 
 void afterBackup(Road& road)
@@ -196,7 +217,7 @@ void afterRestore(Road& road)
 }
 
 } // namespace
-LUMETRA_ROAD_STAGE(70, "backup", afterBackup);
+LUMETRA_ROAD_STAGE_PREPARED(70, "backup", plugInMedium, afterBackup);
 LUMETRA_ROAD_STAGE(71, "delete", afterDelete);
 LUMETRA_ROAD_STAGE(72, "restore", afterRestore);
 } // namespace lumetra::road

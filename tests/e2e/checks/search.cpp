@@ -7,14 +7,19 @@
 namespace lumetra::road {
 namespace {
 
+/// The database as the search will find it, copied aside.
+void beforeSearch(Road& road)
+{
+    QString why;
+    ASSERT_TRUE(rows::takeSnapshot(road, &why)) << why.toStdString();
+}
+
 void afterSearch(Road& road)
 {
     // What the search had to find is there.
     EXPECT_EQ(road.scalar("SELECT COUNT(*) FROM PACIENTES WHERE NOME IN ('Maria Silva', 'Maria Silva Santos')"), "2");
     EXPECT_NE(road.scalar("SELECT COUNT(*) FROM EXAMES WHERE UPPER(DIAG) CONTAINING 'CERATOCONE SUSPEITO'"), "0");
 
-    QString why;
-    ASSERT_TRUE(rows::makeSnapshotWorkstation(road, &why)) << why.toStdString();
     Road before = road;
     before.workstation = rows::snapshotDir(road);
     const QStringList was = rows::clinical(before);
@@ -25,5 +30,5 @@ void afterSearch(Road& road)
 }
 
 } // namespace
-LUMETRA_ROAD_STAGE(60, "search", afterSearch);
+LUMETRA_ROAD_STAGE_PREPARED(60, "search", beforeSearch, afterSearch);
 } // namespace lumetra::road

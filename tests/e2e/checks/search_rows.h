@@ -58,18 +58,21 @@ inline QMap<QString, QString> files(const QString& dir)
     return out;
 }
 
-/// The database snapshot the search step copies aside, as a workstation a query can open: its
-/// settings file names the snapshot's database directory.
+/// A copy of the workstation's database taken before a stage, as a workstation a query can
+/// open: its settings file names the copy's database directory.
 inline QString snapshotDir(const Road& road)
 {
     return QDir(road.scratch).filePath(QStringLiteral("antes-da-pesquisa"));
 }
 
-inline bool makeSnapshotWorkstation(const Road& road, QString* why)
+inline bool takeSnapshot(const Road& road, QString* why)
 {
-    const QDir snap(snapshotDir(road));
-    if (!QFile::exists(snap.filePath(QStringLiteral("BancoDados/DATABASE.GDB")))) {
-        *why = QStringLiteral("the search step left no database snapshot in ") + snap.path();
+    QDir snap(snapshotDir(road));
+    snap.removeRecursively();
+    QDir().mkpath(snap.filePath(QStringLiteral("BancoDados")));
+    if (!QFile::copy(road.path(QStringLiteral("BancoDados/DATABASE.GDB")),
+                     snap.filePath(QStringLiteral("BancoDados/DATABASE.GDB")))) {
+        *why = QStringLiteral("cannot copy the database into ") + snap.path();
         return false;
     }
     QFile in(road.path(QStringLiteral("VK1200.ini")));
@@ -84,7 +87,6 @@ inline bool makeSnapshotWorkstation(const Road& road, QString* why)
         out.write(line + '\n');
     }
     out.close();
-    QFile::remove(snap.filePath(QStringLiteral("Conexao.ini")));
     if (QFile::exists(road.path(QStringLiteral("Conexao.ini"))))
         QFile::copy(road.path(QStringLiteral("Conexao.ini")), snap.filePath(QStringLiteral("Conexao.ini")));
     return true;

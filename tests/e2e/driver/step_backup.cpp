@@ -1,7 +1,7 @@
 // Backup and restore through the backup window, with the exam deleted in the browser between
 // them:
-//  - "backup": a technician plugs in an empty disk (a directory outside the workstation) and
-//    points the backup module at it; "Iniciar" copies the exams, the reports and the database;
+//  - "backup": on the empty disk a technician plugged in (the stage's preparation), "Iniciar"
+//    copies the exams, the reports and the database;
 //  - "delete": the exam the check names is deleted in the browser, with its report;
 //  - "restore": "Restaurar" brings the backup back, and the browser shows the exam again.
 #include "step_search_browser.h"
@@ -17,15 +17,6 @@ namespace lumetra::road {
 namespace {
 
 const QString kPatient = QStringLiteral("Maria Silva Santos");
-
-/// The medium: under the road's scratch directory, or beside a kept workstation when the
-/// scratch lies inside it (a medium inside the workstation is refused).
-QString mediumDir(const Driver& d)
-{
-    const QString ws = QDir::cleanPath(d.workstation());
-    const QString medium = QDir::cleanPath(QDir(d.scratch()).filePath(QStringLiteral("midia-backup")));
-    return medium.startsWith(ws + QLatin1Char('/')) ? ws + QStringLiteral("-midia-backup") : medium;
-}
 
 /// What the check of the backup left for the next steps: the exam to delete, its reports.
 struct Target
@@ -78,33 +69,6 @@ int answerFirst(Driver& d, const QList<QPair<QString, QString>>& messages, const
     return which;
 }
 
-/// The technician's part: an empty medium, and the module's settings naming it.
-void plugInMedium(Driver& d)
-{
-    const QString medium = mediumDir(d);
-    QDir(medium).removeRecursively();
-    if (!QDir().mkpath(medium))
-        d.fail(QStringLiteral("não foi possível criar a mídia %1").arg(medium));
-    const QString ini = QDir(d.workstation()).filePath(QStringLiteral("Modulos/Backup.ini"));
-    QFile f(ini);
-    if (!f.open(QIODevice::ReadOnly))
-        d.fail(QStringLiteral("não foi possível ler ") + ini);
-    QByteArrayList lines = f.readAll().split('\n');
-    f.close();
-    bool set = false;
-    for (QByteArray& line : lines)
-        if (line.trimmed().toUpper().startsWith("MIDIA=")) {
-            line = "MIDIA=" + QFile::encodeName(medium) + "\r";
-            set = true;
-        }
-    if (!set)
-        d.fail(ini + QStringLiteral(" não tem a chave MIDIA"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(lines.join('\n')) < 0)
-        d.fail(QStringLiteral("não foi possível gravar ") + ini);
-    f.close();
-    d.log(QStringLiteral("mídia de backup: ") + medium);
-}
-
 QWidget* openBackup(Driver& d)
 {
     d.click(d.mainWindow(), QStringLiteral("btnBackup"));
@@ -114,21 +78,20 @@ QWidget* openBackup(Driver& d)
 void closeBackup(Driver& d, QWidget* w)
 {
     d.click(w, QStringLiteral("sbtFechar"));
-    if (!d.waitUntil([&] { return !d.findWindow(QStringLiteral("frmBackup")); }, 10000))
+    if (!d.waitClosed(QStringLiteral("frmBackup"), 10000))
         d.fail(QStringLiteral("a janela de backup não fechou"));
 }
 
 void backup(Driver& d)
 {
-    d.mainWindow();
-    plugInMedium(d);
     QWidget* w = openBackup(d);
     auto* summary = d.child<QPlainTextEdit>(w, QStringLiteral("memResumo"));
     auto* start = d.child<QAbstractButton>(w, QStringLiteral("btnIniciarBkp"));
     d.expect(d.waitUntil([&] { return start->isEnabled(); }, 10000),
              QStringLiteral("\"Iniciar\" não está habilitado: nada a copiar?"));
-    d.expect(summary->toPlainText().contains(mediumDir(d)),
-             QStringLiteral("o resumo não mostra a mídia: ") + summary->toPlainText());
+    // The medium the technician plugged in (the stage's preparation) is ready.
+    d.expect(summary->toPlainText().contains(QStringLiteral("Situação: pronta")),
+             QStringLiteral("a mídia não está pronta: ") + summary->toPlainText());
     d.log(QStringLiteral("exames sem backup: %1, laudos sem backup: %2")
               .arg(d.child<QLabel>(w, QStringLiteral("lblExamesSemBackup"))->text(),
                    d.child<QLabel>(w, QStringLiteral("lblLaudosSemBackup"))->text()));
@@ -163,7 +126,7 @@ void deleteExam(Driver& d)
     const QString caption = list->item(browser::examRow(list, t.exam))->text();
     d.shot(QStringLiteral("navegador-exame-a-excluir"), b);
 
-    d.click(browser::actionButton(d, b, QStringLiteral("tbtExcluirExame")));
+    d.click(d.actionButton(b, QStringLiteral("tbtExcluirExame")));
     QMessageBox* confirm = d.message(QStringLiteral("Confirma a exclusão do exame"));
     d.expect(confirm->text().contains(caption),
              QStringLiteral("a pergunta não nomeia o exame %1: %2").arg(caption, confirm->text()));

@@ -5,8 +5,6 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -22,7 +20,7 @@ const QString kDiagnosis = QStringLiteral("ceratocone suspeito");
 /// it, is read and closed.
 QWidget* openSearch(Driver& d, QWidget* b, bool shootTip)
 {
-    d.click(browser::actionButton(d, b, QStringLiteral("tbLocPacExam")));
+    d.click(d.actionButton(b, QStringLiteral("tbLocPacExam")));
     QWidget* panel = d.child(b, QStringLiteral("pnlFindPac"));
     if (!d.waitUntil([&] { return panel->isVisible(); }, 10000))
         d.fail(QStringLiteral("o painel \"Localizar Paciente\" não abriu"));
@@ -32,7 +30,7 @@ QWidget* openSearch(Driver& d, QWidget* b, bool shootTip)
         if (shootTip)
             d.shot(QStringLiteral("dica-de-busca"), tip);
         d.click(tip, QStringLiteral("btnOK"));
-        d.expect(d.waitUntil([&] { return !d.findWindow(QStringLiteral("frmDica")); }, 5000),
+        d.expect(d.waitClosed(QStringLiteral("frmDica"), 5000),
                  QStringLiteral("a dica de busca não fechou"));
     }
     return panel;
@@ -54,22 +52,8 @@ QStringList find(Driver& d, QWidget* b, int mode, const QString& text)
     return browser::column(grid, QStringLiteral("Nome"));
 }
 
-/// The database as the search finds it, copied aside for the check to compare with what the
-/// search leaves (the program is idle: nothing is being written).
-void snapshotDatabase(Driver& d)
-{
-    QDir target(QDir(d.scratch()).filePath(QStringLiteral("antes-da-pesquisa/BancoDados")));
-    target.removeRecursively();
-    QDir().mkpath(target.path());
-    const QString live = QDir(d.workstation()).filePath(QStringLiteral("BancoDados/DATABASE.GDB"));
-    if (!QFile::copy(live, target.filePath(QStringLiteral("DATABASE.GDB"))))
-        d.fail(QStringLiteral("não foi possível copiar %1 para a comparação").arg(live));
-}
-
 void search(Driver& d)
 {
-    d.mainWindow();
-    snapshotDatabase(d);
     QWidget* b = browser::open(d);
     d.shot(QStringLiteral("navegador"), b);
 

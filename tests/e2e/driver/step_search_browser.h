@@ -4,48 +4,33 @@
 // toolbar button. Read through the widgets' own Qt interfaces only.
 #include "RoadDriver.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
-#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
-#include <QToolBar>
-#include <QToolButton>
 
 namespace lumetra::road::browser {
 
-/// The button a toolbar shows for the action of that object name.
-inline QAbstractButton* actionButton(Driver& d, QWidget* root, const QString& actionName)
+/// The column of a grid whose header caption is header (-1 when none is).
+inline int columnOf(QAbstractItemView* view, const QString& header)
 {
-    auto* action = root->findChild<QAction*>(actionName);
-    if (!action)
-        d.fail(QStringLiteral("%1 não tem a ação %2").arg(Driver::describe(root), actionName));
-    for (QToolBar* bar : root->findChildren<QToolBar*>())
-        if (auto* b = qobject_cast<QAbstractButton*>(bar->widgetForAction(action)))
-            return b;
-    d.fail(QStringLiteral("a ação %1 não está em nenhuma barra").arg(actionName));
+    const QAbstractItemModel* m = view->model();
+    for (int i = 0; m && i < m->columnCount(); ++i)
+        if (m->headerData(i, Qt::Horizontal).toString() == header)
+            return i;
+    return -1;
 }
 
-/// The texts of one column of a grid, the column found by its header caption.
+/// The texts of the grid's column captioned header, row by row.
 inline QStringList column(QAbstractItemView* view, const QString& header)
 {
-    QStringList texts;
-    const QAbstractItemModel* m = view->model();
-    if (!m)
-        return texts;
-    int c = -1;
-    for (int i = 0; i < m->columnCount() && c < 0; ++i)
-        if (m->headerData(i, Qt::Horizontal).toString() == header)
-            c = i;
-    if (c < 0)
-        return texts;
-    for (int r = 0; r < m->rowCount(); ++r)
-        texts << m->index(r, c).data().toString();
-    return texts;
+    const int c = columnOf(view, header);
+    return c < 0 ? QStringList() : Driver::columnTexts(view, c);
 }
 
 /// A mouse click (or a double click) on the middle of a cell or list item.
@@ -80,24 +65,6 @@ inline void clickCaption(Driver& d, QAbstractButton* button)
     });
 }
 
-/// Chooses a combo box's entry as a user picks it from the list.
-inline void choose(Driver& d, QComboBox* combo, const QString& text)
-{
-    if (!combo->isEnabled())
-        d.fail(QStringLiteral("%1 está desabilitado").arg(combo->objectName()));
-    const int i = combo->findText(text);
-    if (i < 0)
-        d.fail(QStringLiteral("%1 não oferece \"%2\"").arg(combo->objectName(), text));
-    QPointer<QComboBox> c(combo);
-    d.perform([c, i] {
-        if (!c)
-            return;
-        c->setFocus(Qt::MouseFocusReason);
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    });
-}
-
 /// Opens the browser from the main window; returns it once its patient grid is filled.
 inline QWidget* open(Driver& d)
 {
@@ -114,13 +81,12 @@ inline QWidget* open(Driver& d)
 inline void pickPatient(Driver& d, QWidget* b, const QString& name)
 {
     auto* grid = d.child<QTableView>(b, QStringLiteral("DBGridPacientes"));
-    auto row = [&] { return column(grid, QStringLiteral("Nome")).indexOf(name); };
-    if (row() < 0) {
-        choose(d, d.child<QComboBox>(b, QStringLiteral("CBMedicos")), QStringLiteral("*** Todos"));
-        if (!d.waitUntil([&] { return row() >= 0; }, 5000))
+    if (!column(grid, QStringLiteral("Nome")).contains(name)) {
+        d.choose(d.child<QComboBox>(b, QStringLiteral("CBMedicos")), QStringLiteral("*** Todos"));
+        if (!d.waitUntil([&] { return column(grid, QStringLiteral("Nome")).contains(name); }, 5000))
             d.fail(QStringLiteral("o navegador não lista o paciente %1").arg(name));
     }
-    clickIndex(d, grid, grid->model()->index(row(), 0));
+    d.clickRow(grid, columnOf(grid, QStringLiteral("Nome")), name);
     auto* shown = d.child<QLabel>(b, QStringLiteral("lblNome"));
     if (!d.waitUntil([&] { return shown->text() == name; }, 5000))
         d.fail(QStringLiteral("o paciente atual é \"%1\", não %2").arg(shown->text(), name));
@@ -139,7 +105,7 @@ inline int examRow(QListWidget* list, int examCode)
 inline void close(Driver& d, QWidget* b)
 {
     d.click(b, QStringLiteral("sButton2"));
-    if (!d.waitUntil([&] { return !d.findWindow(QStringLiteral("frmExames")); }, 10000))
+    if (!d.waitClosed(QStringLiteral("frmExames"), 10000))
         d.fail(QStringLiteral("o navegador não fechou"));
 }
 
