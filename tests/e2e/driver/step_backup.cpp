@@ -112,17 +112,25 @@ void backup(Driver& d)
     d.quitProgram();
 }
 
-void deleteExam(Driver& d)
+/// The browser on the examined patient with that exam selected and its detail open.
+QWidget* openExam(Driver& d, int exam)
 {
-    const Target t = target(d);
     QWidget* b = browser::open(d);
     browser::pickPatient(d, b, kPatient);
     auto* list = d.child<QListWidget>(b, QStringLiteral("lswPrincipal"));
-    if (!d.waitUntil([&] { return browser::examRow(list, t.exam) >= 0; }, 10000))
-        d.fail(QStringLiteral("o navegador não mostra o exame %1").arg(t.exam));
-    browser::clickIndex(d, list, list->model()->index(browser::examRow(list, t.exam), 0), true);
+    if (!d.waitUntil([&] { return browser::examRow(list, exam) >= 0; }, 10000))
+        d.fail(QStringLiteral("o navegador não mostra o exame %1").arg(exam));
+    browser::clickIndex(d, list, list->model()->index(browser::examRow(list, exam), 0), true);
     d.expect(d.waitUntil([&] { return d.child(b, QStringLiteral("pnlInfoExame"))->isVisible(); }, 5000),
-             QStringLiteral("o detalhe do exame não abriu"));
+             QStringLiteral("o detalhe do exame %1 não abriu").arg(exam));
+    return b;
+}
+
+void deleteExam(Driver& d)
+{
+    const Target t = target(d);
+    QWidget* b = openExam(d, t.exam);
+    auto* list = d.child<QListWidget>(b, QStringLiteral("lswPrincipal"));
     const QString caption = list->item(browser::examRow(list, t.exam))->text();
     d.shot(QStringLiteral("navegador-exame-a-excluir"), b);
 
@@ -164,14 +172,7 @@ void restore(Driver& d)
     closeBackup(d, w);
 
     // The exam is back in the browser, under its patient, with its diagnosis.
-    QWidget* b = browser::open(d);
-    browser::pickPatient(d, b, kPatient);
-    auto* list = d.child<QListWidget>(b, QStringLiteral("lswPrincipal"));
-    if (!d.waitUntil([&] { return browser::examRow(list, t.exam) >= 0; }, 10000))
-        d.fail(QStringLiteral("o exame %1 não voltou ao navegador").arg(t.exam));
-    browser::clickIndex(d, list, list->model()->index(browser::examRow(list, t.exam), 0), true);
-    d.expect(d.waitUntil([&] { return d.child(b, QStringLiteral("pnlInfoExame"))->isVisible(); }, 5000),
-             QStringLiteral("o detalhe do exame restaurado não abriu"));
+    QWidget* b = openExam(d, t.exam);
     d.expect(d.child<QLabel>(b, QStringLiteral("lblExameID"))->text().toInt() == t.exam,
              QStringLiteral("o detalhe mostra o exame %1").arg(d.child<QLabel>(b, QStringLiteral("lblExameID"))->text()));
     d.shot(QStringLiteral("navegador-restaurado"), b);

@@ -52,6 +52,15 @@ QStringList find(Driver& d, QWidget* b, int mode, const QString& text)
     return browser::column(grid, QStringLiteral("Nome"));
 }
 
+/// find(), expecting exactly those names in the result grid.
+void expectFound(Driver& d, QWidget* b, int mode, const QString& text, const QStringList& wanted)
+{
+    const QStringList names = find(d, b, mode, text);
+    d.log(QStringLiteral("\"%1\": %2").arg(text, names.join(QStringLiteral(", "))));
+    d.expect(names == wanted, QStringLiteral("\"%1\" deveria achar %2, achou: %3")
+                                  .arg(text, wanted.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))));
+}
+
 void search(Driver& d)
 {
     QWidget* b = browser::open(d);
@@ -59,17 +68,11 @@ void search(Driver& d)
 
     // A part of the name in another case than stored: both patients.
     openSearch(d, b, true);
-    QStringList names = find(d, b, 1, QStringLiteral("silva"));
-    d.log(QStringLiteral("\"silva\": ") + names.join(QStringLiteral(", ")));
-    d.expect(names == QStringList{kFirst, kSecond},
-             QStringLiteral("\"silva\" deveria achar os dois pacientes, achou: ") + names.join(QStringLiteral(", ")));
+    expectFound(d, b, 1, QStringLiteral("silva"), {kFirst, kSecond});
     d.shot(QStringLiteral("pesquisa-nome"), b);
 
     // A part only the second name has: that patient alone, made current by "Ver paciente".
-    names = find(d, b, 1, QStringLiteral("Santos"));
-    d.log(QStringLiteral("\"Santos\": ") + names.join(QStringLiteral(", ")));
-    d.expect(names == QStringList{kSecond},
-             QStringLiteral("\"Santos\" deveria achar só %1, achou: %2").arg(kSecond, names.join(QStringLiteral(", "))));
+    expectFound(d, b, 1, QStringLiteral("Santos"), {kSecond});
     d.shot(QStringLiteral("pesquisa"), b);
     d.click(b, QStringLiteral("btnLocDBGrid1"));
     QWidget* panel = d.child(b, QStringLiteral("pnlFindPac"));
@@ -82,10 +85,7 @@ void search(Driver& d)
     // The exam by a word of its diagnosis, typed in upper case: its patient, then the exam
     // itself selected with its diagnosis shown.
     openSearch(d, b, false);
-    names = find(d, b, 5, QStringLiteral("CERATOCONE"));
-    d.log(QStringLiteral("\"CERATOCONE\": ") + names.join(QStringLiteral(", ")));
-    d.expect(names == QStringList{kSecond},
-             QStringLiteral("o diagnóstico deveria achar só %1, achou: %2").arg(kSecond, names.join(QStringLiteral(", "))));
+    expectFound(d, b, 5, QStringLiteral("CERATOCONE"), {kSecond});
     d.shot(QStringLiteral("pesquisa-diagnostico"), b);
     d.click(b, QStringLiteral("btnLocDBGrid1"));
     auto* list = d.child<QListWidget>(b, QStringLiteral("lswPrincipal"));
