@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -17,10 +18,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <sys/mman.h>
+#include <thread>
 #include <ucontext.h>
 
 namespace lumetra::road {
@@ -81,9 +84,19 @@ void endProgram(int code)
     std::fflush(stderr);
     // Windows in modal loops of their own: close them all and leave every loop; a program that
     // still does not end is ended.
+    // A dialog may refuse to close (a question with no escape button, a window that asks
+    // first): dialogs are ended, not asked. A program still running after ten seconds is
+    // ended from a thread of its own, whatever its event loops do.
+    std::thread([code] {
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::_Exit(code);
+    }).detach();
+    const QWidgetList all = QApplication::topLevelWidgets();
+    for (QWidget* w : all)
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
     QApplication::closeAllWindows();
     QCoreApplication::exit(code);
-    QTimer::singleShot(10000, [code] { std::_Exit(code); });
 }
 
 void finish()
@@ -286,7 +299,15 @@ void Driver::type(QWidget* w, const QString& text, bool replace)
             QTest::keyClick(target, Qt::Key_Home, Qt::ShiftModifier);
             QTest::keyClick(target, Qt::Key_Delete);
         }
-        QTest::keyClicks(target, text);
+        // QTest maps ASCII to key codes only: an accented letter is sent as its text.
+        for (const QChar c : text) {
+            if (!target)
+                return;
+            if (c.unicode() < 0x80)
+                QTest::keyClick(target, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
     });
 }
 
