@@ -4,8 +4,9 @@
 //     files hold is kept aside;
 //  71 that exam, its images, its orthokeratology values, its report and all their files are
 //     gone, and nothing else changed but the patient's exam count;
-//  72 after the restore the tables and the files are again what they were at the backup.
+//  72 (the backup's disk plugged in again) after the restore the tables and the files are again what they were at the backup.
 #include "Road.h"
+#include "driver/RoadPeople.h"
 #include "search_rows.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@
 namespace lumetra::road {
 namespace {
 
-const QString kPatient = QStringLiteral("Maria Silva Santos");
+const QString kPatient = QString::fromUtf8(kSecondPatient);
 
 /// Under the road's scratch directory, or beside a kept workstation when the scratch lies
 /// inside it (the backup refuses a medium inside the workstation's folders).
@@ -82,12 +83,9 @@ Target readTarget(const Road& road)
     return t;
 }
 
-/// The technician's part: an empty disk plugged in, and the backup module's settings naming it.
-void plugInMedium(Road& road)
+/// The backup module's settings naming the medium, as a technician sets them.
+void pointModuleAt(const Road& road, const QString& medium)
 {
-    const QString medium = mediumDir(road);
-    QDir(medium).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(medium)) << medium.toStdString();
     QFile f(road.path(QStringLiteral("Modulos/Backup.ini")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
     QByteArrayList lines = f.readAll().split('\n');
@@ -100,6 +98,23 @@ void plugInMedium(Road& road)
         }
     ASSERT_EQ(set, 1) << "MIDIA in " << f.fileName().toStdString();
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(lines.join('\n')) > 0);
+}
+
+/// Before the backup: an empty disk plugged in.
+void plugInEmptyMedium(Road& road)
+{
+    const QString medium = mediumDir(road);
+    QDir(medium).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(medium)) << medium.toStdString();
+    pointModuleAt(road, medium);
+}
+
+/// Before the restore: the disk of the backup plugged in again.
+void plugInBackupMedium(Road& road)
+{
+    ASSERT_TRUE(QFileInfo::exists(QDir(mediumDir(road)).filePath(QStringLiteral("SHA256SUMS"))))
+        << "no backup on " << mediumDir(road).toStdString();
+    pointModuleAt(road, mediumDir(road));
 }
 
 void afterBackup(Road& road)
@@ -217,7 +232,7 @@ void afterRestore(Road& road)
 }
 
 } // namespace
-LUMETRA_ROAD_STAGE_PREPARED(70, "backup", plugInMedium, afterBackup);
+LUMETRA_ROAD_STAGE_PREPARED(70, "backup", plugInEmptyMedium, afterBackup);
 LUMETRA_ROAD_STAGE(71, "delete", afterDelete);
-LUMETRA_ROAD_STAGE(72, "restore", afterRestore);
+LUMETRA_ROAD_STAGE_PREPARED(72, "restore", plugInBackupMedium, afterRestore);
 } // namespace lumetra::road

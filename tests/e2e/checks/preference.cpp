@@ -1,6 +1,7 @@
 // The preference is in the settings file after "OK" and "Sair", and still there after the next
 // run; at the end of the day nothing was written under the wrong patient.
 #include "Road.h"
+#include "driver/RoadPeople.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,8 +46,10 @@ void afterPreference(Road& road)
 /// no report, no image, no file; every exam and report row is the second patient's.
 void expectNothingUnderWrongPatient(const Road& road)
 {
-    const QString first = road.scalar("SELECT CODIGO FROM PACIENTES WHERE NOME = 'Maria Silva'");
-    const QString second = road.scalar("SELECT CODIGO FROM PACIENTES WHERE NOME = 'Maria Silva Santos'");
+    const QString first = road.scalar(
+        QStringLiteral("SELECT CODIGO FROM PACIENTES WHERE NOME = '%1'").arg(QString::fromUtf8(kFirstPatient)));
+    const QString second = road.scalar(
+        QStringLiteral("SELECT CODIGO FROM PACIENTES WHERE NOME = '%1'").arg(QString::fromUtf8(kSecondPatient)));
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(second.isEmpty());
     EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODPACIENTE = %1").arg(first)), "0");

@@ -1,5 +1,6 @@
 // The search reads only: the database after it is the database before it, row for row.
 #include "Road.h"
+#include "driver/RoadPeople.h"
 #include "search_rows.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,12 @@ void beforeSearch(Road& road)
 void afterSearch(Road& road)
 {
     // What the search had to find is there.
-    EXPECT_EQ(road.scalar("SELECT COUNT(*) FROM PACIENTES WHERE NOME IN ('Maria Silva', 'Maria Silva Santos')"), "2");
-    EXPECT_NE(road.scalar("SELECT COUNT(*) FROM EXAMES WHERE UPPER(DIAG) CONTAINING 'CERATOCONE SUSPEITO'"), "0");
+    EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM PACIENTES WHERE NOME IN ('%1', '%2')")
+                              .arg(QString::fromUtf8(kFirstPatient), QString::fromUtf8(kSecondPatient))),
+              "2");
+    EXPECT_NE(road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE UPPER(DIAG) CONTAINING UPPER('%1')")
+                              .arg(QString::fromUtf8(kDiagnosis))),
+              "0");
 
     Road before = road;
     before.workstation = rows::snapshotDir(road);

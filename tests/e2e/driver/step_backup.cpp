@@ -4,6 +4,7 @@
 //    copies the exams, the reports and the database;
 //  - "delete": the exam the check names is deleted in the browser, with its report;
 //  - "restore": "Restaurar" brings the backup back, and the browser shows the exam again.
+#include "RoadPeople.h"
 #include "step_search_browser.h"
 
 #include <QAbstractButton>
@@ -16,7 +17,7 @@
 namespace lumetra::road {
 namespace {
 
-const QString kPatient = QStringLiteral("Maria Silva Santos");
+const QString kPatient = QString::fromUtf8(kSecondPatient);
 
 /// What the check of the backup left for the next steps: the exam to delete, its reports.
 struct Target
@@ -57,12 +58,18 @@ int answerFirst(Driver& d, const QList<QPair<QString, QString>>& messages, const
                         box = b;
                         return true;
                     }
+                // Any other message here is a refusal or a failure: no use waiting.
+                box = b;
+                return true;
             }
             return false;
         },
         timeoutMs);
-    if (which < 0)
+    if (which < 0) {
+        if (box)
+            d.shot(QStringLiteral("mensagem-inesperada"), box);
         d.fail(QStringLiteral("nenhuma das mensagens esperadas apareceu; janelas: ") + d.openWindows());
+    }
     if (!shotName.isEmpty())
         d.shot(shotName, box);
     d.answer(messages[which].first, messages[which].second);

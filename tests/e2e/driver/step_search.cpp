@@ -1,6 +1,7 @@
 // The browser's "Localizar Paciente": the patient by a part of the name (one part that both
 // patients share, one that only the examined one has), then the exam by its diagnosis, which
 // makes that patient and that exam current. Nothing is written.
+#include "RoadPeople.h"
 #include "step_search_browser.h"
 
 #include <QAbstractButton>
@@ -12,9 +13,8 @@
 namespace lumetra::road {
 namespace {
 
-const QString kFirst = QStringLiteral("Maria Silva");
-const QString kSecond = QStringLiteral("Maria Silva Santos");
-const QString kDiagnosis = QStringLiteral("ceratocone suspeito");
+const QString kFirst = QString::fromUtf8(kFirstPatient);
+const QString kSecond = QString::fromUtf8(kSecondPatient);
 
 /// Opens the search panel with "Localizar Paciente"; the search tip, when the workstation shows
 /// it, is read and closed.
@@ -94,7 +94,7 @@ void search(Driver& d)
     d.expect(d.waitUntil([&] { return !list->selectedItems().isEmpty() && detail->isVisible(); }, 10000),
              QStringLiteral("\"Ver paciente\" não selecionou o exame do diagnóstico"));
     d.expect(nome->text() == kSecond, QStringLiteral("o exame foi aberto sob \"%1\"").arg(nome->text()));
-    d.expect(diag->toPlainText().contains(kDiagnosis, Qt::CaseInsensitive),
+    d.expect(diag->toPlainText().contains(QString::fromUtf8(kDiagnosis), Qt::CaseInsensitive),
              QStringLiteral("o exame selecionado tem o diagnóstico \"%1\"").arg(diag->toPlainText()));
     if (!list->selectedItems().isEmpty())
         d.log(QStringLiteral("exame achado: %1 (código %2), diagnóstico \"%3\"")
