@@ -275,7 +275,9 @@ TEST(ClinicDay, Road)
             QImage shot(file);
             EXPECT_TRUE(test::looksPainted(shot)) << "blank screenshot " << file.toStdString();
         }
+        clock.restart();
         s.check(road);
+        std::printf("[ check %s: %.1f s ]\n", qPrintable(road.stageName), clock.elapsed() / 1000.0);
         if (HasFailure())
             break;
     }

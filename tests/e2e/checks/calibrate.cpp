@@ -5,12 +5,11 @@
 // measured with the new calibration reads its true power where the uncalibrated instrument
 // does not.
 #include "Road.h"
+#include "calibrate_measure.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -21,77 +20,25 @@ namespace {
 
 /// Eyes and spheres held this far behind the working distance: about 0.4 D too steep.
 constexpr double kDistanceError_mm = 0.5;
-/// The instrument's accuracy on calibrated spheres (the accuracy table of the reference
-/// instrument), and what an uncalibrated error must at least be to show.
-constexpr double kCalibratedBound_D = 0.02;
+/// The instrument's accuracy on calibrated spheres: 0.02 D in its accuracy table (noise-free
+/// captures), plus the spread of the workstation's camera noise, which here enters both the
+/// four calibration captures and the measurement (about 0.014 D). And what an uncalibrated
+/// error must at least be to show.
+constexpr double kCalibratedBound_D = 0.035;
 constexpr double kVisibleError_D = 0.2;
 
-QByteArray readAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& file, const QByteArray& bytes)
-{
-    QFile f(file);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-/// A key's value in a settings file (Latin-1, "[SECTION]" then "KEY=value").
-QString iniValue(const QString& file, const QString& section, const QString& key)
-{
-    QString current;
-    for (const QString& raw : QString::fromLatin1(readAll(file)).split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            current = line.mid(1, line.indexOf(QLatin1Char(']')) - 1);
-        else if (current.compare(section, Qt::CaseInsensitive) == 0 &&
-                 line.section(QLatin1Char('='), 0, 0).compare(key, Qt::CaseInsensitive) == 0)
-            return line.section(QLatin1Char('='), 1);
-    }
-    return QString();
-}
+using namespace measure;
 
 void prepareCalibration(Road& road)
 {
     // The model eye of the simulated instrument: every sphere and eye from now on sits behind
     // the working distance.
     const QString file = road.path("Modulos/OlhoModelo.ini");
-    QByteArray text = readAll(file);
-    ASSERT_FALSE(text.isEmpty()) << file.toStdString();
-    static const QRegularExpression line(QStringLiteral("(?m)^DESVIO_Z0=.*$"));
-    QString latin = QString::fromLatin1(text);
-    const QString wanted = QStringLiteral("DESVIO_Z0=%1").arg(kDistanceError_mm);
-    ASSERT_TRUE(latin.contains(line)) << "no DESVIO_Z0 in " << file.toStdString();
-    latin.replace(line, wanted);
-    ASSERT_TRUE(writeAll(file, latin.toLatin1()));
+    ASSERT_TRUE(copyWithKey(file, file, "DESVIO_Z0", QString::number(kDistanceError_mm)))
+        << "no DESVIO_Z0 in " << file.toStdString();
     ASSERT_EQ(iniValue(file, "INSTRUMENTO", "DESVIO_Z0"), QString::number(kDistanceError_mm));
     // A fresh workstation has never been calibrated.
     QFile::remove(road.path(QStringLiteral("Dados/Calibração/Coef.txt")));
-}
-
-/// K1 of a sphere of that radius captured and measured by the workstation's own modules, with
-/// the calibration the settings file ini points at. NaN when a tool failed.
-double measuredSphere_D(Road& road, const QString& ini, double radius_mm, const QString& tag)
-{
-    const QString dir = QDir(road.scratch).filePath(QStringLiteral("calibracao-") + tag);
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    const QString image = QDir(dir).filePath("esfera.bmp");
-    QString out, err;
-    const int captured = road.cli({"simulate", "--model", road.path("Modulos/OlhoModelo.ini"), "--eye",
-                                   QStringLiteral("SPHERE:%1").arg(radius_mm), "--central", image, "--ini", ini},
-                                  &out, &err);
-    EXPECT_EQ(captured, 0) << err.toStdString();
-    const QString prefix = QDir(dir).filePath("exames/1/1");
-    const int processed = road.cli({"process", "--image", image, "--prefix", prefix, "--ini", ini}, &out, &err);
-    EXPECT_EQ(processed, 0) << out.toStdString() << err.toStdString();
-    const int measured = road.cli({"keratometry", "--prefix", prefix, "--ini", ini}, &out, &err);
-    EXPECT_EQ(measured, 0) << err.toStdString();
-    if (captured || processed || measured)
-        return std::nan("");
-    return QJsonDocument::fromJson(out.toUtf8()).object().value("K1").toDouble(std::nan(""));
 }
 
 void afterCalibration(Road& road)
@@ -131,17 +78,14 @@ void afterCalibration(Road& road)
     EXPECT_EQ(when.left(10), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     EXPECT_EQ(iniValue(ini, "OPCOES", "TIPOCALIBRADOR"), QStringLiteral("1"));
 
-    // Spheres off the calibration points: the uncalibrated instrument (a copy of the settings
-    // whose data directory has no calibration) is visibly off, the calibrated one is exact.
-    const QString uncalibrated = QDir(road.scratch).filePath("calibracao-sem.ini");
-    QString settings = QString::fromLatin1(readAll(ini));
-    settings.replace(QRegularExpression(QStringLiteral("(?m)^DIRCT=.*$")),
-                     QStringLiteral("DIRCT=") + QDir(road.scratch).filePath("sem-calibracao"));
-    ASSERT_TRUE(writeAll(uncalibrated, settings.toLatin1()));
+    // Spheres off the calibration points: the uncalibrated instrument is visibly off, the
+    // calibrated one is exact.
+    const QString uncalibrated = uncalibratedSettings(road);
     for (const double r : {7.5, 8.6}) {
         const double truth = 337.5 / r;
-        const double before = measuredSphere_D(road, uncalibrated, r, QStringLiteral("antes"));
-        const double after = measuredSphere_D(road, ini, r, QStringLiteral("depois"));
+        const QString sphere = QStringLiteral("SPHERE:%1").arg(r);
+        const double before = measured(road, uncalibrated, road.path("Modulos/OlhoModelo.ini"), sphere, "antes").K1;
+        const double after = measured(road, ini, road.path("Modulos/OlhoModelo.ini"), sphere, "depois").K1;
         std::printf("[ calibrate ] sphere %.2f mm: %.3f D true, %.3f D uncalibrated, %.3f D calibrated\n", r, truth,
                     before, after);
         EXPECT_GT(std::fabs(before - truth), kVisibleError_D) << "R = " << r;

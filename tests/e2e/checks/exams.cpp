@@ -2,6 +2,7 @@
 // exam are the second patient's, with the doctor, the diagnosis typed, the exam files and the
 // capture images; the first patient, whose name is a prefix of hers, has nothing.
 #include "Road.h"
+#include "calibrate_measure.h"
 #include "driver/RoadPeople.h"
 
 #include <QDate>
@@ -11,6 +12,10 @@
 
 namespace lumetra::road {
 namespace {
+
+/// Two captures of the same toric, aspheric eye agree within this (camera noise, the
+/// calibration's residue).
+constexpr double kExamBound_D = 0.05;
 
 QString patientCode(Road& road, const char* name)
 {
@@ -75,6 +80,22 @@ void afterExams(Road& road)
             EXPECT_TRUE(f.isFile() && f.size() > 0) << f.filePath().toStdString();
         }
     EXPECT_FALSE(QFileInfo::exists(exams.filePath(first))) << "an exam folder for the first patient";
+
+    // The calibrated exams read the eyes as an instrument without the working-distance error
+    // reads them (the same model eyes, uncalibrated, the error taken away).
+    const QString ini = road.path("VK1200.ini");
+    const QString trueModel = QDir(road.scratch).filePath("olho-sem-desvio.ini");
+    ASSERT_TRUE(measure::copyWithKey(road.path("Modulos/OlhoModelo.ini"), trueModel, "DESVIO_Z0", "0"));
+    for (const QString& exam : normal) {
+        const QString eye = road.scalar("SELECT OLHO FROM EXAMES WHERE CODIGO = " + exam);
+        const measure::Keratometry stored = measure::keratometry(road, ini, exams.filePath(second + '/' + exam));
+        const measure::Keratometry truth =
+            measure::measured(road, measure::uncalibratedSettings(road), trueModel, eye, "exame-" + eye);
+        std::printf("[ exams ] %s: K1 %.3f / K2 %.3f D stored, %.3f / %.3f D without the distance error\n",
+                    qPrintable(eye), stored.K1, stored.K2, truth.K1, truth.K2);
+        EXPECT_NEAR(stored.K1, truth.K1, kExamBound_D) << eye.toStdString();
+        EXPECT_NEAR(stored.K2, truth.K2, kExamBound_D) << eye.toStdString();
+    }
     EXPECT_EQ(road.scalar("SELECT TOTALEXAMES FROM PACIENTES WHERE CODIGO = " + first), "0");
     EXPECT_EQ(road.scalar("SELECT COUNT(*) FROM EXAMES WHERE CODPACIENTE = " + first), "0");
 }

@@ -122,6 +122,17 @@ void resume()
         finish();
 }
 
+/// <shots>/<stage>-<nn>-<name>.png, numbered in the order they are taken.
+QString shotFile(const QString& step, const QString& name)
+{
+    static int counter = 0;
+    const QString dir = qEnvironmentVariable("LUMETRA_ROAD_SHOTS", QDir::tempPath());
+    QDir().mkpath(dir);
+    const QString prefix = qEnvironmentVariable("LUMETRA_ROAD_SHOT_PREFIX", step);
+    return QDir(dir).filePath(
+        QStringLiteral("%1-%2-%3.png").arg(prefix).arg(++counter, 2, 10, QLatin1Char('0')).arg(name));
+}
+
 QString plain(QString caption)
 {
     return caption.remove(QLatin1Char('&')).trimmed();
@@ -342,12 +353,7 @@ void Driver::shot(const QString& name, QWidget* window)
         wait(100);
         image = test::grabScreen(target->frameGeometry());
     }
-    static int counter = 0;
-    const QString dir = qEnvironmentVariable("LUMETRA_ROAD_SHOTS", QDir::tempPath());
-    QDir().mkpath(dir);
-    const QString prefix = qEnvironmentVariable("LUMETRA_ROAD_SHOT_PREFIX", m_step);
-    const QString file =
-        QDir(dir).filePath(QStringLiteral("%1-%2-%3.png").arg(prefix).arg(++counter, 2, 10, QLatin1Char('0')).arg(name));
+    const QString file = shotFile(m_step, name);
     expect(image.save(file), QStringLiteral("captura não gravada: ") + file);
     if (!test::looksPainted(image) || test::distinctColours(image) < 4)
         fail(QStringLiteral("captura \"%1\" de %2 está em branco").arg(name, describe(w)));
@@ -473,6 +479,29 @@ bool Driver::clickRow(QAbstractItemView* view, int column, const QString& text, 
             QTest::mouseDClick(target->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     });
     return true;
+}
+
+bool Driver::tryShot(const QString& name, const QString& windowName, int timeoutMs)
+{
+    QPointer<QWidget> target;
+    if (!waitUntil([&] { return (target = findWindow(windowName)) != nullptr; }, timeoutMs)) {
+        log(QStringLiteral("captura \"%1\": %2 não apareceu").arg(name, windowName));
+        return false;
+    }
+    waitUntil([&] { return !target || target->isActiveWindow(); }, 300);
+    for (int i = 0; i < 20 && target && target->isVisible(); ++i) {
+        const QImage image = test::grabScreen(target->frameGeometry());
+        if (test::looksPainted(image) && test::distinctColours(image) >= 4 && target && target->isVisible()) {
+            const QString file = shotFile(m_step, name);
+            if (!image.save(file))
+                return false;
+            log(QStringLiteral("captura: ") + file);
+            return true;
+        }
+        wait(20);
+    }
+    log(QStringLiteral("captura \"%1\": %2 fechou antes").arg(name, windowName));
+    return false;
 }
 
 bool Driver::waitClosed(const QString& name, int timeoutMs)

@@ -128,6 +128,10 @@ public:
     bool waitClosed(const QString& name, int timeoutMs = 20000);
     /// The texts of a view's column, row by row, as its model shows them.
     static QStringList columnTexts(QAbstractItemView* view, int column);
+    /// A screenshot of a window that may close by itself in a moment (a capture window that
+    /// captures on its own): grabbed as soon as it is painted, without waiting for it to
+    /// settle. False (and no file) when it closed first; never a failure.
+    bool tryShot(const QString& name, const QString& windowName, int timeoutMs = 5000);
 
 private:
     QString m_step;

@@ -31,6 +31,8 @@ void calibrate(Driver& d)
         d.log(QStringLiteral("esfera %1 (%2 mm): %3").arg(sphere).arg(expected, state->text()));
         // The capture window of the module opens over the calibration window and closes by itself.
         d.click(process);
+        if (sphere == 1)
+            d.tryShot(QStringLiteral("captura-esfera"), QStringLiteral("frmCaptura"));
         const QString next = sphere < 4 ? QStringLiteral("Esfera %1 de 4").arg(sphere + 1) : QString();
         if (!d.waitUntil(
                 [&] {

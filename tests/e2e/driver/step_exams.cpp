@@ -24,12 +24,16 @@ int stepOf(QWidget* wizard, const QString& eye)
     return done + 1;
 }
 
-/// One press of the eye's "Executar" and the step it runs, to its end.
-void execute(Driver& d, QWidget* wizard, const QString& eye, int step)
+/// One press of the eye's "Executar" and the step it runs, to its end; a window it opens may be
+/// pictured on the way (the capture window, which closes by itself).
+void execute(Driver& d, QWidget* wizard, const QString& eye, int step, const QString& passingWindow = {},
+             const QString& shotName = {})
 {
     auto* run = d.child<QPushButton>(wizard, eye == QLatin1String("D") ? QStringLiteral("sButton2") : QStringLiteral("sButton3"));
     d.expect(stepOf(wizard, eye) == step, QStringLiteral("olho %1: passo %2, esperado %3").arg(eye).arg(stepOf(wizard, eye)).arg(step));
     d.click(run);
+    if (!passingWindow.isEmpty())
+        d.tryShot(shotName, passingWindow);
     if (!d.waitUntil([&] { return stepOf(wizard, eye) == step + 1; }, 60000))
         d.fail(QStringLiteral("olho %1: o passo %2 não terminou; janelas: %3").arg(eye).arg(step).arg(d.openWindows()));
 }
@@ -49,10 +53,12 @@ void firstMap(Driver& d, QWidget* wizard, const QString& eye, const QString& win
         d.fail(QStringLiteral("olho %1: o passo do mapa não terminou").arg(eye));
 }
 
-void save(Driver& d, QWidget* wizard, const QString& eye)
+void save(Driver& d, QWidget* wizard, const QString& eye, bool picture = false)
 {
     auto* run = d.child<QPushButton>(wizard, eye == QLatin1String("D") ? QStringLiteral("sButton2") : QStringLiteral("sButton3"));
     d.click(run);
+    if (picture)
+        d.shot(QStringLiteral("exame-gravado"), d.message(QStringLiteral("Exame gravado com sucesso"), 60000));
     d.answer(QStringLiteral("Exame gravado com sucesso"), QStringLiteral("OK"), 60000);
     if (!d.waitUntil([&] { return stepOf(wizard, eye) == 5; }, 20000))
         d.fail(QStringLiteral("olho %1: o exame não foi gravado").arg(eye));
@@ -113,7 +119,11 @@ void exams(Driver& d)
                 {"S", "Memo1", "Memo2", kObservationOS, "primeiro-mapa-os"}};
     for (const auto& e : eyes) {
         const QString eye = QString::fromLatin1(e.eye);
-        execute(d, wizard, eye, 1); // capture: the capture window captures by itself
+        // The capture window of the module captures by itself (the workstation's automatic capture).
+        if (eye == QLatin1String("D"))
+            execute(d, wizard, eye, 1, QStringLiteral("frmCaptura"), QStringLiteral("captura-olho"));
+        else
+            execute(d, wizard, eye, 1);
         execute(d, wizard, eye, 2); // ring detection
         if (eye == QLatin1String("D"))
             d.shot(QStringLiteral("novo-exame-aneis"), wizard);
@@ -123,7 +133,7 @@ void exams(Driver& d)
         d.type(d.child<QPlainTextEdit>(wizard, QString::fromLatin1(e.observations)), QString::fromUtf8(e.observation));
         if (eye == QLatin1String("D"))
             d.shot(QStringLiteral("novo-exame-diagnostico"), wizard);
-        save(d, wizard, eye);
+        save(d, wizard, eye, eye == QLatin1String("D"));
     }
     d.shot(QStringLiteral("novo-exame-gravado"), wizard);
     closeWizard(d, wizard);
@@ -133,7 +143,7 @@ void exams(Driver& d)
     d.expect(wizard->windowTitle().endsWith(QStringLiteral(" - Ortoceratologia")),
              QStringLiteral("o assistente de ortoceratologia tem o título \"%1\"").arg(wizard->windowTitle()));
     d.shot(QStringLiteral("novo-exame-orto"), wizard);
-    execute(d, wizard, QStringLiteral("D"), 1);
+    execute(d, wizard, QStringLiteral("D"), 1, QStringLiteral("frmCaptura"), QStringLiteral("captura-orto"));
     execute(d, wizard, QStringLiteral("D"), 2);
     firstMap(d, wizard, QStringLiteral("D"), QStringLiteral("CompareWindow"), QStringLiteral("primeiro-mapa-orto"));
     d.type(d.child<QPlainTextEdit>(wizard, QStringLiteral("Memo3")), QString::fromUtf8(kOrthoDiagnosis));
