@@ -12,15 +12,34 @@
 #include "UBMapaDLL.h"
 #include "UBMapasDLL.h"
 #include "UDArquivos.h"
+#include "UfrmAguarde.h"
 #include "UfrmDataModule.h"
 
 #include <QDir>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
 namespace lumetra {
 
 namespace {
+
+/// The browser's wait timer: the wait window, which stays on top, goes a second after the module
+/// was called, while the module's own window is up; the timer goes with the call.
+class WaitTimer
+{
+public:
+    explicit WaitTimer(const WaitWindowScope& wait)
+    {
+        m_timer.setSingleShot(true);
+        if (TfrmAguarde* w = wait.window())
+            QObject::connect(&m_timer, &QTimer::timeout, w, &QWidget::hide);
+        m_timer.start(1000);
+    }
+
+private:
+    QTimer m_timer;
+};
 
 const QString kInfo = QStringLiteral("Informação");
 const QString kErro02 = QStringLiteral("Não foi possível processar o mapa selecionado. ERROMAP02");
@@ -163,6 +182,7 @@ void BrowserMapDisplay::exibeMapa(const QString& fileName, const ModuleExam* exa
         return;
     }
     WaitWindowScope wait;
+    const WaitTimer waitTimer(wait);
     const DeviceRecordSwap swap(ringCount, coneType);
     std::unique_ptr<ModuleStream> central = bitmapStream(std::move(centralJpeg));
     std::unique_ptr<ModuleStream> lateral = bitmapStream(std::move(lateralJpeg));
@@ -264,6 +284,7 @@ void BrowserMapDisplay::runComparison(const QString& fileName, const QStringList
         return;
     }
     WaitWindowScope wait;
+    const WaitTimer waitTimer(wait);
     std::vector<std::unique_ptr<Slot>> buffers;
     for (int i = 0; i < picked.size(); ++i) {
         buffers.push_back(std::make_unique<Slot>());

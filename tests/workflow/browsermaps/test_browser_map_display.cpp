@@ -10,10 +10,12 @@
 #include "Globals.h"
 #include "MessageService.h"
 #include "UBExamFiles.h"
+#include "UfrmAguarde.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -168,6 +170,29 @@ TEST_F(BrowserMapDisplayTest, EntryCalledAndDeviceRecordDuringAndAfter)
         EXPECT_EQ(DeviceInfo.RingCount, 32) << c.file;
         EXPECT_STREQ(DeviceInfo.ConeType, "4") << c.file;
     }
+}
+
+// The wait window stays on top of everything: it has to go while the map window is up, or the
+// doctor looks at the map through it.
+TEST_F(BrowserMapDisplayTest, WaitWindowGoesASecondIntoTheMapWindow)
+{
+    module(kStageMaps + QStringLiteral("Axial.so"), QStringLiteral("Axial.so"));
+    const int t = exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(11, 0, 0));
+    qputenv("LUMETRA_AUTOCLOSE_MS", "1700");
+    bool mapUp = false, waitingAtFirst = false, waitingLater = true;
+    QTimer::singleShot(300, [&] {
+        mapUp = QApplication::activeModalWidget() != nullptr;
+        waitingAtFirst = frmAguarde && frmAguarde->isVisible();
+    });
+    QTimer::singleShot(1400, [&] { waitingLater = frmAguarde && frmAguarde->isVisible(); });
+    QWidget owner;
+    display().showExam(QStringLiteral("Axial.so"), t, &owner);
+    qunsetenv("LUMETRA_AUTOCLOSE_MS");
+    EXPECT_TRUE(mapUp) << "the map window was not up";
+    EXPECT_TRUE(waitingAtFirst);
+    EXPECT_FALSE(waitingLater) << "the wait window stayed over the map window";
+    EXPECT_FALSE(frmAguarde && frmAguarde->isVisible());
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join(u'\n').toStdString();
 }
 
 TEST_F(BrowserMapDisplayTest, ComparisonStopsOnAPickItCannotFindAndEachExamNamesItsOwnDoctor)
