@@ -52,18 +52,24 @@ void afterReport(Road& road)
     const QString text = fileText(file);
     EXPECT_FALSE(text.contains(u'#')) << "placeholder left in the report file:\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Astigmatismo"))) << text.toStdString();
-    // The first phrase of the first group of each box went in (the step picks each group's
-    // first phrase that is not blank).
-    for (const char* local : {"CE", "DS", "CO"}) {
-        const QString phrase =
-            road.scalar(QStringLiteral("SELECT FIRST 1 TEXTO FROM LAUDOSTEXTO WHERE LOCAL = '%1' AND POSCAIXA = 1 "
-                                       "AND TEXTO <> '' ORDER BY CODIGO")
-                            .arg(QString::fromLatin1(local)));
-        ASSERT_FALSE(phrase.isEmpty()) << local;
-        EXPECT_TRUE(text.contains(phrase.trimmed())) << local << " phrase \"" << phrase.toStdString()
-                                                     << "\" missing from:\n"
-                                                     << text.toStdString();
-    }
+    // Each placeholder holds the phrase the step double-clicked: the first phrase of its group
+    // that is not blank, in the tree's (the table's) order.
+    auto phrase = [&](const char* local, int group) {
+        return road.scalar(QStringLiteral("SELECT FIRST 1 TEXTO FROM LAUDOSTEXTO WHERE LOCAL = '%1' AND "
+                                          "POSCAIXA = %2 AND TEXTO <> '' ORDER BY CODIGO")
+                               .arg(QString::fromLatin1(local))
+                               .arg(group));
+    };
+    const QString conditions = QStringLiteral("Sem uso de lentes de contato %1 %2 %3")
+                                   .arg(phrase("CE", 1), phrase("CE", 2), phrase("CE", 3));
+    EXPECT_TRUE(text.contains(conditions)) << conditions.toStdString() << "\nmissing from:\n" << text.toStdString();
+    const QString eye = QStringLiteral("Astigmatismo %1 %2 e %3 %4, %5, com curvatura máxima")
+                            .arg(phrase("DS", 1), phrase("DS", 2), phrase("DS", 3), phrase("DS", 4), phrase("DS", 5));
+    EXPECT_EQ(text.count(eye), 2) << eye.toStdString() << "\nnot in both eyes of:\n" << text.toStdString();
+    const QString conclusion = QStringLiteral("Videoceratografia compatível com astigmatismo %1 %2 e %3 %4, %5, %6 em OD")
+                                   .arg(phrase("CO", 1), phrase("CO", 2), phrase("CO", 3), phrase("CO", 4),
+                                        phrase("CO", 5), phrase("CO", 6));
+    EXPECT_TRUE(text.contains(conclusion)) << conclusion.toStdString() << "\nmissing from:\n" << text.toStdString();
 
     const QString pdf = QDir(road.scratch).filePath(QStringLiteral("Laudo-Maria-Silva-Santos.pdf"));
     QFile f(pdf);
