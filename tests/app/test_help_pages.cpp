@@ -301,3 +301,32 @@ TEST(HelpPages, EveryPageIsReachableFromTheIndexAndLeadsBackToIt)
         EXPECT_TRUE(back) << page.toStdString() << " has no link back to " << kIndex.toStdString();
     }
 }
+
+// The pictures of the windows: each says in words what it shows (a reader without the picture,
+// a screen reader) and is a PNG of a sensible size.
+TEST(HelpPages, EveryPictureHasItsTextAndIsAPngOfTheFolder)
+{
+    const QDir dir(kHelpDir);
+    static const QRegularExpression img(QStringLiteral(R"re(<img\b[^>]*>)re"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alt(QStringLiteral(R"re(\balt\s*=\s*"([^"]*)")re"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QStringList faults;
+    for (const QString& page : helpPages()) {
+        const QString text = readText(dir.filePath(page));
+        for (auto it = img.globalMatch(text); it.hasNext();) {
+            const QString tag = it.next().captured(0);
+            const QString description = alt.match(tag).captured(1).trimmed();
+            if (description.size() < 10)
+                faults << QStringLiteral("%1: %2 has no alt text that says what it shows").arg(page, tag);
+            for (const QString& link : linksOf(tag)) {
+                QFile f(dir.filePath(targetOf(link)));
+                if (!f.open(QIODevice::ReadOnly) || !f.read(8).startsWith("\x89PNG"))
+                    faults << QStringLiteral("%1: %2 is not a PNG file").arg(page, link);
+                else if (f.size() > 400 * 1024)
+                    faults << QStringLiteral("%1: %2 has %3 KiB").arg(page, link).arg(f.size() / 1024);
+            }
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}

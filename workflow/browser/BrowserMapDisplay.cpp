@@ -12,9 +12,11 @@
 #include "UBMapaDLL.h"
 #include "UBMapasDLL.h"
 #include "UDArquivos.h"
+#include "UfrmAguarde.h"
 #include "UfrmDataModule.h"
 
 #include <QDir>
+#include <QTimer>
 #include <memory>
 #include <vector>
 

@@ -140,7 +140,8 @@ void BrowserSession::setExamplesMode(bool on)
     m_state.detailVisible = false;
     if (on)
         m_state.searchOpen = false;
-    m_state.view = ContentView::Patients;
+    // The examples are shown with the map buttons, which only the exam view carries.
+    m_state.view = on ? ContentView::Exams : ContentView::Patients;
 }
 
 void BrowserSession::closing()

@@ -183,10 +183,12 @@ TEST(BrowserSessionEvents, ViewsDetailAndExamples)
     s.setExamplesMode(true);
     EXPECT_FALSE(s.state().searchOpen) << "the examples page closes the search";
     EXPECT_FALSE(s.state().exameSelecionado);
+    EXPECT_EQ(s.state().view, ContentView::Exams) << "the examples are shown with the map buttons";
     s.examSelected(QStringLiteral("Dra. Ana"));
     EXPECT_FALSE(s.state().exameSelecionado) << "examples are not patient exams";
     EXPECT_FALSE(s.examListDoubleClicked(false));
     s.setExamplesMode(false);
+    EXPECT_EQ(s.state().view, ContentView::Patients);
     EXPECT_TRUE(s.enabled(BrowserCommand::NovoExamePaciente));
 }
 

@@ -341,8 +341,11 @@ TEST_F(BrowserWindow, KeysAndTheSearchPanel)
     press(text, Qt::Key_Escape);
     EXPECT_FALSE(window->search().state().open);
 
-    // Examples mode: no shortcut reaches a patient command.
+    // Examples mode: the map buttons are there for the examples; no shortcut reaches a
+    // patient command.
     child<QTabWidget>("pcExames")->setCurrentIndex(1);
+    EXPECT_TRUE(child<QWidget>("tlbMapas")->isVisibleTo(window.get()));
+    EXPECT_FALSE(child<QWidget>("tlbPaciente")->isVisibleTo(window.get()));
     links.calls.clear();
     press(grid, Qt::Key_E, Qt::ControlModifier);
     press(grid, Qt::Key_L, Qt::ControlModifier);

@@ -1,0 +1,130 @@
+#pragma once
+// What the maps and report steps do in the exam browser, as an operator does it: pick the doctor
+// entry and the patient, click an exam, press a toolbar button. Qt only, like the driver.
+
+#include "RoadDriver.h"
+#include "RoadPeople.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+
+namespace lumetra::road::kit {
+
+/// Clicks (or double-clicks) a point of an item view's viewport, after scrolling it into sight.
+inline void clickIndex(Driver& d, QAbstractItemView* view, const QModelIndex& index, bool twice = false)
+{
+    if (!index.isValid())
+        d.fail(QStringLiteral("clique numa linha inexistente de ") + Driver::describe(view));
+    QPointer<QAbstractItemView> v(view);
+    const QPersistentModelIndex at(index);
+    d.perform([v, at] {
+        if (v && at.isValid())
+            v->scrollTo(at);
+    });
+    d.perform([v, at, twice] {
+        if (!v || !at.isValid())
+            return;
+        const QPoint p = v->visualRect(at).center();
+        if (twice)
+            QTest::mouseDClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        else
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    });
+}
+
+/// Opens the exam browser from the main window and waits for its first filling.
+inline QWidget* openBrowser(Driver& d)
+{
+    QWidget* main = d.mainWindow();
+    d.click(main, QStringLiteral("btnBrowser"));
+    QWidget* browser = d.window(QStringLiteral("frmExames"), 30000);
+    auto* grid = d.child<QAbstractItemView>(browser, QStringLiteral("DBGridPacientes"));
+    if (!d.waitUntil([&] { return grid->model() && grid->model()->rowCount() > 0; }, 20000))
+        d.fail(QStringLiteral("o navegador não listou nenhum paciente"));
+    return browser;
+}
+
+/// Picks the doctor entry and then the patient by exact name in the browser's patient grid,
+/// and waits for the patient panel to name the patient.
+inline void choosePatient(Driver& d, QWidget* browser, const QString& doctor, const QString& name)
+{
+    d.choose(d.child<QComboBox>(browser, QStringLiteral("CBMedicos")), doctor);
+    auto* grid = d.child<QAbstractItemView>(browser, QStringLiteral("DBGridPacientes"));
+    QModelIndex found;
+    auto look = [&] {
+        QAbstractItemModel* m = grid->model();
+        for (int r = 0; m && r < m->rowCount() && !found.isValid(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (m->index(r, c).data().toString().trimmed() == name) {
+                    found = m->index(r, c);
+                    break;
+                }
+        return found.isValid();
+    };
+    if (!d.waitUntil(look, 10000))
+        d.fail(QStringLiteral("o paciente \"%1\" não está na lista do navegador").arg(name));
+    clickIndex(d, grid, found);
+    auto* label = d.child<QLabel>(browser, QStringLiteral("lblNome"));
+    if (!d.waitUntil([&] { return label->text().trimmed() == name; }, 10000))
+        d.fail(QStringLiteral("o navegador não mostrou o paciente \"%1\" (mostra \"%2\")").arg(name, label->text()));
+}
+
+/// The exam list's items whose caption starts with prefix ("OD", "OS"), in list order.
+inline QList<QListWidgetItem*> examItems(QListWidget* list, const QString& prefix = QString())
+{
+    QList<QListWidgetItem*> items;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().startsWith(prefix))
+            items << list->item(i);
+    return items;
+}
+
+/// The item of the exam taken first of an eye (the lowest exam code among its items).
+inline QListWidgetItem* firstExamOf(Driver& d, QListWidget* list, const QString& eye)
+{
+    QListWidgetItem* first = nullptr;
+    for (QListWidgetItem* item : examItems(list, eye + QStringLiteral(" - ")))
+        if (!first || item->data(Qt::UserRole).toInt() < first->data(Qt::UserRole).toInt())
+            first = item;
+    if (!first)
+        d.fail(QStringLiteral("nenhum exame %1 na lista (%2 itens)").arg(eye).arg(list->count()));
+    return first;
+}
+
+inline void clickItem(Driver& d, QListWidget* list, QListWidgetItem* item, bool twice = false)
+{
+    clickIndex(d, list, list->indexFromItem(item), twice);
+    if (!d.waitUntil([&] { return item->isSelected(); }, 5000))
+        d.fail(QStringLiteral("o item \"%1\" não ficou selecionado").arg(item->text()));
+}
+
+/// Presses a button that opens a modal window and waits for it (object or class name).
+inline QWidget* openWith(Driver& d, QWidget* button, const QString& windowName, int timeoutMs = 30000)
+{
+    d.click(button);
+    return d.window(windowName, timeoutMs);
+}
+
+/// Waits for the browser's wait window to go: it stays a second over a map window that has
+/// come up, and a picture of the map should show the map.
+inline void waitForWaitWindow(Driver& d)
+{
+    d.expect(d.waitUntil([&] { return !d.findWindow(QStringLiteral("frmAguarde")); }, 10000),
+             QStringLiteral("a janela Aguarde não saiu da frente"));
+}
+
+/// Closes a window with its button and waits for it to go.
+inline void closeWith(Driver& d, QWidget* window, const QString& buttonName)
+{
+    QPointer<QWidget> w(window);
+    d.click(window, buttonName);
+    if (!d.waitUntil([&] { return !w || !w->isVisible(); }, 10000))
+        d.fail(Driver::describe(window) + QStringLiteral(" não fechou"));
+}
+
+} // namespace lumetra::road::kit
