@@ -59,7 +59,7 @@ void showMap(Driver& d, QWidget* browser, const QString& module, const QString& 
     auto* view = d.child(map, QStringLiteral("mapView"));
     d.waitUntil([&] { return view->isVisible() && view->width() > 100; }, 5000);
     waitForWaitWindow(d);
-    d.shot(shot, map);
+    settledShot(d, shot, map);
     closeWith(d, map, QStringLiteral("btnFechar"));
 }
 
@@ -78,14 +78,14 @@ void showComparison(Driver& d, QWidget* browser, const QString& module, const QS
     }
     d.log(QStringLiteral("%1 oferece: %2; marcados: %3").arg(module, offered.join(QStringLiteral(" | ")),
                                                              checked.join(QStringLiteral(" | "))));
-    d.shot(shot + QStringLiteral("-selecao"), wizard);
+    settledShot(d, shot + QStringLiteral("-selecao"), wizard);
     auto* compare = d.child(wizard, QStringLiteral("btnComparar"));
     if (!compare->isEnabled())
         d.fail(QStringLiteral("%1: a seleção oferecida não compara: %2")
                    .arg(module, d.child<QLabel>(wizard, QStringLiteral("lblProblema"))->text()));
     QWidget* window = openWith(d, compare, QStringLiteral("frmComparacao"));
     waitForWaitWindow(d);
-    d.shot(shot, window);
+    settledShot(d, shot, window);
     closeWith(d, window, QStringLiteral("btnFechar"));
 }
 
@@ -104,7 +104,7 @@ void maps(Driver& d)
     QListWidgetItem* exam = firstExamOf(d, list, QStringLiteral("OD"));
     d.log(QStringLiteral("exame: ") + exam->text());
     clickItem(d, list, exam);
-    d.shot(QStringLiteral("navegador-exames"), browser);
+    settledShot(d, QStringLiteral("navegador-exames"), browser);
     showMap(d, browser, QStringLiteral("Axial"), QStringLiteral("mapa-axial"));
     showMap(d, browser, QStringLiteral("Tangencial"), QStringLiteral("mapa-tangencial"));
     showMap(d, browser, QStringLiteral("Refrativo"), QStringLiteral("mapa-refrativo"));
@@ -130,7 +130,7 @@ void maps(Driver& d)
     const int miniColours = test::distinctColours(mini->pixmap().toImage());
     d.log(QStringLiteral("mini mapa: %1 cores").arg(miniColours));
     d.expect(miniColours >= 20, QStringLiteral("o mini mapa tem só %1 cores").arg(miniColours));
-    d.shot(QStringLiteral("minimapa"), browser);
+    settledShot(d, QStringLiteral("minimapa"), browser);
 
     // Both eyes side by side; then two exams of one eye: the eye with the orthokeratology exam
     // has two, the normal exam and the one with the lens, which is what "Diferencial" offers
@@ -145,7 +145,7 @@ void maps(Driver& d)
                      5000))
         d.fail(QStringLiteral("a aba Exemplos não listou os exemplos"));
     clickItem(d, list, list->item(0));
-    d.shot(QStringLiteral("exemplos"), browser);
+    settledShot(d, QStringLiteral("exemplos"), browser);
     showMap(d, browser, QStringLiteral("Axial"), QStringLiteral("exemplo-axial"));
     d.showTab(tabs, QStringLiteral("Pacientes"));
 

@@ -4,6 +4,7 @@
 
 #include "RoadDriver.h"
 #include "RoadPeople.h"
+#include "ScreenGrab.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 namespace lumetra::road::kit {
 
@@ -116,6 +118,29 @@ inline void waitForWaitWindow(Driver& d)
 {
     d.expect(d.waitUntil([&] { return !d.findWindow(QStringLiteral("frmAguarde")); }, 10000),
              QStringLiteral("a janela Aguarde não saiu da frente"));
+}
+
+/// A picture of a window that has just opened: taken once the window system shows it and the
+/// screen has it painted. A grab that still comes out blank (a dialog caught in the middle of
+/// its first painting under a loaded X server) is taken once more before the step fails.
+inline void settledShot(Driver& d, const QString& name, QWidget* window)
+{
+    QPointer<QWidget> w(window);
+    auto painted = [&] {
+        return !w || (w->windowHandle() && w->windowHandle()->isExposed() &&
+                      test::distinctColours(test::grabScreen(w->frameGeometry())) >= 8);
+    };
+    d.waitUntil(painted, 5000);
+    try {
+        d.shot(name, window);
+    } catch (const StepFailed& blank) {
+        if (!w)
+            throw;
+        d.log(blank.what + QStringLiteral("; outra captura"));
+        d.wait(500);
+        d.waitUntil(painted, 5000);
+        d.shot(name, window);
+    }
 }
 
 /// Closes a window with its button and waits for it to go.

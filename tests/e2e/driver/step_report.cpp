@@ -102,7 +102,7 @@ void printToPdf(Driver& d, QWidget* editor, const QString& pdf)
         d.fail(QStringLiteral("\"Imprimir\" não abriu diálogo; janelas: ") + d.openWindows());
     if (dialog->inherits("QPrintDialog"))
         d.fail(QStringLiteral("há impressora nesta estação: o passo só imprime em PDF sem impressora"));
-    d.shot(QStringLiteral("laudo-salvar-pdf"), dialog);
+    settledShot(d, QStringLiteral("laudo-salvar-pdf"), dialog);
     auto* name = d.child<QLineEdit>(dialog, QStringLiteral("fileNameEdit"));
     d.type(name, pdf);
     d.key(name, Qt::Key_Return);
@@ -122,16 +122,16 @@ void report(Driver& d)
     const QPointer<QWidget> wizardAlive(wizard); // the wizard goes with the editor
     chooseFirstExam(d, d.child<QComboBox>(wizard, QStringLiteral("cmbOD")));
     chooseFirstExam(d, d.child<QComboBox>(wizard, QStringLiteral("cmbOS")));
-    d.shot(QStringLiteral("laudo-assistente"), wizard);
+    settledShot(d, QStringLiteral("laudo-assistente"), wizard);
 
     QWidget* editor = openWith(d, d.child(wizard, QStringLiteral("btnOK")), QStringLiteral("frmLaudo"));
     auto* od = d.child<QPlainTextEdit>(editor, QStringLiteral("reOD"));
     if (!d.waitUntil([&] { return od->toPlainText().contains(QStringLiteral("#1#")); }, 10000))
         d.fail(QStringLiteral("o texto automático do olho direito não veio: \"%1\"").arg(od->toPlainText()));
-    d.shot(QStringLiteral("laudo-editor"), editor);
+    settledShot(d, QStringLiteral("laudo-editor"), editor);
     for (const char* box : {"reCE", "reOD", "reOS", "reCO"})
         fillBox(d, editor, QString::fromLatin1(box));
-    d.shot(QStringLiteral("laudo-preenchido"), editor);
+    settledShot(d, QStringLiteral("laudo-preenchido"), editor);
 
     d.click(editor, QStringLiteral("btnSalvar"));
     d.answer(QStringLiteral("Laudo gravado com sucesso."), QStringLiteral("OK"));
@@ -142,7 +142,7 @@ void report(Driver& d)
     // The page as it will be printed, then the PDF file.
     QWidget* preview = openWith(d, d.child(editor, QStringLiteral("btnVisualizar")), QStringLiteral("QPrintPreviewDialog"));
     d.wait(300); // the preview pages are painted after the dialog shows
-    d.shot(QStringLiteral("laudo-visualizar"), preview);
+    settledShot(d, QStringLiteral("laudo-visualizar"), preview);
     QPointer<QWidget> p(preview);
     d.key(preview, Qt::Key_Escape);
     if (!d.waitUntil([&] { return !p || !p->isVisible(); }, 10000))
