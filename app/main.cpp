@@ -14,6 +14,9 @@
 #include "WidgetMessageService.h"
 
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 using namespace lumetra;
 
@@ -22,6 +25,12 @@ int main(int argc, char** argv)
     TerminationSignals::blockInProcess(); // before any thread exists
     TBApplication app(argc, argv);
     setApplicationIdentity();
+    // Qt's own dialogs (saving a file, the print preview) speak Portuguese like the rest of the
+    // program. Without the translation files they stay in English.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
     const QString title = QString::fromLatin1(kApplicationTitle);
 
     // Under the test marker only (testSwitchesEnabled): LUMETRA_CONSOLE_MESSAGES=1 writes the

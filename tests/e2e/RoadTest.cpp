@@ -67,7 +67,10 @@ int Road::run(const QString& step, QString* output, int timeoutSeconds) const
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("LUMETRA_TEST_MARKER", "1");
     env.insert("LUMETRA_WORKSTATION_DIR", workstation);
-    env.insert("LUMETRA_INSTANCE_KEY", QStringLiteral("lumetra-road-") + QFileInfo(workstation).fileName());
+    // One key per road, so that two roads on one machine never take each other for the running
+    // program; the stages of one road run one after the other.
+    static const QString instanceKey = QStringLiteral("lumetra-road-") + QUuid::createUuid().toString(QUuid::Id128);
+    env.insert("LUMETRA_INSTANCE_KEY", instanceKey);
     env.insert("XDG_CONFIG_HOME", path("config"));
     env.insert("LUMETRA_TEST_DRIVER", QStringLiteral(LUMETRA_ROAD_DRIVER));
     env.insert("LUMETRA_TEST_DRIVER_STEP", step);

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdio>
@@ -348,14 +349,18 @@ void Driver::shot(const QString& name, QWidget* window)
     wait(300);
     if (!target)
         fail(QStringLiteral("captura \"%1\": a janela fechou").arg(name));
+    // A loaded machine maps a window before the server has its pixels, or shows a dialog half
+    // painted: the picture is taken again for up to ten seconds while it looks blank.
+    waitUntil([&] { return target && target->windowHandle() && target->windowHandle()->isExposed(); }, 5000);
+    auto blank = [](const QImage& i) { return !test::looksPainted(i) || test::distinctColours(i) < 4; };
     QImage image = test::grabScreen(target->frameGeometry());
-    for (int i = 0; i < 30 && !test::looksPainted(image); ++i) {
+    for (int i = 0; i < 100 && blank(image) && target; ++i) {
         wait(100);
         image = test::grabScreen(target->frameGeometry());
     }
     const QString file = shotFile(m_step, name);
     expect(image.save(file), QStringLiteral("captura não gravada: ") + file);
-    if (!test::looksPainted(image) || test::distinctColours(image) < 4)
+    if (blank(image))
         fail(QStringLiteral("captura \"%1\" de %2 está em branco").arg(name, describe(w)));
     log(QStringLiteral("captura: ") + file);
 }
