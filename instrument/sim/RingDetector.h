@@ -52,9 +52,6 @@ struct DetectorOptions
     /// Expected ratio of the last ring's position to ring 1's (outerRingRatio(cone, maxRings)):
     /// the profiles stop a quarter beyond it. 0: they run to the frame's edge.
     double outerRingRatio = 0.0;
-    /// Samples every profile point with its own sin and cos and refines the centre on 150 px
-    /// profiles, as the detector was first written: the benchmark's yardstick.
-    bool referenceSampling = false;
 };
 
 /// rho(ring 1) / rho(ring 2) of a cone: nearly the same for every cornea, since each ring
