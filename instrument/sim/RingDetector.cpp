@@ -39,6 +39,24 @@ struct Blob
 };
 
 using Float4 = float __attribute__((vector_size(16)));
+using Float8 = float __attribute__((vector_size(32)));
+
+// The few loops that carry the detector's arithmetic are built twice, for the baseline
+// processor and for one with AVX2 and FMA (eight lanes), and the loader picks one.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LUMETRA_VECTOR_CLONES __attribute__((target_clones("avx2,fma", "default")))
+#else
+#define LUMETRA_VECTOR_CLONES
+#endif
+
+// acc += k * the eight floats at p (no function returns an eight-lane vector: that would
+// change the baseline clone's calling convention).
+#define LUMETRA_ADD8(acc, k, p)                                                                  \
+    do {                                                                                         \
+        Float8 v_;                                                                               \
+        std::memcpy(&v_, (p), sizeof v_);                                                        \
+        (acc) += (k) * v_;                                                                       \
+    } while (0)
 
 inline Float4 load4(const float* p)
 {
@@ -49,7 +67,7 @@ inline Float4 load4(const float* p)
 
 // The frame blurred with a Gaussian of 1 px (the kernel of gaussianBlur(), borders clamped),
 // in single precision four pixels at a time: the coarse centre needs no more.
-GrayImage blurredForBlobs(const GrayImage& image)
+LUMETRA_VECTOR_CLONES GrayImage blurredForBlobs(const GrayImage& image)
 {
     constexpr double kSigma = 1.0;
     constexpr int r = 4; // ceil(3.5 sigma)
@@ -68,10 +86,10 @@ GrayImage blurredForBlobs(const GrayImage& image)
             row[size_t(x)] = src[std::clamp(x - r, 0, w - 1)];
         float* dst = &tmp.pixels[size_t(y) * size_t(w)];
         int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            Float4 acc = {0, 0, 0, 0};
+        for (; x + 8 <= w; x += 8) {
+            Float8 acc = {};
             for (int j = 0; j <= 2 * r; ++j)
-                acc += k[j] * load4(&row[size_t(x + j)]);
+                LUMETRA_ADD8(acc, k[j], &row[size_t(x + j)]);
             std::memcpy(dst + x, &acc, sizeof acc);
         }
         for (; x < w; ++x) {
@@ -87,10 +105,10 @@ GrayImage blurredForBlobs(const GrayImage& image)
             rows[j] = &tmp.pixels[size_t(std::clamp(y + j - r, 0, h - 1)) * size_t(w)];
         float* dst = &out.pixels[size_t(y) * size_t(w)];
         int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            Float4 acc = {0, 0, 0, 0};
+        for (; x + 8 <= w; x += 8) {
+            Float8 acc = {};
             for (int j = 0; j <= 2 * r; ++j)
-                acc += k[j] * load4(rows[j] + x);
+                LUMETRA_ADD8(acc, k[j], rows[j] + x);
             std::memcpy(dst + x, &acc, sizeof acc);
         }
         for (; x < w; ++x) {
@@ -263,7 +281,7 @@ public:
     explicit PolarSampler(const GrayImage& image) : m_image(image) {}
 
     /// Bicubic samples at (xs[i], ys[i]), i < n, into out.
-    void sample(const float* xs, const float* ys, float* out, int n) const
+    LUMETRA_VECTOR_CLONES void sample(const float* xs, const float* ys, float* out, int n) const
     {
         const int w = m_image.width, h = m_image.height;
         const float* pixels = m_image.pixels.data();
@@ -404,24 +422,24 @@ public:
                         steps.push_back(k);
             }
             const int m = int(steps.size());
-            xs.resize(size_t(5 * m));
-            ys.resize(size_t(5 * m));
+            xs.resize(size_t(kArcTaps * m));
+            ys.resize(size_t(kArcTaps * m));
             const float cosA = t.dirXf[size_t(i)], sinA = -t.dirYf[size_t(i)];
             for (int j = 0; j < m; ++j) {
                 const int k = steps[size_t(j)];
                 const float rho = float(k * kStep_px);
                 const Arc& o = t.arc[size_t(std::min(k, kArcSteps - 1))];
-                for (int q = 0; q < 5; ++q) {
+                for (int q = 0; q < kArcTaps; ++q) {
                     const float ca = cosA * o.cos[q] - sinA * o.sin[q];
                     const float sa = sinA * o.cos[q] + cosA * o.sin[q];
-                    xs[size_t(5 * j + q)] = cx + rho * ca;
-                    ys[size_t(5 * j + q)] = cy - rho * sa;
+                    xs[size_t(kArcTaps * j + q)] = cx + rho * ca;
+                    ys[size_t(kArcTaps * j + q)] = cy - rho * sa;
                 }
             }
             evaluate();
             for (int j = 0; j < m; ++j) {
-                const float* v = &values[size_t(5 * j)];
-                p[size_t(steps[size_t(j)])] = (v[0] + v[1] + v[2] + v[3] + v[4]) / 5.0f;
+                const float* v = &values[size_t(kArcTaps * j)];
+                p[size_t(steps[size_t(j)])] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
             }
             // The steps between: the profile is smooth at this spacing (the camera's blur and
             // the bicubic leave little near its Nyquist frequency, and the profile's own
@@ -450,9 +468,13 @@ private:
     static constexpr int kSharedEnd = int(0.5 / (kPi / 360.0) / kStep_px) + 1;
     static constexpr int kStride = 3; // sampled radius steps
 
+    // Each meridian's own arc: three samples at 0 and +-1.844 arc steps, weighted 0.412 and
+    // 0.294, have the five equal samples' second and fourth moments.
+    static constexpr int kArcTaps = 3;
+    static constexpr float kArcOffset = 1.8439089f, kArcOuter = 0.29411765f, kArcMiddle = 0.41176471f;
     struct Arc
     {
-        float cos[5], sin[5];
+        float cos[kArcTaps], sin[kArcTaps];
     };
 
     struct Tables
@@ -493,9 +515,9 @@ private:
             for (size_t i = 0; i < t.arc.size(); ++i) {
                 const double rho = double(i) * kStep_px;
                 const double da = rho > 0.0 ? std::min(0.5 / rho, 0.5 * kPi / 180.0) : 0.0;
-                for (int s = -2; s <= 2; ++s) {
-                    t.arc[i].cos[s + 2] = float(std::cos(s * da));
-                    t.arc[i].sin[s + 2] = float(std::sin(s * da));
+                for (int s = -1; s <= 1; ++s) {
+                    t.arc[i].cos[s + 1] = float(std::cos(s * kArcOffset * da));
+                    t.arc[i].sin[s + 1] = float(std::sin(s * kArcOffset * da));
                 }
             }
             return t;
@@ -509,7 +531,7 @@ private:
 // Gaussian smoothing along a profile (edges clamped), four samples at a time.
 // Gaussian smoothing along a profile (edges clamped), four samples at a time. The profiles
 // are smoothed with a standard deviation of three steps (0.75 px), 19 taps.
-void smoothProfile(Profile& p)
+LUMETRA_VECTOR_CLONES void smoothProfile(Profile& p)
 {
     constexpr double kSigma_samples = 3.0;
     constexpr int r = 9; // ceil(3 sigma)
@@ -527,18 +549,18 @@ void smoothProfile(Profile& p)
         return;
     // Padded copy: the clamped ends become plain reads.
     thread_local std::vector<float> padded;
-    padded.resize(size_t(n + 2 * r + 4));
+    padded.resize(size_t(n + 2 * r + 8));
     for (int i = 0; i < r; ++i)
         padded[size_t(i)] = p[0];
     std::copy(p.begin(), p.end(), padded.begin() + r);
-    for (int i = n + r; i < n + 2 * r + 4; ++i)
+    for (int i = n + r; i < n + 2 * r + 8; ++i)
         padded[size_t(i)] = p[size_t(n - 1)];
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        Float4 acc = {0, 0, 0, 0};
+    for (; i + 8 <= n; i += 8) {
+        Float8 acc = {};
         const float* q = &padded[size_t(i)];
         for (int j = 0; j <= 2 * r; ++j)
-            acc += k[size_t(j)] * load4(q + j);
+            LUMETRA_ADD8(acc, k[size_t(j)], q + j);
         std::memcpy(&p[size_t(i)], &acc, sizeof acc);
     }
     for (; i < n; ++i) {
