@@ -5,6 +5,7 @@
 //
 //   taskset -c 3 build/bench/instrument/bench_detector [--gui]
 #include "ConeGeometry.h"
+#include "Keratometer.h"
 #include "LegacyRingDetector.h"
 #include "Renderer.h"
 #include "RingDetector.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
     add("asph Q-0.3 dec", 7.6, 7.9, 100, -0.3, 4, 0.4);
     add("noise 10", 7.5, 8.0, 70, -0.2, 10, 0);
     add("noise 25", 7.5, 8.0, 70, 0, 25, 0);
-    std::printf("Ring detection, one core%s (median processor time of 7 runs per frame)\n", gui ? ", inside a QGuiApplication that painted" : "");
+    std::printf("Ring detection and powers, one core%s (median processor time of 7 runs per frame)\n", gui ? ", inside a QGuiApplication that painted" : "");
     std::printf("%-18s %10s %10s %7s | %11s %11s %11s\n", "frame", "legacy ms", "polar ms", "ratio", "RMS diff px",
                 "max diff px", "centre px");
     DetectorOptions options;
@@ -112,8 +113,20 @@ int main(int argc, char** argv)
             timeDetect([&](RingData& d) { detectRings(g, options, d); }, b, 40);
             continue;
         }
-        const double ta = timeDetect([&](RingData& d) { legacy::legacyDetectRings(g, options, d); }, a, 7);
-        const double tb = timeDetect([&](RingData& d) { detectRings(g, options, d); }, b, 7);
+        // Detection and the powers, as the processing module does for every frame.
+        Matrix power{};
+        const double ta = timeDetect(
+            [&](RingData& d) {
+                legacy::legacyDetectRings(g, options, d);
+                computePowers(d, cone, o.correctionFactor_mm, RingCalibration{}, power);
+            },
+            a, 7);
+        const double tb = timeDetect(
+            [&](RingData& d) {
+                detectRings(g, options, d);
+                computePowers(d, cone, o.correctionFactor_mm, RingCalibration{}, power);
+            },
+            b, 7);
         double sum = 0, worst = 0;
         int n = 0;
         for (int i = 0; i < kMeridians; ++i)

@@ -54,16 +54,19 @@ MeridianProfile reconstructMeridian(const double* position_px, int count, const 
         const double y = cone.radial_mm(j);
         const double z = cone.axial_mm(j);
         // The sag at this ring depends on its own slope: a few fixed-point steps converge
-        // (the sag changes the source angle by parts in 10^4).
+        // (the sag changes the source angle by parts in 10^4). The slope is the tangent of half
+        // the source's angle, tan(atan2(a, b) / 2), by the half-angle rule (no trigonometry:
+        // this runs for every ring of every meridian of every frame).
         double slope = 0.0, sag = sagPrev;
         for (int it = 0; it < 4; ++it) {
-            slope = std::tan(0.5 * std::atan2(y - h, z + sag));
+            const double a = y - h, b = z + sag, r = std::sqrt(a * a + b * b);
+            slope = b >= 0.0 ? (r + b > 0.0 ? a / (r + b) : 0.0) : (r - b) / a;
             sag = sagPrev + 0.5 * (h - hPrev) * (slope + sPrev);
         }
-        const double theta = std::atan(slope);
         p.height_mm[size_t(j - 1)] = h;
         p.sag_mm[size_t(j - 1)] = sag;
-        p.radius_mm[size_t(j - 1)] = theta > 0.0 ? h / std::sin(theta) : 0.0;
+        // h / sin(atan(slope))
+        p.radius_mm[size_t(j - 1)] = slope > 0.0 ? h * std::sqrt(1.0 + slope * slope) / slope : 0.0;
         hPrev = h;
         sPrev = slope;
         sagPrev = sag;
