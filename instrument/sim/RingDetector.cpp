@@ -188,6 +188,50 @@ std::vector<Blob> connectedRegions(const std::vector<uint8_t>& mask, int w, int 
     return blobs;
 }
 
+using Double4 = double __attribute__((vector_size(32)));
+using Long4 = long long __attribute__((vector_size(32)));
+
+// column[x] += sign * row[x]
+LUMETRA_VECTOR_CLONES void addRow(double* column, const float* row, double sign, int w)
+{
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        Double4 c;
+        std::memcpy(&c, column + x, sizeof c);
+        c += sign * __builtin_convertvector(load4(row + x), Double4);
+        std::memcpy(column + x, &c, sizeof c);
+    }
+    for (; x < w; ++x)
+        column[x] += sign * row[x];
+}
+
+// One row of the bright mask: v > 50 and v > mean + 15 over the window of 2 r + 1 columns
+// (clipped at the edges) and rowsIn rows, whose sums prefix[] holds along the row.
+LUMETRA_VECTOR_CLONES void brightRow(const float* v, const double* prefix, int rowsIn, int r, int w, uint8_t* m)
+{
+    auto one = [&](int x) {
+        const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
+        // v > mean + 15, without a division per pixel
+        m[x] = v[x] > 50.0f && (double(v[x]) - 15.0) * double((x1 - x0) * rowsIn) > prefix[x1] - prefix[x0];
+    };
+    const int lo = std::min(r, w), hi = std::max(lo, w - r - 1); // whole windows in [lo, hi)
+    for (int x = 0; x < lo; ++x)
+        one(x);
+    const double area = double((2 * r + 1) * rowsIn);
+    int x = lo;
+    for (; x + 4 <= hi; x += 4) {
+        const Double4 value = __builtin_convertvector(load4(v + x), Double4);
+        Double4 upper, lower;
+        std::memcpy(&upper, prefix + x + r + 1, sizeof upper);
+        std::memcpy(&lower, prefix + x - r, sizeof lower);
+        const Long4 bright = (value > 50.0) & ((value - 15.0) * area > upper - lower);
+        for (int q = 0; q < 4; ++q)
+            m[x + q] = bright[q] != 0;
+    }
+    for (; x < w; ++x)
+        one(x);
+}
+
 bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 {
     const int w = image.width, h = image.height;
@@ -198,28 +242,18 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
     std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
     std::vector<double> column(size_t(w), 0.0), prefix(size_t(w) + 1, 0.0);
     for (int y = 0; y <= std::min(r, h - 1); ++y)
-        for (int x = 0; x < w; ++x)
-            column[size_t(x)] += smooth.at(x, y);
+        addRow(column.data(), &smooth.pixels[size_t(y) * size_t(w)], 1.0, w);
     for (int y = 0; y < h; ++y) {
         if (y > 0) {
             if (y + r < h)
-                for (int x = 0; x < w; ++x)
-                    column[size_t(x)] += smooth.at(x, y + r);
+                addRow(column.data(), &smooth.pixels[size_t(y + r) * size_t(w)], 1.0, w);
             if (y - r - 1 >= 0)
-                for (int x = 0; x < w; ++x)
-                    column[size_t(x)] -= smooth.at(x, y - r - 1);
+                addRow(column.data(), &smooth.pixels[size_t(y - r - 1) * size_t(w)], -1.0, w);
         }
         for (int x = 0; x < w; ++x)
             prefix[size_t(x) + 1] = prefix[size_t(x)] + column[size_t(x)];
         const int rowsIn = std::min(h, y + r + 1) - std::max(0, y - r);
-        const float* v = &smooth.pixels[size_t(y) * size_t(w)];
-        uint8_t* m = &mask[size_t(y) * size_t(w)];
-        for (int x = 0; x < w; ++x) {
-            const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
-            // v > mean + 15, without a division per pixel
-            m[x] = v[x] > 50.0f &&
-                   (double(v[x]) - 15.0) * double((x1 - x0) * rowsIn) > prefix[size_t(x1)] - prefix[size_t(x0)];
-        }
+        brightRow(&smooth.pixels[size_t(y) * size_t(w)], prefix.data(), rowsIn, r, w, &mask[size_t(y) * size_t(w)]);
     }
     const std::vector<Blob> blobs = connectedRegions(mask, w, h);
     // A closed ring: its centroid lies in its own hole and its pixels are a thin band.
@@ -846,16 +880,23 @@ void pullOutwards(RingData& data)
         for (int i = 0; i < kMeridians; ++i)
             if (data.ringLimit[size_t(i)] >= j)
                 residue[size_t(i)] = data.position_px[size_t(i)][size_t(j)] - fitAt(i);
+        // Around the circle without wrapping indices: the residues and whether the meridian
+        // reaches ring j, kReach meridians repeated on either side (an absent one adds 0).
+        std::array<double, kMeridians + 2 * kReach> around{}, present{};
+        for (int q = 0; q < kMeridians + 2 * kReach; ++q) {
+            const int k = (q - kReach + kMeridians) % kMeridians;
+            const bool in = data.ringLimit[size_t(k)] >= j;
+            around[size_t(q)] = in ? residue[size_t(k)] : 0.0;
+            present[size_t(q)] = in ? 1.0 : 0.0;
+        }
         for (int i = 0; i < kMeridians; ++i) {
             if (data.ringLimit[size_t(i)] < j)
                 continue;
             double sum = 0.0, weight = 0.0;
             for (int d = -kReach; d <= kReach; ++d) {
-                const int k = (i + d + kMeridians) % kMeridians;
-                if (data.ringLimit[size_t(k)] < j)
-                    continue;
-                sum += weights[size_t(std::abs(d))] * residue[size_t(k)];
-                weight += weights[size_t(std::abs(d))];
+                const double wd = weights[size_t(std::abs(d))];
+                sum += wd * around[size_t(i + kReach + d)];
+                weight += wd * present[size_t(i + kReach + d)];
             }
             data.position_px[size_t(i)][size_t(j)] = fitAt(i) + sum / weight;
         }
