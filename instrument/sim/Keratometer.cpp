@@ -96,6 +96,55 @@ std::vector<double> axialRadii(const double* position_px, int count, const ConeG
     return reconstructMeridian(position_px, count, cone, f).radius_mm;
 }
 
+void measureRingsFromTheirOwnCentres(RingData& rings, const ConeGeometry& cone, double f)
+{
+    const int n = std::min(cone.ringCount(), kColumns - 1);
+    // The rings' mean positions and, from the mean meridian, each ring's magnification.
+    std::array<double, kColumns> mean{};
+    int reached = 0;
+    for (int j = 1; j <= n; ++j) {
+        double sum = 0.0;
+        int count = 0;
+        for (int i = 0; i < kMeridians; ++i)
+            if (rings.ringLimit[size_t(i)] >= j) {
+                sum += rings.position_px[size_t(i)][size_t(j)];
+                ++count;
+            }
+        if (count < kMeridians / 2)
+            break;
+        mean[size_t(j)] = sum / count;
+        reached = j;
+    }
+    if (reached < 2)
+        return;
+    const MeridianProfile profile = reconstructMeridian(mean.data(), reached, cone, f);
+    // Shifting the source sideways by dY moves the reflection by du = m dY. With a the
+    // source's height above the ring's point and b its distance ahead (sag included), the
+    // source's angle beta = atan2(a, b) is twice the surface's slope angle alpha, and a
+    // surface of radius R moves its point by R cos(alpha) d(alpha): du = A (b (dY - du) -
+    // a s du), A = R cos(alpha) / (2 (a^2 + b^2)), s = tan(alpha).
+    std::array<double, kColumns> m{};
+    for (int j = 1; j <= reached; ++j) {
+        const double h = profile.height_mm[size_t(j - 1)], sag = profile.sag_mm[size_t(j - 1)];
+        const double radius = profile.radius_mm[size_t(j - 1)];
+        const double a = cone.radial_mm(j) - h, b = cone.axial_mm(j) + sag;
+        const double l2 = a * a + b * b, l = std::sqrt(l2);
+        const double s = l + b > 0.0 ? a / (l + b) : 0.0;
+        const double A = radius / std::sqrt(1.0 + s * s) / (2.0 * l2);
+        m[size_t(j)] = A * b / (1.0 + A * (b + a * s));
+    }
+    // The eye's decentration from ring 1's centre, and each ring's own centre against it.
+    const double dx = (rings.centreX_px - kAxisX_px) / (1.0 - m[1]);
+    const double dy = (rings.centreY_px - kAxisY_px) / (1.0 - m[1]);
+    for (int i = 0; i < kMeridians; ++i) {
+        double ux, uy;
+        meridianDirection(i, ux, uy);
+        const int limit = std::min(rings.ringLimit[size_t(i)], reached);
+        for (int j = 2; j <= limit; ++j)
+            rings.position_px[size_t(i)][size_t(j)] -= (m[1] - m[size_t(j)]) * (dx * ux + dy * uy);
+    }
+}
+
 void computePowers(const RingData& rings, const ConeGeometry& cone, double f, const RingCalibration& calibration,
                    Matrix& power)
 {
