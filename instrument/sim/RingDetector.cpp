@@ -612,8 +612,84 @@ struct Peak
     double after_px; // and where it lies
 };
 
+// A band whose outer valley is lighter than its inner one by this much stands on the pupil
+// margin (the dark pupil inside, the iris outside).
+constexpr double kMarginStep_grey = 12.0;
+
+// The centre (in steps) of a band that stands on the pupil margin: the background under it
+// steps from the dark valley to the light one somewhere between, and the half-level edges of
+// the profile itself lean towards the light side. The step's place is taken where the band,
+// less a blurred step there (the camera's blur and the profile's smoothing, 1.2 px), is most
+// nearly symmetric about its own half-level midpoint; that midpoint is the ring's.
+double centreOverAStep(const Profile& q, int lo, int hi, double fallback)
+{
+    constexpr double kStepBlur_steps = 1.2 / kStep_px;
+    constexpr int kReach = 24; // the blurred step is flat beyond 5 of its standard deviations
+    static const std::array<double, 2 * kReach + 1> rise = [] {
+        std::array<double, 2 * kReach + 1> r{};
+        for (int d = -kReach; d <= kReach; ++d)
+            r[size_t(d + kReach)] = 0.5 * std::erfc(-d / (kStepBlur_steps * std::sqrt(2.0)));
+        return r;
+    }();
+    const double vLo = q[size_t(lo)], vHi = q[size_t(hi)];
+    const int n = hi - lo + 1;
+    std::vector<double> g(static_cast<size_t>(n));
+    double bestCentre = fallback, bestAsymmetry = 1e300;
+    int bestStep = -1;
+    // Every third place first, then the places around the best of them.
+    auto tryStep = [&](int m) {
+        int top = 0;
+        for (int k = 0; k < n; ++k) {
+            const double b = vLo + (vHi - vLo) * rise[size_t(std::clamp(lo + k - m, -kReach, kReach) + kReach)];
+            g[size_t(k)] = q[size_t(lo + k)] - b;
+            if (g[size_t(k)] > g[size_t(top)])
+                top = k;
+        }
+        const double level = 0.5 * g[size_t(top)];
+        int k = top;
+        while (k > 0 && g[size_t(k)] >= level)
+            --k;
+        if (k == 0 || k + 1 >= n)
+            return;
+        const double rise = k + (level - g[size_t(k)]) / (g[size_t(k + 1)] - g[size_t(k)]);
+        k = top;
+        while (k < n - 1 && g[size_t(k)] >= level)
+            ++k;
+        if (k == n - 1 || k < 1)
+            return;
+        const double fall = k - 1 + (g[size_t(k - 1)] - level) / (g[size_t(k - 1)] - g[size_t(k)]);
+        const double c = 0.5 * (rise + fall);
+        // Symmetry about c over the band's half width and a little more (linear interpolation).
+        const double reach = 0.75 * (fall - rise);
+        auto at = [&](double x) {
+            const int i = std::clamp(int(std::floor(x)), 0, n - 2);
+            const double t = std::clamp(x - i, 0.0, 1.0);
+            return (1 - t) * g[size_t(i)] + t * g[size_t(i + 1)];
+        };
+        double asymmetry = 0.0;
+        for (double t = 0.5; t <= reach; t += 1.0) {
+            const double d = at(c + t) - at(c - t);
+            asymmetry += d * d;
+        }
+        if (asymmetry < bestAsymmetry) {
+            bestAsymmetry = asymmetry;
+            bestCentre = lo + c;
+            bestStep = m;
+        }
+    };
+    for (int m = lo; m <= hi; m += 3)
+        tryStep(m);
+    if (bestStep >= 0) {
+        const int coarse = bestStep;
+        for (int m = std::max(lo, coarse - 2); m <= std::min(hi, coarse + 2); ++m)
+            if (m != coarse)
+                tryStep(m);
+    }
+    return bestCentre;
+}
+
 // Bright bands of a profile: alternating extrema with hysteresis, edges at half level.
-std::vector<Peak> bands(const Profile& q)
+std::vector<Peak> bands(const Profile& q, bool overTheMargin)
 {
     std::vector<int> ext; // min, max, min, max, ... (the profile starts in the dark centre)
     const int n = int(q.size());
@@ -643,6 +719,7 @@ std::vector<Peak> bands(const Profile& q)
     if (!seekingMax)
         ext.push_back(best);
     std::vector<Peak> out;
+    bool marginSeen = false;
     for (size_t e = 1; e + 1 < ext.size(); e += 2) {
         const int lo = ext[e - 1], top = ext[e], hi = ext[e + 1];
         // Each edge at half the step to its own valley: over the pupil margin the valley on one
@@ -652,8 +729,8 @@ std::vector<Peak> bands(const Profile& q)
         // the step to the higher valley, as if a neighbour were there too.
         const bool outermost = e == 1 || e + 2 >= ext.size();
         const double floor = std::max(q[size_t(lo)], q[size_t(hi)]);
-        const double riseLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(lo)]));
-        const double fallLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(hi)]));
+        double riseLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(lo)]));
+        double fallLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(hi)]));
         int k = top;
         while (k > lo && q[size_t(k)] >= riseLevel)
             --k;
@@ -663,7 +740,12 @@ std::vector<Peak> bands(const Profile& q)
             ++k;
         const double fall = k - 1 + (q[size_t(k - 1)] - fallLevel) / (q[size_t(k - 1)] - q[size_t(k)]);
         const double valley = 0.5 * (q[size_t(lo)] + q[size_t(hi)]);
-        out.push_back({0.5 * (rise + fall) * kStep_px, (fall - rise) * kStep_px, q[size_t(top)] - valley, valley,
+        double centre = 0.5 * (rise + fall);
+        if (overTheMargin && !outermost && !marginSeen && q[size_t(hi)] - q[size_t(lo)] > kMarginStep_grey) {
+            centre = centreOverAStep(q, lo, hi, centre);
+            marginSeen = true; // the pupil margin is the first such step; the iris's are gentler
+        }
+        out.push_back({centre * kStep_px, (fall - rise) * kStep_px, q[size_t(top)] - valley, valley,
                        rise * kStep_px, fall * kStep_px, q[size_t(hi)], hi * kStep_px});
     }
     return out;
@@ -673,7 +755,9 @@ std::vector<Peak> bands(const Profile& q)
 std::vector<Peak> meridianRings(Profile& p, int maxRings, double firstRatio, bool* settled = nullptr)
 {
     smoothProfile(p);
-    const std::vector<Peak> all = bands(p);
+    // The centre's refinement looks at ring 1 alone: the pupil margin's correction is left to
+    // the measurement (settled is asked for only there).
+    const std::vector<Peak> all = bands(p, settled == nullptr && maxRings > 1);
     // The bands that decide ring 1 (up to the one after it, or the first four when none fits)
     // are what a longer profile would give when two more bands follow them: their valleys
     // and levels are settled, and the profile's end is far from them.

@@ -140,8 +140,9 @@ TEST_F(InstrumentConditions, APupilMarginLeavesNoRingOnTheTangentialMap)
 {
     // Where a ring crosses the pupil margin its two valleys differ (dark over the pupil,
     // lighter over the iris); measured against a common level the ring moved towards the iris
-    // and the tangential map drew a ring-shaped artefact of 1.2 to 2.6 D. Measured now: 0.05 D
-    // with a 1.5 mm pupil, up to 0.61 D with 2.5 mm; the bound keeps that, the aim is 0.25 D.
+    // and the tangential map drew a ring-shaped artefact of 1.2 to 2.6 D; with each edge
+    // against its own valley, still 0.36 to 0.61 D for 2 to 3 mm pupils (the band's top stands
+    // on the step). Measured now, with the step taken out under the band: 0.02 to 0.06 D.
     for (double diameter : {1.5, 2.0, 2.5, 3.0}) {
         SCOPED_TRACE(diameter);
         ModelEye e = eye(7.8, 7.8);
@@ -156,7 +157,7 @@ TEST_F(InstrumentConditions, APupilMarginLeavesNoRingOnTheTangentialMap)
             for (double v : meridian)
                 if (v != 0.0)
                     worst = std::max(worst, std::fabs(v - 337.5 / 7.8));
-        EXPECT_LT(worst, 0.7);
+        EXPECT_LT(worst, 0.15);
     }
 }
 
