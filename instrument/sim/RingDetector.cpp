@@ -317,45 +317,28 @@ public:
     /// Bicubic samples at (xs[i], ys[i]), i < n, into out.
     LUMETRA_VECTOR_CLONES void sample(const float* xs, const float* ys, float* out, int n) const
     {
-        const int w = m_image.width, h = m_image.height;
-        const float* pixels = m_image.pixels.data();
         int i = 0;
         for (; i + 4 <= n; i += 4) {
-            const Float4 x = load4(xs + i), y = load4(ys + i);
-            // Truncation is the floor wherever the fast path applies (x, y >= 1).
-            const Int4 x0 = __builtin_convertvector(x, Int4), y0 = __builtin_convertvector(y, Int4);
-            const Int4 inside = (x0 >= 1) & (x0 <= w - 3) & (y0 >= 1) & (y0 <= h - 3);
-            if (!(inside[0] & inside[1] & inside[2] & inside[3])) {
-                for (int s = 0; s < 4; ++s)
-                    out[i + s] = m_image.sampleCubic(xs[i + s], ys[i + s]);
-                continue;
-            }
-            const Float4 fx = x - __builtin_convertvector(x0, Float4), fy = y - __builtin_convertvector(y0, Float4);
-            // Catmull-Rom weights of the four taps, each across the four samples.
-            const Float4 wx0 = ((-0.5f * fx + 1.0f) * fx - 0.5f) * fx, wx1 = (1.5f * fx - 2.5f) * fx * fx + 1.0f,
-                         wx2 = ((-1.5f * fx + 2.0f) * fx + 0.5f) * fx, wx3 = (0.5f * fx - 0.5f) * fx * fx;
-            const Float4 wy0 = ((-0.5f * fy + 1.0f) * fy - 0.5f) * fy, wy1 = (1.5f * fy - 2.5f) * fy * fy + 1.0f,
-                         wy2 = ((-1.5f * fy + 2.0f) * fy + 0.5f) * fy, wy3 = (0.5f * fy - 0.5f) * fy * fy;
-            const Int4 base = (y0 - 1) * w + (x0 - 1);
-            Float4 column[4]; // column[s]: the four rows of sample s weighted and summed, per tap
-            for (int s = 0; s < 4; ++s) {
-                const float* r = pixels + base[s];
-                column[s] = load4(r) * wy0[s] + load4(r + w) * wy1[s] + load4(r + 2 * w) * wy2[s] + load4(r + 3 * w) * wy3[s];
-            }
-            // Transposed: tap[t] holds tap t of the four samples.
-            const Float4 lo01 = __builtin_shufflevector(column[0], column[1], 0, 4, 1, 5);
-            const Float4 hi01 = __builtin_shufflevector(column[0], column[1], 2, 6, 3, 7);
-            const Float4 lo23 = __builtin_shufflevector(column[2], column[3], 0, 4, 1, 5);
-            const Float4 hi23 = __builtin_shufflevector(column[2], column[3], 2, 6, 3, 7);
-            const Float4 tap0 = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
-            const Float4 tap1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
-            const Float4 tap2 = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
-            const Float4 tap3 = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
-            const Float4 v = (tap0 * wx0 + tap1 * wx1) + (tap2 * wx2 + tap3 * wx3);
+            const Float4 v = bicubic4(load4(xs + i), load4(ys + i));
             std::memcpy(out + i, &v, sizeof v);
         }
         for (; i < n; ++i)
             out[i] = m_image.sampleCubic(xs[i], ys[i]);
+    }
+
+    /// Bicubic samples at (cx + cosA u - sinA v, cy - sinA u - cosA v) for the offsets (u[i],
+    /// v[i]) of a meridian's arcs turned onto direction (cosA, sinA), i < n.
+    LUMETRA_VECTOR_CLONES void sampleTurned(float cx, float cy, float cosA, float sinA, const float* u, const float* v,
+                                            float* out, int n) const
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const Float4 ui = load4(u + i), vi = load4(v + i);
+            const Float4 r = bicubic4(cx + (cosA * ui - sinA * vi), cy - (sinA * ui + cosA * vi));
+            std::memcpy(out + i, &r, sizeof r);
+        }
+        for (; i < n; ++i)
+            out[i] = m_image.sampleCubic(cx + (cosA * u[i] - sinA * v[i]), cy - (sinA * u[i] + cosA * v[i]));
     }
 
     /// The profiles of meridians 0, step, 2 step, ... from centre c, each up to reach_px[i] or
@@ -447,14 +430,22 @@ public:
             // between that the cubic rule below cannot fill (four samples around not at hand).
             // The cubic rule fills step b + r (0 < r < kStride) from b - kStride .. b + 2 kStride.
             auto fillable = [n](int b) { return b - kStride >= kArcStart && b + 2 * kStride < n; };
+            // The sampled steps from outerStart on, from the table of turned arcs.
+            const int firstOuter = (outerStart - kArcStart) / kStride;
+            const int outerCount = n > outerStart ? (n - 1 - outerStart) / kStride + 1 : 0;
+            values.resize(size_t(kArcTaps * outerCount));
+            sampleTurned(cx, cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[size_t(kArcTaps * firstOuter)],
+                         &t.arcV[size_t(kArcTaps * firstOuter)], values.data(), kArcTaps * outerCount);
+            for (int j = 0; j < outerCount; ++j) {
+                const float* v = &values[size_t(kArcTaps * j)];
+                p[size_t(outerStart + kStride * j)] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
+            }
+            // And the steps between that the cubic rule cannot fill.
             steps.clear();
-            for (int b = kArcStart; b < n; b += kStride) {
-                if (b >= outerStart)
-                    steps.push_back(b);
+            for (int b = kArcStart; b < n; b += kStride)
                 if (!fillable(b))
                     for (int k = b + 1; k < std::min(n, b + kStride); ++k)
                         steps.push_back(k);
-            }
             const int m = int(steps.size());
             xs.resize(size_t(kArcTaps * m));
             ys.resize(size_t(kArcTaps * m));
@@ -494,6 +485,44 @@ public:
     }
 
 private:
+    // Four Catmull-Rom bicubics (frame-edge samples through GrayImage::sampleCubic).
+    __attribute__((always_inline)) inline Float4 bicubic4(Float4 x, Float4 y) const
+    {
+        const int w = m_image.width, h = m_image.height;
+        // Truncation is the floor wherever the fast path applies (x, y >= 1).
+        const Int4 x0 = __builtin_convertvector(x, Int4), y0 = __builtin_convertvector(y, Int4);
+        const Int4 inside = (x0 >= 1) & (x0 <= w - 3) & (y0 >= 1) & (y0 <= h - 3);
+        if (!(inside[0] & inside[1] & inside[2] & inside[3])) {
+            Float4 r;
+            for (int s = 0; s < 4; ++s)
+                r[s] = m_image.sampleCubic(x[s], y[s]);
+            return r;
+        }
+        const Float4 fx = x - __builtin_convertvector(x0, Float4), fy = y - __builtin_convertvector(y0, Float4);
+        // Catmull-Rom weights of the four taps, each across the four samples.
+        const Float4 wx0 = ((-0.5f * fx + 1.0f) * fx - 0.5f) * fx, wx1 = (1.5f * fx - 2.5f) * fx * fx + 1.0f,
+                     wx2 = ((-1.5f * fx + 2.0f) * fx + 0.5f) * fx, wx3 = (0.5f * fx - 0.5f) * fx * fx;
+        const Float4 wy0 = ((-0.5f * fy + 1.0f) * fy - 0.5f) * fy, wy1 = (1.5f * fy - 2.5f) * fy * fy + 1.0f,
+                     wy2 = ((-1.5f * fy + 2.0f) * fy + 0.5f) * fy, wy3 = (0.5f * fy - 0.5f) * fy * fy;
+        const Int4 base = (y0 - 1) * w + (x0 - 1);
+        const float* pixels = m_image.pixels.data();
+        Float4 column[4]; // column[s]: the four rows of sample s weighted and summed, per tap
+        for (int s = 0; s < 4; ++s) {
+            const float* r = pixels + base[s];
+            column[s] = load4(r) * wy0[s] + load4(r + w) * wy1[s] + load4(r + 2 * w) * wy2[s] + load4(r + 3 * w) * wy3[s];
+        }
+        // Transposed: tap[t] holds tap t of the four samples.
+        const Float4 lo01 = __builtin_shufflevector(column[0], column[1], 0, 4, 1, 5);
+        const Float4 hi01 = __builtin_shufflevector(column[0], column[1], 2, 6, 3, 7);
+        const Float4 lo23 = __builtin_shufflevector(column[2], column[3], 0, 4, 1, 5);
+        const Float4 hi23 = __builtin_shufflevector(column[2], column[3], 2, 6, 3, 7);
+        const Float4 tap0 = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+        const Float4 tap1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+        const Float4 tap2 = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+        const Float4 tap3 = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
+        return (tap0 * wx0 + tap1 * wx1) + (tap2 * wx2 + tap3 * wx3);
+    }
+
     static constexpr int kArcStart = 8; // rho = 2 px: the arc averaging starts
     static constexpr int kHalfDegrees = 720;
     static constexpr int kArcSteps = 4096;
@@ -519,6 +548,9 @@ private:
         std::array<int, kMeridians> firstHalf{}; // half-degree index of the meridian's first arc sample
         std::vector<Arc> arc;
         float between[kStride][4]; // four-point (Lagrange) weights at r / kStride past a sample
+        // The arcs of the sampled steps kArcStart + kStride j, tap q at [kArcTaps j + q]:
+        // rho cos and rho sin of the tap's angle from the meridian.
+        std::vector<float> arcU, arcV;
     };
 
     static const Tables& tables()
@@ -538,6 +570,13 @@ private:
                 t.halfX[size_t(a)] = float(std::cos(angle));
                 t.halfY[size_t(a)] = float(-std::sin(angle));
             }
+            for (int k = kArcStart; k < kArcSteps; k += kStride)
+                for (int q = 0; q < kArcTaps; ++q) {
+                    const double rho = k * kStep_px;
+                    const double da = std::min(0.5 / rho, 0.5 * kPi / 180.0);
+                    t.arcU.push_back(float(rho * std::cos((q - 1) * kArcOffset * da)));
+                    t.arcV.push_back(float(rho * std::sin((q - 1) * kArcOffset * da)));
+                }
             for (int r = 0; r < kStride; ++r) {
                 const double u = double(r) / kStride;
                 t.between[r][0] = float(-u * (u - 1) * (u - 2) / 6);
