@@ -17,9 +17,12 @@ constexpr double kStep_px = 0.25;         // profile sampling step
 constexpr double kHysteresis_grey = 30.0; // a ring must stand this far above its valleys
 constexpr int kMinRings = 4;              // fewer rings on a meridian cannot be measured
 // Blur of a curved band draws both its edges inwards by s2 kappa / 2 (kappa its curvature, 1 / rho
-// on a circle), s2 the variance of the camera's point spread: the nominal optics (0.9 px standard deviation, 0.81 px^2) plus about
-// 0.24 px^2 of pixel area and profile interpolation (measured on rendered spheres).
-constexpr double kSpreadVariance_px2 = 1.05;
+// on a circle), s2 the variance of the camera's point spread: the nominal optics (0.9 px
+// standard deviation, 0.81 px^2) plus about 0.14 px^2 of pixel area and profile interpolation
+// (measured on rendered spheres of 5.5 to 12 mm with the polar sampling: 1.05 left a 5.5 mm
+// sphere 0.030 D flat, whose first ring images at 10.6 px; 0.95 gives 0.023 D there and
+// brings the torics' errors down too).
+constexpr double kSpreadVariance_px2 = 0.95;
 
 struct Point
 {

@@ -83,6 +83,7 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
         return e;
     };
     const Condition table[] = {
+        {"sphere 5.5", base(eye(5.5, 5.5, 0))},
         {"sphere 6.5", base(eye(6.5, 6.5, 0))},
         {"sphere 12", base(eye(12.0, 12.0, 0))},
         {"toric 12 D at 75", base(eye(6.6, 8.5, 75))},
