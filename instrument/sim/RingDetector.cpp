@@ -297,18 +297,31 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 // ---- profiles ------------------------------------------------------------------------------
 
 // Grey levels along a meridian from the centre, averaged over a short arc (same radius) so the
-// averaging cannot move an edge. Five samples over +-1 px of arc (at most +-1 degree): noise
-// and the interpolation's dependence on the sub-pixel phase both average out.
+// averaging cannot move an edge: +-1 px of arc (at most +-1 degree), where noise and the
+// interpolation's dependence on the sub-pixel phase both average out.
 //
-// All profiles of one centre are taken together, as a polar resampling of the frame:
+// All profiles of one centre are taken together, as a polar resampling of the frame (the
+// detector's first form sampled each meridian on its own, five bicubics per 0.25 px step with
+// a sine and cosine each, 3 million samples a frame; this takes some 0.4 million):
 // - inside 57.3 px the five arc samples lie half a degree apart, so neighbouring meridians
-//   share them: that ring is sampled once every half degree (720 samples), where sampling per
-//   meridian took 1800; further out each meridian takes its own five, turned from a table of
-//   the arc offsets' sines and cosines per radius step;
-// - every other radius step (half a pixel) is sampled, and the steps between are the
-//   midpoints of the cubic through the four samples around (see profiles());
+//   share them: that ring is sampled once every half degree (720 samples where sampling per
+//   meridian took 1800);
+// - further out each meridian takes its own arc as three samples at 0 and +-1.84 arc steps
+//   weighted to have the five equal samples' second and fourth moments, turned onto the
+//   meridian from a table of offsets per radius step;
+// - every third radius step (0.75 px) is sampled; the steps between are the four-point cubic
+//   of the samples around (the profile is smooth at that spacing: the camera's blur leaves
+//   nothing near its Nyquist frequency and the profile's own Gaussian smoothing removes what
+//   the cubic adds);
 // - the samples are Catmull-Rom bicubics in single precision, four at a time: grey levels
 //   carry no more precision than that, and positions in single precision are within 3e-5 px.
+// Against the first form the ring positions move by 0.0005 px RMS on clean frames and 0.003 px
+// under noise of 25 grey levels (bench_detector).
+//
+// Why not a library's polar resampling (OpenCV's remap and warpPolar): they quantise each
+// sample's position to 1/32 px for their interpolation tables (up to 0.016 px, where the ring
+// positions are held to thousandths), and they would resample a whole polar image where the
+// shared ring and the arcs above need far fewer samples.
 using Profile = std::vector<float>;
 using Int4 = int32_t __attribute__((vector_size(16)));
 
@@ -429,7 +442,7 @@ public:
         for (int i = 0; i < kMeridians; i += step) {
             Profile& p = out[size_t(i)];
             const int n = length[size_t(i)];
-            // Beyond 57.3 px each meridian its own five, every kStride-th step; and the steps
+            // Beyond 57.3 px each meridian its own arc, every kStride-th step; and the steps
             // between that the cubic rule below cannot fill (four samples around not at hand).
             // The cubic rule fills step b + r (0 < r < kStride) from b - kStride .. b + 2 kStride.
             auto fillable = [n](int b) { return b - kStride >= kArcStart && b + 2 * kStride < n; };

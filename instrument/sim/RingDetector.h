@@ -6,7 +6,9 @@
 ///
 /// A ring's position is the midpoint of its two half-level edges on the meridian's profile,
 /// corrected to second order for the change of ring spacing across the ring and for the pull
-/// of the camera's blur on a curved band, so that it is the picture of the ring's source.
+/// of the camera's blur on a curved band, so that it is the picture of the ring's source. A
+/// band that stands on the pupil margin is measured with the margin's blurred step taken out
+/// under it.
 
 #include "GrayImage.h"
 #include "Meridians.h"
