@@ -1,7 +1,11 @@
-// Ring detection of one 640 x 480 frame, one core: the previous detector (per-meridian bicubic
-// profiles, kept in legacy/) and the polar-resampling one side by side on the same frames, with
-// how far their ring positions and centres differ. Run inside a QGuiApplication that has drawn
-// with QPainter first (--gui), as the program calls it.
+// Ring detection and powers of one 640 x 480 frame, one core, processor time: the previous
+// detector (per-meridian bicubic profiles, kept in legacy/) and the polar-resampling one side
+// by side on the same frames, with how far their ring positions and centres differ. The
+// frames have the model eye's 3.5 mm pupil, so the ring on its margin differs by up to 0.1 px
+// (the previous detector moved it towards the iris); without that mend the positions agreed
+// to 0.0005 px RMS on clean frames and 0.003 px under noise of 25 grey levels.
+// Run inside a QGuiApplication that has drawn with QPainter first (--gui), as the program
+// calls it; --profile runs the new detector alone, for a profiler.
 //
 //   taskset -c 3 build/bench/instrument/bench_detector [--gui]
 #include "ConeGeometry.h"
@@ -124,6 +128,7 @@ int main(int argc, char** argv)
         const double tb = timeDetect(
             [&](RingData& d) {
                 detectRings(g, options, d);
+                measureRingsFromTheirOwnCentres(d, cone, o.correctionFactor_mm);
                 computePowers(d, cone, o.correctionFactor_mm, RingCalibration{}, power);
             },
             b, 7);
