@@ -117,11 +117,13 @@ int main(int argc, char** argv)
             timeDetect([&](RingData& d) { detectRings(g, options, d); }, b, 40);
             continue;
         }
-        // Detection and the powers, as the processing module does for every frame.
+        // Detection and the powers, as the processing module does for every frame (both with
+        // the same steps after the detector, so that the differences are the detectors').
         Matrix power{};
         const double ta = timeDetect(
             [&](RingData& d) {
                 legacy::legacyDetectRings(g, options, d);
+                measureRingsFromTheirOwnCentres(d, cone, o.correctionFactor_mm);
                 computePowers(d, cone, o.correctionFactor_mm, RingCalibration{}, power);
             },
             a, 7);
