@@ -107,7 +107,7 @@ int main(int argc, char** argv)
 
     Stats stats;
     header("Spheres (no noise)");
-    for (double r : {6.5, 7.0, 7.5, 7.73, 7.8, 8.05, 8.34, 8.91, 9.5})
+    for (double r : {5.5, 6.0, 6.5, 7.0, 7.5, 7.73, 7.8, 8.05, 8.34, 8.91, 9.5, 10.5, 12.0})
         printRow(run, {"sphere", eye(r, r, 0)}, &stats);
 
     header("Torics (no noise)");

@@ -70,6 +70,8 @@ int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& 
         return kTooFewRings;
     }
 
+    sim::measureRingsFromTheirOwnCentres(out.rings, out.cone, out.correctionFactor_mm);
+
     // A calibration file that cannot be read is not applied in part: the exam is measured as
     // the uncalibrated instrument sees it.
     sim::RingCalibration calibration;

@@ -54,16 +54,19 @@ MeridianProfile reconstructMeridian(const double* position_px, int count, const 
         const double y = cone.radial_mm(j);
         const double z = cone.axial_mm(j);
         // The sag at this ring depends on its own slope: a few fixed-point steps converge
-        // (the sag changes the source angle by parts in 10^4).
+        // (the sag changes the source angle by parts in 10^4). The slope is the tangent of half
+        // the source's angle, tan(atan2(a, b) / 2), by the half-angle rule (no trigonometry:
+        // this runs for every ring of every meridian of every frame).
         double slope = 0.0, sag = sagPrev;
         for (int it = 0; it < 4; ++it) {
-            slope = std::tan(0.5 * std::atan2(y - h, z + sag));
+            const double a = y - h, b = z + sag, r = std::sqrt(a * a + b * b);
+            slope = b >= 0.0 ? (r + b > 0.0 ? a / (r + b) : 0.0) : (r - b) / a;
             sag = sagPrev + 0.5 * (h - hPrev) * (slope + sPrev);
         }
-        const double theta = std::atan(slope);
         p.height_mm[size_t(j - 1)] = h;
         p.sag_mm[size_t(j - 1)] = sag;
-        p.radius_mm[size_t(j - 1)] = theta > 0.0 ? h / std::sin(theta) : 0.0;
+        // h / sin(atan(slope))
+        p.radius_mm[size_t(j - 1)] = slope > 0.0 ? h * std::sqrt(1.0 + slope * slope) / slope : 0.0;
         hPrev = h;
         sPrev = slope;
         sagPrev = sag;
@@ -91,6 +94,55 @@ double MeridianProfile::sagAt(double h) const
 std::vector<double> axialRadii(const double* position_px, int count, const ConeGeometry& cone, double f)
 {
     return reconstructMeridian(position_px, count, cone, f).radius_mm;
+}
+
+void measureRingsFromTheirOwnCentres(RingData& rings, const ConeGeometry& cone, double f)
+{
+    const int n = std::min(cone.ringCount(), kColumns - 1);
+    // The rings' mean positions and, from the mean meridian, each ring's magnification.
+    std::array<double, kColumns> mean{};
+    int reached = 0;
+    for (int j = 1; j <= n; ++j) {
+        double sum = 0.0;
+        int count = 0;
+        for (int i = 0; i < kMeridians; ++i)
+            if (rings.ringLimit[size_t(i)] >= j) {
+                sum += rings.position_px[size_t(i)][size_t(j)];
+                ++count;
+            }
+        if (count < kMeridians / 2)
+            break;
+        mean[size_t(j)] = sum / count;
+        reached = j;
+    }
+    if (reached < 2)
+        return;
+    const MeridianProfile profile = reconstructMeridian(mean.data(), reached, cone, f);
+    // Shifting the source sideways by dY moves the reflection by du = m dY. With a the
+    // source's height above the ring's point and b its distance ahead (sag included), the
+    // source's angle beta = atan2(a, b) is twice the surface's slope angle alpha, and a
+    // surface of radius R moves its point by R cos(alpha) d(alpha): du = A (b (dY - du) -
+    // a s du), A = R cos(alpha) / (2 (a^2 + b^2)), s = tan(alpha).
+    std::array<double, kColumns> m{};
+    for (int j = 1; j <= reached; ++j) {
+        const double h = profile.height_mm[size_t(j - 1)], sag = profile.sag_mm[size_t(j - 1)];
+        const double radius = profile.radius_mm[size_t(j - 1)];
+        const double a = cone.radial_mm(j) - h, b = cone.axial_mm(j) + sag;
+        const double l2 = a * a + b * b, l = std::sqrt(l2);
+        const double s = l + b > 0.0 ? a / (l + b) : 0.0;
+        const double A = radius / std::sqrt(1.0 + s * s) / (2.0 * l2);
+        m[size_t(j)] = A * b / (1.0 + A * (b + a * s));
+    }
+    // The eye's decentration from ring 1's centre, and each ring's own centre against it.
+    const double dx = (rings.centreX_px - kAxisX_px) / (1.0 - m[1]);
+    const double dy = (rings.centreY_px - kAxisY_px) / (1.0 - m[1]);
+    for (int i = 0; i < kMeridians; ++i) {
+        double ux, uy;
+        meridianDirection(i, ux, uy);
+        const int limit = std::min(rings.ringLimit[size_t(i)], reached);
+        for (int j = 2; j <= limit; ++j)
+            rings.position_px[size_t(i)][size_t(j)] -= (m[1] - m[size_t(j)]) * (dx * ux + dy * uy);
+    }
 }
 
 void computePowers(const RingData& rings, const ConeGeometry& cone, double f, const RingCalibration& calibration,

@@ -54,6 +54,15 @@ MeridianProfile reconstructMeridian(const double* position_px, int count, const 
 std::vector<double> axialRadii(const double* position_px, int count, const ConeGeometry& cone,
                                double correctionFactor_mm);
 
+/// A decentred eye shows each ring about a centre of its own: the eye moved by d moves ring
+/// r's picture by d (1 - m_r), m_r the ring's magnification of a sideways shift of its
+/// source, which grows from ring to ring. Measured from ring 1's centre, the further rings
+/// carry a first harmonic d (m_1 - m_r) that the reconstruction reads as a tilt of the cornea.
+/// This takes it out: d from ring 1's centre and the instrument's axis, m_r from the rings'
+/// mean geometry, and each ring's positions as seen from its own centre. The centre stays
+/// ring 1's.
+void measureRingsFromTheirOwnCentres(RingData& rings, const ConeGeometry& cone, double correctionFactor_mm);
+
 /// Fills the power matrix from the detected rings (0 beyond each ring limit).
 void computePowers(const RingData& rings, const ConeGeometry& cone, double correctionFactor_mm,
                    const RingCalibration& calibration, Matrix& power_D);

@@ -151,6 +151,15 @@ TGradePotencia PipelineRunner::powerGrid(const ProcessedExam& exam, int mapType)
                             });
 }
 
+std::unique_ptr<TGradeElevacao> PipelineRunner::elevationGrid(const ProcessedExam& exam)
+{
+    return throughExamFiles(d->work + QStringLiteral("/Exames"), ++m_examCode, m_info, d->cone, exam,
+                            [](TBFuncoesMapas& maps) {
+                                maps.DefineTipoMapa(3);
+                                return std::make_unique<TGradeElevacao>(maps.gradeElevacao());
+                            });
+}
+
 bool PipelineRunner::calibrate(QString* error)
 {
     clearCalibration();

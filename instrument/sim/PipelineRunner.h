@@ -61,6 +61,9 @@ public:
     TDadosCeratometria keratometry(const ProcessedExam& exam, double zone_mm = 1.5);
     /// The same road to the power grid of a map type (0 axial, 1 tangential, ...).
     TGradePotencia powerGrid(const ProcessedExam& exam, int mapType);
+    /// The elevation type's grids (difference, best-fit sphere, cornea; nullptr when the exam
+    /// files could not be loaded).
+    std::unique_ptr<TGradeElevacao> elevationGrid(const ProcessedExam& exam);
 
     /// The calibration of the four reference spheres (kCalibrationSphereRadii_mm): captures and
     /// measures each, writes 1.txt .. 4.txt and fits and checks Coef.txt with the calibration

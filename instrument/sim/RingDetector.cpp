@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace lumetra::sim {
@@ -16,9 +17,12 @@ constexpr double kStep_px = 0.25;         // profile sampling step
 constexpr double kHysteresis_grey = 30.0; // a ring must stand this far above its valleys
 constexpr int kMinRings = 4;              // fewer rings on a meridian cannot be measured
 // Blur of a curved band draws both its edges inwards by s2 kappa / 2 (kappa its curvature, 1 / rho
-// on a circle), s2 the variance of the camera's point spread: the nominal optics (0.9 px standard deviation, 0.81 px^2) plus about
-// 0.24 px^2 of pixel area and profile interpolation (measured on rendered spheres).
-constexpr double kSpreadVariance_px2 = 1.05;
+// on a circle), s2 the variance of the camera's point spread: the nominal optics (0.9 px
+// standard deviation, 0.81 px^2) plus about 0.14 px^2 of pixel area and profile interpolation
+// (measured on rendered spheres of 5.5 to 12 mm with the polar sampling: 1.05 left a 5.5 mm
+// sphere 0.030 D flat, whose first ring images at 10.6 px; 0.95 gives 0.023 D there and
+// brings the torics' errors down too).
+constexpr double kSpreadVariance_px2 = 0.95;
 
 struct Point
 {
@@ -37,61 +41,224 @@ struct Blob
     int span() const { return std::max(maxX - minX, maxY - minY) + 1; }
 };
 
+using Float4 = float __attribute__((vector_size(16)));
+using Float8 = float __attribute__((vector_size(32)));
+
+// The few loops that carry the detector's arithmetic are built twice, for the baseline
+// processor and for one with AVX2 and FMA (eight lanes), and the loader picks one.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LUMETRA_VECTOR_CLONES __attribute__((target_clones("avx2,fma", "default")))
+#else
+#define LUMETRA_VECTOR_CLONES
+#endif
+
+// acc += k * the eight floats at p (no function returns an eight-lane vector: that would
+// change the baseline clone's calling convention).
+#define LUMETRA_ADD8(acc, k, p)                                                                  \
+    do {                                                                                         \
+        Float8 v_;                                                                               \
+        std::memcpy(&v_, (p), sizeof v_);                                                        \
+        (acc) += (k) * v_;                                                                       \
+    } while (0)
+
+inline Float4 load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The frame blurred with a Gaussian of 1 px (the kernel of gaussianBlur(), borders clamped),
+// in single precision four pixels at a time: the coarse centre needs no more.
+LUMETRA_VECTOR_CLONES GrayImage blurredForBlobs(const GrayImage& image)
+{
+    constexpr double kSigma = 1.0;
+    constexpr int r = 4; // ceil(3.5 sigma)
+    float k[2 * r + 1];
+    double sum = 0.0;
+    for (int i = -r; i <= r; ++i)
+        sum += std::exp(-0.5 * i * i / (kSigma * kSigma));
+    for (int i = -r; i <= r; ++i)
+        k[i + r] = float(std::exp(-0.5 * i * i / (kSigma * kSigma)) / sum);
+    const int w = image.width, h = image.height;
+    GrayImage tmp(w, h), out(w, h);
+    std::vector<float> row(size_t(w + 2 * r + 4));
+    for (int y = 0; y < h; ++y) {
+        const float* src = &image.pixels[size_t(y) * size_t(w)];
+        for (int x = 0; x < w + 2 * r + 4; ++x)
+            row[size_t(x)] = src[std::clamp(x - r, 0, w - 1)];
+        float* dst = &tmp.pixels[size_t(y) * size_t(w)];
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            Float8 acc = {};
+            for (int j = 0; j <= 2 * r; ++j)
+                LUMETRA_ADD8(acc, k[j], &row[size_t(x + j)]);
+            std::memcpy(dst + x, &acc, sizeof acc);
+        }
+        for (; x < w; ++x) {
+            float acc = 0.0f;
+            for (int j = 0; j <= 2 * r; ++j)
+                acc += k[j] * row[size_t(x + j)];
+            dst[x] = acc;
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        const float* rows[2 * r + 1];
+        for (int j = 0; j <= 2 * r; ++j)
+            rows[j] = &tmp.pixels[size_t(std::clamp(y + j - r, 0, h - 1)) * size_t(w)];
+        float* dst = &out.pixels[size_t(y) * size_t(w)];
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            Float8 acc = {};
+            for (int j = 0; j <= 2 * r; ++j)
+                LUMETRA_ADD8(acc, k[j], rows[j] + x);
+            std::memcpy(dst + x, &acc, sizeof acc);
+        }
+        for (; x < w; ++x) {
+            float acc = 0.0f;
+            for (int j = 0; j <= 2 * r; ++j)
+                acc += k[j] * rows[j][x];
+            dst[x] = acc;
+        }
+    }
+    return out;
+}
+
+// Bright regions of the mask (4-neighbours), in the order of their first pixel: runs of each
+// row joined to the overlapping runs of the row above (union-find, the earliest run the root).
+std::vector<Blob> connectedRegions(const std::vector<uint8_t>& mask, int w, int h)
+{
+    struct Run
+    {
+        int y, x0, x1; // x1 exclusive
+    };
+    std::vector<Run> runs;
+    std::vector<int> parent;
+    auto find = [&parent](int i) {
+        while (parent[size_t(i)] != i) {
+            parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+            i = parent[size_t(i)];
+        }
+        return i;
+    };
+    size_t above = 0, aboveEnd = 0; // runs of the previous row
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* m = &mask[size_t(y) * size_t(w)];
+        const size_t rowStart = runs.size();
+        size_t a = above;
+        for (int x = 0; x < w;) {
+            if (!m[x]) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < w && m[x])
+                ++x;
+            const int id = int(runs.size());
+            runs.push_back({y, x0, x});
+            parent.push_back(id);
+            // Runs above that overlap [x0, x): they start before x and end after x0.
+            while (a < aboveEnd && runs[a].x1 <= x0)
+                ++a;
+            for (size_t b = a; b < aboveEnd && runs[b].x0 < x; ++b) {
+                const int ra = find(id), rb = find(int(b));
+                if (ra != rb)
+                    parent[size_t(std::max(ra, rb))] = std::min(ra, rb);
+            }
+        }
+        above = rowStart;
+        aboveEnd = runs.size();
+    }
+    std::vector<int> blobOf(runs.size(), -1);
+    std::vector<Blob> blobs;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int root = find(int(i));
+        if (blobOf[size_t(root)] < 0) {
+            blobOf[size_t(root)] = int(blobs.size());
+            blobs.emplace_back();
+        }
+        Blob& b = blobs[size_t(blobOf[size_t(root)])];
+        const Run& r = runs[i];
+        const int n = r.x1 - r.x0;
+        b.count += n;
+        b.sumX += 0.5 * double(r.x0 + r.x1 - 1) * n;
+        b.sumY += double(r.y) * n;
+        b.minX = std::min(b.minX, r.x0);
+        b.maxX = std::max(b.maxX, r.x1 - 1);
+        b.minY = std::min(b.minY, r.y);
+        b.maxY = std::max(b.maxY, r.y);
+    }
+    return blobs;
+}
+
+using Double4 = double __attribute__((vector_size(32)));
+using Long4 = long long __attribute__((vector_size(32)));
+
+// column[x] += sign * row[x]
+LUMETRA_VECTOR_CLONES void addRow(double* column, const float* row, double sign, int w)
+{
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        Double4 c;
+        std::memcpy(&c, column + x, sizeof c);
+        c += sign * __builtin_convertvector(load4(row + x), Double4);
+        std::memcpy(column + x, &c, sizeof c);
+    }
+    for (; x < w; ++x)
+        column[x] += sign * row[x];
+}
+
+// One row of the bright mask: v > 50 and v > mean + 15 over the window of 2 r + 1 columns
+// (clipped at the edges) and rowsIn rows, whose sums prefix[] holds along the row.
+LUMETRA_VECTOR_CLONES void brightRow(const float* v, const double* prefix, int rowsIn, int r, int w, uint8_t* m)
+{
+    auto one = [&](int x) {
+        const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
+        // v > mean + 15, without a division per pixel
+        m[x] = v[x] > 50.0f && (double(v[x]) - 15.0) * double((x1 - x0) * rowsIn) > prefix[x1] - prefix[x0];
+    };
+    const int lo = std::min(r, w), hi = std::max(lo, w - r - 1); // whole windows in [lo, hi)
+    for (int x = 0; x < lo; ++x)
+        one(x);
+    const double area = double((2 * r + 1) * rowsIn);
+    int x = lo;
+    for (; x + 4 <= hi; x += 4) {
+        const Double4 value = __builtin_convertvector(load4(v + x), Double4);
+        Double4 upper, lower;
+        std::memcpy(&upper, prefix + x + r + 1, sizeof upper);
+        std::memcpy(&lower, prefix + x - r, sizeof lower);
+        const Long4 bright = (value > 50.0) & ((value - 15.0) * area > upper - lower);
+        for (int q = 0; q < 4; ++q)
+            m[x + q] = bright[q] != 0;
+    }
+    for (; x < w; ++x)
+        one(x);
+}
+
 bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 {
     const int w = image.width, h = image.height;
-    GrayImage smooth = image;
-    gaussianBlur(smooth, 1.0);
-    // Bright against a 25 x 25 local mean (integral image).
-    std::vector<double> integral(size_t(w + 1) * size_t(h + 1), 0.0);
-    auto I = [&](int x, int y) -> double& { return integral[size_t(y) * size_t(w + 1) + size_t(x)]; };
-    for (int y = 0; y < h; ++y) {
-        double row = 0.0;
-        for (int x = 0; x < w; ++x) {
-            row += smooth.at(x, y);
-            I(x + 1, y + 1) = I(x + 1, y) + row;
-        }
-    }
+    const GrayImage smooth = blurredForBlobs(image);
+    // Bright against a 25 x 25 local mean (clipped at the frame's edges): window sums from
+    // column sums slid down the frame and their prefix sums along each row.
     const int r = 12;
     std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
-            const int y0 = std::max(0, y - r), y1 = std::min(h, y + r + 1);
-            const double mean = (I(x1, y1) - I(x1, y0) - I(x0, y1) + I(x0, y0)) / ((x1 - x0) * (y1 - y0));
-            mask[size_t(y) * size_t(w) + size_t(x)] = smooth.at(x, y) > mean + 15.0 && smooth.at(x, y) > 50.0;
+    std::vector<double> column(size_t(w), 0.0), prefix(size_t(w) + 1, 0.0);
+    for (int y = 0; y <= std::min(r, h - 1); ++y)
+        addRow(column.data(), &smooth.pixels[size_t(y) * size_t(w)], 1.0, w);
+    for (int y = 0; y < h; ++y) {
+        if (y > 0) {
+            if (y + r < h)
+                addRow(column.data(), &smooth.pixels[size_t(y + r) * size_t(w)], 1.0, w);
+            if (y - r - 1 >= 0)
+                addRow(column.data(), &smooth.pixels[size_t(y - r - 1) * size_t(w)], -1.0, w);
         }
-    // Connected bright regions (4-neighbours).
-    std::vector<int> label(mask.size(), -1);
-    std::vector<Blob> blobs;
-    std::vector<int> stack;
-    for (int start = 0; start < w * h; ++start) {
-        if (!mask[size_t(start)] || label[size_t(start)] >= 0)
-            continue;
-        const int id = int(blobs.size());
-        blobs.emplace_back();
-        Blob& b = blobs.back();
-        stack.assign(1, start);
-        label[size_t(start)] = id;
-        while (!stack.empty()) {
-            const int p = stack.back();
-            stack.pop_back();
-            const int x = p % w, y = p / w;
-            ++b.count;
-            b.sumX += x;
-            b.sumY += y;
-            b.minX = std::min(b.minX, x);
-            b.maxX = std::max(b.maxX, x);
-            b.minY = std::min(b.minY, y);
-            b.maxY = std::max(b.maxY, y);
-            const int nb[4] = {x > 0 ? p - 1 : -1, x + 1 < w ? p + 1 : -1, y > 0 ? p - w : -1, y + 1 < h ? p + w : -1};
-            for (int q : nb)
-                if (q >= 0 && mask[size_t(q)] && label[size_t(q)] < 0) {
-                    label[size_t(q)] = id;
-                    stack.push_back(q);
-                }
-        }
+        for (int x = 0; x < w; ++x)
+            prefix[size_t(x) + 1] = prefix[size_t(x)] + column[size_t(x)];
+        const int rowsIn = std::min(h, y + r + 1) - std::max(0, y - r);
+        brightRow(&smooth.pixels[size_t(y) * size_t(w)], prefix.data(), rowsIn, r, w, &mask[size_t(y) * size_t(w)]);
     }
+    const std::vector<Blob> blobs = connectedRegions(mask, w, h);
     // A closed ring: its centroid lies in its own hole and its pixels are a thin band.
     std::vector<const Blob*> rings;
     for (const Blob& b : blobs) {
@@ -129,110 +296,368 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 
 // ---- profiles ------------------------------------------------------------------------------
 
-// Grey levels along meridian i from the centre, averaged over a short arc (same radius) so the
-// averaging cannot move an edge. Five samples over +-1 px of arc (at most +-1 degree): noise
-// and the interpolation's dependence on the sub-pixel phase both average out.
+// Grey levels along a meridian from the centre, averaged over a short arc (same radius) so the
+// averaging cannot move an edge: +-1 px of arc (at most +-1 degree), where noise and the
+// interpolation's dependence on the sub-pixel phase both average out.
 //
-// The arc offsets depend on the radius only, so their sines and cosines are tabled once per
-// radius step and turned onto each meridian by the angle-sum rule; the meridian's own
-// direction comes from Meridians.h. DetectorOptions::referenceSampling takes every sample with its own sin and cos,
-// as this was first written, for the benchmark's side-by-side runs.
-class ProfileSampler
+// All profiles of one centre are taken together, as a polar resampling of the frame (the
+// detector's first form sampled each meridian on its own, five bicubics per 0.25 px step with
+// a sine and cosine each, 3 million samples a frame; this takes some 0.4 million):
+// - inside 57.3 px the five arc samples lie half a degree apart, so neighbouring meridians
+//   share them: that ring is sampled once every half degree (720 samples where sampling per
+//   meridian took 1800);
+// - further out each meridian takes its own arc as three samples at 0 and +-1.84 arc steps
+//   weighted to have the five equal samples' second and fourth moments, turned onto the
+//   meridian from a table of offsets per radius step;
+// - every third radius step (0.75 px) is sampled; the steps between are the four-point cubic
+//   of the samples around (the profile is smooth at that spacing: the camera's blur leaves
+//   nothing near its Nyquist frequency and the profile's own Gaussian smoothing removes what
+//   the cubic adds);
+// - the samples are Catmull-Rom bicubics in single precision, four at a time: grey levels
+//   carry no more precision than that, and positions in single precision are within 3e-5 px.
+// Against the first form the ring positions move by 0.0005 px RMS on clean frames and 0.003 px
+// under noise of 25 grey levels (bench_detector).
+//
+// Why not a library's polar resampling (OpenCV's remap and warpPolar): they quantise each
+// sample's position to 1/32 px for their interpolation tables (up to 0.016 px, where the ring
+// positions are held to thousandths), and they would resample a whole polar image where the
+// shared ring and the arcs above need far fewer samples.
+using Profile = std::vector<float>;
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+class PolarSampler
 {
 public:
-    explicit ProfileSampler(const GrayImage& image, bool reference) : m_image(image), m_reference(reference) {}
+    explicit PolarSampler(const GrayImage& image) : m_image(image) {}
 
-    std::vector<double> profile(Point c, int meridian, double maxRadius_px) const
+    /// Bicubic samples at (xs[i], ys[i]), i < n, into out.
+    LUMETRA_VECTOR_CLONES void sample(const float* xs, const float* ys, float* out, int n) const
     {
-        double dx, dy;
-        meridianDirection(meridian, dx, dy);
-        const double cosA = dx, sinA = -dy;
-        const double a0 = std::atan2(-dy, dx);
-        std::vector<double> p;
-        p.reserve(1400);
-        for (int k = 0;; ++k) {
-            const double rho = k * kStep_px;
-            const double x = c.x + rho * dx, y = c.y + rho * dy;
-            if (rho > maxRadius_px || x < 1.0 || y < 1.0 || x > m_image.width - 2.0 || y > m_image.height - 2.0)
-                break;
-            if (rho < 2.0) {
-                p.push_back(cubic(x, y));
-                continue;
-            }
-            double acc = 0.0;
-            if (m_reference) {
-                const double da = std::min(0.5 / rho, 0.5 * kPi / 180.0);
-                for (int s = -2; s <= 2; ++s) {
-                    const double a = a0 + s * da;
-                    acc += m_image.sampleCubic(c.x + rho * std::cos(a), c.y - rho * std::sin(a));
-                }
-            } else {
-                const Offsets& o = offsets(k);
-                for (int s = 0; s < 5; ++s) {
-                    const double ca = cosA * o.cos[s] - sinA * o.sin[s];
-                    const double sa = sinA * o.cos[s] + cosA * o.sin[s];
-                    acc += cubic(c.x + rho * ca, c.y - rho * sa);
-                }
-            }
-            p.push_back(acc / 5.0);
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const Float4 v = bicubic4(load4(xs + i), load4(ys + i));
+            std::memcpy(out + i, &v, sizeof v);
         }
-        return p;
+        for (; i < n; ++i)
+            out[i] = m_image.sampleCubic(xs[i], ys[i]);
+    }
+
+    /// Bicubic samples at (cx + cosA u - sinA v, cy - sinA u - cosA v) for the offsets (u[i],
+    /// v[i]) of a meridian's arcs turned onto direction (cosA, sinA), i < n.
+    LUMETRA_VECTOR_CLONES void sampleTurned(float cx, float cy, float cosA, float sinA, const float* u, const float* v,
+                                            float* out, int n) const
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const Float4 ui = load4(u + i), vi = load4(v + i);
+            const Float4 r = bicubic4(cx + (cosA * ui - sinA * vi), cy - (sinA * ui + cosA * vi));
+            std::memcpy(out + i, &r, sizeof r);
+        }
+        for (; i < n; ++i)
+            out[i] = m_image.sampleCubic(cx + (cosA * u[i] - sinA * v[i]), cy - (sinA * u[i] + cosA * v[i]));
+    }
+
+    /// The profiles of meridians 0, step, 2 step, ... from centre c, each up to reach_px[i] or
+    /// the frame's edge; the meridians not taken, and those of negative reach, stay empty.
+    std::vector<Profile> profiles(Point c, int step, const std::vector<double>& reach_px) const
+    {
+        const Tables& t = tables();
+        const float cx = float(c.x), cy = float(c.y);
+        std::vector<Profile> out(static_cast<size_t>(kMeridians));
+        std::vector<int> length(size_t(kMeridians), 0);
+        int longest = 0;
+        int active = 0;
+        for (int i = 0; i < kMeridians; i += step) {
+            if (reach_px[size_t(i)] < 0.0)
+                continue;
+            ++active;
+            const double dx = t.dirX[size_t(i)], dy = t.dirY[size_t(i)];
+            // The first step outside the reach or the frame's edges (1 .. size - 2): from the
+            // distances to them, then checked step by step at the boundary.
+            auto outside = [&](int k) {
+                const double rho = k * kStep_px;
+                const double x = c.x + rho * dx, y = c.y + rho * dy;
+                return rho > reach_px[size_t(i)] || x < 1.0 || y < 1.0 || x > m_image.width - 2.0 ||
+                       y > m_image.height - 2.0;
+            };
+            double limit = std::min(reach_px[size_t(i)], 1e4);
+            if (dx > 1e-12)
+                limit = std::min(limit, (m_image.width - 2.0 - c.x) / dx);
+            if (dx < -1e-12)
+                limit = std::min(limit, (1.0 - c.x) / dx);
+            if (dy > 1e-12)
+                limit = std::min(limit, (m_image.height - 2.0 - c.y) / dy);
+            if (dy < -1e-12)
+                limit = std::min(limit, (1.0 - c.y) / dy);
+            int k = std::max(0, int(limit / kStep_px) - 1);
+            while (k > 0 && outside(k - 1))
+                --k;
+            while (!outside(k))
+                ++k;
+            length[size_t(i)] = k;
+            longest = std::max(longest, k);
+            out[size_t(i)].resize(size_t(k));
+        }
+        std::vector<float> xs, ys, values;
+        auto evaluate = [&] {
+            values.resize(xs.size());
+            sample(xs.data(), ys.data(), values.data(), int(xs.size()));
+        };
+        // The centre (rho < 2): one sample per step, no arc.
+        for (int i = 0; i < kMeridians; i += step) {
+            const int n = std::min(length[size_t(i)], kArcStart);
+            xs.resize(size_t(n));
+            ys.resize(size_t(n));
+            for (int k = 0; k < n; ++k) {
+                xs[size_t(k)] = cx + float(k * kStep_px) * t.dirXf[size_t(i)];
+                ys[size_t(k)] = cy + float(k * kStep_px) * t.dirYf[size_t(i)];
+            }
+            evaluate();
+            std::copy(values.begin(), values.end(), out[size_t(i)].begin());
+        }
+        // The shared half-degree ring, every kStride-th step (unless so few meridians are asked
+        // for that their own arcs take fewer samples).
+        const int sharedEnd = 5 * active < kHalfDegrees ? kArcStart : kSharedEnd;
+        for (int k = kArcStart; k < std::min(longest, sharedEnd); k += kStride) {
+            const float rho = float(k * kStep_px);
+            xs.resize(size_t(kHalfDegrees));
+            ys.resize(size_t(kHalfDegrees));
+            for (int a = 0; a < kHalfDegrees; ++a) {
+                xs[size_t(a)] = cx + rho * t.halfX[size_t(a)];
+                ys[size_t(a)] = cy + rho * t.halfY[size_t(a)];
+            }
+            evaluate();
+            for (int a = 0; a < 4; ++a)
+                values.push_back(values[size_t(a)]);
+            for (int i = 0; i < kMeridians; i += step) {
+                if (k >= length[size_t(i)])
+                    continue;
+                const float* s = &values[size_t(t.firstHalf[size_t(i)])];
+                out[size_t(i)][size_t(k)] = (s[0] + s[1] + s[2] + s[3] + s[4]) / 5.0f;
+            }
+        }
+        // The first sampled step beyond the shared ring.
+        const int outerStart = kArcStart + (sharedEnd - kArcStart + kStride - 1) / kStride * kStride;
+        std::vector<int> steps;
+        for (int i = 0; i < kMeridians; i += step) {
+            Profile& p = out[size_t(i)];
+            const int n = length[size_t(i)];
+            // Beyond 57.3 px each meridian its own arc, every kStride-th step; and the steps
+            // between that the cubic rule below cannot fill (four samples around not at hand).
+            // The cubic rule fills step b + r (0 < r < kStride) from b - kStride .. b + 2 kStride.
+            auto fillable = [n](int b) { return b - kStride >= kArcStart && b + 2 * kStride < n; };
+            // The sampled steps from outerStart on, from the table of turned arcs.
+            const int firstOuter = (outerStart - kArcStart) / kStride;
+            const int outerCount = n > outerStart ? (n - 1 - outerStart) / kStride + 1 : 0;
+            values.resize(size_t(kArcTaps * outerCount));
+            sampleTurned(cx, cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[size_t(kArcTaps * firstOuter)],
+                         &t.arcV[size_t(kArcTaps * firstOuter)], values.data(), kArcTaps * outerCount);
+            for (int j = 0; j < outerCount; ++j) {
+                const float* v = &values[size_t(kArcTaps * j)];
+                p[size_t(outerStart + kStride * j)] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
+            }
+            // And the steps between that the cubic rule cannot fill.
+            steps.clear();
+            for (int b = kArcStart; b < n; b += kStride)
+                if (!fillable(b))
+                    for (int k = b + 1; k < std::min(n, b + kStride); ++k)
+                        steps.push_back(k);
+            const int m = int(steps.size());
+            xs.resize(size_t(kArcTaps * m));
+            ys.resize(size_t(kArcTaps * m));
+            const float cosA = t.dirXf[size_t(i)], sinA = -t.dirYf[size_t(i)];
+            for (int j = 0; j < m; ++j) {
+                const int k = steps[size_t(j)];
+                const float rho = float(k * kStep_px);
+                const Arc& o = t.arc[size_t(std::min(k, kArcSteps - 1))];
+                for (int q = 0; q < kArcTaps; ++q) {
+                    const float ca = cosA * o.cos[q] - sinA * o.sin[q];
+                    const float sa = sinA * o.cos[q] + cosA * o.sin[q];
+                    xs[size_t(kArcTaps * j + q)] = cx + rho * ca;
+                    ys[size_t(kArcTaps * j + q)] = cy - rho * sa;
+                }
+            }
+            evaluate();
+            for (int j = 0; j < m; ++j) {
+                const float* v = &values[size_t(kArcTaps * j)];
+                p[size_t(steps[size_t(j)])] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
+            }
+            // The steps between: the profile is smooth at this spacing (the camera's blur and
+            // the bicubic leave little near its Nyquist frequency, and the profile's own
+            // Gaussian smoothing removes what the four-point rule might add), so the cubic
+            // through the four samples around stands for a sample there.
+            for (int b = kArcStart; b < n; b += kStride) {
+                if (!fillable(b))
+                    continue;
+                const float p0 = p[size_t(b - kStride)], p1 = p[size_t(b)], p2 = p[size_t(b + kStride)],
+                            p3 = p[size_t(b + 2 * kStride)];
+                for (int r = 1; r < kStride; ++r) {
+                    const float* w = t.between[size_t(r)];
+                    p[size_t(b + r)] = w[0] * p0 + w[1] * p1 + w[2] * p2 + w[3] * p3;
+                }
+            }
+        }
+        return out;
     }
 
 private:
-    struct Offsets
+    // Four Catmull-Rom bicubics (frame-edge samples through GrayImage::sampleCubic).
+    __attribute__((always_inline)) inline Float4 bicubic4(Float4 x, Float4 y) const
     {
-        double cos[5], sin[5];
+        const int w = m_image.width, h = m_image.height;
+        // Truncation is the floor wherever the fast path applies (x, y >= 1).
+        const Int4 x0 = __builtin_convertvector(x, Int4), y0 = __builtin_convertvector(y, Int4);
+        const Int4 inside = (x0 >= 1) & (x0 <= w - 3) & (y0 >= 1) & (y0 <= h - 3);
+        if (!(inside[0] & inside[1] & inside[2] & inside[3])) {
+            Float4 r;
+            for (int s = 0; s < 4; ++s)
+                r[s] = m_image.sampleCubic(x[s], y[s]);
+            return r;
+        }
+        const Float4 fx = x - __builtin_convertvector(x0, Float4), fy = y - __builtin_convertvector(y0, Float4);
+        // Catmull-Rom weights of the four taps, each across the four samples.
+        const Float4 wx0 = ((-0.5f * fx + 1.0f) * fx - 0.5f) * fx, wx1 = (1.5f * fx - 2.5f) * fx * fx + 1.0f,
+                     wx2 = ((-1.5f * fx + 2.0f) * fx + 0.5f) * fx, wx3 = (0.5f * fx - 0.5f) * fx * fx;
+        const Float4 wy0 = ((-0.5f * fy + 1.0f) * fy - 0.5f) * fy, wy1 = (1.5f * fy - 2.5f) * fy * fy + 1.0f,
+                     wy2 = ((-1.5f * fy + 2.0f) * fy + 0.5f) * fy, wy3 = (0.5f * fy - 0.5f) * fy * fy;
+        const Int4 base = (y0 - 1) * w + (x0 - 1);
+        const float* pixels = m_image.pixels.data();
+        Float4 column[4]; // column[s]: the four rows of sample s weighted and summed, per tap
+        for (int s = 0; s < 4; ++s) {
+            const float* r = pixels + base[s];
+            column[s] = load4(r) * wy0[s] + load4(r + w) * wy1[s] + load4(r + 2 * w) * wy2[s] + load4(r + 3 * w) * wy3[s];
+        }
+        // Transposed: tap[t] holds tap t of the four samples.
+        const Float4 lo01 = __builtin_shufflevector(column[0], column[1], 0, 4, 1, 5);
+        const Float4 hi01 = __builtin_shufflevector(column[0], column[1], 2, 6, 3, 7);
+        const Float4 lo23 = __builtin_shufflevector(column[2], column[3], 0, 4, 1, 5);
+        const Float4 hi23 = __builtin_shufflevector(column[2], column[3], 2, 6, 3, 7);
+        const Float4 tap0 = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+        const Float4 tap1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+        const Float4 tap2 = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+        const Float4 tap3 = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
+        return (tap0 * wx0 + tap1 * wx1) + (tap2 * wx2 + tap3 * wx3);
+    }
+
+    static constexpr int kArcStart = 8; // rho = 2 px: the arc averaging starts
+    static constexpr int kHalfDegrees = 720;
+    static constexpr int kArcSteps = 4096;
+    // First step whose arc offsets fall under half a degree (0.5 / rho < pi / 360); even, like
+    // kArcStart, so that the sampled steps of both zones are the even ones.
+    static constexpr int kSharedEnd = int(0.5 / (kPi / 360.0) / kStep_px) + 1;
+    static constexpr int kStride = 3; // sampled radius steps
+
+    // Each meridian's own arc: three samples at 0 and +-1.844 arc steps, weighted 0.412 and
+    // 0.294, have the five equal samples' second and fourth moments.
+    static constexpr int kArcTaps = 3;
+    static constexpr float kArcOffset = 1.8439089f, kArcOuter = 0.29411765f, kArcMiddle = 0.41176471f;
+    struct Arc
+    {
+        float cos[kArcTaps], sin[kArcTaps];
     };
 
-    // Arc offsets -2 da .. 2 da of radius step k, da = min(0.5 / rho, 0.5 degree).
-    static const Offsets& offsets(int k)
+    struct Tables
     {
-        static const std::vector<Offsets> table = [] {
-            std::vector<Offsets> t(4096);
-            for (size_t i = 0; i < t.size(); ++i) {
+        std::array<double, kMeridians> dirX{}, dirY{};
+        std::array<float, kMeridians> dirXf{}, dirYf{};
+        std::array<float, kHalfDegrees> halfX{}, halfY{};
+        std::array<int, kMeridians> firstHalf{}; // half-degree index of the meridian's first arc sample
+        std::vector<Arc> arc;
+        float between[kStride][4]; // four-point (Lagrange) weights at r / kStride past a sample
+        // The arcs of the sampled steps kArcStart + kStride j, tap q at [kArcTaps j + q]:
+        // rho cos and rho sin of the tap's angle from the meridian.
+        std::vector<float> arcU, arcV;
+    };
+
+    static const Tables& tables()
+    {
+        static const Tables table = [] {
+            Tables t;
+            for (int i = 0; i < kMeridians; ++i) {
+                meridianDirection(i, t.dirX[size_t(i)], t.dirY[size_t(i)]);
+                t.dirXf[size_t(i)] = float(t.dirX[size_t(i)]);
+                t.dirYf[size_t(i)] = float(t.dirY[size_t(i)]);
+                // The meridian's angle in half degrees, less the two arc steps before it.
+                const int half = int(std::lround(2.0 * meridianAngle_deg(i)));
+                t.firstHalf[size_t(i)] = ((half - 2) % kHalfDegrees + kHalfDegrees) % kHalfDegrees;
+            }
+            for (int a = 0; a < kHalfDegrees; ++a) {
+                const double angle = a * kPi / 360.0;
+                t.halfX[size_t(a)] = float(std::cos(angle));
+                t.halfY[size_t(a)] = float(-std::sin(angle));
+            }
+            for (int k = kArcStart; k < kArcSteps; k += kStride)
+                for (int q = 0; q < kArcTaps; ++q) {
+                    const double rho = k * kStep_px;
+                    const double da = std::min(0.5 / rho, 0.5 * kPi / 180.0);
+                    t.arcU.push_back(float(rho * std::cos((q - 1) * kArcOffset * da)));
+                    t.arcV.push_back(float(rho * std::sin((q - 1) * kArcOffset * da)));
+                }
+            for (int r = 0; r < kStride; ++r) {
+                const double u = double(r) / kStride;
+                t.between[r][0] = float(-u * (u - 1) * (u - 2) / 6);
+                t.between[r][1] = float((u + 1) * (u - 1) * (u - 2) / 2);
+                t.between[r][2] = float(-(u + 1) * u * (u - 2) / 2);
+                t.between[r][3] = float((u + 1) * u * (u - 1) / 6);
+            }
+            t.arc.resize(size_t(kArcSteps));
+            for (size_t i = 0; i < t.arc.size(); ++i) {
                 const double rho = double(i) * kStep_px;
                 const double da = rho > 0.0 ? std::min(0.5 / rho, 0.5 * kPi / 180.0) : 0.0;
-                for (int s = -2; s <= 2; ++s) {
-                    t[i].cos[s + 2] = std::cos(s * da);
-                    t[i].sin[s + 2] = std::sin(s * da);
+                for (int s = -1; s <= 1; ++s) {
+                    t.arc[i].cos[s + 1] = float(std::cos(s * kArcOffset * da));
+                    t.arc[i].sin[s + 1] = float(std::sin(s * kArcOffset * da));
                 }
             }
             return t;
         }();
-        return table[std::min(size_t(k), table.size() - 1)];
+        return table;
     }
-
-    double cubic(double x, double y) const { return m_image.sampleCubic(x, y); }
 
     const GrayImage& m_image;
-    bool m_reference;
 };
 
-void smoothProfile(std::vector<double>& p, double sigma_samples)
+// Gaussian smoothing along a profile (edges clamped), four samples at a time.
+// Gaussian smoothing along a profile (edges clamped), four samples at a time. The profiles
+// are smoothed with a standard deviation of three steps (0.75 px), 19 taps.
+LUMETRA_VECTOR_CLONES void smoothProfile(Profile& p)
 {
-    const int r = int(std::ceil(3.0 * sigma_samples));
-    std::vector<double> k(size_t(2 * r + 1));
-    double sum = 0.0;
-    for (int i = -r; i <= r; ++i)
-        sum += k[size_t(i + r)] = std::exp(-0.5 * i * i / (sigma_samples * sigma_samples));
-    std::vector<double> out(p.size());
+    constexpr double kSigma_samples = 3.0;
+    constexpr int r = 9; // ceil(3 sigma)
+    static const std::array<float, 2 * r + 1> k = [] {
+        std::array<float, 2 * r + 1> w{};
+        double sum = 0.0;
+        for (int i = -r; i <= r; ++i)
+            sum += std::exp(-0.5 * i * i / (kSigma_samples * kSigma_samples));
+        for (int i = -r; i <= r; ++i)
+            w[size_t(i + r)] = float(std::exp(-0.5 * i * i / (kSigma_samples * kSigma_samples)) / sum);
+        return w;
+    }();
     const int n = int(p.size());
-    for (double& w : k)
-        w /= sum;
-    for (int i = 0; i < n; ++i) {
-        double acc = 0.0;
-        if (i >= r && i + r < n) {
-            const double* q = &p[size_t(i - r)];
-            for (int j = 0; j <= 2 * r; ++j)
-                acc += k[size_t(j)] * q[j];
-        } else {
-            for (int j = -r; j <= r; ++j)
-                acc += k[size_t(j + r)] * p[size_t(std::clamp(i + j, 0, n - 1))];
-        }
-        out[size_t(i)] = acc;
+    if (n == 0)
+        return;
+    // Padded copy: the clamped ends become plain reads.
+    thread_local std::vector<float> padded;
+    padded.resize(size_t(n + 2 * r + 8));
+    for (int i = 0; i < r; ++i)
+        padded[size_t(i)] = p[0];
+    std::copy(p.begin(), p.end(), padded.begin() + r);
+    for (int i = n + r; i < n + 2 * r + 8; ++i)
+        padded[size_t(i)] = p[size_t(n - 1)];
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Float8 acc = {};
+        const float* q = &padded[size_t(i)];
+        for (int j = 0; j <= 2 * r; ++j)
+            LUMETRA_ADD8(acc, k[size_t(j)], q + j);
+        std::memcpy(&p[size_t(i)], &acc, sizeof acc);
     }
-    p.swap(out);
+    for (; i < n; ++i) {
+        float acc = 0.0f;
+        for (int j = 0; j <= 2 * r; ++j)
+            acc += k[size_t(j)] * padded[size_t(i + j)];
+        p[size_t(i)] = acc;
+    }
 }
 
 struct Peak
@@ -242,8 +667,84 @@ struct Peak
     double after_px; // and where it lies
 };
 
+// A band whose outer valley is lighter than its inner one by this much stands on the pupil
+// margin (the dark pupil inside, the iris outside).
+constexpr double kMarginStep_grey = 12.0;
+
+// The centre (in steps) of a band that stands on the pupil margin: the background under it
+// steps from the dark valley to the light one somewhere between, and the half-level edges of
+// the profile itself lean towards the light side. The step's place is taken where the band,
+// less a blurred step there (the camera's blur and the profile's smoothing, 1.2 px), is most
+// nearly symmetric about its own half-level midpoint; that midpoint is the ring's.
+double centreOverAStep(const Profile& q, int lo, int hi, double fallback)
+{
+    constexpr double kStepBlur_steps = 1.2 / kStep_px;
+    constexpr int kReach = 24; // the blurred step is flat beyond 5 of its standard deviations
+    static const std::array<double, 2 * kReach + 1> rise = [] {
+        std::array<double, 2 * kReach + 1> r{};
+        for (int d = -kReach; d <= kReach; ++d)
+            r[size_t(d + kReach)] = 0.5 * std::erfc(-d / (kStepBlur_steps * std::sqrt(2.0)));
+        return r;
+    }();
+    const double vLo = q[size_t(lo)], vHi = q[size_t(hi)];
+    const int n = hi - lo + 1;
+    std::vector<double> g(static_cast<size_t>(n));
+    double bestCentre = fallback, bestAsymmetry = 1e300;
+    int bestStep = -1;
+    // Every third place first, then the places around the best of them.
+    auto tryStep = [&](int m) {
+        int top = 0;
+        for (int k = 0; k < n; ++k) {
+            const double b = vLo + (vHi - vLo) * rise[size_t(std::clamp(lo + k - m, -kReach, kReach) + kReach)];
+            g[size_t(k)] = q[size_t(lo + k)] - b;
+            if (g[size_t(k)] > g[size_t(top)])
+                top = k;
+        }
+        const double level = 0.5 * g[size_t(top)];
+        int k = top;
+        while (k > 0 && g[size_t(k)] >= level)
+            --k;
+        if (k == 0 || k + 1 >= n)
+            return;
+        const double rise = k + (level - g[size_t(k)]) / (g[size_t(k + 1)] - g[size_t(k)]);
+        k = top;
+        while (k < n - 1 && g[size_t(k)] >= level)
+            ++k;
+        if (k == n - 1 || k < 1)
+            return;
+        const double fall = k - 1 + (g[size_t(k - 1)] - level) / (g[size_t(k - 1)] - g[size_t(k)]);
+        const double c = 0.5 * (rise + fall);
+        // Symmetry about c over the band's half width and a little more (linear interpolation).
+        const double reach = 0.75 * (fall - rise);
+        auto at = [&](double x) {
+            const int i = std::clamp(int(std::floor(x)), 0, n - 2);
+            const double t = std::clamp(x - i, 0.0, 1.0);
+            return (1 - t) * g[size_t(i)] + t * g[size_t(i + 1)];
+        };
+        double asymmetry = 0.0;
+        for (double t = 0.5; t <= reach; t += 1.0) {
+            const double d = at(c + t) - at(c - t);
+            asymmetry += d * d;
+        }
+        if (asymmetry < bestAsymmetry) {
+            bestAsymmetry = asymmetry;
+            bestCentre = lo + c;
+            bestStep = m;
+        }
+    };
+    for (int m = lo; m <= hi; m += 3)
+        tryStep(m);
+    if (bestStep >= 0) {
+        const int coarse = bestStep;
+        for (int m = std::max(lo, coarse - 2); m <= std::min(hi, coarse + 2); ++m)
+            if (m != coarse)
+                tryStep(m);
+    }
+    return bestCentre;
+}
+
 // Bright bands of a profile: alternating extrema with hysteresis, edges at half level.
-std::vector<Peak> bands(const std::vector<double>& q)
+std::vector<Peak> bands(const Profile& q, bool overTheMargin)
 {
     std::vector<int> ext; // min, max, min, max, ... (the profile starts in the dark centre)
     const int n = int(q.size());
@@ -273,6 +774,7 @@ std::vector<Peak> bands(const std::vector<double>& q)
     if (!seekingMax)
         ext.push_back(best);
     std::vector<Peak> out;
+    bool marginSeen = false;
     for (size_t e = 1; e + 1 < ext.size(); e += 2) {
         const int lo = ext[e - 1], top = ext[e], hi = ext[e + 1];
         // Each edge at half the step to its own valley: over the pupil margin the valley on one
@@ -282,8 +784,8 @@ std::vector<Peak> bands(const std::vector<double>& q)
         // the step to the higher valley, as if a neighbour were there too.
         const bool outermost = e == 1 || e + 2 >= ext.size();
         const double floor = std::max(q[size_t(lo)], q[size_t(hi)]);
-        const double riseLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(lo)]));
-        const double fallLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(hi)]));
+        double riseLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(lo)]));
+        double fallLevel = 0.5 * (q[size_t(top)] + (outermost ? floor : q[size_t(hi)]));
         int k = top;
         while (k > lo && q[size_t(k)] >= riseLevel)
             --k;
@@ -293,19 +795,37 @@ std::vector<Peak> bands(const std::vector<double>& q)
             ++k;
         const double fall = k - 1 + (q[size_t(k - 1)] - fallLevel) / (q[size_t(k - 1)] - q[size_t(k)]);
         const double valley = 0.5 * (q[size_t(lo)] + q[size_t(hi)]);
-        out.push_back({0.5 * (rise + fall) * kStep_px, (fall - rise) * kStep_px, q[size_t(top)] - valley, valley,
+        double centre = 0.5 * (rise + fall);
+        if (overTheMargin && !outermost && !marginSeen && q[size_t(hi)] - q[size_t(lo)] > kMarginStep_grey) {
+            centre = centreOverAStep(q, lo, hi, centre);
+            marginSeen = true; // the pupil margin is the first such step; the iris's are gentler
+        }
+        out.push_back({centre * kStep_px, (fall - rise) * kStep_px, q[size_t(top)] - valley, valley,
                        rise * kStep_px, fall * kStep_px, q[size_t(hi)], hi * kStep_px});
     }
     return out;
 }
 
 // Ring bands of one meridian, cut at the first band that does not continue the sequence.
-std::vector<Peak> meridianRings(const ProfileSampler& sampler, Point c, int meridian, int maxRings, double firstRatio,
-                                double profileRadius_px)
+std::vector<Peak> meridianRings(Profile& p, int maxRings, double firstRatio, bool* settled = nullptr)
 {
-    std::vector<double> p = sampler.profile(c, meridian, profileRadius_px);
-    smoothProfile(p, 3.0);
-    const std::vector<Peak> all = bands(p);
+    smoothProfile(p);
+    // The centre's refinement looks at ring 1 alone: the pupil margin's correction is left to
+    // the measurement (settled is asked for only there).
+    const std::vector<Peak> all = bands(p, settled == nullptr && maxRings > 1);
+    // The bands that decide ring 1 (up to the one after it, or the first four when none fits)
+    // are what a longer profile would give when two more bands follow them: their valleys
+    // and levels are settled, and the profile's end is far from them.
+    if (settled) {
+        size_t decided = 4;
+        if (firstRatio > 0.0)
+            for (size_t s = 0; s < 3 && s + 1 < all.size(); ++s)
+                if (all[s].centre_px > 0.0 && std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
+                    decided = s + 2;
+                    break;
+                }
+        *settled = all.size() >= decided + 2;
+    }
     // Camera noise can raise a band in the dark centre, before ring 1. Ring 1 is the first band
     // whose ratio to the next one is the cone's; a meridian where none of the first bands fits
     // keeps its first band (and a lost ring 1 is refused over the whole image below).
@@ -404,6 +924,29 @@ bool solve(std::vector<double>& a, std::vector<double>& b, int n)
     return true;
 }
 
+// cos(k t) and sin(k t) of every meridian t = i degrees, k = 1..4: the low-order closed curves
+// below take them thousands of times a frame.
+struct Harmonics
+{
+    static constexpr int kOrders = 4;
+    double c[kOrders + 1][kMeridians], s[kOrders + 1][kMeridians];
+};
+
+const Harmonics& harmonics()
+{
+    static const Harmonics table = [] {
+        Harmonics h{};
+        for (int k = 0; k <= Harmonics::kOrders; ++k)
+            for (int i = 0; i < kMeridians; ++i) {
+                const double t = i * kPi / 180.0;
+                h.c[k][i] = std::cos(k * t);
+                h.s[k][i] = std::sin(k * t);
+            }
+        return h;
+    }();
+    return table;
+}
+
 // Smooths each ring's positions across meridians and corrects them for the blur.
 // The camera's blur draws both edges of a curved band towards the band's centre of curvature
 // by s2 kappa / 2, kappa the curvature of the ring's picture where the meridian crosses it. The
@@ -416,39 +959,56 @@ void pullOutwards(RingData& data)
     constexpr int n = 2 * kHarmonics + 1;
     constexpr int kReach = 12;
     constexpr double kSigma_deg = 5.0;
-    const double step = kPi / 180.0;
+    const Harmonics& h = harmonics();
     std::array<double, kReach + 1> weights{};
     for (int d = 0; d <= kReach; ++d)
         weights[size_t(d)] = std::exp(-0.5 * d * d / (kSigma_deg * kSigma_deg));
+    auto basisAt = [&h](int i, std::array<double, n>& basis) {
+        basis[0] = 1.0;
+        for (int k = 1; k <= kHarmonics; ++k) {
+            basis[size_t(2 * k - 1)] = h.c[k][i];
+            basis[size_t(2 * k)] = h.s[k][i];
+        }
+    };
+    // The normal matrix of the meridians that reach ring j: the whole circle's, less the
+    // meridians that stop before ring j (they are fewer, and each ring adds only those that
+    // stop at the ring before).
+    std::array<double, n * n> normal{};
+    std::array<double, n> basis{};
+    for (int i = 0; i < kMeridians; ++i) {
+        basisAt(i, basis);
+        for (int r = 0; r < n; ++r)
+            for (int q = 0; q < n; ++q)
+                normal[size_t(r * n + q)] += basis[size_t(r)] * basis[size_t(q)];
+    }
     for (int j = 1; j < kColumns; ++j) {
-        std::vector<double> a(size_t(n * n), 0.0), b(size_t(n), 0.0), basis(static_cast<size_t>(n));
         int used = 0;
         for (int i = 0; i < kMeridians; ++i) {
-            if (data.ringLimit[size_t(i)] < j)
-                continue;
-            const double t = i * step;
-            basis[0] = 1.0;
-            for (int k = 1; k <= kHarmonics; ++k) {
-                basis[size_t(2 * k - 1)] = std::cos(k * t);
-                basis[size_t(2 * k)] = std::sin(k * t);
+            if (data.ringLimit[size_t(i)] == j - 1) {
+                basisAt(i, basis);
+                for (int r = 0; r < n; ++r)
+                    for (int q = 0; q < n; ++q)
+                        normal[size_t(r * n + q)] -= basis[size_t(r)] * basis[size_t(q)];
             }
-            for (int r = 0; r < n; ++r) {
-                b[size_t(r)] += basis[size_t(r)] * data.position_px[size_t(i)][size_t(j)];
-                for (int q = 0; q < n; ++q)
-                    a[size_t(r * n + q)] += basis[size_t(r)] * basis[size_t(q)];
-            }
-            ++used;
+            used += data.ringLimit[size_t(i)] >= j;
         }
         if (used == 0)
             continue;
+        std::vector<double> a(normal.begin(), normal.end()), b(size_t(n), 0.0);
+        for (int i = 0; i < kMeridians; ++i) {
+            if (data.ringLimit[size_t(i)] < j)
+                continue;
+            basisAt(i, basis);
+            for (int r = 0; r < n; ++r)
+                b[size_t(r)] += basis[size_t(r)] * data.position_px[size_t(i)][size_t(j)];
+        }
         const bool fitted = used >= kMeridians / 2 && solve(a, b, n);
         auto fitAt = [&](int i) {
             if (!fitted)
                 return 0.0;
-            const double t = i * step;
             double v = b[0];
             for (int k = 1; k <= kHarmonics; ++k)
-                v += b[size_t(2 * k - 1)] * std::cos(k * t) + b[size_t(2 * k)] * std::sin(k * t);
+                v += b[size_t(2 * k - 1)] * h.c[k][i] + b[size_t(2 * k)] * h.s[k][i];
             return v;
         };
         // Across meridians what the fit leaves is mostly what the pixel grid and the camera
@@ -459,16 +1019,23 @@ void pullOutwards(RingData& data)
         for (int i = 0; i < kMeridians; ++i)
             if (data.ringLimit[size_t(i)] >= j)
                 residue[size_t(i)] = data.position_px[size_t(i)][size_t(j)] - fitAt(i);
+        // Around the circle without wrapping indices: the residues and whether the meridian
+        // reaches ring j, kReach meridians repeated on either side (an absent one adds 0).
+        std::array<double, kMeridians + 2 * kReach> around{}, present{};
+        for (int q = 0; q < kMeridians + 2 * kReach; ++q) {
+            const int k = (q - kReach + kMeridians) % kMeridians;
+            const bool in = data.ringLimit[size_t(k)] >= j;
+            around[size_t(q)] = in ? residue[size_t(k)] : 0.0;
+            present[size_t(q)] = in ? 1.0 : 0.0;
+        }
         for (int i = 0; i < kMeridians; ++i) {
             if (data.ringLimit[size_t(i)] < j)
                 continue;
             double sum = 0.0, weight = 0.0;
             for (int d = -kReach; d <= kReach; ++d) {
-                const int k = (i + d + kMeridians) % kMeridians;
-                if (data.ringLimit[size_t(k)] < j)
-                    continue;
-                sum += weights[size_t(std::abs(d))] * residue[size_t(k)];
-                weight += weights[size_t(std::abs(d))];
+                const double wd = weights[size_t(std::abs(d))];
+                sum += wd * around[size_t(i + kReach + d)];
+                weight += wd * present[size_t(i + kReach + d)];
             }
             data.position_px[size_t(i)][size_t(j)] = fitAt(i) + sum / weight;
         }
@@ -478,12 +1045,11 @@ void pullOutwards(RingData& data)
             const double rho = data.position_px[size_t(i)][size_t(j)];
             double kappa = 1.0 / rho;
             if (fitted) {
-                const double t = i * step;
                 double d1 = 0.0, d2 = 0.0;
                 for (int k = 1; k <= kHarmonics; ++k) {
                     const double ck = b[size_t(2 * k - 1)], sk = b[size_t(2 * k)];
-                    d1 += k * (-ck * std::sin(k * t) + sk * std::cos(k * t));
-                    d2 += -k * k * (ck * std::cos(k * t) + sk * std::sin(k * t));
+                    d1 += k * (-ck * h.s[k][i] + sk * h.c[k][i]);
+                    d2 += -k * k * (ck * h.c[k][i] + sk * h.s[k][i]);
                 }
                 const double q = rho * rho + d1 * d1;
                 kappa = (q + d1 * d1 - rho * d2) / (q * std::sqrt(q));
@@ -508,10 +1074,9 @@ std::vector<bool> offTheNest(const std::vector<std::vector<Peak>>& rings, size_t
     for (int i = 0; i < kMeridians; ++i)
         use[size_t(i)] = rings[size_t(i)].size() > j;
     std::array<double, kTerms> coef{};
-    auto basis = [](int i, std::array<double, kTerms>& b) {
-        const double t = i * kPi / 180.0;
-        b = {1.0, std::cos(t), std::sin(t), std::cos(2 * t), std::sin(2 * t), std::cos(3 * t), std::sin(3 * t),
-             std::cos(4 * t), std::sin(4 * t)};
+    const Harmonics& h = harmonics();
+    auto basis = [&h](int i, std::array<double, kTerms>& b) {
+        b = {1.0, h.c[1][i], h.s[1][i], h.c[2][i], h.s[2][i], h.c[3][i], h.s[3][i], h.c[4][i], h.s[4][i]};
     };
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<double> a(size_t(kTerms * kTerms), 0.0), rhs(size_t(kTerms), 0.0);
@@ -598,20 +1163,43 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
     double innerRadius = 0.0;
     if (!coarseCentre(image, c, innerRadius))
         return DetectStatus::NoRings;
-    const ProfileSampler sampler(image, options.referenceSampling);
+    const PolarSampler sampler(image);
     // The refinement looks at the first bands only (ring 1, and the next ones for its ratio):
-    // five times the innermost ring's radius holds them, where 150 px sampled ten rings more.
-    // The reference sampling keeps the 150 px.
-    const double refineRadius = options.referenceSampling ? 150.0 : std::clamp(5.0 * innerRadius, 60.0, 150.0);
+    // five times the innermost ring's radius holds them.
+    const double refineRadius = std::clamp(5.0 * innerRadius, 60.0, 150.0);
     const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
 
-    // Refine: the centre of the first ring, fitted on all meridians, three times since the
-    // profiles depend on the centre.
-    double ring1Radius = 0.0;
+    // Refine: the centre of the first ring, fitted on every other meridian, until it moves by
+    // less than 0.01 px (each pass moves it some 30 times less than the one before, so what a
+    // further pass would add stays under 0.001 px), at most three times.
+    // Each profile first reaches five ring spacings past ring 1 (as the cone places ring 2);
+    // a meridian where that does not settle ring 1 is taken again out to refineRadius.
+    double ring1Radius = innerRadius;
     for (int pass = 0; pass < 3; ++pass) {
+        const double spacing = options.firstRingRatio > 0.0 ? ring1Radius * (1.0 / options.firstRingRatio - 1.0) : 1e9;
+        const double shortReach = std::min(refineRadius, ring1Radius + 5.0 * spacing + 4.0);
+        std::vector<double> reach(size_t(kMeridians), shortReach);
+        std::vector<Profile> profiles = sampler.profiles(c, 2, reach);
+        std::vector<std::vector<Peak>> first(static_cast<size_t>(kMeridians));
+        std::vector<double> again(size_t(kMeridians), -1.0);
+        int unsettled = 0;
+        for (int i = 0; i < kMeridians; i += 2) {
+            bool settled = true;
+            first[size_t(i)] = meridianRings(profiles[size_t(i)], 1, options.firstRingRatio, &settled);
+            if (!settled && shortReach < refineRadius) {
+                again[size_t(i)] = refineRadius;
+                ++unsettled;
+            }
+        }
+        if (unsettled > 0) {
+            std::vector<Profile> longer = sampler.profiles(c, 2, again);
+            for (int i = 0; i < kMeridians; i += 2)
+                if (again[size_t(i)] > 0.0)
+                    first[size_t(i)] = meridianRings(longer[size_t(i)], 1, options.firstRingRatio);
+        }
         std::vector<Point> pts;
         for (int i = 0; i < kMeridians; i += 2) {
-            const std::vector<Peak> r = meridianRings(sampler, c, i, 1, options.firstRingRatio, refineRadius);
+            const std::vector<Peak>& r = first[size_t(i)];
             if (r.empty())
                 continue;
             double dx, dy;
@@ -621,19 +1209,21 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
         Point fitted;
         if (pts.size() < 90 || !fitCircle(pts, fitted, ring1Radius))
             return DetectStatus::NoRings;
-        if (std::hypot(fitted.x - c.x, fitted.y - c.y) > 50.0)
+        const double move = std::hypot(fitted.x - c.x, fitted.y - c.y);
+        if (move > 50.0)
             return DetectStatus::NoRings;
         c = fitted;
+        if (move < 0.01)
+            break;
     }
 
     // The profiles need to reach just past the last ring the cone can show: its expected place
     // from ring 1's with a quarter to spare (a toric's or a keratoconus's rings stray far less).
-    const double profileRadius = options.outerRingRatio > 0.0 && !options.referenceSampling
-                                     ? ring1Radius * options.outerRingRatio * 1.25 + 8.0
-                                     : 1e9;
+    const double profileRadius = options.outerRingRatio > 0.0 ? ring1Radius * options.outerRingRatio * 1.25 + 8.0 : 1e9;
+    std::vector<Profile> profiles = sampler.profiles(c, 1, std::vector<double>(size_t(kMeridians), profileRadius));
     std::vector<std::vector<Peak>> rings(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
-        rings[size_t(i)] = meridianRings(sampler, c, i, maxRings, options.firstRingRatio, profileRadius);
+        rings[size_t(i)] = meridianRings(profiles[size_t(i)], maxRings, options.firstRingRatio);
 
     // The first band must be ring 1: were it lost in the blur, ring 2 would stand first and
     // the ratio of the first two positions would be about 10 % above the cone's (a cornea's
@@ -678,16 +1268,17 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
         limit[size_t(i)] = int(rings[size_t(i)].size());
     for (int i = 0; i < kMeridians; ++i) {
         for (int j = 0; j < limit[size_t(i)]; ++j) {
-            std::vector<double> near;
+            std::array<double, 6> near;
+            size_t count = 0;
             for (int d = -3; d <= 3; ++d) {
                 const int k = (i + d + kMeridians) % kMeridians;
                 if (d != 0 && j < int(rings[size_t(k)].size()))
-                    near.push_back(rings[size_t(k)][size_t(j)].centre_px);
+                    near[count++] = rings[size_t(k)][size_t(j)].centre_px;
             }
-            if (near.size() < 2)
+            if (count < 2)
                 continue;
-            std::nth_element(near.begin(), near.begin() + long(near.size() / 2), near.end());
-            const double median = near[near.size() / 2];
+            std::nth_element(near.begin(), near.begin() + long(count / 2), near.begin() + long(count));
+            const double median = near[count / 2];
             const double here = rings[size_t(i)][size_t(j)].centre_px;
             const double spacing = j > 0 ? here - rings[size_t(i)][size_t(j - 1)].centre_px : here;
             if (std::fabs(here - median) > 0.3 * spacing) {

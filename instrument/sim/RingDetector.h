@@ -6,7 +6,9 @@
 ///
 /// A ring's position is the midpoint of its two half-level edges on the meridian's profile,
 /// corrected to second order for the change of ring spacing across the ring and for the pull
-/// of the camera's blur on a curved band, so that it is the picture of the ring's source.
+/// of the camera's blur on a curved band, so that it is the picture of the ring's source. A
+/// band that stands on the pupil margin is measured with the margin's blurred step taken out
+/// under it.
 
 #include "GrayImage.h"
 #include "Meridians.h"
@@ -52,9 +54,6 @@ struct DetectorOptions
     /// Expected ratio of the last ring's position to ring 1's (outerRingRatio(cone, maxRings)):
     /// the profiles stop a quarter beyond it. 0: they run to the frame's edge.
     double outerRingRatio = 0.0;
-    /// Samples every profile point with its own sin and cos and refines the centre on 150 px
-    /// profiles, as the detector was first written: the benchmark's yardstick.
-    bool referenceSampling = false;
 };
 
 /// rho(ring 1) / rho(ring 2) of a cone: nearly the same for every cornea, since each ring

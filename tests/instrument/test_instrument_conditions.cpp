@@ -83,6 +83,7 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
         return e;
     };
     const Condition table[] = {
+        {"sphere 5.5", base(eye(5.5, 5.5, 0))},
         {"sphere 6.5", base(eye(6.5, 6.5, 0))},
         {"sphere 12", base(eye(12.0, 12.0, 0))},
         {"toric 12 D at 75", base(eye(6.6, 8.5, 75))},
@@ -140,8 +141,9 @@ TEST_F(InstrumentConditions, APupilMarginLeavesNoRingOnTheTangentialMap)
 {
     // Where a ring crosses the pupil margin its two valleys differ (dark over the pupil,
     // lighter over the iris); measured against a common level the ring moved towards the iris
-    // and the tangential map drew a ring-shaped artefact of 1.2 to 2.6 D. Measured now: 0.05 D
-    // with a 1.5 mm pupil, up to 0.61 D with 2.5 mm; the bound keeps that, the aim is 0.25 D.
+    // and the tangential map drew a ring-shaped artefact of 1.2 to 2.6 D; with each edge
+    // against its own valley, still 0.36 to 0.61 D for 2 to 3 mm pupils (the band's top stands
+    // on the step). Measured now, with the step taken out under the band: 0.02 to 0.06 D.
     for (double diameter : {1.5, 2.0, 2.5, 3.0}) {
         SCOPED_TRACE(diameter);
         ModelEye e = eye(7.8, 7.8);
@@ -156,6 +158,78 @@ TEST_F(InstrumentConditions, APupilMarginLeavesNoRingOnTheTangentialMap)
             for (double v : meridian)
                 if (v != 0.0)
                     worst = std::max(worst, std::fabs(v - 337.5 / 7.8));
-        EXPECT_LT(worst, 0.7);
+        EXPECT_LT(worst, 0.15);
+    }
+}
+
+namespace {
+
+// Plane fitted to the difference elevation (cornea minus best-fit sphere, micrometres) inside
+// the zone of radius zone_mm: its gradient in micrometres per millimetre, x to the examiner's
+// right and y upwards.
+struct Tilt
+{
+    double x_um_per_mm = 0, y_um_per_mm = 0;
+    int samples = 0;
+};
+
+Tilt elevationTilt(const TGradeElevacao& grid, double f_mm, double zone_mm)
+{
+    double a[3][3] = {}, b[3] = {};
+    Tilt t;
+    for (int i = 0; i < sim::kMeridians; ++i) {
+        double dx, dy;
+        meridianDirection(i, dx, dy);
+        for (int k = 1; k * f_mm <= zone_mm && k < lumetra::kGridSamples; ++k) {
+            const TElevacao& v = grid[size_t(i)][size_t(k)];
+            if (v.cornea == 0.0)
+                continue;
+            const double basis[3] = {1.0, k * f_mm * dx, -k * f_mm * dy};
+            for (int r = 0; r < 3; ++r) {
+                b[r] += basis[r] * v.diff;
+                for (int c = 0; c < 3; ++c)
+                    a[r][c] += basis[r] * basis[c];
+            }
+            ++t.samples;
+        }
+    }
+    // The basis is orthogonal over whole circles: the plane's slopes are plain ratios.
+    t.x_um_per_mm = a[1][1] > 0 ? b[1] / a[1][1] : 0.0;
+    t.y_um_per_mm = a[2][2] > 0 ? b[2] / a[2][2] : 0.0;
+    return t;
+}
+
+} // namespace
+
+TEST_F(InstrumentConditions, ADecentredEyeHasNoTiltOnTheElevationMap)
+{
+    // A sphere is a sphere wherever it sits: its difference map is flat. Decentred by 1 mm, its
+    // rings (each about a centre of its own, ring 1's at 0.94 of the decentration) measured
+    // from ring 1's centre drew a tilt of 1.4 um per mm, 7 um across the central 5 mm; the
+    // centre moved to the apex drew 9.6 um per mm (the cone's sources are not about the apex).
+    const QString modelFile = workDir() + QStringLiteral("/OlhoModelo.ini");
+    struct Case
+    {
+        double dx, dy;
+    };
+    for (const Case c : {Case{1.0, 0.0}, Case{0.0, 1.0}, Case{-0.7, 0.7}}) {
+        ModelEye od = eye(7.8, 7.8);
+        od.dx_mm = c.dx;
+        od.dy_mm = c.dy;
+        const ModelEye os = mirrored(od);
+        QFile::remove(modelFile);
+        ASSERT_TRUE(saveModelEye(modelFile, QStringLiteral("OD"), od) && saveModelEye(modelFile, QStringLiteral("OS"), os));
+        for (int32_t selector : {LUMETRA_EYE_RIGHT, LUMETRA_EYE_LEFT}) {
+            SCOPED_TRACE(::testing::Message() << (selector == LUMETRA_EYE_RIGHT ? "OD" : "OS") << " dx " << c.dx
+                                              << " dy " << c.dy);
+            const ProcessedExam exam = run().process(run().capture(selector));
+            ASSERT_EQ(exam.result, 1);
+            const std::unique_ptr<TGradeElevacao> grid = run().elevationGrid(exam);
+            ASSERT_TRUE(grid);
+            const Tilt t = elevationTilt(*grid, run().info().CorrectionFactor, 2.5);
+            ASSERT_GT(t.samples, 1000);
+            // Measured: 0.004 um per mm (it was 1.4); across the 5 mm zone 0.2 um per mm rises by 1 um.
+            EXPECT_LT(std::hypot(t.x_um_per_mm, t.y_um_per_mm), 0.2);
+        }
     }
 }
