@@ -59,8 +59,10 @@ examples=(
 )
 
 made=0
+index=0
 for row in "${examples[@]}"; do
     IFS='|' read -r name eye keys <<< "$row"
+    index=$((index + 1))
     [ -f "$out/${name}d.txt" ] && [ -f "$out/${name}m.txt" ] && [ -f "$out/${name}a.txt" ] && continue
     model="$work/olho.ini"
     {
@@ -72,7 +74,10 @@ for row in "${examples[@]}"; do
     # count on every meridian, which their maps need.
     ortho=()
     case "$name" in Orto*) ortho=(--orto) ;; esac
-    if ! "$cli" simulate --model "$model" --eye "$eye" --central "$work/central.bmp" --cone 2 --rings 16 ||
+    # The camera's noise is drawn afresh for every capture; the examples take a fixed draw each,
+    # so that every workstation gets the same examples (and none is refused by chance).
+    noise=$((1000 + index))
+    if ! LUMETRA_SEMENTE_RUIDO=$noise "$cli" simulate --model "$model" --eye "$eye" --central "$work/central.bmp" --cone 2 --rings 16 ||
        ! "$cli" process --image "$work/central.bmp" --prefix "$work/Exames/1/1" --cone 2 --rings 16 "${ortho[@]}" > /dev/null; then
         echo "   examples: $name não pôde ser medido; exemplo não gerado" >&2
         continue
