@@ -1115,6 +1115,127 @@ std::vector<bool> offTheNest(const std::vector<std::vector<Peak>>& rings, size_t
     return off;
 }
 
+
+// Ring labels carried from meridian to meridian. Where a ring is lost on a few meridians (a
+// keratoconus packs the rings on its flank closer than the camera resolves), the next band
+// there takes its number; a group of such meridians as wide as the neighbour check's reach
+// agrees with itself and passes it. Followed round the nest, ring j jumps by about a spacing
+// where the labels change: the meridians of ring j fall into chains, each meridian within half
+// a spacing of its next one within kReach meridians. A short chain that meets a chain at least
+// four times its length at such a jump is cut before ring j (its ring j is the neighbours'
+// ring j + 1). Long chains are left to the checks against the whole nest.
+// limit[i] is the number of rings kept on meridian i.
+void cutWhereTheLabelsJump(const std::vector<std::vector<Peak>>& rings, std::vector<int>& limit, int maxRings)
+{
+    constexpr int kReach = 3;
+    constexpr int kSmallChain = 30;
+    std::vector<int> parent(static_cast<size_t>(kMeridians));
+    auto find = [&parent](int i) {
+        while (parent[size_t(i)] != i) {
+            parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+            i = parent[size_t(i)];
+        }
+        return i;
+    };
+    for (int j = 2; j < maxRings; ++j) {
+        auto has = [&](int i) { return limit[size_t(i)] > j; };
+        auto at = [&](int i, int r) { return rings[size_t(i)][size_t(r)].centre_px; };
+        for (int i = 0; i < kMeridians; ++i)
+            parent[size_t(i)] = i;
+        std::vector<std::pair<int, int>> jumps;
+        for (int i = 0; i < kMeridians; ++i) {
+            if (!has(i))
+                continue;
+            for (int d = 1; d <= kReach; ++d) {
+                const int k = (i + d) % kMeridians;
+                if (!has(k))
+                    continue;
+                const double spacing = std::min(at(i, j) - at(i, j - 1), at(k, j) - at(k, j - 1));
+                if (std::fabs(at(i, j) - at(k, j)) < 0.5 * spacing)
+                    parent[size_t(std::max(find(i), find(k)))] = std::min(find(i), find(k));
+                else
+                    jumps.push_back({i, k});
+                break;
+            }
+        }
+        if (jumps.empty())
+            continue;
+        std::vector<int> size(size_t(kMeridians), 0);
+        for (int i = 0; i < kMeridians; ++i)
+            if (has(i))
+                ++size[size_t(find(i))];
+        // Chains that meet at a jump, grouped; each group keeps its largest chain.
+        std::vector<int> group(static_cast<size_t>(kMeridians));
+        for (int i = 0; i < kMeridians; ++i)
+            group[size_t(i)] = i;
+        auto top = [&group](int i) {
+            while (group[size_t(i)] != i)
+                i = group[size_t(i)] = group[size_t(group[size_t(i)])];
+            return i;
+        };
+        for (const auto& [a, b] : jumps) {
+            const int ga = top(find(a)), gb = top(find(b));
+            if (ga != gb)
+                group[size_t(std::max(ga, gb))] = std::min(ga, gb);
+        }
+        std::vector<int> largest(size_t(kMeridians), -1);
+        for (int c = 0; c < kMeridians; ++c) {
+            if (size[size_t(c)] == 0)
+                continue;
+            int& best = largest[size_t(top(c))];
+            if (best < 0 || size[size_t(c)] > size[size_t(best)])
+                best = c;
+        }
+        std::vector<char> met(size_t(kMeridians), 0); // chains that meet another at a jump
+        for (const auto& [a, b] : jumps)
+            met[size_t(find(a))] = met[size_t(find(b))] = 1;
+        std::vector<int> cut;
+        for (int i = 0; i < kMeridians; ++i) {
+            if (!has(i))
+                continue;
+            const int c = find(i);
+            const int keeper = largest[size_t(top(c))];
+            if (met[size_t(c)] && keeper != c && size[size_t(c)] <= kSmallChain && 4 * size[size_t(c)] <= size[size_t(keeper)])
+                cut.push_back(i);
+        }
+        for (int i : cut)
+            limit[size_t(i)] = j;
+    }
+}
+
+// A sector of the nest lost inside the pattern: at least kSector meridians in a row that stop
+// before half the nest's highest ring, between meridians that carry on to twice as far. Lids
+// and lashes cover the rings gradually, so the meridians beside what they hide stop about as
+// early; a keratoconus whose flank packs the rings closer than the camera resolves cuts them
+// all at once, and the rest of the nest goes on around it. What lies beyond such a cut (the
+// cone's apex, the steepest of the cornea) is not measured, and a map drawn from the rest
+// puts its steepest point elsewhere.
+bool aSectorIsLostInside(const std::vector<int>& limit)
+{
+    constexpr int kSector = 10;
+    const int highest = *std::max_element(limit.begin(), limit.end());
+    auto short_ = [&](int i) { return 2 * limit[size_t(i % kMeridians)] < highest; };
+    int start = 0; // a meridian that is not short: runs do not wrap past it
+    while (start < kMeridians && short_(start))
+        ++start;
+    if (start == kMeridians)
+        return false;
+    for (int q = start + 1; q < start + kMeridians; ++q) {
+        if (!short_(q))
+            continue;
+        int end = q, deepest = 0;
+        while (short_(end)) {
+            deepest = std::max(deepest, limit[size_t(end % kMeridians)]);
+            ++end;
+        }
+        const int before = limit[size_t((q - 1) % kMeridians)], after = limit[size_t(end % kMeridians)];
+        if (end - q >= kSector && std::min(before, after) >= 2 * deepest)
+            return true;
+        q = end;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -1287,12 +1408,13 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
             }
         }
     }
+    cutWhereTheLabelsJump(rings, limit, maxRings);
     int measurable = 0, highest = 0;
     for (int i = 0; i < kMeridians; ++i) {
         measurable += limit[size_t(i)] >= kMinRings;
         highest = std::max(highest, limit[size_t(i)]);
     }
-    if (measurable < kMeridians * 9 / 10)
+    if (measurable < kMeridians * 9 / 10 || aSectorIsLostInside(limit))
         return DetectStatus::TooFewRings;
 
     // A meridian too short to measure takes the rings of its nearest measurable neighbours,

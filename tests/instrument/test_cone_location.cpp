@@ -223,15 +223,24 @@ TEST_F(ConeLocation, TheTangentialMapsHotSpotIsTheCone)
     EXPECT_GE(measured, 14);
 }
 
-// A steep cone at the edge of the 2 mm zone is neither located nor refused: the rings are cut at
-// ring 9 or 10 on the meridians through it, and on the meridians beside the cut rings 11 and 12
-// lie 2.5 px apart where their neighbours are 5 px apart (86.5 and 89.0 px at 288 degrees), which
-// draws a 98 D hot spot at (0.55, -1.67) mm, 0.62 mm from the cone (85.7 D at (0, -1.96) on a
-// perfect map). Kept to be run by hand (--gtest_also_run_disabled_tests) until the ring detection
-// cuts or refuses such a frame.
-TEST_F(ConeLocation, DISABLED_ASteepConeAtTheEdgeOfTheZoneIsLocatedOrRefused)
+// A steep narrow cone towards the edge of the 2 mm zone: the rings are lost on the meridians
+// through it (cut at ring 9 or 10 for 50 um, 0.6 mm at 2 mm: its flank packs them closer than
+// the camera resolves) while the rest of the nest goes on around it. Beside the cut, ring 12
+// stood in for a lost ring 11 on a few meridians, and the smoothing across meridians drew ring
+// 11 of their neighbours 2.5 px towards ring 12 (86.5 and 89.0 px at 288 degrees, where the
+// rings are 5 px apart): a 92 D hot spot at (0.55, -1.67) mm, 0.62 mm from the cone (85.7 D at
+// (0, -1.96) on a perfect map). With the labels mended the map is right up to the cut, but its
+// steepest point then lies at the cut, 0.28 mm short of the apex it never saw. Such frames
+// were accepted with the cone 0.2 to 0.8 mm off; they must be refused.
+TEST_F(ConeLocation, ASteepConeAtTheEdgeOfTheZoneIsLocatedOrRefused)
 {
-    const std::vector<ConeCase> cases = {{"50 um, 0.6 mm, 2 mm inferior", 50, 0.6, 0.0, -2.0}};
+    const std::vector<ConeCase> cases = {
+        {"50 um, 0.6 mm, 2 mm inferior", 50, 0.6, 0.0, -2.0},
+        {"40 um, 0.6 mm, 1.6 mm inferior temporal", 40, 0.6, 0.48, -1.52},
+        {"40 um, 0.7 mm, 1.8 mm inferior temporal", 40, 0.7, 0.54, -1.71},
+        {"50 um, 0.7 mm, 2 mm inferior temporal", 50, 0.7, 0.6, -1.9},
+        {"70 um, 0.6 mm, 1.8 mm inferior temporal", 70, 0.6, 0.54, -1.71},
+    };
     forEachFrame(cases, [&](const std::string& name, const ProcessedExam& exam, const ModelEye& e) {
         double location = 0, mapAlone = 0;
         locate(name, exam, e, location, mapAlone);
