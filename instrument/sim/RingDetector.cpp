@@ -70,7 +70,7 @@ inline Float4 load4(const float* p)
 
 // The frame blurred with a Gaussian of 1 px (the kernel of gaussianBlur(), borders clamped),
 // in single precision four pixels at a time: the coarse centre needs no more.
-LUMETRA_VECTOR_CLONES GrayImage blurredForBlobs(const GrayImage& image)
+LUMETRA_VECTOR_CLONES void blurredForBlobs(const GrayImage& image, std::vector<float>& tmpPixels, std::vector<float>& outPixels)
 {
     constexpr double kSigma = 1.0;
     constexpr int r = 4; // ceil(3.5 sigma)
@@ -81,13 +81,19 @@ LUMETRA_VECTOR_CLONES GrayImage blurredForBlobs(const GrayImage& image)
     for (int i = -r; i <= r; ++i)
         k[i + r] = float(std::exp(-0.5 * i * i / (kSigma * kSigma)) / sum);
     const int w = image.width, h = image.height;
-    GrayImage tmp(w, h), out(w, h);
-    std::vector<float> row(size_t(w + 2 * r + 4));
+    // Every pixel of both is written below: buffers kept from frame to frame, not cleared.
+    tmpPixels.resize(size_t(w) * size_t(h));
+    outPixels.resize(size_t(w) * size_t(h));
+    float* const tmp = tmpPixels.data();
+    float* const out = outPixels.data();
+    float row[kImageWidth + 2 * r + 4];
+    if (w > kImageWidth)
+        return;
     for (int y = 0; y < h; ++y) {
         const float* src = &image.pixels[size_t(y) * size_t(w)];
         for (int x = 0; x < w + 2 * r + 4; ++x)
             row[size_t(x)] = src[std::clamp(x - r, 0, w - 1)];
-        float* dst = &tmp.pixels[size_t(y) * size_t(w)];
+        float* dst = &tmp[size_t(y) * size_t(w)];
         int x = 0;
         for (; x + 8 <= w; x += 8) {
             Float8 acc = {};
@@ -105,8 +111,8 @@ LUMETRA_VECTOR_CLONES GrayImage blurredForBlobs(const GrayImage& image)
     for (int y = 0; y < h; ++y) {
         const float* rows[2 * r + 1];
         for (int j = 0; j <= 2 * r; ++j)
-            rows[j] = &tmp.pixels[size_t(std::clamp(y + j - r, 0, h - 1)) * size_t(w)];
-        float* dst = &out.pixels[size_t(y) * size_t(w)];
+            rows[j] = &tmp[size_t(std::clamp(y + j - r, 0, h - 1)) * size_t(w)];
+        float* dst = &out[size_t(y) * size_t(w)];
         int x = 0;
         for (; x + 8 <= w; x += 8) {
             Float8 acc = {};
@@ -121,7 +127,6 @@ LUMETRA_VECTOR_CLONES GrayImage blurredForBlobs(const GrayImage& image)
             dst[x] = acc;
         }
     }
-    return out;
 }
 
 // Bright regions of the mask (4-neighbours), in the order of their first pixel: runs of each
@@ -148,7 +153,12 @@ std::vector<Blob> connectedRegions(const std::vector<uint8_t>& mask, int w, int 
         size_t a = above;
         for (int x = 0; x < w;) {
             if (!m[x]) {
-                ++x;
+                // Dark stretches eight pixels at a time.
+                uint64_t word = 0;
+                while (x + 8 <= w && (std::memcpy(&word, m + x, 8), word == 0))
+                    x += 8;
+                while (x < w && !m[x])
+                    ++x;
                 continue;
             }
             const int x0 = x;
@@ -235,28 +245,59 @@ LUMETRA_VECTOR_CLONES void brightRow(const float* v, const double* prefix, int r
         one(x);
 }
 
+// prefix[x + 1] = column[0] + ... + column[x], prefix[0] = 0: four stretches of the row summed
+// side by side (one running sum is a chain of dependent additions), then joined.
+void prefixSums(const double* column, double* prefix, int w)
+{
+    prefix[0] = 0.0;
+    const int q = w / 4;
+    if (q < 1) {
+        for (int x = 0; x < w; ++x)
+            prefix[x + 1] = prefix[x] + column[x];
+        return;
+    }
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (int x = 0; x < q; ++x) {
+        prefix[x + 1] = s0 += column[x];
+        prefix[q + x + 1] = s1 += column[q + x];
+        prefix[2 * q + x + 1] = s2 += column[2 * q + x];
+        prefix[3 * q + x + 1] = s3 += column[3 * q + x];
+    }
+    for (int x = 4 * q; x < w; ++x)
+        prefix[x + 1] = s3 += column[x];
+    const double o1 = prefix[q], o2 = o1 + prefix[2 * q], o3 = o2 + prefix[3 * q];
+    for (int x = 0; x < q; ++x) {
+        prefix[q + x + 1] += o1;
+        prefix[2 * q + x + 1] += o2;
+    }
+    for (int x = 3 * q + 1; x <= w; ++x)
+        prefix[x] += o3;
+}
+
 bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 {
     const int w = image.width, h = image.height;
-    const GrayImage smooth = blurredForBlobs(image);
+    thread_local std::vector<float> blurTmp, blurred;
+    thread_local std::vector<uint8_t> mask;
+    blurredForBlobs(image, blurTmp, blurred);
+    const float* const smooth = blurred.data();
     // Bright against a 25 x 25 local mean (clipped at the frame's edges): window sums from
     // column sums slid down the frame and their prefix sums along each row.
     const int r = 12;
-    std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
+    mask.resize(size_t(w) * size_t(h)); // every pixel written by brightRow
     std::vector<double> column(size_t(w), 0.0), prefix(size_t(w) + 1, 0.0);
     for (int y = 0; y <= std::min(r, h - 1); ++y)
-        addRow(column.data(), &smooth.pixels[size_t(y) * size_t(w)], 1.0, w);
+        addRow(column.data(), &smooth[size_t(y) * size_t(w)], 1.0, w);
     for (int y = 0; y < h; ++y) {
         if (y > 0) {
             if (y + r < h)
-                addRow(column.data(), &smooth.pixels[size_t(y + r) * size_t(w)], 1.0, w);
+                addRow(column.data(), &smooth[size_t(y + r) * size_t(w)], 1.0, w);
             if (y - r - 1 >= 0)
-                addRow(column.data(), &smooth.pixels[size_t(y - r - 1) * size_t(w)], -1.0, w);
+                addRow(column.data(), &smooth[size_t(y - r - 1) * size_t(w)], -1.0, w);
         }
-        for (int x = 0; x < w; ++x)
-            prefix[size_t(x) + 1] = prefix[size_t(x)] + column[size_t(x)];
+        prefixSums(column.data(), prefix.data(), w);
         const int rowsIn = std::min(h, y + r + 1) - std::max(0, y - r);
-        brightRow(&smooth.pixels[size_t(y) * size_t(w)], prefix.data(), rowsIn, r, w, &mask[size_t(y) * size_t(w)]);
+        brightRow(&smooth[size_t(y) * size_t(w)], prefix.data(), rowsIn, r, w, &mask[size_t(y) * size_t(w)]);
     }
     const std::vector<Blob> blobs = connectedRegions(mask, w, h);
     // A closed ring: its centroid lies in its own hole and its pixels are a thin band.
@@ -438,24 +479,41 @@ public:
         }
         // The first sampled step beyond the shared ring.
         const int outerStart = kArcStart + (sharedEnd - kArcStart + kStride - 1) / kStride * kStride;
+        const int firstOuter = (outerStart - kArcStart) / kStride;
+        // Beyond 57.3 px each meridian its own arc, every kStride-th step, from the table of
+        // turned arcs. Annulus by annulus over all meridians rather than meridian by meridian
+        // out to the edge: neighbouring meridians share most of the pixels their bicubics
+        // read, and an annulus of them stays in the cache where a whole frame does not.
+        // (The blocks are a multiple of four samples, so each sample is computed exactly as
+        // in one pass along the meridian.)
+        {
+            constexpr int kBlock = 32; // sampled steps per annulus (24 px)
+            float block[kArcTaps * kBlock];
+            for (int b0 = 0; outerStart + kStride * b0 < longest; b0 += kBlock)
+                for (int i = 0; i < kMeridians; i += step) {
+                    const int n = length[size_t(i)];
+                    const int outerCount = n > outerStart ? (n - 1 - outerStart) / kStride + 1 : 0;
+                    const int count = std::min(kBlock, outerCount - b0);
+                    if (count <= 0)
+                        continue;
+                    const size_t first = size_t(kArcTaps * (firstOuter + b0));
+                    sampleTurned(cx, cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[first], &t.arcV[first], block,
+                                 kArcTaps * count);
+                    Profile& p = out[size_t(i)];
+                    for (int j = 0; j < count; ++j) {
+                        const float* v = &block[kArcTaps * j];
+                        p[size_t(outerStart + kStride * (b0 + j))] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
+                    }
+                }
+        }
         std::vector<int> steps;
         for (int i = 0; i < kMeridians; i += step) {
             Profile& p = out[size_t(i)];
             const int n = length[size_t(i)];
-            // Beyond 57.3 px each meridian its own arc, every kStride-th step; and the steps
-            // between that the cubic rule below cannot fill (four samples around not at hand).
-            // The cubic rule fills step b + r (0 < r < kStride) from b - kStride .. b + 2 kStride.
+            // The steps between that the cubic rule below cannot fill (four samples around not
+            // at hand): the cubic rule fills step b + r (0 < r < kStride) from b - kStride ..
+            // b + 2 kStride.
             auto fillable = [n](int b) { return b - kStride >= kArcStart && b + 2 * kStride < n; };
-            // The sampled steps from outerStart on, from the table of turned arcs.
-            const int firstOuter = (outerStart - kArcStart) / kStride;
-            const int outerCount = n > outerStart ? (n - 1 - outerStart) / kStride + 1 : 0;
-            values.resize(size_t(kArcTaps * outerCount));
-            sampleTurned(cx, cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[size_t(kArcTaps * firstOuter)],
-                         &t.arcV[size_t(kArcTaps * firstOuter)], values.data(), kArcTaps * outerCount);
-            for (int j = 0; j < outerCount; ++j) {
-                const float* v = &values[size_t(kArcTaps * j)];
-                p[size_t(outerStart + kStride * j)] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
-            }
             // And the steps between that the cubic rule cannot fill.
             steps.clear();
             for (int b = kArcStart; b < n; b += kStride)
@@ -688,19 +746,34 @@ double centreOverAStep(const Profile& q, int lo, int hi, double fallback)
     }();
     const double vLo = q[size_t(lo)], vHi = q[size_t(hi)];
     const int n = hi - lo + 1;
-    std::vector<double> g(static_cast<size_t>(n));
+    thread_local std::vector<double> gBuffer;
+    gBuffer.resize(size_t(n));
+    double* const g = gBuffer.data();
+    const float* const v = q.data() + lo;
+    // The blurred step's grey level at each offset from its place (constant beyond kReach).
+    std::array<double, 2 * kReach + 1> background;
+    for (size_t d = 0; d < background.size(); ++d)
+        background[d] = vLo + (vHi - vLo) * rise[d];
     double bestCentre = fallback, bestAsymmetry = 1e300;
     int bestStep = -1;
     // Every third place first, then the places around the best of them.
     auto tryStep = [&](int m) {
+        // The band less the step at m: before, across and after the step's reach.
+        const int d0 = std::clamp(m - lo - kReach, 0, n), d1 = std::clamp(m - lo + kReach + 1, d0, n);
+        for (int k = 0; k < d0; ++k)
+            g[k] = v[k] - background[0];
+        for (int k = d0; k < d1; ++k)
+            g[k] = v[k] - background[size_t(k + lo - m + kReach)];
+        for (int k = d1; k < n; ++k)
+            g[k] = v[k] - background[2 * kReach];
         int top = 0;
-        for (int k = 0; k < n; ++k) {
-            const double b = vLo + (vHi - vLo) * rise[size_t(std::clamp(lo + k - m, -kReach, kReach) + kReach)];
-            g[size_t(k)] = q[size_t(lo + k)] - b;
-            if (g[size_t(k)] > g[size_t(top)])
+        double gTop = g[0];
+        for (int k = 1; k < n; ++k)
+            if (g[k] > gTop) {
+                gTop = g[k];
                 top = k;
-        }
-        const double level = 0.5 * g[size_t(top)];
+            }
+        const double level = 0.5 * gTop;
         int k = top;
         while (k > 0 && g[size_t(k)] >= level)
             --k;
@@ -717,7 +790,9 @@ double centreOverAStep(const Profile& q, int lo, int hi, double fallback)
         // Symmetry about c over the band's half width and a little more (linear interpolation).
         const double reach = 0.75 * (fall - rise);
         auto at = [&](double x) {
-            const int i = std::clamp(int(std::floor(x)), 0, n - 2);
+            // Truncation for the floor: they differ below 0 only, where the clamp takes both to 0
+            // (and the floor is a library call on the baseline processor).
+            const int i = std::clamp(int(x), 0, n - 2);
             const double t = std::clamp(x - i, 0.0, 1.0);
             return (1 - t) * g[size_t(i)] + t * g[size_t(i + 1)];
         };
@@ -750,23 +825,31 @@ std::vector<Peak> bands(const Profile& q, bool overTheMargin)
     const int n = int(q.size());
     if (n < 8)
         return {};
+    ext.reserve(2 * kColumns + 8);
     bool seekingMax = false;
     int best = 0;
+    const float* const v = q.data();
+    double bestValue = v[0]; // v[best], held out of memory
     for (int k = 1; k < n; ++k) {
+        const double here = v[k];
         if (seekingMax) {
-            if (q[size_t(k)] > q[size_t(best)])
+            if (here > bestValue) {
                 best = k;
-            else if (q[size_t(k)] < q[size_t(best)] - kHysteresis_grey) {
+                bestValue = here;
+            } else if (here < bestValue - kHysteresis_grey) {
                 ext.push_back(best);
                 best = k;
+                bestValue = here;
                 seekingMax = false;
             }
         } else {
-            if (q[size_t(k)] < q[size_t(best)])
+            if (here < bestValue) {
                 best = k;
-            else if (q[size_t(k)] > q[size_t(best)] + kHysteresis_grey) {
+                bestValue = here;
+            } else if (here > bestValue + kHysteresis_grey) {
                 ext.push_back(best);
                 best = k;
+                bestValue = here;
                 seekingMax = true;
             }
         }
@@ -1028,16 +1111,24 @@ void pullOutwards(RingData& data)
             around[size_t(q)] = in ? residue[size_t(k)] : 0.0;
             present[size_t(q)] = in ? 1.0 : 0.0;
         }
-        for (int i = 0; i < kMeridians; ++i) {
-            if (data.ringLimit[size_t(i)] < j)
-                continue;
-            double sum = 0.0, weight = 0.0;
+        // Four meridians side by side, each summed in the same order as alone (one sum is a
+        // chain of dependent additions).
+        constexpr int kSide = 4;
+        static_assert(kMeridians % kSide == 0);
+        for (int i0 = 0; i0 < kMeridians; i0 += kSide) {
+            double sum[kSide] = {}, weight[kSide] = {};
             for (int d = -kReach; d <= kReach; ++d) {
                 const double wd = weights[size_t(std::abs(d))];
-                sum += wd * around[size_t(i + kReach + d)];
-                weight += wd * present[size_t(i + kReach + d)];
+                for (int l = 0; l < kSide; ++l) {
+                    sum[l] += wd * around[size_t(i0 + l + kReach + d)];
+                    weight[l] += wd * present[size_t(i0 + l + kReach + d)];
+                }
             }
-            data.position_px[size_t(i)][size_t(j)] = fitAt(i) + sum / weight;
+            for (int l = 0; l < kSide; ++l) {
+                const int i = i0 + l;
+                if (data.ringLimit[size_t(i)] >= j)
+                    data.position_px[size_t(i)][size_t(j)] = fitAt(i) + sum[l] / weight[l];
+            }
         }
         for (int i = 0; i < kMeridians; ++i) {
             if (data.ringLimit[size_t(i)] < j)
