@@ -70,7 +70,7 @@ inline Float4 load4(const float* p)
 
 // The frame blurred with a Gaussian of 1 px (the kernel of gaussianBlur(), borders clamped),
 // in single precision four pixels at a time: the coarse centre needs no more.
-LUMETRA_VECTOR_CLONES void blurredForBlobs(const GrayImage& image, std::vector<float>& tmpPixels, std::vector<float>& outPixels)
+LUMETRA_VECTOR_CLONES void blurredForBlobs(const GrayImage& image, std::vector<float>& outPixels)
 {
     constexpr double kSigma = 1.0;
     constexpr int r = 4; // ceil(3.5 sigma)
@@ -81,19 +81,25 @@ LUMETRA_VECTOR_CLONES void blurredForBlobs(const GrayImage& image, std::vector<f
     for (int i = -r; i <= r; ++i)
         k[i + r] = float(std::exp(-0.5 * i * i / (kSigma * kSigma)) / sum);
     const int w = image.width, h = image.height;
-    // Every pixel of both is written below: buffers kept from frame to frame, not cleared.
-    tmpPixels.resize(size_t(w) * size_t(h));
-    outPixels.resize(size_t(w) * size_t(h));
-    float* const tmp = tmpPixels.data();
-    float* const out = outPixels.data();
-    float row[kImageWidth + 2 * r + 4];
     if (w > kImageWidth)
         return;
-    for (int y = 0; y < h; ++y) {
+    // Every pixel is written below: a buffer kept from frame to frame, not cleared.
+    outPixels.resize(size_t(w) * size_t(h));
+    float* const out = outPixels.data();
+    // The rows blurred along x as the pass down the frame needs them, the last kRing of them
+    // kept (the pass reads 2 r + 1): they stay in the cache, where a whole blurred frame
+    // would be written out and read back.
+    constexpr int kRing = 16;
+    static_assert(kRing >= 2 * r + 1);
+    thread_local std::vector<float> ringRows;
+    ringRows.resize(size_t(kRing) * size_t(w));
+    float row[kImageWidth + 2 * r + 4];
+    int rowsDone = 0;
+    auto blurRow = [&](int y) {
         const float* src = &image.pixels[size_t(y) * size_t(w)];
         for (int x = 0; x < w + 2 * r + 4; ++x)
             row[size_t(x)] = src[std::clamp(x - r, 0, w - 1)];
-        float* dst = &tmp[size_t(y) * size_t(w)];
+        float* dst = &ringRows[size_t(y % kRing) * size_t(w)];
         int x = 0;
         for (; x + 8 <= w; x += 8) {
             Float8 acc = {};
@@ -107,11 +113,13 @@ LUMETRA_VECTOR_CLONES void blurredForBlobs(const GrayImage& image, std::vector<f
                 acc += k[j] * row[size_t(x + j)];
             dst[x] = acc;
         }
-    }
+    };
     for (int y = 0; y < h; ++y) {
+        while (rowsDone <= std::min(y + r, h - 1))
+            blurRow(rowsDone++);
         const float* rows[2 * r + 1];
         for (int j = 0; j <= 2 * r; ++j)
-            rows[j] = &tmp[size_t(std::clamp(y + j - r, 0, h - 1)) * size_t(w)];
+            rows[j] = &ringRows[size_t(std::clamp(y + j - r, 0, h - 1) % kRing) * size_t(w)];
         float* dst = &out[size_t(y) * size_t(w)];
         int x = 0;
         for (; x + 8 <= w; x += 8) {
@@ -277,9 +285,9 @@ void prefixSums(const double* column, double* prefix, int w)
 bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 {
     const int w = image.width, h = image.height;
-    thread_local std::vector<float> blurTmp, blurred;
+    thread_local std::vector<float> blurred;
     thread_local std::vector<uint8_t> mask;
-    blurredForBlobs(image, blurTmp, blurred);
+    blurredForBlobs(image, blurred);
     const float* const smooth = blurred.data();
     // Bright against a 25 x 25 local mean (clipped at the frame's edges): window sums from
     // column sums slid down the frame and their prefix sums along each row.
@@ -544,15 +552,16 @@ public:
             // the bicubic leave little near its Nyquist frequency, and the profile's own
             // Gaussian smoothing removes what the four-point rule might add), so the cubic
             // through the four samples around stands for a sample there.
+            static_assert(kStride == 3);
+            const float a0 = t.between[1][0], a1 = t.between[1][1], a2 = t.between[1][2], a3 = t.between[1][3];
+            const float b0 = t.between[2][0], b1 = t.between[2][1], b2 = t.between[2][2], b3 = t.between[2][3];
+            float* const pv = p.data();
             for (int b = kArcStart; b < n; b += kStride) {
                 if (!fillable(b))
                     continue;
-                const float p0 = p[size_t(b - kStride)], p1 = p[size_t(b)], p2 = p[size_t(b + kStride)],
-                            p3 = p[size_t(b + 2 * kStride)];
-                for (int r = 1; r < kStride; ++r) {
-                    const float* w = t.between[size_t(r)];
-                    p[size_t(b + r)] = w[0] * p0 + w[1] * p1 + w[2] * p2 + w[3] * p3;
-                }
+                const float p0 = pv[b - kStride], p1 = pv[b], p2 = pv[b + kStride], p3 = pv[b + 2 * kStride];
+                pv[b + 1] = a0 * p0 + a1 * p1 + a2 * p2 + a3 * p3;
+                pv[b + 2] = b0 * p0 + b1 * p1 + b2 * p2 + b3 * p3;
             }
         }
         return out;
@@ -830,28 +839,33 @@ std::vector<Peak> bands(const Profile& q, bool overTheMargin)
     int best = 0;
     const float* const v = q.data();
     double bestValue = v[0]; // v[best], held out of memory
-    for (int k = 1; k < n; ++k) {
-        const double here = v[k];
+    // One loop per state, each running to the sample that turns it.
+    for (int k = 1; k < n;) {
         if (seekingMax) {
-            if (here > bestValue) {
-                best = k;
-                bestValue = here;
-            } else if (here < bestValue - kHysteresis_grey) {
-                ext.push_back(best);
-                best = k;
-                bestValue = here;
-                seekingMax = false;
+            for (; k < n; ++k) {
+                const double here = v[k];
+                if (here > bestValue) {
+                    best = k;
+                    bestValue = here;
+                } else if (here < bestValue - kHysteresis_grey)
+                    break;
             }
         } else {
-            if (here < bestValue) {
-                best = k;
-                bestValue = here;
-            } else if (here > bestValue + kHysteresis_grey) {
-                ext.push_back(best);
-                best = k;
-                bestValue = here;
-                seekingMax = true;
+            for (; k < n; ++k) {
+                const double here = v[k];
+                if (here < bestValue) {
+                    best = k;
+                    bestValue = here;
+                } else if (here > bestValue + kHysteresis_grey)
+                    break;
             }
+        }
+        if (k < n) {
+            ext.push_back(best);
+            best = k;
+            bestValue = v[k];
+            seekingMax = !seekingMax;
+            ++k;
         }
     }
     if (!seekingMax)
@@ -1099,9 +1113,12 @@ void pullOutwards(RingData& data)
         // ring smooths that residue only, so the fitted shape (a toric's ellipse) keeps its
         // values exactly.
         std::array<double, kMeridians> residue{};
+        std::array<double, kMeridians> fit{};
         for (int i = 0; i < kMeridians; ++i)
-            if (data.ringLimit[size_t(i)] >= j)
-                residue[size_t(i)] = data.position_px[size_t(i)][size_t(j)] - fitAt(i);
+            if (data.ringLimit[size_t(i)] >= j) {
+                fit[size_t(i)] = fitAt(i);
+                residue[size_t(i)] = data.position_px[size_t(i)][size_t(j)] - fit[size_t(i)];
+            }
         // Around the circle without wrapping indices: the residues and whether the meridian
         // reaches ring j, kReach meridians repeated on either side (an absent one adds 0).
         std::array<double, kMeridians + 2 * kReach> around{}, present{};
@@ -1127,7 +1144,7 @@ void pullOutwards(RingData& data)
             for (int l = 0; l < kSide; ++l) {
                 const int i = i0 + l;
                 if (data.ringLimit[size_t(i)] >= j)
-                    data.position_px[size_t(i)][size_t(j)] = fitAt(i) + sum[l] / weight[l];
+                    data.position_px[size_t(i)][size_t(j)] = fit[size_t(i)] + sum[l] / weight[l];
             }
         }
         for (int i = 0; i < kMeridians; ++i) {
