@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace lumetra::sim {
@@ -371,7 +372,33 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 // sample's position to 1/32 px for their interpolation tables (up to 0.016 px, where the ring
 // positions are held to thousandths), and they would resample a whole polar image where the
 // shared ring and the arcs above need far fewer samples.
-using Profile = std::vector<float>;
+// Every sample of a profile is written when it is taken: its storage is not cleared first
+// (some megabytes a frame).
+template <class T>
+struct UnclearedAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using Profile = std::vector<float, UnclearedAllocator<float>>;
 using Int4 = int32_t __attribute__((vector_size(16)));
 
 class PolarSampler
