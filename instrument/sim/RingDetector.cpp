@@ -617,6 +617,9 @@ private:
         const Int4 base = (y0 - 1) * w + (x0 - 1);
         const float* pixels = m_image.pixels.data();
         Float4 column[4]; // column[s]: the four rows of sample s weighted and summed, per tap
+        // Unrolled, each lane's index and weights come straight from the registers (a loop
+        // over s goes through memory for them, and each sample's loads wait on that).
+#pragma GCC unroll 4
         for (int s = 0; s < 4; ++s) {
             const float* r = pixels + base[s];
             column[s] = load4(r) * wy0[s] + load4(r + w) * wy1[s] + load4(r + 2 * w) * wy2[s] + load4(r + 3 * w) * wy3[s];
