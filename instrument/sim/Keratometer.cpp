@@ -145,17 +145,69 @@ void measureRingsFromTheirOwnCentres(RingData& rings, const ConeGeometry& cone, 
     }
 }
 
+namespace {
+
+// reconstructMeridian's axial radii of four meridians at once, ring by ring, each meridian's
+// arithmetic exactly as there: the fixed-point steps of one meridian form a chain of
+// dependent square roots and divisions, and four independent chains side by side keep the
+// processor busy while each waits.
+constexpr int kLanes = 4;
+void axialRadii4(const double* const position_px[kLanes], const int count[kLanes], const ConeGeometry& cone, double f,
+                 double radius[kLanes][kColumns])
+{
+    double hPrev[kLanes] = {}, sPrev[kLanes] = {}, sagPrev[kLanes] = {};
+    int most = 0;
+    for (int l = 0; l < kLanes; ++l)
+        most = std::max(most, std::min(count[l], cone.ringCount()));
+    for (int j = 1; j <= most; ++j) {
+        const double y = cone.radial_mm(j);
+        const double z = cone.axial_mm(j);
+        double h[kLanes], slope[kLanes], sag[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+            // Lanes past their own ring count repeat their last ring (discarded below).
+            h[l] = position_px[l][std::min(j, std::max(1, count[l]))] * f;
+            slope[l] = 0.0;
+            sag[l] = sagPrev[l];
+        }
+        for (int it = 0; it < 4; ++it)
+            for (int l = 0; l < kLanes; ++l) {
+                const double a = y - h[l], b = z + sag[l], r = std::sqrt(a * a + b * b);
+                slope[l] = b >= 0.0 ? (r + b > 0.0 ? a / (r + b) : 0.0) : (r - b) / a;
+                sag[l] = sagPrev[l] + 0.5 * (h[l] - hPrev[l]) * (slope[l] + sPrev[l]);
+            }
+        for (int l = 0; l < kLanes; ++l) {
+            radius[l][j - 1] = slope[l] > 0.0 ? h[l] * std::sqrt(1.0 + slope[l] * slope[l]) / slope[l] : 0.0;
+            hPrev[l] = h[l];
+            sPrev[l] = slope[l];
+            sagPrev[l] = sag[l];
+        }
+    }
+}
+
+} // namespace
+
 void computePowers(const RingData& rings, const ConeGeometry& cone, double f, const RingCalibration& calibration,
                    Matrix& power)
 {
     for (auto& row : power)
         row.fill(0.0);
+    double radii[kLanes][kColumns];
+    static_assert(kMeridians % kLanes == 0);
     for (int i = 0; i < kMeridians; ++i) {
+        if (i % kLanes == 0) {
+            const double* pos[kLanes];
+            int count[kLanes];
+            for (int l = 0; l < kLanes; ++l) {
+                pos[l] = rings.position_px[size_t(i + l)].data();
+                count[l] = std::min(rings.ringLimit[size_t(i + l)], cone.ringCount());
+            }
+            axialRadii4(pos, count, cone, f, radii);
+        }
         const int n = std::min(rings.ringLimit[size_t(i)], cone.ringCount());
         if (n < 2)
             continue;
         const double* pos = rings.position_px[size_t(i)].data();
-        std::vector<double> r = axialRadii(pos, n, cone, f);
+        double* const r = radii[i % kLanes];
         for (int j = 1; j <= n; ++j) {
             r[size_t(j - 1)] = calibration.apply(j, r[size_t(j - 1)]);
             power[size_t(i)][size_t(j)] = r[size_t(j - 1)] > 0.0 ? 337.5 / r[size_t(j - 1)] : 0.0;

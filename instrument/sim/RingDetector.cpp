@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace lumetra::sim {
@@ -70,7 +71,7 @@ inline Float4 load4(const float* p)
 
 // The frame blurred with a Gaussian of 1 px (the kernel of gaussianBlur(), borders clamped),
 // in single precision four pixels at a time: the coarse centre needs no more.
-LUMETRA_VECTOR_CLONES GrayImage blurredForBlobs(const GrayImage& image)
+LUMETRA_VECTOR_CLONES void blurredForBlobs(const GrayImage& image, std::vector<float>& outPixels)
 {
     constexpr double kSigma = 1.0;
     constexpr int r = 4; // ceil(3.5 sigma)
@@ -81,13 +82,25 @@ LUMETRA_VECTOR_CLONES GrayImage blurredForBlobs(const GrayImage& image)
     for (int i = -r; i <= r; ++i)
         k[i + r] = float(std::exp(-0.5 * i * i / (kSigma * kSigma)) / sum);
     const int w = image.width, h = image.height;
-    GrayImage tmp(w, h), out(w, h);
-    std::vector<float> row(size_t(w + 2 * r + 4));
-    for (int y = 0; y < h; ++y) {
+    if (w > kImageWidth)
+        return;
+    // Every pixel is written below: a buffer kept from frame to frame, not cleared.
+    outPixels.resize(size_t(w) * size_t(h));
+    float* const out = outPixels.data();
+    // The rows blurred along x as the pass down the frame needs them, the last kRing of them
+    // kept (the pass reads 2 r + 1): they stay in the cache, where a whole blurred frame
+    // would be written out and read back.
+    constexpr int kRing = 16;
+    static_assert(kRing >= 2 * r + 1);
+    thread_local std::vector<float> ringRows;
+    ringRows.resize(size_t(kRing) * size_t(w));
+    float row[kImageWidth + 2 * r + 4];
+    int rowsDone = 0;
+    auto blurRow = [&](int y) {
         const float* src = &image.pixels[size_t(y) * size_t(w)];
         for (int x = 0; x < w + 2 * r + 4; ++x)
             row[size_t(x)] = src[std::clamp(x - r, 0, w - 1)];
-        float* dst = &tmp.pixels[size_t(y) * size_t(w)];
+        float* dst = &ringRows[size_t(y % kRing) * size_t(w)];
         int x = 0;
         for (; x + 8 <= w; x += 8) {
             Float8 acc = {};
@@ -101,12 +114,14 @@ LUMETRA_VECTOR_CLONES GrayImage blurredForBlobs(const GrayImage& image)
                 acc += k[j] * row[size_t(x + j)];
             dst[x] = acc;
         }
-    }
+    };
     for (int y = 0; y < h; ++y) {
+        while (rowsDone <= std::min(y + r, h - 1))
+            blurRow(rowsDone++);
         const float* rows[2 * r + 1];
         for (int j = 0; j <= 2 * r; ++j)
-            rows[j] = &tmp.pixels[size_t(std::clamp(y + j - r, 0, h - 1)) * size_t(w)];
-        float* dst = &out.pixels[size_t(y) * size_t(w)];
+            rows[j] = &ringRows[size_t(std::clamp(y + j - r, 0, h - 1) % kRing) * size_t(w)];
+        float* dst = &out[size_t(y) * size_t(w)];
         int x = 0;
         for (; x + 8 <= w; x += 8) {
             Float8 acc = {};
@@ -121,7 +136,6 @@ LUMETRA_VECTOR_CLONES GrayImage blurredForBlobs(const GrayImage& image)
             dst[x] = acc;
         }
     }
-    return out;
 }
 
 // Bright regions of the mask (4-neighbours), in the order of their first pixel: runs of each
@@ -148,7 +162,12 @@ std::vector<Blob> connectedRegions(const std::vector<uint8_t>& mask, int w, int 
         size_t a = above;
         for (int x = 0; x < w;) {
             if (!m[x]) {
-                ++x;
+                // Dark stretches eight pixels at a time.
+                uint64_t word = 0;
+                while (x + 8 <= w && (std::memcpy(&word, m + x, 8), word == 0))
+                    x += 8;
+                while (x < w && !m[x])
+                    ++x;
                 continue;
             }
             const int x0 = x;
@@ -235,28 +254,59 @@ LUMETRA_VECTOR_CLONES void brightRow(const float* v, const double* prefix, int r
         one(x);
 }
 
+// prefix[x + 1] = column[0] + ... + column[x], prefix[0] = 0: four stretches of the row summed
+// side by side (one running sum is a chain of dependent additions), then joined.
+void prefixSums(const double* column, double* prefix, int w)
+{
+    prefix[0] = 0.0;
+    const int q = w / 4;
+    if (q < 1) {
+        for (int x = 0; x < w; ++x)
+            prefix[x + 1] = prefix[x] + column[x];
+        return;
+    }
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (int x = 0; x < q; ++x) {
+        prefix[x + 1] = s0 += column[x];
+        prefix[q + x + 1] = s1 += column[q + x];
+        prefix[2 * q + x + 1] = s2 += column[2 * q + x];
+        prefix[3 * q + x + 1] = s3 += column[3 * q + x];
+    }
+    for (int x = 4 * q; x < w; ++x)
+        prefix[x + 1] = s3 += column[x];
+    const double o1 = prefix[q], o2 = o1 + prefix[2 * q], o3 = o2 + prefix[3 * q];
+    for (int x = 0; x < q; ++x) {
+        prefix[q + x + 1] += o1;
+        prefix[2 * q + x + 1] += o2;
+    }
+    for (int x = 3 * q + 1; x <= w; ++x)
+        prefix[x] += o3;
+}
+
 bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 {
     const int w = image.width, h = image.height;
-    const GrayImage smooth = blurredForBlobs(image);
+    thread_local std::vector<float> blurred;
+    thread_local std::vector<uint8_t> mask;
+    blurredForBlobs(image, blurred);
+    const float* const smooth = blurred.data();
     // Bright against a 25 x 25 local mean (clipped at the frame's edges): window sums from
     // column sums slid down the frame and their prefix sums along each row.
     const int r = 12;
-    std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
+    mask.resize(size_t(w) * size_t(h)); // every pixel written by brightRow
     std::vector<double> column(size_t(w), 0.0), prefix(size_t(w) + 1, 0.0);
     for (int y = 0; y <= std::min(r, h - 1); ++y)
-        addRow(column.data(), &smooth.pixels[size_t(y) * size_t(w)], 1.0, w);
+        addRow(column.data(), &smooth[size_t(y) * size_t(w)], 1.0, w);
     for (int y = 0; y < h; ++y) {
         if (y > 0) {
             if (y + r < h)
-                addRow(column.data(), &smooth.pixels[size_t(y + r) * size_t(w)], 1.0, w);
+                addRow(column.data(), &smooth[size_t(y + r) * size_t(w)], 1.0, w);
             if (y - r - 1 >= 0)
-                addRow(column.data(), &smooth.pixels[size_t(y - r - 1) * size_t(w)], -1.0, w);
+                addRow(column.data(), &smooth[size_t(y - r - 1) * size_t(w)], -1.0, w);
         }
-        for (int x = 0; x < w; ++x)
-            prefix[size_t(x) + 1] = prefix[size_t(x)] + column[size_t(x)];
+        prefixSums(column.data(), prefix.data(), w);
         const int rowsIn = std::min(h, y + r + 1) - std::max(0, y - r);
-        brightRow(&smooth.pixels[size_t(y) * size_t(w)], prefix.data(), rowsIn, r, w, &mask[size_t(y) * size_t(w)]);
+        brightRow(&smooth[size_t(y) * size_t(w)], prefix.data(), rowsIn, r, w, &mask[size_t(y) * size_t(w)]);
     }
     const std::vector<Blob> blobs = connectedRegions(mask, w, h);
     // A closed ring: its centroid lies in its own hole and its pixels are a thin band.
@@ -322,7 +372,33 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 // sample's position to 1/32 px for their interpolation tables (up to 0.016 px, where the ring
 // positions are held to thousandths), and they would resample a whole polar image where the
 // shared ring and the arcs above need far fewer samples.
-using Profile = std::vector<float>;
+// Every sample of a profile is written when it is taken: its storage is not cleared first
+// (some megabytes a frame).
+template <class T>
+struct UnclearedAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using Profile = std::vector<float, UnclearedAllocator<float>>;
 using Int4 = int32_t __attribute__((vector_size(16)));
 
 class PolarSampler
@@ -438,24 +514,41 @@ public:
         }
         // The first sampled step beyond the shared ring.
         const int outerStart = kArcStart + (sharedEnd - kArcStart + kStride - 1) / kStride * kStride;
+        const int firstOuter = (outerStart - kArcStart) / kStride;
+        // Beyond 57.3 px each meridian its own arc, every kStride-th step, from the table of
+        // turned arcs. Annulus by annulus over all meridians rather than meridian by meridian
+        // out to the edge: neighbouring meridians share most of the pixels their bicubics
+        // read, and an annulus of them stays in the cache where a whole frame does not.
+        // (The blocks are a multiple of four samples, so each sample is computed exactly as
+        // in one pass along the meridian.)
+        {
+            constexpr int kBlock = 32; // sampled steps per annulus (24 px)
+            float block[kArcTaps * kBlock];
+            for (int b0 = 0; outerStart + kStride * b0 < longest; b0 += kBlock)
+                for (int i = 0; i < kMeridians; i += step) {
+                    const int n = length[size_t(i)];
+                    const int outerCount = n > outerStart ? (n - 1 - outerStart) / kStride + 1 : 0;
+                    const int count = std::min(kBlock, outerCount - b0);
+                    if (count <= 0)
+                        continue;
+                    const size_t first = size_t(kArcTaps * (firstOuter + b0));
+                    sampleTurned(cx, cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[first], &t.arcV[first], block,
+                                 kArcTaps * count);
+                    Profile& p = out[size_t(i)];
+                    for (int j = 0; j < count; ++j) {
+                        const float* v = &block[kArcTaps * j];
+                        p[size_t(outerStart + kStride * (b0 + j))] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
+                    }
+                }
+        }
         std::vector<int> steps;
         for (int i = 0; i < kMeridians; i += step) {
             Profile& p = out[size_t(i)];
             const int n = length[size_t(i)];
-            // Beyond 57.3 px each meridian its own arc, every kStride-th step; and the steps
-            // between that the cubic rule below cannot fill (four samples around not at hand).
-            // The cubic rule fills step b + r (0 < r < kStride) from b - kStride .. b + 2 kStride.
+            // The steps between that the cubic rule below cannot fill (four samples around not
+            // at hand): the cubic rule fills step b + r (0 < r < kStride) from b - kStride ..
+            // b + 2 kStride.
             auto fillable = [n](int b) { return b - kStride >= kArcStart && b + 2 * kStride < n; };
-            // The sampled steps from outerStart on, from the table of turned arcs.
-            const int firstOuter = (outerStart - kArcStart) / kStride;
-            const int outerCount = n > outerStart ? (n - 1 - outerStart) / kStride + 1 : 0;
-            values.resize(size_t(kArcTaps * outerCount));
-            sampleTurned(cx, cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[size_t(kArcTaps * firstOuter)],
-                         &t.arcV[size_t(kArcTaps * firstOuter)], values.data(), kArcTaps * outerCount);
-            for (int j = 0; j < outerCount; ++j) {
-                const float* v = &values[size_t(kArcTaps * j)];
-                p[size_t(outerStart + kStride * j)] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
-            }
             // And the steps between that the cubic rule cannot fill.
             steps.clear();
             for (int b = kArcStart; b < n; b += kStride)
@@ -486,15 +579,16 @@ public:
             // the bicubic leave little near its Nyquist frequency, and the profile's own
             // Gaussian smoothing removes what the four-point rule might add), so the cubic
             // through the four samples around stands for a sample there.
+            static_assert(kStride == 3);
+            const float a0 = t.between[1][0], a1 = t.between[1][1], a2 = t.between[1][2], a3 = t.between[1][3];
+            const float b0 = t.between[2][0], b1 = t.between[2][1], b2 = t.between[2][2], b3 = t.between[2][3];
+            float* const pv = p.data();
             for (int b = kArcStart; b < n; b += kStride) {
                 if (!fillable(b))
                     continue;
-                const float p0 = p[size_t(b - kStride)], p1 = p[size_t(b)], p2 = p[size_t(b + kStride)],
-                            p3 = p[size_t(b + 2 * kStride)];
-                for (int r = 1; r < kStride; ++r) {
-                    const float* w = t.between[size_t(r)];
-                    p[size_t(b + r)] = w[0] * p0 + w[1] * p1 + w[2] * p2 + w[3] * p3;
-                }
+                const float p0 = pv[b - kStride], p1 = pv[b], p2 = pv[b + kStride], p3 = pv[b + 2 * kStride];
+                pv[b + 1] = a0 * p0 + a1 * p1 + a2 * p2 + a3 * p3;
+                pv[b + 2] = b0 * p0 + b1 * p1 + b2 * p2 + b3 * p3;
             }
         }
         return out;
@@ -523,6 +617,9 @@ private:
         const Int4 base = (y0 - 1) * w + (x0 - 1);
         const float* pixels = m_image.pixels.data();
         Float4 column[4]; // column[s]: the four rows of sample s weighted and summed, per tap
+        // Unrolled, each lane's index and weights come straight from the registers (a loop
+        // over s goes through memory for them, and each sample's loads wait on that).
+#pragma GCC unroll 4
         for (int s = 0; s < 4; ++s) {
             const float* r = pixels + base[s];
             column[s] = load4(r) * wy0[s] + load4(r + w) * wy1[s] + load4(r + 2 * w) * wy2[s] + load4(r + 3 * w) * wy3[s];
@@ -688,19 +785,34 @@ double centreOverAStep(const Profile& q, int lo, int hi, double fallback)
     }();
     const double vLo = q[size_t(lo)], vHi = q[size_t(hi)];
     const int n = hi - lo + 1;
-    std::vector<double> g(static_cast<size_t>(n));
+    thread_local std::vector<double> gBuffer;
+    gBuffer.resize(size_t(n));
+    double* const g = gBuffer.data();
+    const float* const v = q.data() + lo;
+    // The blurred step's grey level at each offset from its place (constant beyond kReach).
+    std::array<double, 2 * kReach + 1> background;
+    for (size_t d = 0; d < background.size(); ++d)
+        background[d] = vLo + (vHi - vLo) * rise[d];
     double bestCentre = fallback, bestAsymmetry = 1e300;
     int bestStep = -1;
     // Every third place first, then the places around the best of them.
     auto tryStep = [&](int m) {
+        // The band less the step at m: before, across and after the step's reach.
+        const int d0 = std::clamp(m - lo - kReach, 0, n), d1 = std::clamp(m - lo + kReach + 1, d0, n);
+        for (int k = 0; k < d0; ++k)
+            g[k] = v[k] - background[0];
+        for (int k = d0; k < d1; ++k)
+            g[k] = v[k] - background[size_t(k + lo - m + kReach)];
+        for (int k = d1; k < n; ++k)
+            g[k] = v[k] - background[2 * kReach];
         int top = 0;
-        for (int k = 0; k < n; ++k) {
-            const double b = vLo + (vHi - vLo) * rise[size_t(std::clamp(lo + k - m, -kReach, kReach) + kReach)];
-            g[size_t(k)] = q[size_t(lo + k)] - b;
-            if (g[size_t(k)] > g[size_t(top)])
+        double gTop = g[0];
+        for (int k = 1; k < n; ++k)
+            if (g[k] > gTop) {
+                gTop = g[k];
                 top = k;
-        }
-        const double level = 0.5 * g[size_t(top)];
+            }
+        const double level = 0.5 * gTop;
         int k = top;
         while (k > 0 && g[size_t(k)] >= level)
             --k;
@@ -717,7 +829,9 @@ double centreOverAStep(const Profile& q, int lo, int hi, double fallback)
         // Symmetry about c over the band's half width and a little more (linear interpolation).
         const double reach = 0.75 * (fall - rise);
         auto at = [&](double x) {
-            const int i = std::clamp(int(std::floor(x)), 0, n - 2);
+            // Truncation for the floor: they differ below 0 only, where the clamp takes both to 0
+            // (and the floor is a library call on the baseline processor).
+            const int i = std::clamp(int(x), 0, n - 2);
             const double t = std::clamp(x - i, 0.0, 1.0);
             return (1 - t) * g[size_t(i)] + t * g[size_t(i + 1)];
         };
@@ -750,25 +864,38 @@ std::vector<Peak> bands(const Profile& q, bool overTheMargin)
     const int n = int(q.size());
     if (n < 8)
         return {};
+    ext.reserve(2 * kColumns + 8);
     bool seekingMax = false;
     int best = 0;
-    for (int k = 1; k < n; ++k) {
+    const float* const v = q.data();
+    double bestValue = v[0]; // v[best], held out of memory
+    // One loop per state, each running to the sample that turns it.
+    for (int k = 1; k < n;) {
         if (seekingMax) {
-            if (q[size_t(k)] > q[size_t(best)])
-                best = k;
-            else if (q[size_t(k)] < q[size_t(best)] - kHysteresis_grey) {
-                ext.push_back(best);
-                best = k;
-                seekingMax = false;
+            for (; k < n; ++k) {
+                const double here = v[k];
+                if (here > bestValue) {
+                    best = k;
+                    bestValue = here;
+                } else if (here < bestValue - kHysteresis_grey)
+                    break;
             }
         } else {
-            if (q[size_t(k)] < q[size_t(best)])
-                best = k;
-            else if (q[size_t(k)] > q[size_t(best)] + kHysteresis_grey) {
-                ext.push_back(best);
-                best = k;
-                seekingMax = true;
+            for (; k < n; ++k) {
+                const double here = v[k];
+                if (here < bestValue) {
+                    best = k;
+                    bestValue = here;
+                } else if (here > bestValue + kHysteresis_grey)
+                    break;
             }
+        }
+        if (k < n) {
+            ext.push_back(best);
+            best = k;
+            bestValue = v[k];
+            seekingMax = !seekingMax;
+            ++k;
         }
     }
     if (!seekingMax)
@@ -1016,9 +1143,12 @@ void pullOutwards(RingData& data)
         // ring smooths that residue only, so the fitted shape (a toric's ellipse) keeps its
         // values exactly.
         std::array<double, kMeridians> residue{};
+        std::array<double, kMeridians> fit{};
         for (int i = 0; i < kMeridians; ++i)
-            if (data.ringLimit[size_t(i)] >= j)
-                residue[size_t(i)] = data.position_px[size_t(i)][size_t(j)] - fitAt(i);
+            if (data.ringLimit[size_t(i)] >= j) {
+                fit[size_t(i)] = fitAt(i);
+                residue[size_t(i)] = data.position_px[size_t(i)][size_t(j)] - fit[size_t(i)];
+            }
         // Around the circle without wrapping indices: the residues and whether the meridian
         // reaches ring j, kReach meridians repeated on either side (an absent one adds 0).
         std::array<double, kMeridians + 2 * kReach> around{}, present{};
@@ -1028,16 +1158,24 @@ void pullOutwards(RingData& data)
             around[size_t(q)] = in ? residue[size_t(k)] : 0.0;
             present[size_t(q)] = in ? 1.0 : 0.0;
         }
-        for (int i = 0; i < kMeridians; ++i) {
-            if (data.ringLimit[size_t(i)] < j)
-                continue;
-            double sum = 0.0, weight = 0.0;
+        // Four meridians side by side, each summed in the same order as alone (one sum is a
+        // chain of dependent additions).
+        constexpr int kSide = 4;
+        static_assert(kMeridians % kSide == 0);
+        for (int i0 = 0; i0 < kMeridians; i0 += kSide) {
+            double sum[kSide] = {}, weight[kSide] = {};
             for (int d = -kReach; d <= kReach; ++d) {
                 const double wd = weights[size_t(std::abs(d))];
-                sum += wd * around[size_t(i + kReach + d)];
-                weight += wd * present[size_t(i + kReach + d)];
+                for (int l = 0; l < kSide; ++l) {
+                    sum[l] += wd * around[size_t(i0 + l + kReach + d)];
+                    weight[l] += wd * present[size_t(i0 + l + kReach + d)];
+                }
             }
-            data.position_px[size_t(i)][size_t(j)] = fitAt(i) + sum / weight;
+            for (int l = 0; l < kSide; ++l) {
+                const int i = i0 + l;
+                if (data.ringLimit[size_t(i)] >= j)
+                    data.position_px[size_t(i)][size_t(j)] = fit[size_t(i)] + sum[l] / weight[l];
+            }
         }
         for (int i = 0; i < kMeridians; ++i) {
             if (data.ringLimit[size_t(i)] < j)
