@@ -470,20 +470,28 @@ bool Driver::clickRow(QAbstractItemView* view, int column, const QString& text, 
     const int row = columnTexts(view, column).indexOf(text);
     if (row < 0)
         return false;
-    QPointer<QAbstractItemView> target(view);
-    perform([target, row, column] {
-        if (target && target->model())
-            target->scrollTo(target->model()->index(row, column));
-    });
-    perform([target, row, column, doubleClick] {
-        if (!target || !target->model())
-            return;
-        const QPoint at = target->visualRect(target->model()->index(row, column)).center();
-        QTest::mouseClick(target->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        if (doubleClick)
-            QTest::mouseDClick(target->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    });
+    clickIndex(view, view->model()->index(row, column), doubleClick);
     return true;
+}
+
+void Driver::clickIndex(QAbstractItemView* view, const QModelIndex& index, bool doubleClick)
+{
+    if (!index.isValid())
+        fail(QStringLiteral("clique numa linha inexistente de ") + describe(view));
+    QPointer<QAbstractItemView> target(view);
+    const QPersistentModelIndex at(index);
+    perform([target, at] {
+        if (target && at.isValid())
+            target->scrollTo(at);
+    });
+    perform([target, at, doubleClick] {
+        if (!target || !at.isValid())
+            return;
+        const QPoint p = target->visualRect(at).center();
+        QTest::mouseClick(target->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        if (doubleClick)
+            QTest::mouseDClick(target->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    });
 }
 
 bool Driver::tryShot(const QString& name, const QString& windowName, int timeoutMs)

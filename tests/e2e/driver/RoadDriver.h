@@ -124,6 +124,9 @@ public:
     /// Clicks (or double-clicks) the row of a grid or list whose column shows text (exactly);
     /// false when no row does. The view's current row becomes that row.
     bool clickRow(QAbstractItemView* view, int column, const QString& text, bool doubleClick = false);
+    /// Clicks (and with doubleClick then double-clicks) the middle of an item view's cell, after
+    /// scrolling it into sight; fails for an index that is not valid.
+    void clickIndex(QAbstractItemView* view, const QModelIndex& index, bool doubleClick = false);
     /// Waits until no visible top-level window has that object or class name.
     bool waitClosed(const QString& name, int timeoutMs = 20000);
     /// The texts of a view's column, row by row, as its model shows them.

@@ -127,7 +127,7 @@ QWidget* openExam(Driver& d, int exam)
     auto* list = d.child<QListWidget>(b, QStringLiteral("lswPrincipal"));
     if (!d.waitUntil([&] { return browser::examRow(list, exam) >= 0; }, 10000))
         d.fail(QStringLiteral("o navegador não mostra o exame %1").arg(exam));
-    browser::clickIndex(d, list, list->model()->index(browser::examRow(list, exam), 0), true);
+    d.clickIndex(list, list->model()->index(browser::examRow(list, exam), 0), true);
     d.expect(d.waitUntil([&] { return d.child(b, QStringLiteral("pnlInfoExame"))->isVisible(); }, 5000),
              QStringLiteral("o detalhe do exame %1 não abriu").arg(exam));
     return b;

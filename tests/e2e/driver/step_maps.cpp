@@ -92,7 +92,7 @@ void showComparison(Driver& d, QWidget* browser, const QString& module, const QS
 void maps(Driver& d)
 {
     keepStateBefore(d);
-    QWidget* browser = openBrowser(d);
+    QWidget* browser = browser::open(d);
     choosePatient(d, browser, QString::fromUtf8(kDoctor), QString::fromUtf8(kSecondPatient));
     auto* list = d.child<QListWidget>(browser, QStringLiteral("lswPrincipal"));
     if (!d.waitUntil([&] { return !examItems(list, QStringLiteral("OD")).isEmpty() &&

@@ -4,6 +4,7 @@
 
 #include "RoadDriver.h"
 #include "RoadPeople.h"
+#include "step_search_browser.h"
 #include "ScreenGrab.h"
 
 #include <QAbstractItemModel>
@@ -16,40 +17,6 @@
 #include <QWindow>
 
 namespace lumetra::road::kit {
-
-/// Clicks (or double-clicks) a point of an item view's viewport, after scrolling it into sight.
-inline void clickIndex(Driver& d, QAbstractItemView* view, const QModelIndex& index, bool twice = false)
-{
-    if (!index.isValid())
-        d.fail(QStringLiteral("clique numa linha inexistente de ") + Driver::describe(view));
-    QPointer<QAbstractItemView> v(view);
-    const QPersistentModelIndex at(index);
-    d.perform([v, at] {
-        if (v && at.isValid())
-            v->scrollTo(at);
-    });
-    d.perform([v, at, twice] {
-        if (!v || !at.isValid())
-            return;
-        const QPoint p = v->visualRect(at).center();
-        if (twice)
-            QTest::mouseDClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, p);
-        else
-            QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, p);
-    });
-}
-
-/// Opens the exam browser from the main window and waits for its first filling.
-inline QWidget* openBrowser(Driver& d)
-{
-    QWidget* main = d.mainWindow();
-    d.click(main, QStringLiteral("btnBrowser"));
-    QWidget* browser = d.window(QStringLiteral("frmExames"), 30000);
-    auto* grid = d.child<QAbstractItemView>(browser, QStringLiteral("DBGridPacientes"));
-    if (!d.waitUntil([&] { return grid->model() && grid->model()->rowCount() > 0; }, 20000))
-        d.fail(QStringLiteral("o navegador não listou nenhum paciente"));
-    return browser;
-}
 
 /// Picks the doctor entry and then the patient by exact name in the browser's patient grid,
 /// and waits for the patient panel to name the patient.
@@ -70,7 +37,7 @@ inline void choosePatient(Driver& d, QWidget* browser, const QString& doctor, co
     };
     if (!d.waitUntil(look, 10000))
         d.fail(QStringLiteral("o paciente \"%1\" não está na lista do navegador").arg(name));
-    clickIndex(d, grid, found);
+    d.clickIndex(grid, found);
     auto* label = d.child<QLabel>(browser, QStringLiteral("lblNome"));
     if (!d.waitUntil([&] { return label->text().trimmed() == name; }, 10000))
         d.fail(QStringLiteral("o navegador não mostrou o paciente \"%1\" (mostra \"%2\")").arg(name, label->text()));
@@ -100,7 +67,7 @@ inline QListWidgetItem* firstExamOf(Driver& d, QListWidget* list, const QString&
 
 inline void clickItem(Driver& d, QListWidget* list, QListWidgetItem* item, bool twice = false)
 {
-    clickIndex(d, list, list->indexFromItem(item), twice);
+    d.clickIndex(list, list->indexFromItem(item), twice);
     if (!d.waitUntil([&] { return item->isSelected(); }, 5000))
         d.fail(QStringLiteral("o item \"%1\" não ficou selecionado").arg(item->text()));
 }

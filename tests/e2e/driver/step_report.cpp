@@ -111,7 +111,7 @@ void printToPdf(Driver& d, QWidget* editor, const QString& pdf)
 
 void report(Driver& d)
 {
-    QWidget* browser = openBrowser(d);
+    QWidget* browser = browser::open(d);
     choosePatient(d, browser, QString::fromUtf8(kDoctor), QString::fromUtf8(kSecondPatient));
     auto* list = d.child<QListWidget>(browser, QStringLiteral("lswPrincipal"));
     if (!d.waitUntil([&] { return list->count() > 0; }, 10000))

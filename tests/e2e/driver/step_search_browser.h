@@ -33,24 +33,6 @@ inline QStringList column(QAbstractItemView* view, const QString& header)
     return c < 0 ? QStringList() : Driver::columnTexts(view, c);
 }
 
-/// A mouse click (or a double click) on the middle of a cell or list item.
-inline void clickIndex(Driver& d, QAbstractItemView* view, const QModelIndex& index, bool twice = false)
-{
-    QPointer<QAbstractItemView> v(view);
-    d.perform([v, index] {
-        if (v)
-            v->scrollTo(index);
-    });
-    d.perform([v, index, twice] {
-        if (!v)
-            return;
-        const QPoint at = v->visualRect(index).center();
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        if (twice)
-            QTest::mouseDClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    });
-}
-
 /// A click on a check box's or radio button's caption: such a button takes only clicks on its
 /// mark and its text, and a layout often stretches it wider than both.
 inline void clickCaption(Driver& d, QAbstractButton* button)
@@ -69,7 +51,7 @@ inline void clickCaption(Driver& d, QAbstractButton* button)
 inline QWidget* open(Driver& d)
 {
     d.click(d.mainWindow(), QStringLiteral("btnBrowser"));
-    QWidget* b = d.window(QStringLiteral("frmExames"));
+    QWidget* b = d.window(QStringLiteral("frmExames"), 30000);
     auto* grid = d.child<QTableView>(b, QStringLiteral("DBGridPacientes"));
     if (!d.waitUntil([&] { return grid->model() && grid->model()->rowCount() > 0; }))
         d.fail(QStringLiteral("o navegador abriu sem pacientes"));
