@@ -12,6 +12,7 @@
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 #include "WidgetMessageService.h"
+#include "WorkstationDir.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -54,8 +55,22 @@ int main(int argc, char** argv)
     }
 
     QString programDir = testRun ? qEnvironmentVariable("LUMETRA_WORKSTATION_DIR") : QString();
-    if (programDir.isEmpty())
-        programDir = QCoreApplication::applicationDirPath();
+    if (programDir.isEmpty()) {
+        // Installed, the program's own directory is read-only and the workstation lives where the
+        // system configuration file says; the first start on an account lays it out there.
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        programDir = resolveWorkstationDir(exeDir);
+        if (programDir != exeDir && !isWorkstation(programDir)) {
+            const QString failure = provisionWorkstation(exeDir, programDir);
+            if (!failure.isEmpty()) {
+                showMessage(QStringLiteral("Não foi possível preparar a estação de trabalho em %1.\n%2\n"
+                                           "Verifique as permissões da pasta ou a chave ESTACAO de %3.")
+                                .arg(programDir, failure, systemConfigPath()),
+                            QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+                return 1;
+            }
+        }
+    }
     // Every elevation map needs the cone's data: without the library the program cannot work.
     if (!coneLibrary().bind(QDir(programDir).filePath(QStringLiteral("ViruZere.so")))) {
         showMessage(coneLibrary().errorText() +

@@ -67,6 +67,12 @@ function(lumetra_module name)
   target_link_options(${name} PRIVATE "LINKER:--no-undefined")
   _lumetra_policy(${name})
   lumetra_stamp_version(${name})
+  # The package installs every module of the instrument where the stage has it
+  # (cmake/LumetraPackage.cmake); the test suite's own modules stay out of it.
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/instrument/" at)
+  if(at EQUAL 0)
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_MODULES "${name}|${A_OUTPUT_SUBDIR}")
+  endif()
 endfunction()
 
 function(lumetra_test name)

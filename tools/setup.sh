@@ -81,8 +81,9 @@ test)
         trap 'bash "$services" stop >/dev/null 2>&1 || true' EXIT
     fi
     echo "== running the test suite"
-    cd "$build"
-    ctest --output-on-failure -j "$jobs" --timeout 900
+    (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900)
+    # The installed program as a clinic gets it (as root only: it installs the package).
+    bash "$root/tools/package-road.sh" "$build"
     ;;
 build) ;;
 *)

@@ -1,5 +1,6 @@
 // lumetra-cli: the workstation's command-line tool (provisioning, diagnostics, batch work).
 #include "Command.h"
+#include "WorkstationDir.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -66,7 +67,7 @@ QStringList Args::unknown(const QStringList& known) const
 
 QString programDir()
 {
-    return QCoreApplication::applicationDirPath();
+    return lumetra::resolveWorkstationDir(QCoreApplication::applicationDirPath());
 }
 
 QString iniPath(const Args& args)
@@ -122,5 +123,15 @@ int main(int argc, char** argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QStringList arguments = QCoreApplication::arguments().mid(2);
+    // An installed tool's first run on this account lays out the workstation first, as the
+    // program's first start does.
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QString workstation = lumetra::resolveWorkstationDir(exeDir);
+    if (name != "provision" && name != "version" && workstation != exeDir && !lumetra::isWorkstation(workstation)) {
+        std::fprintf(stderr, "lumetra-cli: preparando a estação em %s\n", qUtf8Printable(workstation));
+        const QString failure = lumetra::provisionWorkstation(exeDir, workstation);
+        if (!failure.isEmpty())
+            return lumetra::cli::fail(found->name, failure);
+    }
     return found->handler(arguments);
 }
