@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -48,14 +49,26 @@ bool writeThroughTemporary(const QString& path, const QByteArray& bytes, QString
 
 } // namespace
 
-TfrmEvolucao::TfrmEvolucao(ProgressionSeries series, const QString& patientName, QWidget* parent)
-    : QDialog(parent), m_series(std::move(series)), m_patientName(patientName)
+TfrmEvolucao::TfrmEvolucao(ProgressionSeries series, const QString& patientName, QWidget* parent, EyeLoader loadEye)
+    : QDialog(parent), m_series(std::move(series)), m_loadEye(std::move(loadEye)), m_patientName(patientName)
 {
     setObjectName(QStringLiteral("frmEvolucao"));
-    setWindowTitle(QStringLiteral("Evolução — %1 — %2").arg(patientName, m_series.eye));
     setProperty("helpContext", kHelpContext);
 
     auto* layout = new QVBoxLayout(this);
+    auto* eyeRow = new QHBoxLayout;
+    auto* eyeLabel = new QLabel(QStringLiteral("&Olho:"), this);
+    m_eye = new QComboBox(this);
+    m_eye->setObjectName(QStringLiteral("cmbOlho"));
+    m_eye->addItem(QStringLiteral("OD (direito)"), QStringLiteral("OD"));
+    m_eye->addItem(QStringLiteral("OS (esquerdo)"), QStringLiteral("OS"));
+    m_eye->setCurrentIndex(m_series.eye == QLatin1String("OS") ? 1 : 0);
+    m_eye->setEnabled(bool(m_loadEye));
+    eyeLabel->setBuddy(m_eye);
+    eyeRow->addWidget(eyeLabel);
+    eyeRow->addWidget(m_eye);
+    eyeRow->addStretch();
+    layout->addLayout(eyeRow);
     m_verdict = new QLabel(this);
     m_verdict->setObjectName(QStringLiteral("lblVeredito"));
     m_verdict->setWordWrap(true);
@@ -63,19 +76,11 @@ TfrmEvolucao::TfrmEvolucao(ProgressionSeries series, const QString& patientName,
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.1);
     m_verdict->setFont(bold);
-    m_verdict->setText(m_series.verdict);
-    m_verdict->setStyleSheet(m_series.progression ? QStringLiteral("color: #b00000;") : QString());
     layout->addWidget(m_verdict);
-    auto* note = new QLabel(QStringLiteral("Kmax: ponto mais curvo do mapa tangencial nos 3 mm centrais. Progressão: "
-                                           "Kmax acima do exame de base por mais de %1 D (o maior entre a "
-                                           "repetibilidade do instrumento, %2 D, e 1.0 D). Exames em cinza ficam fora "
-                                           "da avaliação (o motivo aparece ao passar o mouse). %3.")
-                                .arg(num(m_series.threshold_D, 1), num(m_series.limits[ProgressionIndex::Kmax], 1),
-                                     ProgressionSeries::decisionAidNote()),
-                            this);
-    note->setObjectName(QStringLiteral("lblNota"));
-    note->setWordWrap(true);
-    layout->addWidget(note);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("lblNota"));
+    m_note->setWordWrap(true);
+    layout->addWidget(m_note);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     m_chart = new ProgressionChart(split);
@@ -123,14 +128,48 @@ TfrmEvolucao::TfrmEvolucao(ProgressionSeries series, const QString& patientName,
     connect(png, &QPushButton::clicked, this, &TfrmEvolucao::btnExportarPngClick);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int i) { setTableMode(TableMode(i)); });
+    connect(m_eye, &QComboBox::currentIndexChanged, this, [this](int i) { showEye(m_eye->itemData(i).toString()); });
 
-    fillTable();
+    showSeries();
     // The whole window and its buttons on a 1280 x 720 screen.
     const QRect avail = (parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     resize(std::min(1180, avail.width() - 40), std::min(820, avail.height() - 60));
 }
 
 TfrmEvolucao::~TfrmEvolucao() = default;
+
+void TfrmEvolucao::showSeries()
+{
+    setWindowTitle(QStringLiteral("Evolução — %1 — %2").arg(m_patientName, m_series.eye));
+    m_verdict->setText(m_series.verdict);
+    m_verdict->setStyleSheet(m_series.progression ? QStringLiteral("color: #b00000;") : QString());
+    m_note->setText(QStringLiteral("Kmax: ponto mais curvo do mapa tangencial nos 3 mm centrais. Progressão: Kmax acima "
+                                   "do exame de base por mais de %1 D (o maior entre a repetibilidade do instrumento, "
+                                   "%2 D, e 1.0 D). Exames em cinza ficam fora da avaliação (o motivo aparece ao passar "
+                                   "o mouse). Este resultado é um %3.")
+                        .arg(num(m_series.threshold_D, 1), num(m_series.limits[ProgressionIndex::Kmax], 1),
+                             ProgressionSeries::decisionAidNote()));
+    m_chart->setSeries(&m_series);
+    fillTable();
+}
+
+bool TfrmEvolucao::showEye(const QString& eye)
+{
+    if (!m_loadEye)
+        return false;
+    if (eye != m_series.eye) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_series = m_loadEye(eye);
+        QApplication::restoreOverrideCursor();
+        showSeries();
+    }
+    const int i = m_eye->findData(eye);
+    if (i >= 0 && m_eye->currentIndex() != i) {
+        const QSignalBlocker hold(m_eye);
+        m_eye->setCurrentIndex(i);
+    }
+    return true;
+}
 
 void TfrmEvolucao::fillTable()
 {

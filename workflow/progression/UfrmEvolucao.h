@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -24,11 +26,17 @@ public:
     static constexpr int kHelpContext = 31;
     enum class TableMode { Values = 0, FromBaseline = 1, FromPrevious = 2 };
 
-    TfrmEvolucao(ProgressionSeries series, const QString& patientName, QWidget* parent = nullptr);
+    /// Loads the series of the other eye when the user switches eyes (empty: no switch).
+    using EyeLoader = std::function<ProgressionSeries(const QString& eye)>;
+
+    TfrmEvolucao(ProgressionSeries series, const QString& patientName, QWidget* parent = nullptr,
+                 EyeLoader loadEye = {});
     ~TfrmEvolucao() override;
 
     const ProgressionSeries& series() const { return m_series; }
     void setTableMode(TableMode mode);
+    /// Shows the other eye's series (through the loader); false without a loader.
+    bool showEye(const QString& eye);
     QTableWidget* table() const { return m_table; }
     /// The table as CSV, written through a temporary file; false with the reason.
     bool exportCsv(const QString& path, QString* error = nullptr);
@@ -37,6 +45,7 @@ public:
 
 private:
     void fillTable();
+    void showSeries();
     void btnExportarCsvClick();
     void btnExportarPngClick();
 
@@ -44,6 +53,9 @@ private:
     ProgressionChart* m_chart = nullptr;
     QLabel* m_verdict = nullptr;
     QComboBox* m_mode = nullptr;
+    QComboBox* m_eye = nullptr;
+    QLabel* m_note = nullptr;
+    EyeLoader m_loadEye;
     QTableWidget* m_table = nullptr;
     QString m_patientName;
 };

@@ -3,7 +3,7 @@
 // steps, and one with a stable cone under fresh camera noise, stored in a real database; the
 // window's table and plot carry the numbers of the JSON.
 #include "ClinicFixture.h"
-#include "InstrumentTestSupport.h"
+#include "RenderedSeries.h"
 
 #include "progression/ProgressionChart.h"
 #include "progression/ProgressionSeries.h"
@@ -134,87 +134,17 @@ TEST(ProgressionVerdict, RepeatabilityLimitsFromTheSettings)
                      reference[ProgressionIndex::Kmax]);
 }
 
-/// A clinic whose exams are taken by the simulated instrument: each stored with its row and
-/// its three files, as the wizard stores them.
-class RenderedProgression : public sim::testing::InstrumentTest
+class RenderedProgression : public ::testing::Test, public RenderedClinic
 {
 protected:
-    static ModelEye cone(double height_um)
-    {
-        ModelEye e = eye(7.7, 7.8, 90, -0.2);
-        e.keratoconus.present = true;
-        e.keratoconus.x_mm = 0.1;
-        e.keratoconus.y_mm = -0.8;
-        e.keratoconus.height_um = height_um;
-        e.keratoconus.width_mm = 1.2;
-        return e;
-    }
-
-    /// Kmax of the eye measured without noise: what the series' steps are judged against.
-    double trueKmax(const ModelEye& e)
-    {
-        const ProgressionExam m = store(e, QDate(2000, 1, 1), 95, /*seed=*/0, /*noise=*/0, /*stored=*/false);
-        return m.value[size_t(ProgressionIndex::Kmax)];
-    }
-
-    /// Captures the eye and stores the exam for the patient; answers its indices as measured.
-    ProgressionExam store(ModelEye e, const QDate& date, double confidence, int seed, double noise = 3,
-                          bool stored = true)
-    {
-        e.noise_grey = noise;
-        if (seed)
-            qputenv("LUMETRA_SEMENTE_RUIDO", QByteArray::number(seed));
-        EXPECT_TRUE(run().setEye(e));
-        const ProcessedExam exam = run().process(run().capture(LUMETRA_EYE_RIGHT));
-        qunsetenv("LUMETRA_SEMENTE_RUIDO");
-        EXPECT_EQ(exam.result, 1);
-        const int code = stored ? TDExames(clinic.dm()).InsertExames(patient, doctor, date, QTime(9, 30, 0),
-                                                                    QStringLiteral("OD"), confidence,
-                                                                    QStringLiteral("T"), QString(), QString(),
-                                                                    QString(), run().info().RingCount,
-                                                                    QString::fromLatin1(run().info().ConeType))
-                                : 900000 + (++m_scratch);
-        ExamFileContext ctx;
-        ctx.examsDir = clinic.examsDir;
-        ctx.ringCount = run().info().RingCount;
-        GravaArquivoD(ctx, patient, code, exam.d);
-        GravaArquivoM(ctx, patient, code, exam.m);
-        GravaArquivoA(ctx, patient, code, exam.aneis, exam.centroX, exam.centroY, exam.aux);
-        ExamSeriesRow row;
-        row.code = code;
-        row.confidence = confidence;
-        return measureProgressionExam(row, examFilePrefix(clinic.examsDir, patient, code), params(), 90);
-    }
-
-    MapParameters params()
-    {
-        MapParameters p;
-        p.correctionFactor = run().info().CorrectionFactor;
-        p.z0 = run().info().Z0;
-        p.coneType = QString::fromLatin1(run().info().ConeType);
-        p.ringCount = run().info().RingCount;
-        return p;
-    }
-
-    ProgressionSeries load()
-    {
-        return loadProgression(clinic.dm(), patient, QStringLiteral("OD"), clinic.examsDir, params(), 90,
-                               kmaxLimit(0.5));
-    }
-
-    Clinic clinic;
-    int doctor = clinic.doctor(QStringLiteral("Dra. Ana Prado"));
-    int patient = clinic.patient(QStringLiteral("Paciente Ceratocone"));
-
-private:
-    int m_scratch = 0;
+    void SetUp() override { ASSERT_TRUE(ready()); }
 };
 
 TEST_F(RenderedProgression, AGrowingConeIsMarkedExactlyWhereItsKmaxRoseByMoreThanTheThreshold)
 {
     // Heights chosen so that every step's true Kmax change lies at least 0.3 D from the 1 D
     // threshold (checked below, so a change of the instrument cannot make the test vacuous).
-    const double heights[] = {20.0, 21.0, 22.5, 26.5, 29.0};
+    const auto& heights = kGrowingHeights_um;
     const double base = trueKmax(cone(heights[0]));
     std::vector<bool> truth;
     QDate date(2025, 1, 10);
@@ -278,6 +208,18 @@ TEST_F(RenderedProgression, AGrowingConeIsMarkedExactlyWhereItsKmaxRoseByMoreTha
     EXPECT_EQ(table->item(last, 3)->text(),
               QStringLiteral("+") +
                   QString::number(json[last].toObject().value(QStringLiteral("fromBaseline")).toObject().value(QStringLiteral("KMAX")).toDouble(), 'f', 2));
+    // The other eye, through the same loader the browser gives the window: no exam of it.
+    TfrmEvolucao both(s, QStringLiteral("Paciente Ceratocone"), nullptr,
+                      [this](const QString& eye) {
+                          return loadProgression(clinic.dm(), patient, eye, clinic.examsDir, params(), 90,
+                                                 kmaxLimit(0.5));
+                      });
+    ASSERT_TRUE(both.showEye(QStringLiteral("OS")));
+    EXPECT_EQ(both.series().eye, QStringLiteral("OS"));
+    EXPECT_EQ(both.table()->rowCount(), 0);
+    EXPECT_EQ(both.series().verdict, QStringLiteral("Nenhum exame deste olho."));
+    EXPECT_TRUE(both.windowTitle().endsWith(QStringLiteral("OS")));
+
     QTemporaryDir out;
     ASSERT_TRUE(window.exportCsv(out.filePath(QStringLiteral("e.csv"))));
     ASSERT_TRUE(window.exportPng(out.filePath(QStringLiteral("e.png"))));
@@ -288,7 +230,7 @@ TEST_F(RenderedProgression, AStableConeUnderFreshNoiseIsNeverMarked)
 {
     QDate date(2025, 1, 10);
     for (int i = 0; i < 6; ++i, date = date.addMonths(3)) {
-        ModelEye e = cone(30.0);
+        sim::ModelEye e = cone(30.0);
         e.dx_mm = 0.05 * (i % 3 - 1);
         store(e, date, 95, 700 + i, /*noise=*/6);
     }
