@@ -41,7 +41,9 @@ namespace lumetra::test {
 
 struct ScreenshotDisplay
 {
-    XvfbServer server{QStringLiteral("1280x1024x24"), WindowManager::IfInstalled};
+    // LUMETRA_SCREENSHOT_SCREEN ("1280x720x24") sets the screen a program's windows must fit.
+    XvfbServer server{qEnvironmentVariable("LUMETRA_SCREENSHOT_SCREEN", QStringLiteral("1280x1024x24")),
+                      WindowManager::IfInstalled};
     QApplication* app = nullptr;
 };
 
