@@ -4,6 +4,7 @@
 #include "ClinicRole.h"
 #include "SafeFile.h"
 #include "SqlScript.h"
+#include "SupportLog.h"
 #include "UfrmDataModule.h"
 
 #include <QDir>
@@ -515,8 +516,10 @@ DbOpenFailure bringSchemaUpToDate(fb::Connection& attached, const fb::AttachPara
         attached.detach();
         return {DbOpenFault::SchemaTooNew, tooNewText(version, program)};
     }
-    if (!pending)
+    if (!pending) {
+        qCInfo(lcSupport).noquote() << "base de dados" << name << "na versão" << version << "do esquema";
         return {};
+    }
     attached.detach();
     SchemaUpgradeRequest request;
     request.databaseName = name;
