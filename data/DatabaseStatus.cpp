@@ -7,7 +7,27 @@
 #include "UDPacientes.h"
 #include "UfrmDataModule.h"
 
+#include <QFileInfo>
+
+#include <ibase.h>
+
 namespace lumetra {
+
+void attachForStatus(fb::Connection& connection, const QString& path, const ConnectionSettings& settings)
+{
+    const QString name = settings.serverName.isEmpty() ? path : settings.serverName;
+    if (!fb::isServerName(name) && !QFileInfo(name).isFile())
+        throw fb::DbError(QStringLiteral("O arquivo do banco de dados %1 não existe.").arg(name));
+    for (const QString& password : {settings.password1, settings.password2}) {
+        try {
+            connection.attach(name, fb::AttachParams{settings.userName, password});
+            return;
+        } catch (const fb::DbError& e) {
+            if (e.gdsCode() != isc_login || password == settings.password2)
+                throw;
+        }
+    }
+}
 
 QString generatorName(CodeGenerator generator)
 {

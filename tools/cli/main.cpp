@@ -2,9 +2,13 @@
 #include "Command.h"
 #include "WorkstationDir.h"
 
+#include "SchemaUpgrade.h"
+#include "SupportLog.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <cstdio>
 #include <memory>
@@ -133,5 +137,15 @@ int main(int argc, char** argv)
         if (!failure.isEmpty())
             return lumetra::cli::fail(found->name, failure);
     }
-    return found->handler(arguments);
+    // The workstation's log: the one of the settings file the command works on. The arguments
+    // stay out of it (they may carry a patient's data).
+    const lumetra::cli::Args parsed(arguments);
+    const QString logWorkstation = QFileInfo(lumetra::cli::iniPath(parsed)).absolutePath();
+    if (QFileInfo(logWorkstation).isDir())
+        lumetra::support::install(lumetra::support::logDirFor(logWorkstation),
+                                  QStringLiteral("lumetra-cli ") + QString::fromUtf8(name));
+    lumetra::support::logStart(lumetra::programSchemaVersion());
+    const int status = found->handler(arguments);
+    lumetra::support::logEnd(status);
+    return status;
 }
