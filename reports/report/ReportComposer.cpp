@@ -36,6 +36,57 @@ QString indicesPhrase(const QString& phrase, const KeratoconusIndices& k)
     return out;
 }
 
+bool measureExam(TBMapOperation& exam, const QString& filePrefix, const MapParameters& params, MapKind map,
+                 EyeResult& result)
+{
+    if (!exam.CarregaExame(filePrefix))
+        return false;
+    MapParameters p = params;
+    // On copies, before the map type rewrites the loaded power matrix.
+    result.indices = examKeratoconusIndices(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
+    TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p.correctionFactor,
+                        p.z0, p.coneType, p.ringCount);
+    maps.DefineTipoMapa(map == MapKind::Tangential ? 1 : 0);
+    result.k = maps.Ceratometria(1.5);
+    result.maximum = maps.CurvaturaMaxima();
+    const TGradePotencia& power = maps.gradePotencia();
+    result.grid = mapdraw::PolarGrid::fromPowerGrid([&](int i, int k) { return power[i][k]; });
+    result.mmPerUnit = p.correctionFactor;
+    result.mapProblem = result.grid.range().empty ? QStringLiteral("o exame não tem dados de curvatura")
+                                                  : QString();
+    return true;
+}
+
+std::array<EyeResult, 2> measureStoredExams(TDMPrincipal& dm, TBMapOperation& exam, const QString& examsDir,
+                                            int patientCode, int rightExam, int leftExam,
+                                            const MapParameters& params, MapKind map)
+{
+    std::array<EyeResult, 2> out;
+    const int codes[2] = {rightExam, leftExam};
+    for (int eye = 0; eye < 2; ++eye) {
+        EyeResult& r = out[std::size_t(eye)];
+        if (codes[eye] <= 0)
+            continue;
+        r.examCode = codes[eye];
+        const ReportExam e = readExam(dm, codes[eye]);
+        if (e.codigo == 0) {
+            r.mapProblem = QStringLiteral("o exame foi excluído");
+            continue;
+        }
+        r.caption = e.caption();
+        r.date = e.data;
+        try {
+            if (!measureExam(exam, examFilePrefix(examsDir, patientCode, e.codigo), params, map, r))
+                r.mapProblem = QStringLiteral("os arquivos do exame não puderam ser lidos");
+        } catch (const EMathError& x) {
+            r.mapProblem = QStringLiteral("não foi possível calcular o mapa (%1)").arg(x.text());
+        } catch (const EConvertError& x) {
+            r.mapProblem = QStringLiteral("os arquivos do exame estão danificados (%1)").arg(x.text());
+        }
+    }
+    return out;
+}
+
 ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOperation& exam)
 {
     if (in.right.kind == ExamChoice::Unset || in.left.kind == ExamChoice::Unset)
@@ -71,20 +122,12 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
                           QStringLiteral("Erro"));
 
         try {
-            if (!exam.CarregaExame(examFilePrefix(in.examsDir, context.patientCode(), found.codigo)))
+            if (!measureExam(exam, examFilePrefix(in.examsDir, context.patientCode(), found.codigo), in.params,
+                             in.map, result))
                 return failed(
                     QStringLiteral("Não foi possível processar o mapa selecionado (exame %1). ERROMAP03")
                         .arg(name),
                     QStringLiteral("Informação"));
-            MapParameters p = in.params;
-            // On copies, before the map type rewrites the loaded power matrix.
-            result.indices =
-                examKeratoconusIndices(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
-            TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(),
-                                p.correctionFactor, p.z0, p.coneType, p.ringCount);
-            maps.DefineTipoMapa(in.map == MapKind::Tangential ? 1 : 0);
-            result.k = maps.Ceratometria(1.5);
-            result.maximum = maps.CurvaturaMaxima();
         } catch (const EMathError& e) {
             return failed(QStringLiteral("Não foi possível calcular a ceratometria do exame %1: %2")
                               .arg(name, e.text()),
@@ -95,6 +138,7 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
                     .arg(name, e.text()),
                 QStringLiteral("Informação"));
         }
+        result.date = found.data;
         result.examCode = found.codigo;
         result.caption = found.caption();
     }

@@ -249,9 +249,25 @@ TEST(ReportCommandLine, ComposeAndPdf)
     EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("exame não encontrado: 999")))
         << out.toStdString();
 
+    // A box left unfilled stops the PDF, naming it; phrases given by code fill it, and each
+    // remaining placeholder may take its group's first phrase.
     const QString pdf = ws.filePath(QStringLiteral("laudo.pdf"));
-    ASSERT_EQ(cli({QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), codes[0],
-                   QStringLiteral("--os"), codes[1], QStringLiteral("--out"), pdf},
+    const QStringList both = {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), codes[0],
+                              QStringLiteral("--os"), codes[1], QStringLiteral("--out"), pdf};
+    EXPECT_EQ(cli(both, &out), 1);
+    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("\"Olho Direito\" (campos 2, 4 e 5)"))) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    // Phrase 22 is DS group 2 ("assimétrico"): both eyes take it; the rest is still unfilled.
+    EXPECT_EQ(cli(both + QStringList{QStringLiteral("--frase"), QStringLiteral("2=22")}, &out), 1);
+    EXPECT_FALSE(QString::fromUtf8(out).contains(QStringLiteral("campos 2, 4 e 5"))) << out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("\"Olho Direito\" (campos 4 e 5)"))) << out.toStdString();
+    for (const QString& bad : {QStringLiteral("3=22"), QStringLiteral("2=9999"), QStringLiteral("XX:2=22"),
+                               QStringLiteral("dois")}) {
+        EXPECT_EQ(cli(both + QStringList{QStringLiteral("--frase"), bad}, &out), 2) << bad.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(out).contains(bad)) << out.toStdString();
+    }
+    ASSERT_EQ(cli(both + QStringList{QStringLiteral("--frase"), QStringLiteral("OD:2=22"), QStringLiteral("--frases"),
+                                     QStringLiteral("primeira")},
                   &out),
               0)
         << out.toStdString();
@@ -263,8 +279,12 @@ TEST(ReportCommandLine, ComposeAndPdf)
     const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
     for (const QString& needle : {kPatient, QStringLiteral("Dr. Carlos Mendes"),
                                   QStringLiteral("OD - 14/02/2026 10:00:01 OS - 14/02/2026 10:02:03"),
-                                  QStringLiteral("Mapa Tipo Axial")})
+                                  QStringLiteral("Mapa Tipo Axial"), QStringLiteral("Astigmatismo regular assimétrico"),
+                                  QStringLiteral("Mapas Topográficos"), QStringLiteral("Olho Direito (OD)"),
+                                  QStringLiteral("Olho Esquerdo (OS)"),
+                                  QStringLiteral("Triagem (auxílio, não diagnóstico)")})
         EXPECT_TRUE(page.contains(needle)) << needle.toStdString() << "\n" << page.toStdString();
+    EXPECT_FALSE(page.contains(u'#')) << page.toStdString();
 }
 
 } // namespace

@@ -89,7 +89,11 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
     TfrmWizLaudo wiz(ws.environment(), *ctx);
     const QString pdf = ws.dir.filePath(QStringLiteral("impresso.pdf"));
     TfrmLauRelat::printerAvailable() = [] { return false; };
-    TfrmLauRelat::pdfPathChooser() = [pdf](QWidget*) { return pdf; };
+    QString suggested;
+    TfrmLauRelat::pdfPathChooser() = [pdf, &suggested](QWidget*, const QString& name) {
+        suggested = name;
+        return pdf;
+    };
     newReport(wiz, [&](TfrmLaudo* e) {
         EXPECT_TRUE(e->box(Box::OD)->toPlainText().startsWith(QStringLiteral("Astigmatismo #1# #2#")));
         e->selectBox(Box::OD);
@@ -118,12 +122,32 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
         e->box(Box::CM)->setPlainText(QStringLiteral("Retorno # em 6 meses"));
         EXPECT_EQ(e->session().text(Box::CM), QStringLiteral("Retorno # em 6 meses"));
 
-        // Incomplete: Yes goes back to editing, No saves.
-        messages.answers = {MsgAnswer::Yes};
+        // Incomplete: saving, printing and the preview stop, name the box by its title and go
+        // back to it, with its phrases in the tree.
+        const int before = messages.shown.size();
         e->btnSalvarClick();
+        e->btnImprimirClick();
+        e->btnVisualizarClick();
         EXPECT_EQ(ws.reportRows(), 0);
-        EXPECT_TRUE(messages.shown.last().text.contains(QStringLiteral("Caixa Olho Direito: 4 5 ")));
-        messages.answers = {MsgAnswer::No};
+        EXPECT_FALSE(QFile::exists(pdf));
+        ASSERT_EQ(messages.shown.size(), before + 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString text = messages.shown[before + i].text;
+            EXPECT_TRUE(text.contains(QStringLiteral("\"Olho Direito\" (campos 4 e 5)"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("\"Conclusão\""))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("4 5 "))) << text.toStdString();
+        }
+        EXPECT_TRUE(messages.shown[before + 1].text.startsWith(QStringLiteral("Não é possível imprimir o laudo.")));
+        EXPECT_EQ(e->currentBox(), Box::OD);
+        EXPECT_EQ(e->findChild<QLabel*>(QStringLiteral("lblCaixaSelec"))->text(),
+                  QStringLiteral("Textos para o Olho Direito"));
+        // Filled from the tree (the same report for both eyes), saving goes on.
+        for (int g : {4, 5})
+            e->trwLaudoDblClick(phrase(e, g, 0));
+        e->selectBox(Box::CO);
+        for (int g : {2, 4, 5, 8, 10, 11})
+            e->trwLaudoDblClick(phrase(e, g, 0));
+        EXPECT_TRUE(e->session().unfilled().isEmpty());
         e->btnSalvarClick();
         EXPECT_EQ(ws.reportRows(), 1);
         EXPECT_TRUE(e->session().saved());
@@ -136,6 +160,8 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
         e->btnImprimirClick();
         EXPECT_TRUE(QFile::exists(pdf));
         EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("Nenhuma impressora configurada")));
+        EXPECT_EQ(suggested, QStringLiteral("Laudo Maria da Silva %1.pdf")
+                                 .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
         e->close();
         EXPECT_FALSE(e->isVisible());
     });
@@ -163,7 +189,9 @@ TEST_F(ReportWindowsTest, OpenDeleteAndAFailedOpen)
     for (int i = 0; i < 3; ++i) {
         TfrmWizLaudo wiz(ws.environment(), *ctx);
         newReport(wiz, [&](TfrmLaudo* e) {
-            messages.defaultAnswer = MsgAnswer::No;
+            for (Box b : {Box::OD, Box::OS, Box::CO})
+                for (int g : {2, 4, 5, 8, 10, 11})
+                    e->session().fillPlaceholder(b, g, QStringLiteral("frase %1").arg(g));
             e->btnSalvarClick();
             EXPECT_TRUE(e->session().saved());
         });
