@@ -92,6 +92,8 @@ void drawMap(QPainter& painter, const EyeResult& eye, const mapdraw::ColourScale
     QFont font(QStringLiteral("Arial")); // the overlays size their own text, in points on paper
     font.setStyleHint(QFont::SansSerif);
     painter.setFont(font);
+    // A map's colours are its values: the picture goes into the PDF losslessly, never as JPEG.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     painter.drawImage(disc, picture);
     mapdraw::MapOverlay overlay;
     overlay.mmPerUnit = eye.mmPerUnit;

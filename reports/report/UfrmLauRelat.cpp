@@ -81,13 +81,14 @@ void TfrmLauRelat::preview(QWidget* parent)
         showMessage(overflowMessage(overflow), QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
-PrintOutcome TfrmLauRelat::printOn(QPrinter& printer, const QString& fallbackDir)
+PrintOutcome TfrmLauRelat::printOn(QPrinter& printer, const QString& queue, const QString& fallbackDir)
 {
     PrintOutcome out;
-    const QString queue = printer.printerName();
     const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
     QString trouble;
-    if (queue.isEmpty() || info.isNull())
+    // QPrinter keeps the default printer when told a name it does not know: the queue asked
+    // for is checked by its own name.
+    if (queue.isEmpty() || info.isNull() || printer.printerName() != queue)
         trouble = QStringLiteral("A impressora \"%1\" não está instalada neste computador.").arg(queue);
     else if (info.state() == QPrinter::Error)
         trouble = QStringLiteral("A impressora \"%1\" está parada ou com erro. Verifique-a (papel, cabo, fila de "
@@ -121,7 +122,7 @@ PrintOutcome TfrmLauRelat::printTo(const QString& queue, const QString& fallback
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(queue);
     setupPrinter(printer, m_data);
-    return printOn(printer, fallbackDir);
+    return printOn(printer, queue, fallbackDir);
 }
 
 bool TfrmLauRelat::print(QWidget* parent)
@@ -133,7 +134,7 @@ bool TfrmLauRelat::print(QWidget* parent)
         if (dialog.exec() != QDialog::Accepted)
             return false;
         setupPrinter(printer, m_data); // the dialog may have reset the resolution
-        const PrintOutcome out = printOn(printer, m_fallbackDir);
+        const PrintOutcome out = printOn(printer, printer.printerName(), m_fallbackDir);
         if (!out.printed)
             showMessage(out.message, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         return out.printed;

@@ -50,7 +50,7 @@ public:
     void setFallbackDir(const QString& dir) { m_fallbackDir = dir; }
 
 private:
-    PrintOutcome printOn(QPrinter& printer, const QString& fallbackDir);
+    PrintOutcome printOn(QPrinter& printer, const QString& queue, const QString& fallbackDir);
     ReportPageData m_data;
     QString m_fallbackDir;
 };

@@ -25,6 +25,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace lumetra;
 using namespace lumetra::report;
@@ -200,34 +207,49 @@ TEST_F(ReportGoldenTest, DISABLED_WorkstationForTheCommandLine)
     codes.write(QByteArray::number(m_od) + ' ' + QByteArray::number(m_os));
 }
 
-TEST(ReportCommandLine, ComposeAndPdf)
+/// A workstation of the golden exams for lumetra-cli, made by the test above in a process of
+/// its own, and the command line run on it.
+class ReportCommandLine : public ::testing::Test
 {
-    ensureApplication();
-    QTemporaryDir ws;
-    QProcess setup;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LUMETRA_REPORT_WORKSTATION"), ws.path());
-    setup.setProcessEnvironment(env);
-    setup.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=ReportGoldenTest.DISABLED_WorkstationForTheCommandLine")});
-    ASSERT_TRUE(setup.waitForFinished(180000));
-    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardOutput().toStdString();
-    QFile codesFile(ws.filePath(QStringLiteral("exames.txt")));
-    ASSERT_TRUE(codesFile.open(QIODevice::ReadOnly));
-    const QStringList codes = QString::fromLatin1(codesFile.readAll()).split(u' ');
-    ASSERT_EQ(codes.size(), 2);
-    const QString ini = ws.filePath(QStringLiteral("VK1200.ini"));
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        QProcess setup;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMETRA_REPORT_WORKSTATION"), ws.path());
+        setup.setProcessEnvironment(env);
+        setup.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=ReportGoldenTest.DISABLED_WorkstationForTheCommandLine")});
+        ASSERT_TRUE(setup.waitForFinished(180000));
+        ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardOutput().toStdString();
+        QFile codesFile(ws.filePath(QStringLiteral("exames.txt")));
+        ASSERT_TRUE(codesFile.open(QIODevice::ReadOnly));
+        codes = QString::fromLatin1(codesFile.readAll()).split(u' ');
+        ASSERT_EQ(codes.size(), 2);
+        ini = ws.filePath(QStringLiteral("VK1200.ini"));
+    }
 
-    auto cli = [&](const QStringList& arguments, QByteArray* output) {
+    int cli(const QStringList& arguments, QByteArray* output,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
         QProcess p;
-        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
-                arguments + QStringList{QStringLiteral("--ini"), ini});
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), arguments + QStringList{QStringLiteral("--ini"), ini});
         EXPECT_TRUE(p.waitForFinished(120000));
         const QByteArray out = p.readAllStandardOutput();
         *output = out + '\n' + p.readAllStandardError();
         return p.exitCode();
-    };
+    }
+
+    QTemporaryDir ws;
+    QStringList codes;
+    QString ini;
+};
+
+TEST_F(ReportCommandLine, ComposeAndPdf)
+{
     QByteArray out;
     ASSERT_EQ(cli({QStringLiteral("report"), QStringLiteral("compose"), QStringLiteral("--od"), codes[0],
                    QStringLiteral("--os"), QStringLiteral("0"), QStringLiteral("--map"),
@@ -285,6 +307,116 @@ TEST(ReportCommandLine, ComposeAndPdf)
                                   QStringLiteral("Triagem (auxílio, não diagnóstico)")})
         EXPECT_TRUE(page.contains(needle)) << needle.toStdString() << "\n" << page.toStdString();
     EXPECT_FALSE(page.contains(u'#')) << page.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+QString toolOutput(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The print road: a CUPS server of the test's own with a PDF printer, the report sent through
+// the program's print object with the queue chosen, and the PDF the queue wrote read back. A
+// stopped or missing printer says so and the report is saved as PDF instead.
+TEST_F(ReportCommandLine, PrintsThroughARealQueue)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the CUPS road needs root: the PDF printer's backend runs as root";
+    for (const char* tool : {"/usr/sbin/cupsd", "/usr/lib/cups/backend/cups-pdf", "/usr/bin/pdfinfo", "/usr/bin/pdfimages"})
+        if (!QFileInfo::exists(QString::fromLatin1(tool)))
+            GTEST_SKIP() << tool << " missing (cups, printer-driver-cups-pdf, poppler-utils)";
+    int port = qEnvironmentVariableIntValue("LUMETRA_TEST_CUPS_PORT");
+    if (port == 0) {
+        // A port the system hands out as free on loopback, released for the server to take.
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&at), &length), 0);
+        port = ntohs(at.sin_port);
+        ::close(probe);
+    }
+    QTemporaryDir state;
+    const QString script = QStringLiteral(LUMETRA_SOURCE_DIR "/tools/test-cups.sh");
+    QProcess start;
+    start.start(QStringLiteral("bash"), {script, QStringLiteral("start"), state.path(), QString::number(port),
+                                         QStringLiteral("lumetra-laudo")});
+    ASSERT_TRUE(start.waitForFinished(60000));
+    const QString startLog = QString::fromUtf8(start.readAllStandardError());
+    if (start.exitCode() == 3)
+        GTEST_SKIP() << startLog.toStdString();
+    struct Stop
+    {
+        QString script, state;
+        ~Stop() { QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), state}); }
+    } stop{script, state.path()};
+    ASSERT_EQ(start.exitCode(), 0) << startLog.toStdString();
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port);
+    const QString outDir = state.filePath(QStringLiteral("pdf"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), server);
+
+    const QStringList print = {QStringLiteral("report"), QStringLiteral("print"), QStringLiteral("--od"), codes[0],
+                               QStringLiteral("--os"), codes[1], QStringLiteral("--frases"), QStringLiteral("primeira")};
+    QByteArray out;
+    // Nothing unfilled goes to the printer either.
+    EXPECT_EQ(cli({QStringLiteral("report"), QStringLiteral("print"), QStringLiteral("--od"), codes[0], QStringLiteral("--os"),
+                   codes[1], QStringLiteral("--printer"), QStringLiteral("lumetra-laudo")},
+                  &out, env),
+              1);
+    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("\"Olho Direito\""))) << out.toStdString();
+    ASSERT_EQ(cli(print + QStringList{QStringLiteral("--printer"), QStringLiteral("lumetra-laudo")}, &out, env), 0)
+        << out.toStdString();
+    // Done when the queue holds no job any more and the backend has left its file.
+    QString written;
+    for (int i = 0; i < 600 && written.isEmpty(); ++i) {
+        QThread::msleep(100);
+        const QString pending =
+            toolOutput(QStringLiteral("lpstat"), {QStringLiteral("-h"), server, QStringLiteral("-o"), QStringLiteral("lumetra-laudo")});
+        const QStringList pdfs = QDir(outDir).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        if (pending.trimmed().isEmpty() && !pdfs.isEmpty())
+            written = QDir(outDir).filePath(pdfs.first());
+    }
+    ASSERT_FALSE(written.isEmpty()) << "the queue wrote no PDF into " << outDir.toStdString();
+    const QString info = toolOutput(QStringLiteral("pdfinfo"), {written}).simplified();
+    EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Pages: 2"))) << info.toStdString();
+    const QString text = toolOutput(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}).simplified();
+    for (const QString& needle :
+         {kPatient, QStringLiteral("Exames realizado em excelentes condições de centralização e focalização."),
+          QStringLiteral("43.27 D @ 13º e 43.27 D @ 103º"), QStringLiteral("44.40 D @ 35º e 42.45 D @ 125º"),
+          QStringLiteral("Videoceratografia compatível com astigmatismo regular"), QStringLiteral("Mapas Topográficos"),
+          QStringLiteral("Olho Direito (OD)"), QStringLiteral("Olho Esquerdo (OS)")})
+        EXPECT_TRUE(text.contains(needle)) << needle.toStdString() << "\n" << text.toStdString();
+    // The two maps: square pictures of the print resolution (the printer's own conversion may
+    // add small pieces of its own around the lines).
+    int maps = 0;
+    for (const QString& line : toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), written}).split(u'\n')) {
+        const QStringList f = line.simplified().split(u' ');
+        maps += f.size() > 5 && f[2] == QLatin1String("image") && f[3].toInt() >= 300 && f[3] == f[4];
+    }
+    EXPECT_EQ(maps, 2) << "the maps are missing from the printed PDF";
+
+    // A stopped printer, then one that does not exist: said so, and the report kept as PDF.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cupsdisable"), {QStringLiteral("-h"), server, QStringLiteral("lumetra-laudo")}), 0);
+    for (const auto& [queue, says] : {std::pair{QStringLiteral("lumetra-laudo"), QStringLiteral("está parada")},
+                                      std::pair{QStringLiteral("nao-existe"), QStringLiteral("não está instalada")}}) {
+        EXPECT_EQ(cli(print + QStringList{QStringLiteral("--printer"), queue}, &out, env), 1) << queue.toStdString();
+        const QString message = QString::fromUtf8(out);
+        EXPECT_TRUE(message.contains(says)) << message.toStdString();
+        static const QRegularExpression saved(QStringLiteral("salvo em PDF em (.+\\.pdf) para ser impresso"));
+        const QRegularExpressionMatch m = saved.match(message);
+        ASSERT_TRUE(m.hasMatch()) << message.toStdString();
+        EXPECT_TRUE(QFileInfo(m.captured(1)).size() > 0) << m.captured(1).toStdString();
+    }
 }
 
 } // namespace
