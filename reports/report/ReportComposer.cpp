@@ -3,6 +3,7 @@
 #include "ConvertError.h"
 #include "DisplayFormat.h"
 #include "ExamErrors.h"
+#include "ExamKeratometry.h"
 #include "MessageService.h"
 #include "UBExamFiles.h"
 #include "UBMapOperation.h"
@@ -80,11 +81,19 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
             // On copies, before the map type rewrites the loaded power matrix.
             result.indices =
                 examKeratoconusIndices(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
-            TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(),
-                                p.correctionFactor, p.z0, p.coneType, p.ringCount);
-            maps.DefineTipoMapa(in.map == MapKind::Tangential ? 1 : 0);
-            result.k = maps.Ceratometria(1.5);
-            result.maximum = maps.CurvaturaMaxima();
+            // The exam's keratometry and steepest point, the ones its map windows show; the
+            // tangential paragraph keeps the tangential reading it names.
+            const ExamKeratometry examK =
+                examKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
+            for (const QString& problem : examK.mapMessages)
+                showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+            if (in.map == MapKind::Tangential)
+                result.k = mapKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p, 1);
+            else if (examK.valid)
+                result.k = examK.simK;
+            else
+                throw EMathError(examK.message);
+            result.maximum = examK.steepest.found ? examK.steepest.power_D : 0.0;
         } catch (const EMathError& e) {
             return failed(QStringLiteral("Não foi possível calcular a ceratometria do exame %1: %2")
                               .arg(name, e.text()),
