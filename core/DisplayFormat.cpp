@@ -108,4 +108,14 @@ QTime parseTime(const QString& text, bool* ok)
     return t;
 }
 
+QString degrees(double value_deg, int decimals)
+{
+    return number(value_deg, decimals) + QChar(0x00b0);
+}
+
+QString confidence(double index)
+{
+    return QStringLiteral("Índice de confiança: ") + number(index, 0);
+}
+
 } // namespace lumetra::display

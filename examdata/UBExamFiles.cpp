@@ -285,7 +285,8 @@ QByteArray laudoFileBytes(const TLaudoTextos& texts)
     return data;
 }
 
-bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCode, const TLaudoTextos& texts)
+bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCode, const TLaudoTextos& texts,
+                QString* message)
 {
     const QString path = reportFilePath(ctx.reportsDir, patientCode, reportCode);
     ensureDir(patientDir(ctx.reportsDir, patientCode));
@@ -295,14 +296,11 @@ bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCod
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(QDir::toNativeSeparators(path)));
 
-    if (QFileInfo::exists(path)) {
-        showMessage(QStringLiteral("Laudo gravado com sucesso."), QStringLiteral("Informação"), MsgButtons::Ok,
-                    MsgIcon::Information);
-        return true;
-    }
-    showMessage(QStringLiteral("Não foi possível gravar o arquivo de laudo."), QStringLiteral("Informação"),
-                MsgButtons::Ok, MsgIcon::Information);
-    return false;
+    const bool written = QFileInfo::exists(path);
+    if (message)
+        *message = written ? QStringLiteral("Laudo gravado com sucesso.")
+                           : QStringLiteral("Não foi possível gravar o arquivo de laudo.");
+    return written;
 }
 
 TLaudoTextos LeLaudo(const QString& path)

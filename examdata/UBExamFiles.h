@@ -71,10 +71,12 @@ struct TLaudoTextos
 /// line that is exactly "@" or "*" is written with a trailing blank so that it cannot end its
 /// section when the file is read.
 QByteArray laudoFileBytes(const TLaudoTextos& texts);
-/// Writes the report file, then checks it exists: shows "Laudo gravado com sucesso." and
-/// returns true, or "Não foi possível gravar o arquivo de laudo." and false (caption
-/// "Informação"). Throws EInOutError when the directory or file cannot be written.
-bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCode, const TLaudoTextos& texts);
+/// Writes the report file, then checks it exists: true with the message "Laudo gravado com
+/// sucesso.", or false with "Não foi possível gravar o arquivo de laudo." (the caller shows it,
+/// caption "Informação", information icon). Throws EInOutError when the directory or file
+/// cannot be written.
+bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCode, const TLaudoTextos& texts,
+                QString* message = nullptr);
 /// Reads a report file: each section's lines joined as " line1 line2 ...". Throws EInOutError
 /// when the file cannot be read.
 TLaudoTextos LeLaudo(const QString& path);

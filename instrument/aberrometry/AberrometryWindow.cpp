@@ -1,5 +1,7 @@
 #include "AberrometryWindow.h"
 
+#include "DisplayFormat.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -81,7 +83,7 @@ AberrometryWindow::AberrometryWindow(std::unique_ptr<AberrometrySession> session
     m_pupil = new QComboBox(options);
     m_pupil->setObjectName(QStringLiteral("cbxPupila"));
     for (double d : AberrometrySession::kPupils_mm)
-        m_pupil->addItem(QStringLiteral("%1 mm").arg(QString::number(d, 'f', 0)), d);
+        m_pupil->addItem(QStringLiteral("%1 mm").arg(display::number(d, 0)), d);
     m_pupil->setCurrentIndex(m_pupil->count() - 1);
     m_terms = new QComboBox(options);
     m_terms->setObjectName(QStringLiteral("cbxTermos"));

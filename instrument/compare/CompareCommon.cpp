@@ -1,5 +1,6 @@
 #include "CompareCommon.h"
 
+#include "DisplayFormat.h"
 #include "StreamIO.h"
 
 #include <algorithm>
@@ -306,10 +307,9 @@ QString simKText(const maps::Keratometry& k)
 {
     if (!k.valid)
         return QStringLiteral("SimK indisponível");
-    return QStringLiteral("SimK: %1 / %2 D  (\u0394K %3 D @ %4\u00b0)")
-        .arg(QString::number(k.k1_D, 'f', 2), QString::number(k.k2_D, 'f', 2),
-             QString::number(k.deltaK_D, 'f', 2))
-        .arg(k.steepAxis_deg);
+    return QStringLiteral("SimK: %1 / %2 D  (\u0394K %3 D @ %4)")
+        .arg(display::number(k.k1_D, 2), display::number(k.k2_D, 2), display::number(k.deltaK_D, 2),
+             display::degrees(k.steepAxis_deg));
 }
 
 ComparePresentation ComparePresentation::build(const CompareInfo& info, std::vector<CompareExam> exams,
@@ -345,11 +345,11 @@ ComparePresentation ComparePresentation::build(const CompareInfo& info, std::vec
         const maps::Keratometry& kb = b.map.keratometry;
         if (ka.valid && kb.valid)
             p.summary << QStringLiteral("Variação da SimK: K1 %1 D, K2 %2 D, média %3 D")
-                             .arg(QString::number(kb.k1_D - ka.k1_D, 'f', 2),
-                                  QString::number(kb.k2_D - ka.k2_D, 'f', 2),
-                                  QString::number((kb.k1_D + kb.k2_D - ka.k1_D - ka.k2_D) / 2, 'f', 2));
+                             .arg(display::number(kb.k1_D - ka.k1_D, 2),
+                                  display::number(kb.k2_D - ka.k2_D, 2),
+                                  display::number((kb.k1_D + kb.k2_D - ka.k1_D - ka.k2_D) / 2, 2));
         p.summary << QStringLiteral("Diferença central (3 mm): %1 D")
-                         .arg(QString::number(p.centralChange_D, 'f', 2));
+                         .arg(display::number(p.centralChange_D, 2));
     }
     return p;
 }

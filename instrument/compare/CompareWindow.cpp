@@ -1,6 +1,7 @@
 #include "CompareWindow.h"
 
 #include "ColourBarWidget.h"
+#include "DisplayFormat.h"
 #include "MapView.h"
 #include "StreamIO.h"
 
@@ -37,7 +38,7 @@ void autoCloseFromEnvironment(QDialog* dialog)
 QString orthoLine(const std::array<double, 3>& o)
 {
     auto show = [](double v) {
-        return (!std::isfinite(v) || v >= 99.99) ? QStringLiteral("--") : QString::number(v, 'f', 2);
+        return (!std::isfinite(v) || v >= 99.99) ? QStringLiteral("--") : display::number(v, 2);
     };
     return QStringLiteral("Sag: %1   Div: %2   Raio: %3").arg(show(o[0]), show(o[1]), show(o[2]));
 }
@@ -212,7 +213,7 @@ CompareWindow::CompareWindow(ComparePresentation presentation, QWidget* parent)
     if (m_p.hasDifference) {
         QStringList text;
         text << QStringLiteral("Diferença (posterior - anterior), em dioptrias")
-             << QStringLiteral("Central (3 mm): %1 D").arg(QString::number(m_p.centralChange_D, 'f', 2));
+             << QStringLiteral("Central (3 mm): %1 D").arg(display::number(m_p.centralChange_D, 2));
         addPanel(n, QStringLiteral("Diferença"), text, m_p.difference, m_p.differenceScale,
                  m_p.exams.front().input.correctionFactor, true);
     }

@@ -1,6 +1,7 @@
 #include "MapWindow.h"
 
 #include "ColourBarWidget.h"
+#include "DisplayFormat.h"
 #include "MapView.h"
 
 #include <QCheckBox>
@@ -125,9 +126,9 @@ void MapWindow::buildLayout()
     m_step->addItem(QStringLiteral("Automático"), 0.0);
     const mapdraw::ColourScale probe = mapdraw::ColourScale::absolute(m_p.kind->quantity);
     for (double s : mapdraw::ColourScale::normalisedSteps(m_p.kind->quantity))
-        m_step->addItem(QStringLiteral("%1 %2").arg(QString::number(s, 'f', 2), probe.unit()), s);
+        m_step->addItem(QStringLiteral("%1 %2").arg(display::number(s, 2), probe.unit()), s);
     if (m_p.scaleChoice.step > 0 && m_step->findData(m_p.scaleChoice.step) < 0)
-        m_step->addItem(QStringLiteral("%1 %2").arg(QString::number(m_p.scaleChoice.step, 'f', 2), probe.unit()),
+        m_step->addItem(QStringLiteral("%1 %2").arg(display::number(m_p.scaleChoice.step, 2), probe.unit()),
                         m_p.scaleChoice.step);
     form->addRow(QStringLiteral("Tipo:"), m_scaleKind);
     form->addRow(QStringLiteral("Incremento:"), m_step);

@@ -3,6 +3,7 @@
 #include "ConvertError.h"
 #include "DisplayFormat.h"
 #include "ExamErrors.h"
+#include "ExamKeratometry.h"
 #include "MessageService.h"
 #include "UBExamFiles.h"
 #include "UBMapOperation.h"
@@ -44,11 +45,22 @@ bool measureExam(TBMapOperation& exam, const QString& filePrefix, const MapParam
     MapParameters p = params;
     // On copies, before the map type rewrites the loaded power matrix.
     result.indices = examKeratoconusIndices(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
+    // The exam's keratometry and steepest point, the ones its map windows show; the
+    // tangential paragraph keeps the tangential reading it names.
+    const ExamKeratometry examK = examKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
+    for (const QString& problem : examK.mapMessages)
+        showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+    if (map == MapKind::Tangential)
+        result.k = mapKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p, 1);
+    else if (examK.valid)
+        result.k = examK.simK;
+    else
+        throw EMathError(examK.message);
+    result.maximum = examK.steepest.found ? examK.steepest.power_D : 0.0;
+    // The printed map: the report's map type, drawn from its power grid.
     TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p.correctionFactor,
                         p.z0, p.coneType, p.ringCount);
     maps.DefineTipoMapa(map == MapKind::Tangential ? 1 : 0);
-    result.k = maps.Ceratometria(1.5);
-    result.maximum = maps.CurvaturaMaxima();
     const TGradePotencia& power = maps.gradePotencia();
     result.grid = mapdraw::PolarGrid::fromPowerGrid([&](int i, int k) { return power[i][k]; });
     result.mmPerUnit = p.correctionFactor;

@@ -6,6 +6,7 @@
 
 #include "ColourScale.h"
 #include "DisplayFormat.h"
+#include "ExamKeratometry.h"
 #include "KeratoconusIndices.h"
 #include "MapRenderer.h"
 
@@ -145,7 +146,7 @@ void drawEyeColumn(QPainter& painter, const ReportPageData& d, int index, const 
         drawFittedLabel(painter, QRectF(x, y, kColumnWidth, height), text, points, bold, left);
         y += height;
     };
-    line(QStringLiteral("Ceratometria simulada (3 mm centrais)"), 10, true, 18);
+    line(keratometryTitle(d.map == MapKind::Tangential ? 1 : 0), 10, true, 18);
     if (keratometryValid(eye.k)) {
         line(QStringLiteral("K1: %1 D @ %2   (%3 mm)")
                  .arg(reportNumber(eye.k.K1), degrees(eye.k.eixoCurvo), reportNumber(eye.k.R1)),

@@ -115,16 +115,16 @@ protected:
 // Golden texts: the paragraphs the measured exams compose to. The numbers are the simulated
 // instrument's measurement of the model eyes (sphere 7.80 mm = 43.27 D; toric 7.60 / 7.95 mm =
 // 44.41 / 42.45 D, steep meridian at 35 degrees). A sphere's zero astigmatism has no axis of its
-// own: the text prints whichever meridian pair the keratometry ties on. The toric's tangential
-// maximum is 44.59 D since the ring on the pupil margin is measured over the margin's step (it
-// read 45.18 D, the margin's artefact).
+// own: the text prints whichever meridian pair the keratometry ties on. The maximum curvature is
+// the exam's steepest point, the "Ponto mais curvo" of its map windows (the tangential map within
+// 3 mm of the centre), whichever paragraph names it.
 const char* const kAxialOD =
-    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 43.29 D, #6# no mapa de "
+    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 43.33 D, #6# no mapa de "
     "construção Axial (ou Sagital, com eixo passando pelo ápice corneano). A Ceratometria Simulada "
     "Ortogonalmente Corrigida dos 3 mm centrais da córnea, segundo o mapa de construção axial, revela #7# "
     "astigmatismo corneano de 0.00 D @ 13º com meridianos de 43.27 D @ 13º e 43.27 D @ 103º.";
 const char* const kAxialOS =
-    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 44.42 D, #6# no mapa de "
+    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 44.43 D, #6# no mapa de "
     "construção Axial (ou Sagital, com eixo passando pelo ápice corneano). A Ceratometria Simulada "
     "Ortogonalmente Corrigida dos 3 mm centrais da córnea, segundo o mapa de construção axial, revela #7# "
     "astigmatismo corneano de 1.95 D @ 35º com meridianos de 44.40 D @ 35º e 42.45 D @ 125º.";
@@ -134,7 +134,7 @@ const char* const kTangentialOD =
     "segundo o mapa de construção tangencial, revela #7# astigmatismo corneano de 0.00 D @ 0º com meridianos "
     "de 43.28 D @ 0º e 43.28 D @ 90º.";
 const char* const kTangentialOS =
-    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 44.59 D, #6# no mapa de "
+    "Astigmatismo #1# #2# e #3# #4#, #5#, com curvatura máxima observada de 44.43 D, #6# no mapa de "
     "construção Tangencial. A Ceratometria Simulada Ortogonalmente Corrigida dos 3 mm centrais da córnea, "
     "segundo o mapa de construção tangencial, revela #7# astigmatismo corneano de 1.96 D @ 36º com "
     "meridianos de 44.41 D @ 36º e 42.45 D @ 126º.";

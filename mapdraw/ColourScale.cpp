@@ -1,5 +1,7 @@
 #include "ColourScale.h"
 
+#include "DisplayFormat.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -110,14 +112,14 @@ QString ColourScale::unit() const
 
 QString ColourScale::format(double value) const
 {
-    return QString::number(value, 'f', m_quantity == Quantity::Power_D ? 2 : 1);
+    return display::number(value, m_quantity == Quantity::Power_D ? 2 : 1);
 }
 
 QString ColourScale::describe() const
 {
     return QStringLiteral("%1 %2 %3")
         .arg(m_absolute ? QStringLiteral("Absoluta") : QStringLiteral("Normalizada"))
-        .arg(QString::number(m_step, 'f', 2), unit());
+        .arg(display::number(m_step, 2), unit());
 }
 
 QColor colourFromName(const QString& name)
