@@ -224,6 +224,31 @@ TEST_F(ReportMapsTest, PdfWithMapsAndMetadata)
     EXPECT_FALSE(writeReportPdf(d, ws.dir.filePath(QStringLiteral("no/such/dir/x.pdf"))));
 }
 
+// A stored report's maps are measured again from its exams; an exam deleted since is said in
+// its place, the other eye's map still drawn.
+TEST_F(ReportMapsTest, StoredReportMeasuredAgain)
+{
+    const ReportPageData composed = composedPage();
+    const int od = composed.eyes[0].examCode, os = composed.eyes[1].examCode;
+    const std::array<EyeResult, 2> again =
+        measureStoredExams(*ws.dm, ws.exam, ws.examsDir, ws.patient, od, os, {}, MapKind::Axial);
+    for (int eye = 0; eye < 2; ++eye) {
+        ASSERT_TRUE(again[eye].hasMap()) << again[eye].mapProblem.toStdString();
+        EXPECT_EQ(again[eye].caption, composed.eyes[eye].caption);
+        EXPECT_EQ(again[eye].k.K1, composed.eyes[eye].k.K1);
+    }
+    TDExames(*ws.dm).DeleteExamesByCodigo(os);
+    ws.dm->PCommitDataBase();
+    const std::array<EyeResult, 2> gone =
+        measureStoredExams(*ws.dm, ws.exam, ws.examsDir, ws.patient, od, os, {}, MapKind::Axial);
+    EXPECT_TRUE(gone[0].hasMap());
+    EXPECT_EQ(gone[1].mapProblem, QStringLiteral("o exame foi excluído"));
+    const std::array<EyeResult, 2> none =
+        measureStoredExams(*ws.dm, ws.exam, ws.examsDir, ws.patient, -1, od, {}, MapKind::Tangential);
+    EXPECT_EQ(none[0].examCode, -1);
+    EXPECT_TRUE(none[1].hasMap());
+}
+
 // A name or line too long for its place is made smaller or wrapped, never cut.
 TEST_F(ReportMapsTest, LongNamesShrinkOrWrap)
 {

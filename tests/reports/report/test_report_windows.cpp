@@ -6,6 +6,8 @@
 #include "report/UfrmLaudo.h"
 #include "report/UfrmWizLaudo.h"
 
+#include "UBIniSettings.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -165,6 +167,41 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
         e->close();
         EXPECT_FALSE(e->isVisible());
     });
+}
+
+// Whether the maps are printed is the doctor's choice in the wizard, remembered in the settings
+// (printed until chosen otherwise), and what the editor prints follows it.
+TEST_F(ReportWindowsTest, MapsChoiceIsRemembered)
+{
+    const QString ini = ws.dir.filePath(QStringLiteral("VK1200.ini"));
+    QFile in(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(in.readAll().replace("@STAGE@", ws.dir.path().toLocal8Bit()));
+    file.close();
+    TBIniSettings settings;
+    settings.setFileNameOverride(ini);
+    settings.LoadAll();
+    EXPECT_TRUE(environmentFromSettings(settings, *ws.dm, ws.exam).printMaps);
+
+    ReportEnvironment env = ws.environment();
+    env.settings = &settings;
+    env.printMaps = environmentFromSettings(settings, *ws.dm, ws.exam).printMaps;
+    TfrmWizLaudo wiz(env, *ctx);
+    auto* maps = wiz.findChild<QCheckBox*>(QStringLiteral("chkMapas"));
+    ASSERT_NE(maps, nullptr);
+    EXPECT_TRUE(maps->isChecked());
+    maps->setChecked(false);
+    newReport(wiz, [&](TfrmLaudo* e) {
+        EXPECT_FALSE(e->pageData().printMaps);
+        EXPECT_TRUE(e->pageData().eyes[0].hasMap()); // measured all the same: the text's numbers
+    });
+    EXPECT_EQ(settings.ReadValue(ini, QStringLiteral("Int"), QStringLiteral("OPCOES"), QStringLiteral("LAUDOMAPAS")),
+              QStringLiteral("0"));
+    EXPECT_FALSE(environmentFromSettings(settings, *ws.dm, ws.exam).printMaps);
+    TfrmWizLaudo again(environmentFromSettings(settings, *ws.dm, ws.exam), *ctx);
+    EXPECT_FALSE(again.findChild<QCheckBox*>(QStringLiteral("chkMapas"))->isChecked());
 }
 
 TEST_F(ReportWindowsTest, ClosingAnUnsavedReportAsks)
