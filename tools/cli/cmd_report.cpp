@@ -302,7 +302,8 @@ const QStringList kPageOptions = {QStringLiteral("code"), QStringLiteral("od"), 
                                   QStringLiteral("map"),  QStringLiteral("frases"), QStringLiteral("mapas"),
                                   QStringLiteral("ini")};
 
-int runPdf(const QStringList& arguments)
+/// "pdf" (to --out) and "print" (to --printer): the same page, prepared and checked alike.
+int runPage(const QStringList& arguments, bool toPrinter)
 {
     QStringList rest = arguments;
     QString error;
@@ -312,12 +313,16 @@ int runPdf(const QStringList& arguments)
         error = args.error();
     if (!error.isEmpty())
         return fail(kName, error, 2);
-    const QStringList unknown = args.unknown(kPageOptions + QStringList{QStringLiteral("out")});
+    const QString target = toPrinter ? QStringLiteral("printer") : QStringLiteral("out");
+    const QStringList unknown = args.unknown(kPageOptions + QStringList{target});
     if (!unknown.isEmpty())
         return fail(kName, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
-    QString outPath = args.value(QStringLiteral("out"));
-    if (outPath.isEmpty())
-        return fail(kName, QStringLiteral("--out ARQUIVO.pdf (ou um diretório) é obrigatório"), 2);
+    QString where = args.value(target);
+    if (where.isEmpty())
+        return fail(kName,
+                    toPrinter ? QStringLiteral("--printer FILA é obrigatório")
+                              : QStringLiteral("--out ARQUIVO.pdf (ou um diretório) é obrigatório"),
+                    2);
     if (args.has(QStringLiteral("code")) ==
         (args.has(QStringLiteral("od")) || args.has(QStringLiteral("os"))))
         return fail(kName, QStringLiteral("use --code LAUDO ou --od EXAME --os EXAME"), 2);
@@ -327,52 +332,25 @@ int runPdf(const QStringList& arguments)
     try {
         ReportPageData page;
         int patient = 0;
-        if (int s = preparePage(ws, args, phrases, QStringLiteral("gerar o PDF do laudo"), page, patient))
+        if (int s = preparePage(ws, args, phrases,
+                                toPrinter ? QStringLiteral("imprimir o laudo") : QStringLiteral("gerar o PDF do laudo"),
+                                page, patient))
             return s;
-        // A directory takes the file under the name the editor proposes (patient and date).
-        if (QFileInfo(outPath).isDir())
-            outPath = freshPath(outPath, page.suggestedFileName());
-        if (!writeReportPdf(page, outPath, nullptr, &error))
-            return fail(kName, QStringLiteral("não foi possível gravar %1: %2").arg(QDir::toNativeSeparators(outPath), error));
-        std::printf("%s\n", qPrintable(QDir::toNativeSeparators(outPath)));
-    } catch (const fb::DbError& e) {
-        return fail(kName, e.message());
-    }
-    return 0;
-}
-
-int runPrint(const QStringList& arguments)
-{
-    QStringList rest = arguments;
-    QString error;
-    const QStringList phrases = takePhraseOptions(rest, error);
-    const Args args(rest);
-    if (error.isEmpty())
-        error = args.error();
-    if (!error.isEmpty())
-        return fail(kName, error, 2);
-    const QStringList unknown = args.unknown(kPageOptions + QStringList{QStringLiteral("printer")});
-    if (!unknown.isEmpty())
-        return fail(kName, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
-    const QString queue = args.value(QStringLiteral("printer"));
-    if (queue.isEmpty())
-        return fail(kName, QStringLiteral("--printer FILA é obrigatório"), 2);
-    if (args.has(QStringLiteral("code")) ==
-        (args.has(QStringLiteral("od")) || args.has(QStringLiteral("os"))))
-        return fail(kName, QStringLiteral("use --code LAUDO ou --od EXAME --os EXAME"), 2);
-    Workstation ws;
-    if (int s = openWorkstation(args, ws))
-        return s;
-    try {
-        ReportPageData page;
-        int patient = 0;
-        if (int s = preparePage(ws, args, phrases, QStringLiteral("imprimir o laudo"), page, patient))
-            return s;
-        const PrintOutcome out = TfrmLauRelat(page).printTo(
-            queue, ws.settings.reportsDir() + u'/' + QString::number(patient));
-        if (!out.printed)
-            return fail(kName, out.message);
-        std::printf("%s\n", qPrintable(queue));
+        if (toPrinter) {
+            const PrintOutcome out =
+                TfrmLauRelat(page).printTo(where, ws.settings.reportsDir() + u'/' + QString::number(patient));
+            if (!out.printed)
+                return fail(kName, out.message);
+        } else {
+            // A directory takes the file under the name the editor proposes (patient and date).
+            if (QFileInfo(where).isDir())
+                where = freshPath(where, page.suggestedFileName());
+            if (!writeReportPdf(page, where, nullptr, &error))
+                return fail(kName,
+                            QStringLiteral("não foi possível gravar %1: %2").arg(QDir::toNativeSeparators(where), error));
+            where = QDir::toNativeSeparators(where);
+        }
+        std::printf("%s\n", qPrintable(where));
     } catch (const fb::DbError& e) {
         return fail(kName, e.message());
     }
@@ -387,10 +365,8 @@ int runReport(const QStringList& arguments)
     const QStringList rest = arguments.mid(1);
     if (sub == QLatin1String("compose"))
         return runCompose(rest);
-    if (sub == QLatin1String("pdf"))
-        return runPdf(rest);
-    if (sub == QLatin1String("print"))
-        return runPrint(rest);
+    if (sub == QLatin1String("pdf") || sub == QLatin1String("print"))
+        return runPage(rest, sub == QLatin1String("print"));
     return fail(kName, QStringLiteral("subcomando desconhecido: %1 (compose, pdf ou print)").arg(sub), 2);
 }
 
