@@ -1,6 +1,7 @@
 // Composed paragraphs of exams measured from model eyes by the simulated instrument (a sphere
 // for the right eye, a toric cornea at an oblique axis for the left), axial and tangential,
-// against their golden texts; the same through lumetra-cli, and its PDF.
+// against their golden texts; the same through lumetra-cli, its PDF, and the print road through
+// a CUPS queue of the test's own.
 #include "InstrumentTestSupport.h"
 
 #include "report/ReportComposer.h"
@@ -307,6 +308,24 @@ TEST_F(ReportCommandLine, ComposeAndPdf)
                                   QStringLiteral("Triagem (auxílio, não diagnóstico)")})
         EXPECT_TRUE(page.contains(needle)) << needle.toStdString() << "\n" << page.toStdString();
     EXPECT_FALSE(page.contains(u'#')) << page.toStdString();
+
+    // Into a directory: the name the editor proposes, with the patient and the day; no maps page
+    // when asked so.
+    const QString dir = ws.filePath(QStringLiteral("saida"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_EQ(cli({QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), codes[0], QStringLiteral("--os"),
+                   codes[1], QStringLiteral("--frases"), QStringLiteral("primeira"), QStringLiteral("--mapas"),
+                   QStringLiteral("nao"), QStringLiteral("--out"), dir},
+                  &out),
+              0)
+        << out.toStdString();
+    const QString named = QDir(dir).filePath(
+        QStringLiteral("Laudo %1 %2.pdf").arg(kPatient, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    ASSERT_TRUE(QFile::exists(named)) << out.toStdString();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {named});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).simplified().contains(QStringLiteral("Pages: 1")));
 }
 
 } // namespace
@@ -375,15 +394,25 @@ TEST_F(ReportCommandLine, PrintsThroughARealQueue)
     EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("\"Olho Direito\""))) << out.toStdString();
     ASSERT_EQ(cli(print + QStringList{QStringLiteral("--printer"), QStringLiteral("lumetra-laudo")}, &out, env), 0)
         << out.toStdString();
-    // Done when the queue holds no job any more and the backend has left its file.
+    // Done when the queue holds no job any more and the backend's file has stopped growing.
     QString written;
-    for (int i = 0; i < 600 && written.isEmpty(); ++i) {
+    qint64 lastSize = -1;
+    int steady = 0;
+    for (int i = 0; i < 600 && steady < 3; ++i) {
         QThread::msleep(100);
-        const QString pending =
-            toolOutput(QStringLiteral("lpstat"), {QStringLiteral("-h"), server, QStringLiteral("-o"), QStringLiteral("lumetra-laudo")});
+        QProcess lpstat;
+        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-h"), server, QStringLiteral("-o"), QStringLiteral("lumetra-laudo")});
+        const bool asked = lpstat.waitForFinished(10000) && lpstat.exitCode() == 0;
+        const bool pending = !asked || !lpstat.readAllStandardOutput().trimmed().isEmpty();
         const QStringList pdfs = QDir(outDir).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-        if (pending.trimmed().isEmpty() && !pdfs.isEmpty())
-            written = QDir(outDir).filePath(pdfs.first());
+        if (pending || pdfs.isEmpty()) {
+            steady = 0;
+            continue;
+        }
+        written = QDir(outDir).filePath(pdfs.first());
+        const qint64 size = QFileInfo(written).size();
+        steady = size > 0 && size == lastSize ? steady + 1 : 0;
+        lastSize = size;
     }
     ASSERT_FALSE(written.isEmpty()) << "the queue wrote no PDF into " << outDir.toStdString();
     const QString info = toolOutput(QStringLiteral("pdfinfo"), {written}).simplified();
