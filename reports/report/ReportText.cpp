@@ -202,10 +202,12 @@ QString printedText(const QString& expanded)
         static const QRegularExpression beforePunct(QStringLiteral(" +([,.;:])"));
         static const QRegularExpression commas(QStringLiteral(",(\\s*,)+"));
         static const QRegularExpression commaStop(QStringLiteral(",\\s*\\."));
+        static const QRegularExpression twoStops(QStringLiteral("(?<!\\.)\\.\\.(?!\\.)"));
         line.replace(blanks, QStringLiteral(" "));
         line.replace(beforePunct, QStringLiteral("\\1"));
         line.replace(commas, QStringLiteral(","));
         line.replace(commaStop, QStringLiteral("."));
+        line.replace(twoStops, QStringLiteral(".")); // a sentence of empty placeholders; "..." stays
         while (line.endsWith(u' '))
             line.chop(1);
         if (cr)
