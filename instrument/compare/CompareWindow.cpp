@@ -212,7 +212,7 @@ CompareWindow::CompareWindow(ComparePresentation presentation, QWidget* parent)
     }
     if (m_p.hasDifference) {
         QStringList text;
-        text << QStringLiteral("Diferença (posterior - anterior), em dioptrias")
+        text << QString::fromUtf8("Diferença (exame mais recente \u2212 anterior), em dioptrias")
              << QStringLiteral("Central (3 mm): %1 D").arg(display::number(m_p.centralChange_D, 2));
         addPanel(n, QStringLiteral("Diferença"), text, m_p.difference, m_p.differenceScale,
                  m_p.exams.front().input.correctionFactor, true);

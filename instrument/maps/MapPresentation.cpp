@@ -47,7 +47,7 @@ MapPresentation MapPresentation::build(const MapKind& kind, int mapType, const E
 
 mapdraw::ColourScale MapPresentation::scale() const
 {
-    return makeScale(scaleChoice, kind->quantity, result.grid);
+    return makeScale(scaleChoice, kind->quantity, shownGrid());
 }
 
 QStringList MapPresentation::patientText() const
@@ -184,7 +184,7 @@ QImage renderSheet(const MapPresentation& p, const QSize& size)
     const int panelHeight = size.height() - 50;
     const QSize panel(int(panelHeight * 1.2), panelHeight);
     QPainter painter(&sheet);
-    painter.drawImage(10, 45, mapdraw::renderMapPanel(p.result.grid, scale, p.overlay, panel));
+    painter.drawImage(10, 45, mapdraw::renderMapPanel(p.shownGrid(), scale, p.overlay, panel));
     if (!mapdraw::canDrawText())
         return sheet;
     QFont title = painter.font();
@@ -217,7 +217,7 @@ QImage renderMiniMap(const MapPresentation& p, const QSize& size)
     mapdraw::MapOverlay overlay = p.overlay;
     overlay.pointKeratometry = false;
     overlay.angleLabels = false;
-    return mapdraw::renderMapPanel(p.result.grid, p.scale(), overlay, size);
+    return mapdraw::renderMapPanel(p.shownGrid(), p.scale(), overlay, size);
 }
 
 } // namespace lumetra::maps
