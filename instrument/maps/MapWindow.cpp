@@ -3,15 +3,14 @@
 #include "ColourBarWidget.h"
 #include "DisplayFormat.h"
 #include "MapView.h"
+#include "WindowFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -58,7 +57,7 @@ MapWindow::MapWindow(MapPresentation presentation, QWidget* parent)
                    (m_p.patientLines.isEmpty() ? QString() : QStringLiteral(" - ") + m_p.patientLines.front().trimmed()));
     buildLayout();
     applyPresentation();
-    resize(1120, 760);
+    mapdraw::fitToScreen(this, QSize(1120, 760));
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("LUMETRA_AUTOCLOSE_MS", &ok);
     if (ok && ms > 0)
@@ -238,20 +237,13 @@ void MapWindow::overlaysChanged()
 
 bool MapWindow::exportPng(const QString& path) const
 {
-    return renderSheet(m_p).save(path, "PNG");
+    return mapdraw::savePng(renderSheet(m_p), path);
 }
 
 void MapWindow::exportClicked()
 {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar mapa"), QString(),
-                                                QStringLiteral("Imagem PNG (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        path += QStringLiteral(".png");
-    if (!exportPng(path))
-        QMessageBox::critical(this, QStringLiteral("Erro"),
-                              QStringLiteral("Não foi possível gravar a imagem do mapa em:\n%1").arg(path));
+    mapdraw::exportPngInteractively(this, QStringLiteral("Exportar mapa"), QStringLiteral("do mapa"),
+                                    [this] { return renderSheet(m_p); });
 }
 
 void MapWindow::closeAfter(int ms)
