@@ -54,14 +54,14 @@ QStringList MapPresentation::patientText() const
 {
     // Lines 0..8 have the same meaning for every caller; later lines (the database path of
     // a new exam) mean nothing to the reader of a map.
-    static const char* const labels[] = {"Paciente", "Código", "RG", "Olho", "Data", "Hora", "Médico", "Exame",
-                                         "Índice de confiança"};
+    static const char* const labels[] = {"Paciente", "Código", "RG", "Olho", "Data", "Hora", "Médico", "Exame", ""};
     QStringList out;
     for (int i = 0; i < std::min<int>(int(patientLines.size()), 9); ++i) {
         const QString value = patientLines[i].trimmed();
         if (value.isEmpty() || (i == 7 && value == QLatin1String("0")))
             continue;
-        out << QStringLiteral("%1: %2").arg(QString::fromUtf8(labels[i]), value);
+        const QString label = i == 8 ? display::confidenceLabel() : QString::fromUtf8(labels[i]);
+        out << QStringLiteral("%1: %2").arg(label, value);
     }
     return out;
 }

@@ -359,10 +359,10 @@ bool TfrmNovoExame::runStep(ExamEye eye, int step)
         const QList<double> indices = m_work->confidence(eye);
         QStringList values;
         for (double v : indices)
-            values.append(display::number(v, 0));
+            values.append(display::confidenceValue(v));
         const bool low = ok && !indices.isEmpty() &&
                          *std::min_element(indices.begin(), indices.end()) < DeviceInfo.ConfidenceIndex;
-        e.confidence->setText(ok ? QStringLiteral("Índice de confiança: ") + values.join(QStringLiteral(", "))
+        e.confidence->setText(ok ? display::confidenceLabel() + QStringLiteral(": ") + values.join(QStringLiteral(", "))
                                  : QString());
         e.confidence->setStyleSheet(low ? QStringLiteral("color: #C00000; font-weight: bold;") : QString());
         return ok;
