@@ -113,9 +113,19 @@ QString degrees(double value_deg, int decimals)
     return number(value_deg, decimals) + QChar(0x00b0);
 }
 
+QString confidenceLabel()
+{
+    return QStringLiteral("Índice de confiança");
+}
+
+QString confidenceValue(double index)
+{
+    return number(index, 0);
+}
+
 QString confidence(double index)
 {
-    return QStringLiteral("Índice de confiança: ") + number(index, 0);
+    return confidenceLabel() + QStringLiteral(": ") + confidenceValue(index);
 }
 
 } // namespace lumetra::display

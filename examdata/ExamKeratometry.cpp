@@ -6,16 +6,20 @@
 
 namespace lumetra {
 
+MapsOnCopies::MapsOnCopies(const TMatrizAngAnel& D, const TMatrizAngAnel& m, const TMatrizAng& n,
+                           const MapParameters& params, const ConeLibrary* cone)
+    : m_d(std::make_unique<TMatrizAngAnel>(D)), m_n(std::make_unique<TMatrizAng>(n)),
+      m_factor(params.correctionFactor), m_z0(params.z0), m_rings(params.ringCount),
+      m_maps(*m_d, m, *m_n, m_factor, m_z0, params.coneType, m_rings, cone)
+{
+}
+
 TDadosCeratometria mapKeratometry(const TMatrizAngAnel& D, const TMatrizAngAnel& m, const TMatrizAng& n,
                                   const MapParameters& params, int mapType, double zone_mm, const ConeLibrary* cone,
                                   QStringList* messages)
 {
-    // The map types that replace the power matrix work on copies.
-    auto d = std::make_unique<TMatrizAngAnel>(D);
-    auto limits = std::make_unique<TMatrizAng>(n);
-    const double factor = params.correctionFactor, z0 = params.z0;
-    const int rings = params.ringCount;
-    TBFuncoesMapas maps(*d, m, *limits, factor, z0, params.coneType, rings, cone);
+    MapsOnCopies copies(D, m, n, params, cone);
+    TBFuncoesMapas& maps = copies.maps();
     maps.DefineTipoMapa(mapType);
     if (messages)
         *messages << maps.mensagens();
@@ -26,11 +30,8 @@ ExamKeratometry examKeratometry(const TMatrizAngAnel& D, const TMatrizAngAnel& m
                                 const MapParameters& params, const ConeLibrary* cone)
 {
     ExamKeratometry out;
-    auto d = std::make_unique<TMatrizAngAnel>(D);
-    auto limits = std::make_unique<TMatrizAng>(n);
-    const double factor = params.correctionFactor, z0 = params.z0;
-    const int rings = params.ringCount;
-    TBFuncoesMapas maps(*d, m, *limits, factor, z0, params.coneType, rings, cone);
+    MapsOnCopies copies(D, m, n, params, cone);
+    TBFuncoesMapas& maps = copies.maps();
     maps.DefineTipoMapa(0);
     out.mapMessages << maps.mensagens();
     try {
@@ -42,7 +43,7 @@ ExamKeratometry examKeratometry(const TMatrizAngAnel& D, const TMatrizAngAnel& m
     maps.DefineTipoMapa(1); // the tangential transform reads the axial powers it replaces
     out.mapMessages << maps.mensagens();
     out.mapMessages.removeDuplicates();
-    out.steepest = tangentialSteepestPoint(maps.gradePotencia(), factor);
+    out.steepest = tangentialSteepestPoint(maps.gradePotencia(), params.correctionFactor);
     return out;
 }
 

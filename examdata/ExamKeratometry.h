@@ -16,12 +16,31 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace lumetra {
 
 class ConeLibrary;
 
 /// Semi-diameter of the simulated keratometry's zone: the central 3 mm.
 constexpr double kSimKZone_mm = 1.5;
+
+/// TBFuncoesMapas over copies of an exam's arrays, so that the map types that replace the power
+/// matrix and the ring limits leave the exam as it was loaded.
+class MapsOnCopies
+{
+public:
+    MapsOnCopies(const TMatrizAngAnel& D, const TMatrizAngAnel& m, const TMatrizAng& n, const MapParameters& params,
+                 const ConeLibrary* cone);
+    TBFuncoesMapas& maps() { return m_maps; }
+
+private:
+    std::unique_ptr<TMatrizAngAnel> m_d;
+    std::unique_ptr<TMatrizAng> m_n;
+    double m_factor, m_z0;
+    int m_rings;
+    TBFuncoesMapas m_maps;
+};
 
 struct ExamKeratometry
 {

@@ -257,6 +257,21 @@ void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCo
     writeLines(examFilePrefix(ctx.examsDir, patientCode, examCode) + QStringLiteral("a.txt"), lines);
 }
 
+TMatrizAngAnel storedMatrix(const TMatrizAngAnel& matrix, int ringCount)
+{
+    TMatrizAngAnel out{};
+    const int columns = std::clamp(ringCount + 1, 0, kRingColumns);
+    for (int i = 0; i < kMeridians; ++i)
+        for (int j = 0; j < columns; ++j)
+            out[i][j] = formatMatrixValue(matrix[i][j]).toDouble(); // the writer's text, read back
+    return out;
+}
+
+double storedCentre(double value)
+{
+    return double(std::llround(value));
+}
+
 QByteArray laudoFileBytes(const TLaudoTextos& texts)
 {
     // Box texts may hold LF or CR LF line breaks; the file has CR LF throughout. A box line that

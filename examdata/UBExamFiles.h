@@ -57,6 +57,13 @@ void GravaArquivoM(const ExamFileContext& ctx, qint64 patientCode, qint64 examCo
 void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAng& ringLimits,
                    double centroX, double centroY, const TAuxiliares& auxiliares);
 
+/// A matrix as its exam file keeps it and the loader gives it back: columns 0..ringCount in the
+/// file's "00.00" (two decimals), the columns the file has no room for 0. What the new exam
+/// wizard shows before saving is computed from this form, so it is what the browser shows after.
+TMatrizAngAnel storedMatrix(const TMatrizAngAnel& matrix, int ringCount);
+/// A centre coordinate as the summary file keeps it: a whole number.
+double storedCentre(double value);
+
 /// The five boxes of a report, in file order.
 struct TLaudoTextos
 {

@@ -270,7 +270,7 @@ void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& sca
         const int every = std::max(1, int(std::ceil(fm.height() / std::max(cell, 1.0))));
         for (int b = 0; b < n; b += every) {
             const QRectF r(bars.right() + 3, bars.bottom() - (b + 1) * cell, area.right() - bars.right() - 3, cell);
-            painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, scale.format(scale.lower(b)));
+            painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, scale.format(scale.labelValue(b)));
         }
     }
     painter.restore();

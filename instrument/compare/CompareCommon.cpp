@@ -258,12 +258,15 @@ PolarGrid differenceGrid(const PolarGrid& earlier, const PolarGrid& later)
 
 ColourScale differenceScale(const PolarGrid& difference)
 {
+    // Zero is the middle of a neutral band [-0.25, 0.25) D: two exams of an unchanged cornea
+    // differ by the instrument's repeatability (about a quarter dioptre on the simulated
+    // instrument's model eyes), and that must not read as change. At least ±2 D is shown, so
+    // that a small difference keeps its pale colour; wider differences take coarser steps.
+    constexpr double kNeutralStep_D = 0.5;
+    constexpr double kMinimumSpan_D = 2.0;
     const mapdraw::ValueRange r = difference.trimmedRange(0.005);
-    const double m = r.empty ? 1.0 : std::max({std::abs(r.min), std::abs(r.max), 0.25});
-    const double step = ColourScale::automaticStep(Quantity::Power_D, -m, m);
-    // Bands symmetric about zero: zero sits in the middle of the bar.
-    const double half = std::ceil(m / step) * step;
-    return ColourScale::normalised(Quantity::Power_D, -half, half - 1e-6 * step, step);
+    const double m = r.empty ? 0.0 : std::max(std::abs(r.min), std::abs(r.max));
+    return ColourScale::centred(Quantity::Power_D, m, {kNeutralStep_D, 1.0, 2.0, 3.0}, kMinimumSpan_D);
 }
 
 bool centralMean(const PolarGrid& grid, double mmPerUnit, double radius_mm, double& mean)

@@ -139,9 +139,15 @@ MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quant
         const TGradePotencia& power = maps.gradePotencia();
         if (quantity == mapdraw::Quantity::Elevation_um) {
             const TGradeElevacao& elevation = maps.gradeElevacao();
-            // The power grid marks where the exam has data; elevation 0 is a real value.
-            result.grid = mapdraw::PolarGrid::build([&](int i, int k) { return elevation[i][k].diff; },
-                                                    [&](int i, int k) { return power[i][k] > 0.0; });
+            // The power grid marks where the exam has data; elevation 0 is a real value. Shown:
+            // the height above the best-fit sphere (sags grow into the eye, so the sphere's sag
+            // minus the cornea's), zero on the sphere; also the difference map of the exam
+            // computation, counted from its lowest point.
+            auto measured = [&](int i, int k) { return power[i][k] > 0.0; };
+            result.grid = mapdraw::PolarGrid::build(
+                [&](int i, int k) { return elevation[i][k].bfs - elevation[i][k].cornea; }, measured);
+            result.shiftedGrid =
+                mapdraw::PolarGrid::build([&](int i, int k) { return elevation[i][k].diff; }, measured);
             result.bestFitRadius_mm = maps.raioEsferaReferencia();
         } else {
             result.grid = mapdraw::PolarGrid::fromPowerGrid([&](int i, int k) { return power[i][k]; });

@@ -47,21 +47,21 @@ MapPresentation MapPresentation::build(const MapKind& kind, int mapType, const E
 
 mapdraw::ColourScale MapPresentation::scale() const
 {
-    return makeScale(scaleChoice, kind->quantity, result.grid);
+    return makeScale(scaleChoice, kind->quantity, shownGrid());
 }
 
 QStringList MapPresentation::patientText() const
 {
     // Lines 0..8 have the same meaning for every caller; later lines (the database path of
     // a new exam) mean nothing to the reader of a map.
-    static const char* const labels[] = {"Paciente", "Código", "RG", "Olho", "Data", "Hora", "Médico", "Exame",
-                                         "Índice de confiança"};
+    static const char* const labels[] = {"Paciente", "Código", "RG", "Olho", "Data", "Hora", "Médico", "Exame", ""};
     QStringList out;
     for (int i = 0; i < std::min<int>(int(patientLines.size()), 9); ++i) {
         const QString value = patientLines[i].trimmed();
         if (value.isEmpty() || (i == 7 && value == QLatin1String("0")))
             continue;
-        out << QStringLiteral("%1: %2").arg(QString::fromUtf8(labels[i]), value);
+        const QString label = i == 8 ? display::confidenceLabel() : QString::fromUtf8(labels[i]);
+        out << QStringLiteral("%1: %2").arg(label, value);
     }
     return out;
 }
@@ -184,7 +184,7 @@ QImage renderSheet(const MapPresentation& p, const QSize& size)
     const int panelHeight = size.height() - 50;
     const QSize panel(int(panelHeight * 1.2), panelHeight);
     QPainter painter(&sheet);
-    painter.drawImage(10, 45, mapdraw::renderMapPanel(p.result.grid, scale, p.overlay, panel));
+    painter.drawImage(10, 45, mapdraw::renderMapPanel(p.shownGrid(), scale, p.overlay, panel));
     if (!mapdraw::canDrawText())
         return sheet;
     QFont title = painter.font();
@@ -217,7 +217,7 @@ QImage renderMiniMap(const MapPresentation& p, const QSize& size)
     mapdraw::MapOverlay overlay = p.overlay;
     overlay.pointKeratometry = false;
     overlay.angleLabels = false;
-    return mapdraw::renderMapPanel(p.result.grid, p.scale(), overlay, size);
+    return mapdraw::renderMapPanel(p.shownGrid(), p.scale(), overlay, size);
 }
 
 } // namespace lumetra::maps

@@ -33,6 +33,11 @@
 #include <functional>
 #include <memory>
 
+// The screen of the test program's X server; a program may ask for another (-D"1280x720x24").
+#ifndef LUMETRA_SCREENSHOT_SCREEN
+#define LUMETRA_SCREENSHOT_SCREEN "1280x1024x24"
+#endif
+
 #ifndef LUMETRA_DEFAULT_ARTIFACTS_DIR
 #define LUMETRA_DEFAULT_ARTIFACTS_DIR "test-artifacts"
 #endif
@@ -41,7 +46,7 @@ namespace lumetra::test {
 
 struct ScreenshotDisplay
 {
-    XvfbServer server{QStringLiteral("1280x1024x24"), WindowManager::IfInstalled};
+    XvfbServer server{QStringLiteral(LUMETRA_SCREENSHOT_SCREEN), WindowManager::IfInstalled};
     QApplication* app = nullptr;
 };
 

@@ -10,6 +10,11 @@
 #include "report/ReportStore.h"
 
 #include "ConeLibrary.h"
+#include "DisplayFormat.h"
+#include "ExamExport.h"
+#include "MapKinds.h"
+#include "MapPresentation.h"
+#include "dicom/DicomTopography.h"
 #include "DatabaseSetup.h"
 #include "MessageService.h"
 #include "UBExamFiles.h"
@@ -26,8 +31,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <dcmtk/dcmdata/dctk.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -197,6 +205,94 @@ TEST_F(ReportGoldenTest, OptionalKeratoconusIndicesSentence)
     EXPECT_EQ(indicesPhrase(phrase, KeratoconusIndices{}),
               QStringLiteral("Índices de ceratocone não calculados para este exame."));
     EXPECT_EQ(indicesPhrase(QString(), KeratoconusIndices{}), QString());
+}
+
+// One keratometry per exam: the map windows of every power map, the report and the DICOM object
+// of the same exam give the same simulated keratometry (the axial reading over 3 mm), and the
+// report's maximum curvature, the windows' "Ponto mais curvo" and the DICOM maximum agree.
+TEST_F(ReportGoldenTest, OneKeratometryInTheMapWindowsTheReportAndTheDicomObject)
+{
+    RecordingMessageService messages;
+    ScopedMessageService scoped(&messages);
+    const ComposedReport report = composeBoth(MapKind::Axial);
+    ASSERT_TRUE(report.ok) << messages.texts().join(u'|').toStdString();
+    TBMapOperation any;
+    const MapParameters params = environmentFromSettings(m_settings, m_dm, any).params;
+    const QByteArray cone = params.coneType.toLatin1();
+    TInfosVK info{};
+    info.CorrectionFactor = params.correctionFactor;
+    info.Z0 = params.z0;
+    info.ConeType = cone.constData();
+    info.RingCount = params.ringCount;
+    ConeLibrary coneLibrary;
+    ASSERT_TRUE(coneLibrary.bind(QStringLiteral(LUMETRA_STAGE_DIR "/ViruZere.so")));
+    QTemporaryDir out;
+    DicomIdentity identity;
+    identity.installationId = QStringLiteral("4a0e4c8e-7d61-4b9a-9a3c-5f0c2f1d2e3b");
+
+    struct Eye
+    {
+        const char* name;
+        int code;
+        const EyeResult& reported;
+    } eyes[] = {{"OD", m_od, report.right}, {"OS", m_os, report.left}};
+    for (const Eye& e : eyes) {
+        SCOPED_TRACE(e.name);
+        const TDadosCeratometria& k = e.reported.k;
+        TBMapOperation exam;
+        ASSERT_TRUE(exam.CarregaExame(examFilePrefix(m_settings.examsDir(), m_patient, e.code)));
+        const TMatrizAngAnel m = exam.matrizM(), d = exam.matrizD();
+        const TMatrizAng n = exam.aneisPorMeridiano();
+        const maps::ExamInput input = maps::ExamInput::fromContract(
+            reinterpret_cast<const TLumetraMatrixRow*>(m.data()), n.data(),
+            reinterpret_cast<const TLumetraMatrixRow*>(d.data()), exam.auxiliares().data(), exam.centroX(),
+            exam.centroY(), &info);
+        const QString k1Line = QStringLiteral("K1: %1 D  (%2 mm) @ %3\u00b0")
+                                   .arg(display::number(k.K1, 2), display::number(k.R1, 2))
+                                   .arg(k.eixoCurvo);
+        struct Window
+        {
+            const maps::MapKind& kind;
+            int type;
+            const char* ownTitle; ///< the map's own reading, under its own title
+        } windows[] = {{maps::kAxial, 0, nullptr}, {maps::kTangencial, 1, "Ceratometria tangencial (3.0 mm)"}};
+        for (const Window& w : windows) {
+            SCOPED_TRACE(w.kind.moduleName);
+            const maps::MapPresentation p = maps::MapPresentation::build(w.kind, w.type, input, &info);
+            const QStringList text = p.keratometryText();
+            ASSERT_GE(text.size(), 2);
+            EXPECT_EQ(text[0], QStringLiteral("Ceratometria simulada (3.0 mm)"));
+            EXPECT_EQ(text[1], k1Line);
+            EXPECT_EQ(text.contains(QLatin1String(w.ownTitle ? w.ownTitle : "-")), w.ownTitle != nullptr);
+            EXPECT_EQ(p.result.keratometry.k1_D, k.K1);
+            EXPECT_EQ(p.result.keratometry.k2_D, k.K2);
+            ASSERT_TRUE(p.result.hasIndices && p.result.indices.valid);
+            EXPECT_EQ(p.result.indices.steepestPower_D, e.reported.maximum);
+            EXPECT_TRUE(p.indicesHtml().contains(display::number(e.reported.maximum, 2) + QStringLiteral(" D a ")));
+        }
+        EXPECT_TRUE(report.boxes[e.name == std::string("OD") ? int(Box::OD) : int(Box::OS)].contains(
+            QStringLiteral("curvatura máxima observada de %1 D").arg(display::number(e.reported.maximum, 2))));
+
+        const DicomExportFiles files =
+            writeDicomExam(loadExamForExport(m_dm, e.code, m_settings, &coneLibrary), identity, out.path());
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(QFile::encodeName(files.topography).constData()).good());
+        DcmDataset& ds = *file.getDataset();
+        DcmItem *steep = nullptr, *flat = nullptr, *maximum = nullptr;
+        ASSERT_TRUE(ds.findAndGetSequenceItem(DCM_SteepKeratometricAxisSequence, steep).good());
+        ASSERT_TRUE(ds.findAndGetSequenceItem(DCM_FlatKeratometricAxisSequence, flat).good());
+        ASSERT_TRUE(ds.findAndGetSequenceItem(DCM_MaximumCornealCurvatureSequence, maximum).good());
+        Float64 k1 = 0, k2 = 0, axis = 0;
+        Float32 max = 0;
+        steep->findAndGetFloat64(DCM_KeratometricPower, k1);
+        steep->findAndGetFloat64(DCM_KeratometricAxis, axis);
+        flat->findAndGetFloat64(DCM_KeratometricPower, k2);
+        maximum->findAndGetFloat32(DCM_MaximumCornealCurvature, max);
+        EXPECT_EQ(k1, k.K1);
+        EXPECT_EQ(k2, k.K2);
+        EXPECT_EQ(axis, k.eixoCurvo);
+        EXPECT_FLOAT_EQ(max, float(e.reported.maximum));
+    }
 }
 
 // Run by the next test in a process of its own: this process's embedded database engine keeps
