@@ -108,4 +108,24 @@ QTime parseTime(const QString& text, bool* ok)
     return t;
 }
 
+QString degrees(double value_deg, int decimals)
+{
+    return number(value_deg, decimals) + QChar(0x00b0);
+}
+
+QString confidenceLabel()
+{
+    return QStringLiteral("Índice de confiança");
+}
+
+QString confidenceValue(double index)
+{
+    return number(index, 0);
+}
+
+QString confidence(double index)
+{
+    return confidenceLabel() + QStringLiteral(": ") + confidenceValue(index);
+}
+
 } // namespace lumetra::display

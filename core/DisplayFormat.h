@@ -22,6 +22,14 @@ QString examCaption(const QString& eye, const QDate& d, const QTime& t);
 /// (0.125 -> "0.12", 2.675 -> "2.68", 2.5 -> "2"); a result of zero carries no minus sign.
 /// "nan" / "inf" / "-inf" for values that are not numbers.
 QString number(double value, int decimals);
+/// An angle with the degree sign: "97°" (never the ordinal sign "º"); `decimals` as number().
+QString degrees(double value_deg, int decimals = 0);
+/// The confidence index as every window shows it: "Índice de confiança: 99", rounded half to
+/// even to a whole number, as the patient data lines carry it; its label and value apart for
+/// windows that set them in two places.
+QString confidence(double index);
+QString confidenceLabel();
+QString confidenceValue(double index);
 /// "dd/MM/yyyy" (also d/M/yyyy), surrounding blanks ignored; an invalid date and *ok false
 /// for anything else.
 QDate parseDate(const QString& text, bool* ok = nullptr);

@@ -1,6 +1,7 @@
 #include "KeratoconusIndices.h"
 
 #include "ExamErrors.h"
+#include "ExamKeratometry.h"
 
 #include <algorithm>
 #include <memory>
@@ -231,16 +232,12 @@ KeratoconusIndices computeKeratoconusIndices(const TGradePotencia& axial, const 
 KeratoconusIndices examKeratoconusIndices(const TMatrizAngAnel& D, const TMatrizAngAnel& m, const TMatrizAng& n,
                                           const MapParameters& params, const ConeLibrary* cone)
 {
-    // The map types that replace the power matrix work on copies.
-    auto d = std::make_unique<TMatrizAngAnel>(D);
-    auto limits = std::make_unique<TMatrizAng>(n);
-    const double factor = params.correctionFactor, z0 = params.z0;
-    const int rings = params.ringCount;
-    TBFuncoesMapas maps(*d, m, *limits, factor, z0, params.coneType, rings, cone);
+    MapsOnCopies copies(D, m, n, params, cone);
+    TBFuncoesMapas& maps = copies.maps();
     maps.DefineTipoMapa(0);
     TDadosCeratometria simK;
     try {
-        simK = maps.Ceratometria(1.5);
+        simK = maps.Ceratometria(kSimKZone_mm);
     } catch (const EMathError& e) {
         KeratoconusIndices out;
         out.message = e.text();
@@ -248,7 +245,7 @@ KeratoconusIndices examKeratoconusIndices(const TMatrizAngAnel& D, const TMatriz
     }
     auto axial = std::make_unique<TGradePotencia>(maps.gradePotencia());
     maps.DefineTipoMapa(1);
-    return computeKeratoconusIndices(*axial, &maps.gradePotencia(), simK, factor);
+    return computeKeratoconusIndices(*axial, &maps.gradePotencia(), simK, params.correctionFactor);
 }
 
 QString keratoconusInterpretation(const KeratoconusIndices& k)

@@ -257,6 +257,21 @@ void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCo
     writeLines(examFilePrefix(ctx.examsDir, patientCode, examCode) + QStringLiteral("a.txt"), lines);
 }
 
+TMatrizAngAnel storedMatrix(const TMatrizAngAnel& matrix, int ringCount)
+{
+    TMatrizAngAnel out{};
+    const int columns = std::clamp(ringCount + 1, 0, kRingColumns);
+    for (int i = 0; i < kMeridians; ++i)
+        for (int j = 0; j < columns; ++j)
+            out[i][j] = formatMatrixValue(matrix[i][j]).toDouble(); // the writer's text, read back
+    return out;
+}
+
+double storedCentre(double value)
+{
+    return double(std::llround(value));
+}
+
 QByteArray laudoFileBytes(const TLaudoTextos& texts)
 {
     // Box texts may hold LF or CR LF line breaks; the file has CR LF throughout. A box line that
@@ -285,7 +300,8 @@ QByteArray laudoFileBytes(const TLaudoTextos& texts)
     return data;
 }
 
-bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCode, const TLaudoTextos& texts)
+bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCode, const TLaudoTextos& texts,
+                QString* message)
 {
     const QString path = reportFilePath(ctx.reportsDir, patientCode, reportCode);
     ensureDir(patientDir(ctx.reportsDir, patientCode));
@@ -295,14 +311,11 @@ bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCod
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(QDir::toNativeSeparators(path)));
 
-    if (QFileInfo::exists(path)) {
-        showMessage(QStringLiteral("Laudo gravado com sucesso."), QStringLiteral("Informação"), MsgButtons::Ok,
-                    MsgIcon::Information);
-        return true;
-    }
-    showMessage(QStringLiteral("Não foi possível gravar o arquivo de laudo."), QStringLiteral("Informação"),
-                MsgButtons::Ok, MsgIcon::Information);
-    return false;
+    const bool written = QFileInfo::exists(path);
+    if (message)
+        *message = written ? QStringLiteral("Laudo gravado com sucesso.")
+                           : QStringLiteral("Não foi possível gravar o arquivo de laudo.");
+    return written;
 }
 
 TLaudoTextos LeLaudo(const QString& path)

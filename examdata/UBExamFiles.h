@@ -57,6 +57,13 @@ void GravaArquivoM(const ExamFileContext& ctx, qint64 patientCode, qint64 examCo
 void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAng& ringLimits,
                    double centroX, double centroY, const TAuxiliares& auxiliares);
 
+/// A matrix as its exam file keeps it and the loader gives it back: columns 0..ringCount in the
+/// file's "00.00" (two decimals), the columns the file has no room for 0. What the new exam
+/// wizard shows before saving is computed from this form, so it is what the browser shows after.
+TMatrizAngAnel storedMatrix(const TMatrizAngAnel& matrix, int ringCount);
+/// A centre coordinate as the summary file keeps it: a whole number.
+double storedCentre(double value);
+
 /// The five boxes of a report, in file order.
 struct TLaudoTextos
 {
@@ -71,10 +78,12 @@ struct TLaudoTextos
 /// line that is exactly "@" or "*" is written with a trailing blank so that it cannot end its
 /// section when the file is read.
 QByteArray laudoFileBytes(const TLaudoTextos& texts);
-/// Writes the report file, then checks it exists: shows "Laudo gravado com sucesso." and
-/// returns true, or "Não foi possível gravar o arquivo de laudo." and false (caption
-/// "Informação"). Throws EInOutError when the directory or file cannot be written.
-bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCode, const TLaudoTextos& texts);
+/// Writes the report file, then checks it exists: true with the message "Laudo gravado com
+/// sucesso.", or false with "Não foi possível gravar o arquivo de laudo." (the caller shows it,
+/// caption "Informação", information icon). Throws EInOutError when the directory or file
+/// cannot be written.
+bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCode, const TLaudoTextos& texts,
+                QString* message = nullptr);
 /// Reads a report file: each section's lines joined as " line1 line2 ...". Throws EInOutError
 /// when the file cannot be read.
 TLaudoTextos LeLaudo(const QString& path);

@@ -2,7 +2,6 @@
 
 #include "ConeLibrary.h"
 #include "ExamErrors.h"
-#include "MessageService.h"
 #include "Spline.h"
 
 #include <QStringList>
@@ -149,6 +148,7 @@ void TBFuncoesMapas::DefineTipoMapa(int type)
     m_tipo = type & 127;
     m_definindo = true;
     m_omitidos.clear();
+    m_mensagens.clear();
     m_nome = m_tipo <= 6 ? QString::fromUtf8(kNomes[m_tipo]) : QString();
     *m_grade = {};
     *m_elevacao = {}; // an elevation map of an earlier call must not outlive its type
@@ -205,8 +205,7 @@ void TBFuncoesMapas::interpola(const QString& selector)
     } else if (selector == QLatin1String("elevCornea")) {
         interpolaFonte(*m_Zc, 3);
     } else {
-        showMessage(QStringLiteral("Parametro destMatrix incorreto. Seu valor deve ser elevDiff, elevBFS ou elevCornea"),
-                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        m_mensagens << QStringLiteral("Parametro destMatrix incorreto. Seu valor deve ser elevDiff, elevBFS ou elevCornea");
     }
 }
 
@@ -299,10 +298,9 @@ void TBFuncoesMapas::informaOmitidos()
                                : QStringLiteral("%1-%2").arg(first + 1).arg(last + 1));
     }
     m_omitidos.clear();
-    showMessage(QStringLiteral("Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura.\n"
-                               "Meridianos deixados sem valores no mapa: %1.")
-                    .arg(runs.join(QStringLiteral(", "))),
-                QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+    m_mensagens << QStringLiteral("Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura.\n"
+                                  "Meridianos deixados sem valores no mapa: %1.")
+                       .arg(runs.join(QStringLiteral(", ")));
 }
 
 bool TBFuncoesMapas::reconstroiCornea()
@@ -311,8 +309,7 @@ bool TBFuncoesMapas::reconstroiCornea()
     if (cone.count() == 0) {
         const QString why = m_cone->loaded() ? QStringLiteral("tipo de cone \"%1\" desconhecido.").arg(m_tipoCone)
                                              : m_cone->errorText();
-        showMessage(QStringLiteral("Não foi possível obter os dados do cone: %1").arg(why), QStringLiteral("Erro"),
-                    MsgButtons::Ok, MsgIcon::Error);
+        m_mensagens << QStringLiteral("Não foi possível obter os dados do cone: %1").arg(why);
         return false;
     }
     auto &H = *m_H, &Zc = *m_Zc, &S = *m_d1, &C = *m_d2, &T = *m_d3;
@@ -325,12 +322,11 @@ bool TBFuncoesMapas::reconstroiCornea()
     for (int i = 0; i < kMeridians; ++i) {
         const int L = std::min(ringLimit(m_n[i]), kMaxRingLimit);
         if (L > cone.count()) {
-            showMessage(QStringLiteral("Os dados do cone tipo %1 têm %2 anéis; o exame tem %3 anéis no meridiano %4.")
-                            .arg(m_tipoCone)
-                            .arg(cone.count())
-                            .arg(L)
-                            .arg(i + 1),
-                        QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+            m_mensagens << QStringLiteral("Os dados do cone tipo %1 têm %2 anéis; o exame tem %3 anéis no meridiano %4.")
+                               .arg(m_tipoCone)
+                               .arg(cone.count())
+                               .arg(L)
+                               .arg(i + 1);
             return false;
         }
         for (int j = 1; j <= L; ++j)

@@ -12,6 +12,7 @@
 #include "ExamTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <set>
@@ -61,8 +62,8 @@ public:
     /// 2 "Refrativo", 3 "Elevação", 4..6 "Ortoceratologia (Axial|Tangencial|Refrativo)";
     /// above 6 only the interpolation of D and the statistics. Types 1/5 replace D with the
     /// tangential power, 2/6 with the refractive power, 4..6 set every ring limit to N.
-    /// The grids are cleared first. Failures are shown as messages; the grids then hold what
-    /// could be computed.
+    /// The grids and the messages are cleared first. A failure adds its message (mensagens())
+    /// for the caller to show; the grids then hold what could be computed.
     void DefineTipoMapa(int type);
 
     /// Keratometry of the zone of semi-diameter zone_mm. Throws EMathError when a meridian has
@@ -74,13 +75,18 @@ public:
     double CurvaturaMaxima() const { return m_maximo; }
 
     /// Cubic-spline interpolation along each meridian: "" for D into the power grid, or
-    /// "elevDiff" / "elevBFS" / "elevCornea" for the elevation slots. Any other selector shows
+    /// "elevDiff" / "elevBFS" / "elevCornea" for the elevation slots. Any other selector adds
     /// the selector message and does nothing. Ring points without a position (0 beyond the
     /// centre) and, on the power grid, without a power (0) are left out. A meridian whose
     /// points are not finite and increasing, or whose spline fails, keeps no values (the other
     /// meridians are interpolated); the interpolation message then names those meridians, once
     /// per DefineTipoMapa. A sample that is not finite is never stored.
     void Interpola(const QString& selector);
+
+    /// What went wrong in the last DefineTipoMapa (and the Interpola calls since), in the
+    /// order it happened, Portuguese, for the caller to show (caption "Erro"): the computation
+    /// itself never opens a message box, so that a module's window or a headless tool decides.
+    const QStringList& mensagens() const { return m_mensagens; }
 
     int tipoMapa() const { return m_tipo; }
     QString nomeMapa() const { return m_nome; }
@@ -104,7 +110,7 @@ private:
     void diferencaElevacao(const std::function<bool(int)>& used);
     void interpola(const QString& selector);
     void interpolaFonte(const TMatrizAngAnel& source, int slot);
-    /// Shows once which meridians could not be interpolated, then forgets them.
+    /// Tells once which meridians could not be interpolated, then forgets them.
     void informaOmitidos();
 
     TMatrizAngAnel& m_D;
@@ -127,6 +133,7 @@ private:
     std::unique_ptr<TGradeElevacao> m_elevacao;
     std::unique_ptr<TMatrizAngAnel> m_H, m_Zc, m_Zs, m_Ze, m_d1, m_d2, m_d3;
     std::array<bool, kMeridians> m_reconstruido{};
+    QStringList m_mensagens;
     std::set<int> m_omitidos; ///< meridians (0..359) left out by the interpolation
     bool m_definindo = false; ///< inside DefineTipoMapa: the omitted meridians are told at its end
 };

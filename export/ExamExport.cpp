@@ -1,7 +1,9 @@
 #include "ExamExport.h"
 
 #include "ExamErrors.h"
+#include "ExamKeratometry.h"
 #include "MapParameters.h"
+#include "MessageService.h"
 #include "UBExamFiles.h"
 #include "UBIniSettings.h"
 #include "UBJpeg.h"
@@ -113,14 +115,17 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
     auto n = std::make_unique<TMatrizAng>(exam.refAneisPorMeridiano());
     TBFuncoesMapas maps(*d, exam.refMatrizM(), *n, p.correctionFactor, p.z0, p.coneType, p.ringCount, cone);
     maps.DefineTipoMapa(0);
+    for (const QString& problem : maps.mensagens())
+        showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
     out.axial = maps.gradePotencia();
-    out.maxCurvature_D = maps.CurvaturaMaxima();
-    try {
-        out.keratometry = maps.Ceratometria(1.5);
-        out.keratometryValid = true;
-    } catch (const EMathError&) {
-        out.keratometryValid = false; // the map still goes; the keratometry attributes stay out
-    }
+    // The exam's keratometry and steepest point, the ones its map windows and report show; without
+    // a keratometry the map still goes and the keratometry attributes stay out.
+    const ExamKeratometry examK =
+        examKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p, cone);
+    out.maxCurvature_D = examK.steepest.found ? examK.steepest.power_D : 0.0;
+    out.keratometryValid = examK.valid;
+    if (examK.valid)
+        out.keratometry = examK.simK;
 
     QByteArray central, lateral;
     try {
@@ -170,6 +175,8 @@ void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSetti
     TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p.correctionFactor, p.z0,
                         p.coneType, p.ringCount, cone);
     maps.DefineTipoMapa(mapType);
+    for (const QString& problem : maps.mensagens())
+        showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
     if (!writeGridCsv(maps, path))
         throw DicomExportError(QStringLiteral("Não foi possível gravar %1.").arg(path));
 }

@@ -1,5 +1,6 @@
 #include "AberrometrySession.h"
 
+#include "DisplayFormat.h"
 #include "MapExam.h"
 #include "MapRenderer.h"
 #include "StreamIO.h"
@@ -17,7 +18,7 @@ namespace {
 
 QString um(double v)
 {
-    return QStringLiteral("%1 µm").arg(QString::number(v, 'f', 3));
+    return QStringLiteral("%1 µm").arg(display::number(v, 3));
 }
 
 } // namespace
@@ -114,10 +115,10 @@ QString AberrometrySession::referenceText() const
     return QStringLiteral(
                "Índice de refração %1; esfera de referência de raio %2 mm (%3), foco paraxial a %4 mm; "
                "pupila centrada no vértice")
-        .arg(QString::number(m_wavefront.index, 'f', 4), QString::number(m_reference_mm, 'f', 2),
+        .arg(display::number(m_wavefront.index, 4), display::number(m_reference_mm, 2),
              m_k.valid ? QStringLiteral("K médio central de 3 mm")
                        : QStringLiteral("esfera de melhor ajuste"),
-             QString::number(m_wavefront.focalLength_mm(), 'f', 2));
+             display::number(m_wavefront.focalLength_mm(), 2));
 }
 
 QStringList AberrometrySession::summaryText() const
@@ -125,27 +126,27 @@ QStringList AberrometrySession::summaryText() const
     const CornealWavefront& w = m_wavefront;
     if (!w.valid)
         return {QStringLiteral("Sem dados medidos suficientes na pupila de %1 mm (%2 % da área).")
-                    .arg(QString::number(m_pupil_mm, 'f', 0),
-                         QString::number(100.0 * w.measuredFraction, 'f', 0))};
+                    .arg(display::number(m_pupil_mm, 0),
+                         display::number(100.0 * w.measuredFraction, 0))};
     const QChar deg(0x00b0);
     return {
-        QStringLiteral("Pupila: %1 mm").arg(QString::number(m_pupil_mm, 'f', 1)),
+        QStringLiteral("Pupila: %1 mm").arg(display::number(m_pupil_mm, 1)),
         QStringLiteral("RMS total (sem pistão e inclinação): %1").arg(um(w.totalRms_um())),
         QStringLiteral("RMS de alta ordem: %1").arg(um(w.higherOrderRms_um())),
         QStringLiteral("Desfoco Z(2,0): %1 (%2 D)")
-            .arg(um(w.defocus_um()), QString::number(w.meanPowerExcess_D(), 'f', 2)),
+            .arg(um(w.defocus_um()), display::number(w.meanPowerExcess_D(), 2)),
         QStringLiteral("Astigmatismo: %1 (cilindro %2 D @ %3%4)")
-            .arg(um(w.astigmatism_um()), QString::number(w.cylinder_D(), 'f', 2))
+            .arg(um(w.astigmatism_um()), display::number(w.cylinder_D(), 2))
             .arg(w.steepAxis_deg())
             .arg(deg),
         QStringLiteral("Coma: %1 (vertical %2, horizontal %3)")
-            .arg(um(w.coma_um()), QString::number(w.coefficient(3, -1), 'f', 3),
-                 QString::number(w.coefficient(3, 1), 'f', 3)),
+            .arg(um(w.coma_um()), display::number(w.coefficient(3, -1), 3),
+                 display::number(w.coefficient(3, 1), 3)),
         QStringLiteral("Trefoil: %1").arg(um(w.trefoil_um())),
         QStringLiteral("Aberração esférica Z(4,0): %1").arg(um(w.spherical_um())),
         QStringLiteral("Strehl (%1): %2")
             .arg(m_terms == Terms::HigherOrder ? QStringLiteral("alta ordem") : QStringLiteral("total"),
-                 QString::number(m_psf.strehl, 'f', 3)),
+                 display::number(m_psf.strehl, 3)),
     };
 }
 
@@ -155,7 +156,7 @@ QList<QStringList> AberrometrySession::coefficientRows() const
     for (int j = 0; j < int(m_wavefront.c.size()); ++j) {
         const ZernikeIndex z = zernikeIndex(j);
         rows << QStringList{QString::number(j), QStringLiteral("%1, %2").arg(z.n).arg(z.m), zernikeName(j),
-                            QString::number(m_wavefront.c[std::size_t(j)], 'f', 4)};
+                            display::number(m_wavefront.c[std::size_t(j)], 4)};
     }
     return rows;
 }
@@ -217,7 +218,7 @@ QImage AberrometrySession::psfImage(int pixels) const
         p.drawLine(QPointF(10, pixels - 12), QPointF(10 + barPx, pixels - 12));
         p.drawText(QPointF(14 + barPx, pixels - 8), QStringLiteral("1'"));
         p.drawText(QRectF(6, 4, pixels - 12, 18), Qt::AlignLeft,
-                   QStringLiteral("Campo %1' x %1'").arg(QString::number(field, 'f', 1)));
+                   QStringLiteral("Campo %1' x %1'").arg(display::number(field, 1)));
     }
     return scaled;
 }

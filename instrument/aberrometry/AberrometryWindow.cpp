@@ -1,14 +1,15 @@
 #include "AberrometryWindow.h"
 
+#include "DisplayFormat.h"
+#include "WindowFit.h"
+
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -81,7 +82,7 @@ AberrometryWindow::AberrometryWindow(std::unique_ptr<AberrometrySession> session
     m_pupil = new QComboBox(options);
     m_pupil->setObjectName(QStringLiteral("cbxPupila"));
     for (double d : AberrometrySession::kPupils_mm)
-        m_pupil->addItem(QStringLiteral("%1 mm").arg(QString::number(d, 'f', 0)), d);
+        m_pupil->addItem(QStringLiteral("%1 mm").arg(display::number(d, 0)), d);
     m_pupil->setCurrentIndex(m_pupil->count() - 1);
     m_terms = new QComboBox(options);
     m_terms->setObjectName(QStringLiteral("cbxTermos"));
@@ -139,7 +140,7 @@ AberrometryWindow::AberrometryWindow(std::unique_ptr<AberrometrySession> session
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
     refresh();
-    resize(1000, 760);
+    mapdraw::fitToScreen(this, QSize(1000, 760));
     openWindows().append(this);
     closeAllAtQuit();
     bool ok = false;
@@ -181,20 +182,13 @@ void AberrometryWindow::refresh()
 
 bool AberrometryWindow::exportPng(const QString& path) const
 {
-    return m_session->sheet().save(path, "PNG");
+    return mapdraw::savePng(m_session->sheet(), path);
 }
 
 void AberrometryWindow::exportClicked()
 {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar aberrometria"), QString(),
-                                                QStringLiteral("Imagem PNG (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        path += QStringLiteral(".png");
-    if (!exportPng(path))
-        QMessageBox::critical(this, QStringLiteral("Erro"),
-                              QStringLiteral("Não foi possível gravar a imagem em:\n%1").arg(path));
+    mapdraw::exportPngInteractively(this, QStringLiteral("Exportar aberrometria"), QStringLiteral("da aberrometria"),
+                                    [this] { return m_session->sheet(); });
 }
 
 } // namespace lumetra::aberrometry

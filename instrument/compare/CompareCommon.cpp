@@ -1,5 +1,6 @@
 #include "CompareCommon.h"
 
+#include "DisplayFormat.h"
 #include "StreamIO.h"
 
 #include <algorithm>
@@ -257,12 +258,15 @@ PolarGrid differenceGrid(const PolarGrid& earlier, const PolarGrid& later)
 
 ColourScale differenceScale(const PolarGrid& difference)
 {
+    // Zero is the middle of a neutral band [-0.25, 0.25) D: two exams of an unchanged cornea
+    // differ by the instrument's repeatability (about a quarter dioptre on the simulated
+    // instrument's model eyes), and that must not read as change. At least ±2 D is shown, so
+    // that a small difference keeps its pale colour; wider differences take coarser steps.
+    constexpr double kNeutralStep_D = 0.5;
+    constexpr double kMinimumSpan_D = 2.0;
     const mapdraw::ValueRange r = difference.trimmedRange(0.005);
-    const double m = r.empty ? 1.0 : std::max({std::abs(r.min), std::abs(r.max), 0.25});
-    const double step = ColourScale::automaticStep(Quantity::Power_D, -m, m);
-    // Bands symmetric about zero: zero sits in the middle of the bar.
-    const double half = std::ceil(m / step) * step;
-    return ColourScale::normalised(Quantity::Power_D, -half, half - 1e-6 * step, step);
+    const double m = r.empty ? 0.0 : std::max(std::abs(r.min), std::abs(r.max));
+    return ColourScale::centred(Quantity::Power_D, m, {kNeutralStep_D, 1.0, 2.0, 3.0}, kMinimumSpan_D);
 }
 
 bool centralMean(const PolarGrid& grid, double mmPerUnit, double radius_mm, double& mean)
@@ -306,10 +310,9 @@ QString simKText(const maps::Keratometry& k)
 {
     if (!k.valid)
         return QStringLiteral("SimK indisponível");
-    return QStringLiteral("SimK: %1 / %2 D  (\u0394K %3 D @ %4\u00b0)")
-        .arg(QString::number(k.k1_D, 'f', 2), QString::number(k.k2_D, 'f', 2),
-             QString::number(k.deltaK_D, 'f', 2))
-        .arg(k.steepAxis_deg);
+    return QStringLiteral("SimK: %1 / %2 D  (\u0394K %3 D @ %4)")
+        .arg(display::number(k.k1_D, 2), display::number(k.k2_D, 2), display::number(k.deltaK_D, 2),
+             display::degrees(k.steepAxis_deg));
 }
 
 ComparePresentation ComparePresentation::build(const CompareInfo& info, std::vector<CompareExam> exams,
@@ -345,11 +348,11 @@ ComparePresentation ComparePresentation::build(const CompareInfo& info, std::vec
         const maps::Keratometry& kb = b.map.keratometry;
         if (ka.valid && kb.valid)
             p.summary << QStringLiteral("Variação da SimK: K1 %1 D, K2 %2 D, média %3 D")
-                             .arg(QString::number(kb.k1_D - ka.k1_D, 'f', 2),
-                                  QString::number(kb.k2_D - ka.k2_D, 'f', 2),
-                                  QString::number((kb.k1_D + kb.k2_D - ka.k1_D - ka.k2_D) / 2, 'f', 2));
+                             .arg(display::number(kb.k1_D - ka.k1_D, 2),
+                                  display::number(kb.k2_D - ka.k2_D, 2),
+                                  display::number((kb.k1_D + kb.k2_D - ka.k1_D - ka.k2_D) / 2, 2));
         p.summary << QStringLiteral("Diferença central (3 mm): %1 D")
-                         .arg(QString::number(p.centralChange_D, 'f', 2));
+                         .arg(display::number(p.centralChange_D, 2));
     }
     return p;
 }

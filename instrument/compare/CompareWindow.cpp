@@ -1,18 +1,18 @@
 #include "CompareWindow.h"
 
 #include "ColourBarWidget.h"
+#include "DisplayFormat.h"
 #include "MapView.h"
 #include "StreamIO.h"
+#include "WindowFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,7 +37,7 @@ void autoCloseFromEnvironment(QDialog* dialog)
 QString orthoLine(const std::array<double, 3>& o)
 {
     auto show = [](double v) {
-        return (!std::isfinite(v) || v >= 99.99) ? QStringLiteral("--") : QString::number(v, 'f', 2);
+        return (!std::isfinite(v) || v >= 99.99) ? QStringLiteral("--") : display::number(v, 2);
     };
     return QStringLiteral("Sag: %1   Div: %2   Raio: %3").arg(show(o[0]), show(o[1]), show(o[2]));
 }
@@ -178,7 +178,7 @@ CompareWindow::CompareWindow(ComparePresentation presentation, QWidget* parent)
         auto* row = new QHBoxLayout;
         auto* view = new mapdraw::MapView(box);
         view->setObjectName(QStringLiteral("mapView%1").arg(index));
-        view->setMinimumSize(220, 220);
+        view->setMinimumSize(160, 160);
         mapdraw::MapOverlay overlay;
         overlay.mmPerUnit = mmPerUnit;
         view->setGrid(g);
@@ -211,8 +211,8 @@ CompareWindow::CompareWindow(ComparePresentation presentation, QWidget* parent)
     }
     if (m_p.hasDifference) {
         QStringList text;
-        text << QStringLiteral("Diferença (posterior - anterior), em dioptrias")
-             << QStringLiteral("Central (3 mm): %1 D").arg(QString::number(m_p.centralChange_D, 'f', 2));
+        text << QString::fromUtf8("Diferença (exame mais recente \u2212 anterior), em dioptrias")
+             << QStringLiteral("Central (3 mm): %1 D").arg(display::number(m_p.centralChange_D, 2));
         addPanel(n, QStringLiteral("Diferença"), text, m_p.difference, m_p.differenceScale,
                  m_p.exams.front().input.correctionFactor, true);
     }
@@ -242,7 +242,9 @@ CompareWindow::CompareWindow(ComparePresentation presentation, QWidget* parent)
     root->addLayout(bottom);
     connect(exportButton, &QPushButton::clicked, this, &CompareWindow::exportClicked);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
-    resize(columns >= 3 ? 1280 : 1100, panels > 3 ? 860 : 620);
+    // Four orthokeratology captures or a series in two rows: at 1280 x 720 the maps shrink and
+    // the buttons stay on the screen.
+    mapdraw::fitToScreen(this, QSize(columns >= 3 ? 1280 : 1100, panels > 3 ? 860 : 620));
     autoCloseFromEnvironment(this);
 }
 
@@ -250,21 +252,13 @@ bool CompareWindow::exportPng(const QString& path)
 {
     if (!isVisible())
         ensurePolished();
-    return grab().toImage().save(path, "PNG");
+    return mapdraw::savePng(grab().toImage(), path);
 }
 
 void CompareWindow::exportClicked()
 {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar comparação"), QString(),
-                                                QStringLiteral("Imagem PNG (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        path += QStringLiteral(".png");
-    if (!exportPng(path))
-        QMessageBox::critical(
-            this, QStringLiteral("Erro"),
-            QStringLiteral("Não foi possível gravar a imagem da comparação em:\n%1").arg(path));
+    mapdraw::exportPngInteractively(this, QStringLiteral("Exportar comparação"), QStringLiteral("da comparação"),
+                                    [this] { return grab().toImage(); });
 }
 
 void showCompare(ComparePresentation p, TLumetraWindow window)

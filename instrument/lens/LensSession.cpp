@@ -1,5 +1,6 @@
 #include "LensSession.h"
 
+#include "DisplayFormat.h"
 #include "MapExam.h"
 #include "MapPresentation.h"
 #include "StreamIO.h"
@@ -16,7 +17,7 @@ namespace {
 
 QString um(double v)
 {
-    return QStringLiteral("%1 µm").arg(QString::number(v, 'f', 1));
+    return QStringLiteral("%1 µm").arg(display::number(v, 1));
 }
 
 } // namespace
@@ -99,15 +100,15 @@ QStringList LensSession::readoutText() const
     QStringList lines{
         QStringLiteral("Apical: %1").arg(um(m_result.apicalClearance_um)),
         QStringLiteral("Médio-periférico (%1 mm): %2")
-            .arg(QString::number(2 * m_result.midRadius_mm, 'f', 1), um(m_result.midPeripheral_um)),
+            .arg(display::number(2 * m_result.midRadius_mm, 1), um(m_result.midPeripheral_um)),
         QStringLiteral("Borda (%1 mm): %2")
-            .arg(QString::number(2 * m_result.edgeRadius_mm, 'f', 1), um(m_result.edge_um)),
+            .arg(display::number(2 * m_result.edgeRadius_mm, 1), um(m_result.edge_um)),
     };
     if (m_result.extrapolated)
         lines << QStringLiteral(
                      "Parte da lente está além da área medida da córnea: ali a córnea foi estendida pela "
                      "esfera de melhor ajuste (%1 mm).")
-                     .arg(QString::number(m_cornea.fittedSphereRadius_mm(), 'f', 2));
+                     .arg(display::number(m_cornea.fittedSphereRadius_mm(), 2));
     return lines;
 }
 
@@ -117,11 +118,11 @@ QStringList LensSession::keratometryText() const
         return {QStringLiteral("Ceratometria simulada indisponível")};
     const QChar deg(0x00b0);
     return {QStringLiteral("K plano: %1 D (%2 mm) @ %3%4")
-                .arg(QString::number(m_k.flatK_D, 'f', 2), QString::number(337.5 / m_k.flatK_D, 'f', 2))
+                .arg(display::number(m_k.flatK_D, 2), display::number(337.5 / m_k.flatK_D, 2))
                 .arg(m_k.flatAxis_deg)
                 .arg(deg),
             QStringLiteral("K curvo: %1 D (%2 mm) @ %3%4")
-                .arg(QString::number(m_k.steepK_D, 'f', 2), QString::number(337.5 / m_k.steepK_D, 'f', 2))
+                .arg(display::number(m_k.steepK_D, 2), display::number(337.5 / m_k.steepK_D, 2))
                 .arg(m_k.steepAxis_deg)
                 .arg(deg)};
 }
@@ -132,7 +133,7 @@ QString LensSession::cursorText(double x_mm, double y_mm) const
     if (!m_result.thicknessAt(x_mm, y_mm, t))
         return {};
     return QStringLiteral("%1 mm  %2°  lágrima %3")
-        .arg(QString::number(std::hypot(x_mm, y_mm), 'f', 2))
+        .arg(display::number(std::hypot(x_mm, y_mm), 2))
         .arg(int(std::lround(std::fmod(std::atan2(y_mm, x_mm) * 180.0 / M_PI + 360.0, 360.0))) % 360)
         .arg(um(t));
 }
@@ -160,9 +161,9 @@ QImage LensSession::sheet() const
     p.setFont(body);
     QStringList lines = patientLines.mid(0, 1);
     lines << QStringLiteral("Curva base %1 mm, diâmetro %2 mm, zona óptica %3 mm")
-                 .arg(QString::number(m_design.baseCurve_mm, 'f', 2),
-                      QString::number(m_design.diameter_mm, 'f', 1),
-                      QString::number(m_design.opticZone_mm, 'f', 1))
+                 .arg(display::number(m_design.baseCurve_mm, 2),
+                      display::number(m_design.diameter_mm, 1),
+                      display::number(m_design.opticZone_mm, 1))
           << QString() << keratometryText() << QString() << readoutText();
     p.drawText(QRect(590, 50, 400, 320), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, lines.join(u'\n'));
     return page;

@@ -1,12 +1,12 @@
 #include "LensWindow.h"
 
+#include "WindowFit.h"
+
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -173,7 +173,7 @@ LensWindow::LensWindow(std::unique_ptr<LensSession> session, QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_view, &FluoresceinView::pointDescribed, this,
             [this](const QString& t) { m_cursor->setText(t.isEmpty() ? QStringLiteral("-") : t); });
-    resize(960, 680);
+    mapdraw::fitToScreen(this, QSize(960, 680));
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("LUMETRA_AUTOCLOSE_MS", &ok);
     if (ok && ms > 0)
@@ -214,20 +214,13 @@ void LensWindow::useSuggested()
 
 bool LensWindow::exportPng(const QString& path) const
 {
-    return m_session->sheet().save(path, "PNG");
+    return mapdraw::savePng(m_session->sheet(), path);
 }
 
 void LensWindow::exportClicked()
 {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar imagem"), QString(),
-                                                QStringLiteral("Imagem PNG (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        path += QStringLiteral(".png");
-    if (!exportPng(path))
-        QMessageBox::critical(this, QStringLiteral("Erro"),
-                              QStringLiteral("Não foi possível gravar a imagem em:\n%1").arg(path));
+    mapdraw::exportPngInteractively(this, QStringLiteral("Exportar imagem"), QStringLiteral("da lente"),
+                                    [this] { return m_session->sheet(); });
 }
 
 } // namespace lumetra::lens

@@ -4,7 +4,7 @@
 
 #include "ConeLibrary.h"
 #include "ExamErrors.h"
-#include "MessageService.h"
+#include "ExamKeratometry.h"
 #include "UBFuncoesMapas.h"
 
 #include <QCoreApplication>
@@ -51,19 +51,6 @@ ExamInput ExamInput::fromContract(const TLumetraMatrixRow* matrizM, const int32_
 
 namespace {
 
-/// Messages of the computation are kept for the window instead of opening boxes over it.
-class CollectingMessages : public MessageService
-{
-public:
-    MsgAnswer show(const Message& message) override
-    {
-        texts.append(message.text);
-        return message.buttons == MsgButtons::YesNo || message.buttons == MsgButtons::YesNoCancel ? MsgAnswer::Yes
-                                                                                                   : MsgAnswer::Ok;
-    }
-    QStringList texts;
-};
-
 QString moduleDirectory()
 {
     Dl_info dl{};
@@ -101,12 +88,39 @@ const ConeLibrary* moduleConeLibrary(QStringList& messages)
     return nullptr;
 }
 
+namespace {
+
+Keratometry keratometryOf(const TDadosCeratometria& k)
+{
+    Keratometry out;
+    if (!(std::isfinite(k.K1) && std::isfinite(k.K2) && k.K1 > 0 && k.K2 > 0))
+        return out;
+    out.valid = true;
+    out.steepAxis_deg = k.eixoCurvo;
+    out.flatAxis_deg = k.eixoPlano;
+    out.zone_mm = k.zona;
+    out.k1_D = k.K1;
+    out.k2_D = k.K2;
+    out.deltaK_D = k.deltaK;
+    out.r1_mm = k.R1;
+    out.r2_mm = k.R2;
+    out.deltaR_mm = k.deltaR;
+    return out;
+}
+
+/// The map types whose own powers are not the axial ones: their keratometry is that map's.
+bool ownPowers(int mapType)
+{
+    const int t = mapType % 128;
+    return t == 1 || t == 2 || t == 5 || t == 6;
+}
+
+} // namespace
+
 MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quantity, bool withIndices)
 {
     MapResult result;
     result.quantity = quantity;
-    CollectingMessages collected;
-    ScopedMessageService scoped(&collected);
     try {
         // TBFuncoesMapas works on the arrays in place: give it copies of our copies.
         auto D = std::make_unique<TMatrizAngAnel>(exam.matrizD);
@@ -118,47 +132,50 @@ MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quant
         ConeLibrary unbound;
         TBFuncoesMapas maps(*D, exam.matrizM, *n, F, Z0, exam.coneType, N, cone ? cone : &unbound);
         maps.DefineTipoMapa(mapType);
+        result.messages << maps.mensagens();
         result.typeName = maps.nomeMapa();
         result.maxCurvature_D = maps.CurvaturaMaxima();
 
         const TGradePotencia& power = maps.gradePotencia();
         if (quantity == mapdraw::Quantity::Elevation_um) {
             const TGradeElevacao& elevation = maps.gradeElevacao();
-            // The power grid marks where the exam has data; elevation 0 is a real value.
-            result.grid = mapdraw::PolarGrid::build([&](int i, int k) { return elevation[i][k].diff; },
-                                                    [&](int i, int k) { return power[i][k] > 0.0; });
+            // The power grid marks where the exam has data; elevation 0 is a real value. Shown:
+            // the height above the best-fit sphere (sags grow into the eye, so the sphere's sag
+            // minus the cornea's), zero on the sphere; also the difference map of the exam
+            // computation, counted from its lowest point.
+            auto measured = [&](int i, int k) { return power[i][k] > 0.0; };
+            result.grid = mapdraw::PolarGrid::build(
+                [&](int i, int k) { return elevation[i][k].bfs - elevation[i][k].cornea; }, measured);
+            result.shiftedGrid =
+                mapdraw::PolarGrid::build([&](int i, int k) { return elevation[i][k].diff; }, measured);
             result.bestFitRadius_mm = maps.raioEsferaReferencia();
         } else {
             result.grid = mapdraw::PolarGrid::fromPowerGrid([&](int i, int k) { return power[i][k]; });
         }
 
-        try {
-            // Keratometry always on the power grid; the tangential and refractive types
-            // measure their own powers, as the report does with the tangential type.
-            const TDadosCeratometria k = maps.Ceratometria(1.5);
-            if (std::isfinite(k.K1) && std::isfinite(k.K2) && k.K1 > 0 && k.K2 > 0) {
-                Keratometry& out = result.keratometry;
-                out.valid = true;
-                out.steepAxis_deg = k.eixoCurvo;
-                out.flatAxis_deg = k.eixoPlano;
-                out.zone_mm = k.zona;
-                out.k1_D = k.K1;
-                out.k2_D = k.K2;
-                out.deltaK_D = k.deltaK;
-                out.r1_mm = k.R1;
-                out.r2_mm = k.R2;
-                out.deltaR_mm = k.deltaR;
-            }
-        } catch (const EMathError&) {
+        // The exam's keratometry (the axial reading over the central 3 mm) is the same in every
+        // window; a map with powers of its own adds its reading under its own title.
+        MapParameters params;
+        params.correctionFactor = F;
+        params.z0 = Z0;
+        params.coneType = exam.coneType;
+        params.ringCount = N;
+        const ExamKeratometry examK =
+            examKeratometry(exam.matrizD, exam.matrizM, exam.aneis, params, cone ? cone : &unbound);
+        if (examK.valid)
+            result.keratometry = keratometryOf(examK.simK);
+        else
             result.messages << QStringLiteral("Ceratometria indisponível: há meridianos sem dados na zona central de 3 mm.");
+        if (ownPowers(mapType)) {
+            try {
+                result.mapKeratometry = keratometryOf(maps.Ceratometria(kSimKZone_mm));
+                result.mapKeratometryTitle = keratometryTitle(mapType);
+            } catch (const EMathError&) {
+                // The exam's reading stands; this map's own has no zone to average.
+            }
         }
         if (withIndices && (mapType == 0 || mapType == 1)) {
             // The screening indices read the axial map whatever the map shown, as published.
-            MapParameters params;
-            params.correctionFactor = F;
-            params.z0 = Z0;
-            params.coneType = exam.coneType;
-            params.ringCount = N;
             result.hasIndices = true;
             result.indices = examKeratoconusIndices(exam.matrizD, exam.matrizM, exam.aneis, params, cone ? cone : &unbound);
         }
@@ -167,7 +184,6 @@ MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quant
     } catch (...) {
         result.messages << QStringLiteral("Não foi possível calcular o mapa.");
     }
-    result.messages = collected.texts + result.messages;
     result.messages.removeDuplicates();
     return result;
 }

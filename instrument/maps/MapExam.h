@@ -56,8 +56,11 @@ struct MapResult
 {
     QString typeName;             ///< "Axial", "Elevação", "Ortoceratologia (Axial)" ...
     mapdraw::Quantity quantity = mapdraw::Quantity::Power_D;
-    mapdraw::PolarGrid grid;      ///< the values drawn: power, or the difference elevation
-    Keratometry keratometry;      ///< on the power grid, central 3 mm
+    mapdraw::PolarGrid grid;      ///< the values drawn: power, or the elevation above the best-fit sphere (µm)
+    mapdraw::PolarGrid shiftedGrid; ///< elevation maps: the same counted from its lowest point (all positive)
+    Keratometry keratometry;      ///< the exam's: axial map, central 3 mm (whatever the map type)
+    Keratometry mapKeratometry;   ///< tangential and refractive types: the map's own powers, same zone
+    QString mapKeratometryTitle;  ///< "Ceratometria tangencial (3.0 mm)" ...; empty: no reading of its own
     double bestFitRadius_mm = 0;  ///< elevation maps: radius of the best-fit sphere
     double maxCurvature_D = 0;
     QStringList messages;         ///< what the computation reported (shown in the window)

@@ -1,5 +1,7 @@
 #include "MapPresentation.h"
 
+#include "DisplayFormat.h"
+#include "ExamKeratometry.h"
 #include "StreamIO.h"
 
 #include <QFont>
@@ -7,6 +9,21 @@
 #include <cmath>
 
 namespace lumetra::maps {
+
+namespace {
+
+QStringList keratometryLines(const Keratometry& k)
+{
+    return {
+        QStringLiteral("K1: %1 D  (%2 mm) @ %3")
+            .arg(display::number(k.k1_D, 2), display::number(k.r1_mm, 2), display::degrees(k.steepAxis_deg)),
+        QStringLiteral("K2: %1 D  (%2 mm) @ %3")
+            .arg(display::number(k.k2_D, 2), display::number(k.r2_mm, 2), display::degrees(k.flatAxis_deg)),
+        QString::fromUtf8("\u0394K: %1 D @ %2").arg(display::number(k.deltaK_D, 2), display::degrees(k.steepAxis_deg)),
+    };
+}
+
+} // namespace
 
 MapPresentation MapPresentation::build(const MapKind& kind, int mapType, const ExamInput& exam, const TInfosVK* info,
                                        bool withIndices)
@@ -30,21 +47,21 @@ MapPresentation MapPresentation::build(const MapKind& kind, int mapType, const E
 
 mapdraw::ColourScale MapPresentation::scale() const
 {
-    return makeScale(scaleChoice, kind->quantity, result.grid);
+    return makeScale(scaleChoice, kind->quantity, shownGrid());
 }
 
 QStringList MapPresentation::patientText() const
 {
     // Lines 0..8 have the same meaning for every caller; later lines (the database path of
     // a new exam) mean nothing to the reader of a map.
-    static const char* const labels[] = {"Paciente", "Código", "RG", "Olho", "Data", "Hora", "Médico", "Exame",
-                                         "Índice de confiança"};
+    static const char* const labels[] = {"Paciente", "Código", "RG", "Olho", "Data", "Hora", "Médico", "Exame", ""};
     QStringList out;
     for (int i = 0; i < std::min<int>(int(patientLines.size()), 9); ++i) {
         const QString value = patientLines[i].trimmed();
         if (value.isEmpty() || (i == 7 && value == QLatin1String("0")))
             continue;
-        out << QStringLiteral("%1: %2").arg(QString::fromUtf8(labels[i]), value);
+        const QString label = i == 8 ? display::confidenceLabel() : QString::fromUtf8(labels[i]);
+        out << QStringLiteral("%1: %2").arg(label, value);
     }
     return out;
 }
@@ -52,15 +69,15 @@ QStringList MapPresentation::patientText() const
 QStringList MapPresentation::keratometryText() const
 {
     const Keratometry& k = result.keratometry;
+    QStringList lines;
     if (!k.valid)
-        return {QStringLiteral("Ceratometria simulada indisponível")};
-    const QChar deg(0x00b0);
-    return {
-        QStringLiteral("Ceratometria simulada (%1 mm)").arg(QString::number(2 * k.zone_mm, 'f', 1)),
-        QStringLiteral("K1: %1 D  (%2 mm) @ %3%4").arg(QString::number(k.k1_D, 'f', 2), QString::number(k.r1_mm, 'f', 2)).arg(k.steepAxis_deg).arg(deg),
-        QStringLiteral("K2: %1 D  (%2 mm) @ %3%4").arg(QString::number(k.k2_D, 'f', 2), QString::number(k.r2_mm, 'f', 2)).arg(k.flatAxis_deg).arg(deg),
-        QString::fromUtf8("\u0394K: %1 D @ %2%3").arg(QString::number(k.deltaK_D, 'f', 2)).arg(k.steepAxis_deg).arg(deg),
-    };
+        lines << QStringLiteral("Ceratometria simulada indisponível");
+    else
+        lines << keratometryTitle(0, k.zone_mm) << keratometryLines(k);
+    // A map with powers of its own reads them too, under its own title.
+    if (result.mapKeratometry.valid && !result.mapKeratometryTitle.isEmpty())
+        lines << result.mapKeratometryTitle << keratometryLines(result.mapKeratometry);
+    return lines;
 }
 
 QStringList MapPresentation::orthoText() const
@@ -69,7 +86,7 @@ QStringList MapPresentation::orthoText() const
         return {};
     // An orthokeratology example carries 99.9999 in each place: no measured value.
     auto show = [](double v) {
-        return (!std::isfinite(v) || v >= 99.99) ? QStringLiteral("--") : QString::number(v, 'f', 2);
+        return (!std::isfinite(v) || v >= 99.99) ? QStringLiteral("--") : display::number(v, 2);
     };
     const auto& o = *ortho;
     return {QStringLiteral("Ortoceratologia"), QStringLiteral("Sag: %1").arg(show(o[0])),
@@ -97,18 +114,18 @@ QString MapPresentation::indicesHtml() const
     };
     const QChar deg(0x00b0);
     QStringList lines{
-        row(QStringLiteral("K central"), QStringLiteral("%1 D").arg(QString::number(k.centralK_D, 'f', 2)), k.centralKClass),
-        row(QStringLiteral("I-S"), QStringLiteral("%1 D").arg(QString::number(k.IS_D, 'f', 2)), k.ISClass),
-        row(QStringLiteral("SRAX"), QStringLiteral("%1%2").arg(QString::number(k.SRAX_deg, 'f', 0), deg), std::nullopt),
-        row(QStringLiteral("Assimetria SimK"), QStringLiteral("%1 D").arg(QString::number(k.simKAsymmetry_D, 'f', 2)),
+        row(QStringLiteral("K central"), QStringLiteral("%1 D").arg(display::number(k.centralK_D, 2)), k.centralKClass),
+        row(QStringLiteral("I-S"), QStringLiteral("%1 D").arg(display::number(k.IS_D, 2)), k.ISClass),
+        row(QStringLiteral("SRAX"), QStringLiteral("%1%2").arg(display::number(k.SRAX_deg, 0), deg), std::nullopt),
+        row(QStringLiteral("Assimetria SimK"), QStringLiteral("%1 D").arg(display::number(k.simKAsymmetry_D, 2)),
             std::nullopt),
-        row(QStringLiteral("KISA%"), QString::number(k.KISA_pct, 'f', 1), k.KISAClass),
+        row(QStringLiteral("KISA%"), display::number(k.KISA_pct, 1), k.KISAClass),
     };
     if (k.steepestPower_D > 0)
         lines << row(QStringLiteral("Ponto mais curvo"),
                      QStringLiteral("%1 D a %2 mm (x %3, y %4)")
-                         .arg(QString::number(k.steepestPower_D, 'f', 2), QString::number(k.steepestDistance_mm, 'f', 2),
-                              QString::number(k.steepestX_mm, 'f', 2), QString::number(k.steepestY_mm, 'f', 2)),
+                         .arg(display::number(k.steepestPower_D, 2), display::number(k.steepestDistance_mm, 2),
+                              display::number(k.steepestX_mm, 2), display::number(k.steepestY_mm, 2)),
                      std::nullopt);
     lines << QStringLiteral("<b style=\"color:%1\">%2</b>")
                  .arg(colour(k.overall), keratoconusInterpretation(k).toHtmlEscaped());
@@ -119,7 +136,7 @@ QString MapPresentation::bestFitText() const
 {
     if (kind->quantity != mapdraw::Quantity::Elevation_um || !(result.bestFitRadius_mm > 0))
         return {};
-    return QStringLiteral("Esfera de melhor ajuste: raio %1 mm").arg(QString::number(result.bestFitRadius_mm, 'f', 2));
+    return QStringLiteral("Esfera de melhor ajuste: raio %1 mm").arg(display::number(result.bestFitRadius_mm, 2));
 }
 
 QImage MapPresentation::centralWithRings() const
@@ -167,7 +184,7 @@ QImage renderSheet(const MapPresentation& p, const QSize& size)
     const int panelHeight = size.height() - 50;
     const QSize panel(int(panelHeight * 1.2), panelHeight);
     QPainter painter(&sheet);
-    painter.drawImage(10, 45, mapdraw::renderMapPanel(p.result.grid, scale, p.overlay, panel));
+    painter.drawImage(10, 45, mapdraw::renderMapPanel(p.shownGrid(), scale, p.overlay, panel));
     if (!mapdraw::canDrawText())
         return sheet;
     QFont title = painter.font();
@@ -200,7 +217,7 @@ QImage renderMiniMap(const MapPresentation& p, const QSize& size)
     mapdraw::MapOverlay overlay = p.overlay;
     overlay.pointKeratometry = false;
     overlay.angleLabels = false;
-    return mapdraw::renderMapPanel(p.result.grid, p.scale(), overlay, size);
+    return mapdraw::renderMapPanel(p.shownGrid(), p.scale(), overlay, size);
 }
 
 } // namespace lumetra::maps

@@ -34,6 +34,12 @@ struct MapPresentation
                                  bool withIndices = true);
 
     mapdraw::ColourScale scale() const;
+    /// The grid drawn under the scale choice: an elevation map's shifted grid when chosen.
+    const mapdraw::PolarGrid& shownGrid() const
+    {
+        return scaleChoice.shiftedElevation && kind->quantity == mapdraw::Quantity::Elevation_um ? result.shiftedGrid
+                                                                                                  : result.grid;
+    }
     /// The patient data lines, labelled ("Paciente: ...").
     QStringList patientText() const;
     /// K1, K2 with their axes, ΔK and the radii; one line saying why when there is none.

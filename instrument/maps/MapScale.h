@@ -18,6 +18,9 @@ struct ScaleChoice
 {
     bool absolute = false;
     double step = 0.0; ///< normalised step; 0 = automatic (0.5 / 1.0 / 1.5 D)
+    /// Elevation maps: the shifted scale (the difference map counted from its lowest point, all
+    /// positive) instead of the elevation about the best-fit sphere centred on zero.
+    bool shiftedElevation = false;
 };
 
 /// The scale the settings ask for. A fixed increment applies to power maps only (it is in
@@ -25,7 +28,9 @@ struct ScaleChoice
 ScaleChoice scaleChoiceFromSettings(const TInfosVK* info, mapdraw::Quantity quantity);
 
 /// The colour scale of a grid under a choice: the absolute scale, or a normalised one around
-/// the grid's own range (its extreme 0.5 % left out).
+/// the grid's own range (its extreme 0.5 % left out). The elevation about the best-fit sphere
+/// takes a centred scale (zero neutral, above warm, below blue): fixed 10 µm bands to ±60 µm as
+/// its absolute scale, or steps fitted to the exam's own range (at least ±10 µm).
 mapdraw::ColourScale makeScale(const ScaleChoice& choice, mapdraw::Quantity quantity, const mapdraw::PolarGrid& grid);
 
 } // namespace lumetra::maps

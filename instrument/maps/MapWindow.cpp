@@ -1,16 +1,16 @@
 #include "MapWindow.h"
 
 #include "ColourBarWidget.h"
+#include "DisplayFormat.h"
 #include "MapView.h"
+#include "WindowFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -57,7 +57,7 @@ MapWindow::MapWindow(MapPresentation presentation, QWidget* parent)
                    (m_p.patientLines.isEmpty() ? QString() : QStringLiteral(" - ") + m_p.patientLines.front().trimmed()));
     buildLayout();
     applyPresentation();
-    resize(1120, 760);
+    mapdraw::fitToScreen(this, QSize(1120, 760));
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("LUMETRA_AUTOCLOSE_MS", &ok);
     if (ok && ms > 0)
@@ -125,9 +125,9 @@ void MapWindow::buildLayout()
     m_step->addItem(QStringLiteral("Automático"), 0.0);
     const mapdraw::ColourScale probe = mapdraw::ColourScale::absolute(m_p.kind->quantity);
     for (double s : mapdraw::ColourScale::normalisedSteps(m_p.kind->quantity))
-        m_step->addItem(QStringLiteral("%1 %2").arg(QString::number(s, 'f', 2), probe.unit()), s);
+        m_step->addItem(QStringLiteral("%1 %2").arg(display::number(s, 2), probe.unit()), s);
     if (m_p.scaleChoice.step > 0 && m_step->findData(m_p.scaleChoice.step) < 0)
-        m_step->addItem(QStringLiteral("%1 %2").arg(QString::number(m_p.scaleChoice.step, 'f', 2), probe.unit()),
+        m_step->addItem(QStringLiteral("%1 %2").arg(display::number(m_p.scaleChoice.step, 2), probe.unit()),
                         m_p.scaleChoice.step);
     form->addRow(QStringLiteral("Tipo:"), m_scaleKind);
     form->addRow(QStringLiteral("Incremento:"), m_step);
@@ -137,6 +137,12 @@ void MapWindow::buildLayout()
     m_points->setObjectName(QStringLiteral("chkCeratometriaPontual"));
     form->addRow(m_grid);
     form->addRow(m_points);
+    m_shifted = new QCheckBox(QStringLiteral("Elevação deslocada (mínimo = 0)"), scaleBox);
+    m_shifted->setObjectName(QStringLiteral("chkElevacaoDeslocada"));
+    m_shifted->setToolTip(QStringLiteral("Mostra a elevação contada a partir do ponto mais baixo, como nas versões "
+                                         "anteriores, em vez da elevação sobre a esfera de melhor ajuste."));
+    m_shifted->setVisible(m_p.kind->quantity == mapdraw::Quantity::Elevation_um);
+    form->addRow(m_shifted);
     m_scaleText = new QLabel(scaleBox);
     m_scaleText->setObjectName(QStringLiteral("lblEscala"));
     form->addRow(m_scaleText);
@@ -178,6 +184,7 @@ void MapWindow::buildLayout()
     connect(m_step, &QComboBox::currentIndexChanged, this, &MapWindow::scaleListsChanged);
     connect(m_grid, &QCheckBox::toggled, this, &MapWindow::overlaysChanged);
     connect(m_points, &QCheckBox::toggled, this, &MapWindow::overlaysChanged);
+    connect(m_shifted, &QCheckBox::toggled, this, &MapWindow::scaleListsChanged);
     connect(exportButton, &QPushButton::clicked, this, &MapWindow::exportClicked);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -189,12 +196,13 @@ void MapWindow::applyPresentation()
     const int stepIndex = m_step->findData(m_p.scaleChoice.step);
     m_step->setCurrentIndex(stepIndex < 0 ? 0 : stepIndex);
     m_step->setEnabled(!m_p.scaleChoice.absolute);
+    m_shifted->setChecked(m_p.scaleChoice.shiftedElevation);
     m_grid->setChecked(m_p.overlay.grid);
     m_points->setChecked(m_p.overlay.pointKeratometry);
     m_updating = false;
 
     const mapdraw::ColourScale scale = m_p.scale();
-    m_map->setGrid(m_p.result.grid);
+    m_map->setGrid(m_p.shownGrid());
     m_map->setScale(scale);
     m_map->setOverlay(m_p.overlay);
     m_bar->setScale(scale);
@@ -214,6 +222,7 @@ void MapWindow::scaleListsChanged()
     ScaleChoice c;
     c.absolute = m_scaleKind->currentIndex() == 1;
     c.step = m_step->currentData().toDouble();
+    c.shiftedElevation = m_shifted->isChecked();
     setScaleChoice(c);
 }
 
@@ -228,20 +237,13 @@ void MapWindow::overlaysChanged()
 
 bool MapWindow::exportPng(const QString& path) const
 {
-    return renderSheet(m_p).save(path, "PNG");
+    return mapdraw::savePng(renderSheet(m_p), path);
 }
 
 void MapWindow::exportClicked()
 {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar mapa"), QString(),
-                                                QStringLiteral("Imagem PNG (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        path += QStringLiteral(".png");
-    if (!exportPng(path))
-        QMessageBox::critical(this, QStringLiteral("Erro"),
-                              QStringLiteral("Não foi possível gravar a imagem do mapa em:\n%1").arg(path));
+    mapdraw::exportPngInteractively(this, QStringLiteral("Exportar mapa"), QStringLiteral("do mapa"),
+                                    [this] { return renderSheet(m_p); });
 }
 
 void MapWindow::closeAfter(int ms)

@@ -47,6 +47,7 @@ private:
     QComboBox* m_step = nullptr;
     QCheckBox* m_grid = nullptr;
     QCheckBox* m_points = nullptr;
+    QCheckBox* m_shifted = nullptr;
     QLabel* m_cursor = nullptr;
     QLabel* m_scaleText = nullptr;
     bool m_updating = false;

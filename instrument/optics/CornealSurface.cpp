@@ -1,7 +1,7 @@
 #include "CornealSurface.h"
 
 #include "ExamErrors.h"
-#include "MessageService.h"
+#include "ExamKeratometry.h"
 #include "UBFuncoesMapas.h"
 
 #include <algorithm>
@@ -85,10 +85,6 @@ CornealSurface CornealSurface::fromExam(const ExamGeometry& exam, const ConeLibr
 {
     CornealSurface s;
     s.m_mmPerSample = exam.correctionFactor;
-    // Messages of the map computation are kept for the window instead of opening boxes over it.
-    RecordingMessageService collected;
-    collected.defaultAnswer = MsgAnswer::Yes;
-    ScopedMessageService scoped(&collected);
     try {
         // TBFuncoesMapas works on the arrays in place: it gets copies.
         auto D = std::make_unique<TMatrizAngAnel>(exam.matrizD);
@@ -97,6 +93,7 @@ CornealSurface CornealSurface::fromExam(const ExamGeometry& exam, const ConeLibr
         const int N = exam.ringCount;
         TBFuncoesMapas maps(*D, exam.matrizM, *n, F, Z0, exam.coneType, N, cone);
         maps.DefineTipoMapa(3);
+        messages << maps.mensagens(); // shown in the window, not in boxes over it
         const TGradePotencia& power = maps.gradePotencia();
         const TGradeElevacao& elevation = maps.gradeElevacao();
         for (int i = 0; i < kMeridians; ++i)
@@ -111,13 +108,14 @@ CornealSurface CornealSurface::fromExam(const ExamGeometry& exam, const ConeLibr
     }
     if (keratometry) {
         try {
-            auto D = std::make_unique<TMatrizAngAnel>(exam.matrizD);
-            auto n = std::make_unique<TMatrizAng>(exam.aneis);
-            const double F = exam.correctionFactor, Z0 = exam.z0;
-            const int N = exam.ringCount;
-            TBFuncoesMapas maps(*D, exam.matrizM, *n, F, Z0, exam.coneType, N, cone);
-            maps.DefineTipoMapa(0);
-            const TDadosCeratometria k = maps.Ceratometria(1.5);
+            // The exam's own keratometry, the one every map window and the report show.
+            MapParameters params;
+            params.correctionFactor = exam.correctionFactor;
+            params.z0 = exam.z0;
+            params.coneType = exam.coneType;
+            params.ringCount = exam.ringCount;
+            const TDadosCeratometria k =
+                mapKeratometry(exam.matrizD, exam.matrizM, exam.aneis, params, 0, kSimKZone_mm, cone, &messages);
             if (std::isfinite(k.K1) && std::isfinite(k.K2) && k.K1 > 0 && k.K2 > 0) {
                 keratometry->valid = true;
                 keratometry->steepK_D = k.K1;
@@ -134,7 +132,6 @@ CornealSurface CornealSurface::fromExam(const ExamGeometry& exam, const ConeLibr
     }
     if (s.empty())
         messages << QStringLiteral("O exame não tem dados de elevação da córnea.");
-    messages = collected.texts() + messages;
     messages.removeDuplicates();
     return s;
 }

@@ -1,5 +1,7 @@
 #include "TearLayer.h"
 
+#include "DisplayFormat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,8 +33,8 @@ LensDesign suggestFirstLens(const CentralKeratometry& k, QString* rule)
     if (rule)
         *rule =
             QStringLiteral("Curva base = K plano + 1/4 do astigmatismo corneano: %1 D + %2 D = %3 D (%4 mm)")
-                .arg(QString::number(k.flatK_D, 'f', 2), QString::number(astig / 4.0, 'f', 2),
-                     QString::number(power, 'f', 2), QString::number(lens.baseCurve_mm, 'f', 2));
+                .arg(display::number(k.flatK_D, 2), display::number(astig / 4.0, 2),
+                     display::number(power, 2), display::number(lens.baseCurve_mm, 2));
     return lens;
 }
 

@@ -3,6 +3,7 @@
 #include "ConvertError.h"
 #include "DisplayFormat.h"
 #include "ExamErrors.h"
+#include "ExamKeratometry.h"
 #include "MessageService.h"
 #include "UBExamFiles.h"
 #include "UBMapOperation.h"
@@ -33,6 +34,68 @@ QString indicesPhrase(const QString& phrase, const KeratoconusIndices& k)
     out.replace(QLatin1String("{SRAX}"), QString::number(qRound(k.SRAX_deg)));
     out.replace(QLatin1String("{KISA}"), display::number(k.KISA_pct, 1));
     out.replace(QLatin1String("{CLASSE}"), keratoconusClassName(k.overall));
+    return out;
+}
+
+bool measureExam(TBMapOperation& exam, const QString& filePrefix, const MapParameters& params, MapKind map,
+                 EyeResult& result)
+{
+    if (!exam.CarregaExame(filePrefix))
+        return false;
+    MapParameters p = params;
+    // On copies, before the map type rewrites the loaded power matrix.
+    result.indices = examKeratoconusIndices(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
+    // The exam's keratometry and steepest point, the ones its map windows show; the
+    // tangential paragraph keeps the tangential reading it names.
+    const ExamKeratometry examK = examKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
+    for (const QString& problem : examK.mapMessages)
+        showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+    if (map == MapKind::Tangential)
+        result.k = mapKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p, 1);
+    else if (examK.valid)
+        result.k = examK.simK;
+    else
+        throw EMathError(examK.message);
+    result.maximum = examK.steepest.found ? examK.steepest.power_D : 0.0;
+    // The printed map: the report's map type, drawn from its power grid.
+    TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p.correctionFactor,
+                        p.z0, p.coneType, p.ringCount);
+    maps.DefineTipoMapa(map == MapKind::Tangential ? 1 : 0);
+    const TGradePotencia& power = maps.gradePotencia();
+    result.grid = mapdraw::PolarGrid::fromPowerGrid([&](int i, int k) { return power[i][k]; });
+    result.mmPerUnit = p.correctionFactor;
+    result.mapProblem = result.grid.range().empty ? QStringLiteral("o exame não tem dados de curvatura")
+                                                  : QString();
+    return true;
+}
+
+std::array<EyeResult, 2> measureStoredExams(TDMPrincipal& dm, TBMapOperation& exam, const QString& examsDir,
+                                            int patientCode, int rightExam, int leftExam,
+                                            const MapParameters& params, MapKind map)
+{
+    std::array<EyeResult, 2> out;
+    const int codes[2] = {rightExam, leftExam};
+    for (int eye = 0; eye < 2; ++eye) {
+        EyeResult& r = out[std::size_t(eye)];
+        if (codes[eye] <= 0)
+            continue;
+        r.examCode = codes[eye];
+        const ReportExam e = readExam(dm, codes[eye]);
+        if (e.codigo == 0) {
+            r.mapProblem = QStringLiteral("o exame foi excluído");
+            continue;
+        }
+        r.caption = e.caption();
+        r.date = e.data;
+        try {
+            if (!measureExam(exam, examFilePrefix(examsDir, patientCode, e.codigo), params, map, r))
+                r.mapProblem = QStringLiteral("os arquivos do exame não puderam ser lidos");
+        } catch (const EMathError& x) {
+            r.mapProblem = QStringLiteral("não foi possível calcular o mapa (%1)").arg(x.text());
+        } catch (const EConvertError& x) {
+            r.mapProblem = QStringLiteral("os arquivos do exame estão danificados (%1)").arg(x.text());
+        }
+    }
     return out;
 }
 
@@ -71,20 +134,12 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
                           QStringLiteral("Erro"));
 
         try {
-            if (!exam.CarregaExame(examFilePrefix(in.examsDir, context.patientCode(), found.codigo)))
+            if (!measureExam(exam, examFilePrefix(in.examsDir, context.patientCode(), found.codigo), in.params,
+                             in.map, result))
                 return failed(
                     QStringLiteral("Não foi possível processar o mapa selecionado (exame %1). ERROMAP03")
                         .arg(name),
                     QStringLiteral("Informação"));
-            MapParameters p = in.params;
-            // On copies, before the map type rewrites the loaded power matrix.
-            result.indices =
-                examKeratoconusIndices(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
-            TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(),
-                                p.correctionFactor, p.z0, p.coneType, p.ringCount);
-            maps.DefineTipoMapa(in.map == MapKind::Tangential ? 1 : 0);
-            result.k = maps.Ceratometria(1.5);
-            result.maximum = maps.CurvaturaMaxima();
         } catch (const EMathError& e) {
             return failed(QStringLiteral("Não foi possível calcular a ceratometria do exame %1: %2")
                               .arg(name, e.text()),
@@ -95,6 +150,7 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
                     .arg(name, e.text()),
                 QStringLiteral("Informação"));
         }
+        result.date = found.data;
         result.examCode = found.codigo;
         result.caption = found.caption();
     }

@@ -9,12 +9,14 @@
 
 #include "KeratoconusIndices.h"
 #include "MapParameters.h"
+#include "PolarGrid.h"
 #include "UBFuncoesMapas.h"
 
 #include <array>
 
 namespace lumetra {
 class TBMapOperation;
+class TDMPrincipal;
 }
 
 namespace lumetra::report {
@@ -36,7 +38,26 @@ struct EyeResult
     double maximum = 0;
     QString caption;            ///< the choice text ("OD - ..." or "Nenhum")
     KeratoconusIndices indices; ///< for the optional indices sentence (valid false: none)
+    QDate date;                 ///< the exam's date (the patient's age is given at it)
+    mapdraw::PolarGrid grid;    ///< the report's map (axial or tangential power) as it is printed
+    double mmPerUnit = 0;       ///< the correction factor the grid was computed with
+    QString mapProblem;         ///< why there is no map, for an eye with an exam (empty: there is one)
+    bool hasMap() const { return examCode != -1 && mapProblem.isEmpty(); }
 };
+
+/// Measures one exam's files for the report: the map of the report's type, its simulated
+/// keratometry of the central 3 mm (the one reading the paragraph and the printed map share),
+/// the maximum curvature and the screening indices. Throws EMathError / EConvertError as the
+/// computation does; false when the files cannot be loaded. exam: the loaded-exam object.
+bool measureExam(TBMapOperation& exam, const QString& filePrefix, const MapParameters& params, MapKind map,
+                 EyeResult& result);
+
+/// The maps of a stored report, measured again from its exams' files (the text keeps what
+/// was measured when it was written): an eye whose exam is gone or unreadable carries the
+/// reason in mapProblem. codes: MEDIDAOD / MEDIDAOS (-1 for none).
+std::array<EyeResult, 2> measureStoredExams(TDMPrincipal& dm, TBMapOperation& exam, const QString& examsDir,
+                                            int patientCode, int rightExam, int leftExam,
+                                            const MapParameters& params, MapKind map);
 
 /// The phrase of the indices sentence with its fields filled from the eye's indices: {K}
 /// central K, {IS} I-S, {SRAX} SRAX, {KISA} KISA%, {CLASSE} the class. A phrase without fields

@@ -49,13 +49,45 @@ ReportExam readExam(TDMPrincipal& dm, int examCode)
     return row.isEmpty() ? ReportExam{} : examOfRow(row);
 }
 
+QString readDoctorCrm(TDMPrincipal& dm, int doctorCode)
+{
+    if (doctorCode <= 0)
+        return {};
+    return dm.selectValue(QStringLiteral("SELECT CRM FROM MEDICOS WHERE CODIGO = :Codigo"),
+                          {{QStringLiteral("Codigo"), doctorCode}}, QStringLiteral("CRM"))
+        .toString()
+        .trimmed();
+}
+
+QString readPatientBirthDate(TDMPrincipal& dm, int patientCode)
+{
+    return dm.selectValue(QStringLiteral("SELECT DATANASCIMENTO FROM PACIENTES WHERE CODIGO = :Codigo"),
+                          {{QStringLiteral("Codigo"), patientCode}}, QStringLiteral("DATANASCIMENTO"))
+        .toString()
+        .trimmed();
+}
+
+int ageAt(const QString& birthDate, const QDate& day)
+{
+    const QDate birth = QDate::fromString(birthDate, QStringLiteral("dd/MM/yyyy"));
+    if (!birth.isValid() || !day.isValid() || birth > day)
+        return -1;
+    int years = day.year() - birth.year();
+    if (day.month() < birth.month() || (day.month() == birth.month() && day.day() < birth.day()))
+        --years;
+    return years;
+}
+
 DatabaseReportContext::DatabaseReportContext(TDMPrincipal& dm, int patientCode, int doctorCode)
     : m_dm(dm), m_patient(patientCode), m_doctor(doctorCode)
 {
     m_name = TDPacientes(dm).SelectNomePacienteByCodigo(patientCode);
     m_exams = readPatientExams(dm, patientCode);
-    if (doctorCode > 0)
+    if (doctorCode > 0) {
         m_doctorName = TDMedicos(dm).SelectNomeMedicoByCodigo(doctorCode);
+        m_crm = readDoctorCrm(dm, doctorCode);
+    }
+    m_birth = readPatientBirthDate(dm, patientCode);
 }
 
 bool DatabaseReportContext::selectExam(int examCode)

@@ -45,6 +45,10 @@ public:
     /// Selects the exam in the browser, as the composition does before it loads each exam.
     /// False when the browser no longer lists it.
     virtual bool selectExam(int examCode) = 0;
+    /// The patient's birth date as registered ("dd/MM/yyyy"; empty when not given).
+    virtual QString patientBirthDate() const { return {}; }
+    /// The registration (CRM) of the doctor printed under the signature; empty when none.
+    virtual QString doctorCrm() const { return {}; }
 };
 
 /// The context read from the database: the patient's row, its exams and a doctor by code.
@@ -61,6 +65,8 @@ public:
     QString doctorName() const override { return m_doctorName; }
     int selectedExam() const override { return m_selected; }
     bool selectExam(int examCode) override;
+    QString patientBirthDate() const override { return m_birth; }
+    QString doctorCrm() const override { return m_crm; }
 
 private:
     TDMPrincipal& m_dm;
@@ -69,6 +75,7 @@ private:
     QList<ReportExam> m_exams;
     int m_doctor = 0;
     QString m_doctorName;
+    QString m_birth, m_crm;
     int m_selected = 0;
 };
 
@@ -76,5 +83,12 @@ private:
 QList<ReportExam> readPatientExams(TDMPrincipal& dm, int patientCode);
 /// One exam by code; codigo 0 when it does not exist.
 ReportExam readExam(TDMPrincipal& dm, int examCode);
+/// The doctor's CRM as registered, trimmed; empty when none (or no such doctor).
+QString readDoctorCrm(TDMPrincipal& dm, int doctorCode);
+/// The patient's DATANASCIMENTO as registered, trimmed; empty when none.
+QString readPatientBirthDate(TDMPrincipal& dm, int patientCode);
+/// Whole years between the birth date ("dd/MM/yyyy") and the day; -1 when the date does not
+/// read or lies after the day.
+int ageAt(const QString& birthDate, const QDate& day);
 
 } // namespace lumetra::report

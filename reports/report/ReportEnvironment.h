@@ -22,10 +22,16 @@ struct ReportEnvironment
     QString examsDir, reportsDir, rootDir;
     MapParameters params;
     QString clinicName, clinicAddress, clinicCityState, clinicPhone;
+    bool printMaps = true;            ///< OPCOES/LAUDOMAPAS: the maps page is printed (default)
+    double mapStep_D = 0;             ///< the maps' scale step (the map windows' fixed increment); 0 automatic
+    TBIniSettings* settings = nullptr; ///< where the wizard remembers the maps choice (null: not kept)
 };
 
+/// Remembers the maps choice in the settings (OPCOES/LAUDOMAPAS); false when it cannot be written.
+bool storePrintMaps(ReportEnvironment& env, bool printMaps);
+
 /// The environment from a loaded settings file (the program runs with 32 rings).
-ReportEnvironment environmentFromSettings(const TBIniSettings& settings, TDMPrincipal& dm,
+ReportEnvironment environmentFromSettings(TBIniSettings& settings, TDMPrincipal& dm,
                                           TBMapOperation& exam);
 
 } // namespace lumetra::report

@@ -6,11 +6,6 @@
 
 namespace lumetra::report {
 
-QString SaveCheck::question() const
-{
-    return QStringLiteral("Algumas caixas obrigatórias estão sem preencher. Deseja alterá-las?\n\r") + list;
-}
-
 void ReportSession::clear()
 {
     *this = ReportSession();
@@ -29,6 +24,13 @@ void ReportSession::startNew(const ComposedReport& composed, const QString& doct
     m_map = composed.map;
     m_rightIndices = composed.right.indices;
     m_leftIndices = composed.left.indices;
+    m_eyes = {composed.right, composed.left};
+}
+
+void ReportSession::setIdentity(const QString& birthDate, const QString& doctorCrm)
+{
+    m_birth = birthDate;
+    m_crm = doctorCrm;
 }
 
 void ReportSession::startOpened(const OpenedReport& opened)
@@ -44,6 +46,11 @@ void ReportSession::startOpened(const OpenedReport& opened)
     m_doctor = opened.doctorName;
     m_map = opened.map;
     m_emission = display::date(opened.entry.data) + u' ' + display::time(opened.entry.hora);
+    m_emissionDate = opened.entry.data;
+    m_eyes[0].examCode = opened.entry.medidaOD;
+    m_eyes[1].examCode = opened.entry.medidaOS;
+    m_eyes[0].caption = opened.rightCaption;
+    m_eyes[1].caption = opened.leftCaption;
 }
 
 bool ReportSession::boxEnabled(Box box) const
@@ -96,22 +103,6 @@ void ReportSession::fillPlaceholder(Box box, int group, const QString& phrase)
         fillEye(other, group, phrase);
 }
 
-SaveCheck ReportSession::checkRequired() const
-{
-    const QList<int> od = unfilledRequired(text(Box::OD), true);
-    const QList<int> os = unfilledRequired(m_same ? text(Box::OD) : text(Box::OS), true);
-    const QList<int> co = unfilledRequired(text(Box::CO));
-    SaveCheck c;
-    if (!od.isEmpty())
-        c.list += QStringLiteral("Caixa Olho Direito: ") + unfilledList(od) + u' ';
-    if (!os.isEmpty())
-        c.list += QStringLiteral("Caixa Olho Esquerdo: ") + unfilledList(os);
-    if (!co.isEmpty())
-        c.list += QStringLiteral("Caixa Conclusão: ") + unfilledList(co);
-    c.incomplete = !od.isEmpty() || !os.isEmpty() || !co.isEmpty();
-    return c;
-}
-
 bool ReportSession::save(TDMPrincipal& dm, const QString& reportsDir, int patientCode, const QDateTime& now)
 {
     if (!editable() || m_saving)
@@ -136,10 +127,17 @@ ReportPageData ReportSession::pageData(const QString& patientName, const QDateTi
     d.patientName = patientName;
     d.doctorName = m_doctor;
     d.examsLine = m_rightCaption + QStringLiteral("  ") + m_leftCaption;
-    d.emission = m_mode == Mode::Opened ? m_emission : now.toString(QStringLiteral("dd/MM/yy HH:mm:ss"));
+    d.emission = m_mode == Mode::Opened ? m_emission : display::date(now.date()) + u' ' + display::time(now.time());
+    d.emissionDate = m_mode == Mode::Opened ? m_emissionDate : now.date();
     d.mapType = mapTypeLine(m_map);
     for (Box b : kAllBoxes)
-        d.boxes[int(b)] = b == Box::CM ? text(b) : expand(text(b));
+        d.boxes[int(b)] = b == Box::CM ? text(b) : printedText(expand(text(b)));
+    d.doctorCrm = m_crm;
+    d.patientBirth = m_birth;
+    d.map = m_map;
+    d.eyes = m_eyes;
+    const QDate examDay = m_eyes[0].date.isValid() ? m_eyes[0].date : m_eyes[1].date;
+    d.patientAge = ageAt(m_birth, examDay);
     return d;
 }
 

@@ -13,14 +13,6 @@
 
 namespace lumetra::report {
 
-/// The answer of the incomplete-boxes check before saving.
-struct SaveCheck
-{
-    bool incomplete = false; ///< ask "Algumas caixas obrigatórias ..."
-    QString list;            ///< "Caixa Olho Direito: 2 4 5 Caixa Olho Esquerdo: ..."
-    QString question() const;
-};
-
 class ReportSession
 {
 public:
@@ -50,12 +42,20 @@ public:
     bool sameReport() const { return m_same; }
     void setSameReport(bool on) { m_same = on; }
 
-    /// The incomplete-boxes check: any of OD, OS (OD again with sameReport) and CO incomplete.
-    SaveCheck checkRequired() const;
+    /// The boxes (OD, OS, CO, as they stand) with required placeholders unfilled: saving,
+    /// printing, the preview and the PDF all stop on them.
+    QList<UnfilledBox> unfilled() const { return unfilledBoxes(m_boxes); }
     /// Saves once; a second call, or a call on an opened report, does nothing and answers false.
     bool save(TDMPrincipal& dm, const QString& reportsDir, int patientCode, const QDateTime& now);
 
-    /// What the printed page shows; now: the emission moment of a composed report.
+    /// The patient's registered birth date and the signing doctor's CRM, for the page.
+    void setIdentity(const QString& birthDate, const QString& doctorCrm);
+    /// The maps of an opened report, measured again from its exams (a composed report has its own).
+    void setEyes(const std::array<EyeResult, 2>& eyes) { m_eyes = eyes; }
+    const std::array<EyeResult, 2>& eyes() const { return m_eyes; }
+
+    /// What the printed page shows; now: the emission moment of a composed report. The boxes
+    /// expanded and closed up where an empty placeholder left blanks.
     ReportPageData pageData(const QString& patientName, const QDateTime& now) const;
 
     const KeratoconusIndices& indices(Box eye) const
@@ -80,7 +80,10 @@ private:
     QString m_doctor;
     MapKind m_map = MapKind::Axial;
     QString m_emission; ///< opened report: its row's date and time
+    QDate m_emissionDate;
     KeratoconusIndices m_rightIndices, m_leftIndices;
+    std::array<EyeResult, 2> m_eyes;
+    QString m_birth, m_crm;
 };
 
 } // namespace lumetra::report

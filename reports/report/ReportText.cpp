@@ -3,6 +3,8 @@
 #include "DisplayFormat.h"
 #include "TextCodec.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace lumetra::report {
@@ -146,6 +148,72 @@ QList<int> unfilledRequired(const QString& text, bool eyeBox)
         if (required.contains(p.number) && p.phrase.isEmpty() && !(eyeBox && p.number == kIndicesGroup))
             out << p.number;
     return out;
+}
+
+QList<UnfilledBox> unfilledBoxes(const std::array<QString, kBoxCount>& texts)
+{
+    QList<UnfilledBox> out;
+    for (Box b : {Box::OD, Box::OS, Box::CO}) {
+        const QList<int> numbers = unfilledRequired(texts[int(b)], b != Box::CO);
+        if (!numbers.isEmpty())
+            out << UnfilledBox{b, numbers};
+    }
+    return out;
+}
+
+namespace {
+
+// "2", "2 e 4", "2, 4 e 5".
+QString joinedList(const QStringList& items)
+{
+    if (items.size() <= 1)
+        return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ") + items.last();
+}
+
+} // namespace
+
+QString unfilledMessage(const QList<UnfilledBox>& boxes, const QString& action)
+{
+    QStringList named;
+    for (const UnfilledBox& u : boxes) {
+        QStringList numbers;
+        for (int n : u.numbers)
+            numbers << QString::number(n);
+        named << QStringLiteral("\"%1\" (%2 %3)")
+                     .arg(boxCaption(u.box), u.numbers.size() == 1 ? QStringLiteral("campo") : QStringLiteral("campos"),
+                          joinedList(numbers));
+    }
+    const QString which = boxes.size() == 1 ? QStringLiteral("A caixa %1 tem campos obrigatórios sem preencher.")
+                                            : QStringLiteral("As caixas %1 têm campos obrigatórios sem preencher.");
+    return QStringLiteral("Não é possível %1. ").arg(action) + which.arg(joinedList(named)) +
+           QStringLiteral("\nClique na caixa e escolha, na lista de textos padrão, uma frase para cada campo "
+                          "numerado indicado.");
+}
+
+QString printedText(const QString& expanded)
+{
+    QStringList lines = expanded.split(u'\n');
+    for (QString& line : lines) {
+        const bool cr = line.endsWith(u'\r');
+        if (cr)
+            line.chop(1);
+        static const QRegularExpression blanks(QStringLiteral(" {2,}"));
+        static const QRegularExpression beforePunct(QStringLiteral(" +([,.;:])"));
+        static const QRegularExpression commas(QStringLiteral(",(\\s*,)+"));
+        static const QRegularExpression commaStop(QStringLiteral(",\\s*\\."));
+        static const QRegularExpression twoStops(QStringLiteral("(?<!\\.)\\.\\.(?!\\.)"));
+        line.replace(blanks, QStringLiteral(" "));
+        line.replace(beforePunct, QStringLiteral("\\1"));
+        line.replace(commas, QStringLiteral(","));
+        line.replace(commaStop, QStringLiteral("."));
+        line.replace(twoStops, QStringLiteral(".")); // a sentence of empty placeholders; "..." stays
+        while (line.endsWith(u' '))
+            line.chop(1);
+        if (cr)
+            line += u'\r';
+    }
+    return lines.join(u'\n');
 }
 
 QString unfilledList(const QList<int>& numbers)

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 
 namespace lumetra::report {
 
@@ -61,6 +62,24 @@ QString expand(const QString& text);
 /// text order. An empty text has none. In an eye box (eyeBox true) 8 is the optional indices
 /// sentence and never required.
 QList<int> unfilledRequired(const QString& text, bool eyeBox = false);
+
+/// One box left with required placeholders unfilled.
+struct UnfilledBox
+{
+    Box box = Box::OD;
+    QList<int> numbers; ///< the unfilled required placeholders, in text order
+};
+/// The boxes of the page (OD, OS, CO, as given) whose required placeholders are unfilled, in
+/// page order. texts: the boxes with their placeholders (not expanded).
+QList<UnfilledBox> unfilledBoxes(const std::array<QString, kBoxCount>& texts);
+/// The message that stops saving or printing: the boxes named by their titles, with the fields
+/// to fill. action: what was stopped ("imprimir o laudo").
+QString unfilledMessage(const QList<UnfilledBox>& boxes, const QString& action);
+
+/// The printed form of an expanded text: what an empty placeholder leaves behind (a run of
+/// blanks, a blank before a comma or full stop, a comma with nothing after it) is closed up,
+/// each line trimmed at its end. Line breaks stay.
+QString printedText(const QString& expanded);
 
 /// The group of the eye boxes that holds the keratoconus-indices sentence.
 constexpr int kIndicesGroup = 8;

@@ -4,6 +4,7 @@
 
 #include "HelpHook.h"
 #include "MessageService.h"
+#include "UBMapOperation.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -168,6 +169,7 @@ TfrmLaudo::~TfrmLaudo() = default;
 void TfrmLaudo::showComposed(const ComposedReport& composed)
 {
     m_session.startNew(composed, m_context.doctorName());
+    m_session.setIdentity(m_context.patientBirthDate(), m_context.doctorCrm());
     m_current = m_lastLeft = Box::CM;
     lblNome->setText(QStringLiteral("Edição de Laudo  ") + m_context.patientName());
     trwLaudo->clear();
@@ -187,6 +189,13 @@ bool TfrmLaudo::AbreLaudo(int reportCode)
         return false;
     }
     m_session.startOpened(opened);
+    m_session.setIdentity(m_context.patientBirthDate(), readDoctorCrm(*m_env.dm, opened.doctorCode));
+    if (m_env.printMaps) {
+        TBMapOperation local;
+        m_session.setEyes(measureStoredExams(*m_env.dm, m_env.exam ? *m_env.exam : local, m_env.examsDir,
+                                             m_context.patientCode(), opened.entry.medidaOD, opened.entry.medidaOS,
+                                             m_env.params, opened.map));
+    }
     refreshBoxes();
     applyState();
     return true;
@@ -335,13 +344,27 @@ bool TfrmLaudo::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool TfrmLaudo::stopOnUnfilled(const QString& action)
+{
+    const QList<UnfilledBox> unfilled = m_session.unfilled();
+    if (unfilled.isEmpty())
+        return false;
+    showMessage(unfilledMessage(unfilled, action), QStringLiteral("Informação"), MsgButtons::Ok,
+                MsgIcon::Information);
+    // Back to the first box to fill, its phrases in the tree.
+    const Box first = unfilled.first().box;
+    if (m_session.boxEnabled(first)) {
+        selectBox(first);
+        box(first)->setFocus();
+    }
+    return true;
+}
+
 void TfrmLaudo::btnSalvarClick()
 {
     if (!m_session.editable() || !m_env.dm)
         return;
-    const SaveCheck check = m_session.checkRequired();
-    if (check.incomplete && showMessage(check.question(), QStringLiteral("Informação"), MsgButtons::YesNo,
-                                        MsgIcon::Question) == MsgAnswer::Yes)
+    if (stopOnUnfilled(QStringLiteral("salvar o laudo")))
         return;
     btnSalvar->setEnabled(false); // a second press while saving cannot make a second report
     const bool saved =
@@ -357,17 +380,30 @@ ReportPageData TfrmLaudo::pageData() const
     ReportPageData d = m_session.pageData(m_context.patientName(), QDateTime::currentDateTime());
     loadClinic(d, m_env.rootDir, m_env.clinicName, m_env.clinicAddress, m_env.clinicCityState,
                m_env.clinicPhone);
+    d.printMaps = m_env.printMaps;
+    d.mapStep_D = m_env.mapStep_D;
     return d;
 }
 
 void TfrmLaudo::btnVisualizarClick()
 {
+    if (stopOnUnfilled(QStringLiteral("visualizar a impressão")))
+        return;
     TfrmLauRelat(pageData()).preview(this);
 }
 
 void TfrmLaudo::btnImprimirClick()
 {
-    TfrmLauRelat(pageData()).print(this);
+    if (stopOnUnfilled(QStringLiteral("imprimir o laudo")))
+        return;
+    const ReportPageData page = pageData();
+    if (const QStringList overflow = overflowingBoxes(page); !overflow.isEmpty()) {
+        showMessage(overflowMessage(overflow), QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    TfrmLauRelat printing(page);
+    printing.setFallbackDir(m_env.reportsDir + u'/' + QString::number(m_context.patientCode()));
+    printing.print(this);
 }
 
 bool TfrmLaudo::confirmClose()

@@ -62,6 +62,9 @@ private:
     void applyState();
     void boxTextChanged(Box box);
     bool confirmClose();
+    /// The unfilled-boxes check of saving and printing: shows which boxes and goes back to
+    /// the first; true when it stopped. action: "imprimir o laudo", ...
+    bool stopOnUnfilled(const QString& action);
 
     ReportEnvironment m_env;
     ReportContext& m_context;

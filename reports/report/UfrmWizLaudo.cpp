@@ -7,6 +7,7 @@
 #include "ScopeGuards.h"
 #include "UBMapOperation.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -66,11 +67,16 @@ TfrmWizLaudo::TfrmWizLaudo(const ReportEnvironment& env, ReportContext& context,
     grid->addWidget(cmbOD, 1, 1);
     grid->addWidget(lblOS, 2, 0);
     grid->addWidget(cmbOS, 2, 1);
+    chkMapas = new QCheckBox(QStringLiteral("Imprimir os &mapas dos olhos no laudo"), this);
+    chkMapas->setObjectName(QStringLiteral("chkMapas"));
+    chkMapas->setToolTip(QStringLiteral("Uma segunda página com o mapa de cada olho, do tipo escolhido acima"));
+    chkMapas->setChecked(m_env.printMaps);
     grid->addWidget(tipo, 3, 0, 1, 2);
-    grid->addWidget(rbLauExist, 4, 0, 1, 2);
-    grid->addWidget(cmbEscLaudo, 5, 1);
-    grid->addWidget(rbExcLaudo, 6, 0, 1, 2);
-    grid->addWidget(cmbExcLaudo, 7, 1);
+    grid->addWidget(chkMapas, 4, 0, 1, 2);
+    grid->addWidget(rbLauExist, 5, 0, 1, 2);
+    grid->addWidget(cmbEscLaudo, 6, 1);
+    grid->addWidget(rbExcLaudo, 7, 0, 1, 2);
+    grid->addWidget(cmbExcLaudo, 8, 1);
     outer->addLayout(grid);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -139,6 +145,8 @@ void TfrmWizLaudo::runEditor(TfrmLaudo& editor)
 
 void TfrmWizLaudo::btnOKClick()
 {
+    // The choice is the doctor's for every report from now on (a stored report prints with it too).
+    storePrintMaps(m_env, chkMapas->isChecked());
     if (rgNovoLau->isChecked()) {
         ComposeInputs in;
         auto choice = [](QComboBox* c) {

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -42,6 +43,7 @@ public:
     QRadioButton* rbExcLaudo = nullptr;
     QRadioButton* rbAxial = nullptr;
     QRadioButton* rbTangencial = nullptr;
+    QCheckBox* chkMapas = nullptr; ///< the maps page is printed (remembered in the settings)
 
 private:
     void fillLists();

@@ -220,9 +220,10 @@ TEST(BadExamMaps, OneBadMeridianCostsThatMeridianAloneAndIsNamedOnce)
             const int N = 32;
             TBFuncoesMapas maps(e.D, e.m, e.n, F, Z0, QStringLiteral("4"), N, &cone);
             maps.DefineTipoMapa(type);
-            ASSERT_EQ(rec.shown.size(), 1) << rec.texts().join(u'|').toStdString();
-            EXPECT_TRUE(rec.shown[0].text.endsWith(QStringLiteral("Meridianos deixados sem valores no mapa: 1.")))
-                << rec.shown[0].text.toStdString();
+            EXPECT_TRUE(rec.shown.isEmpty()); // told to the caller, not shown
+            ASSERT_EQ(maps.mensagens().size(), 1) << maps.mensagens().join(u'|').toStdString();
+            EXPECT_TRUE(maps.mensagens()[0].endsWith(QStringLiteral("Meridianos deixados sem valores no mapa: 1.")))
+                << maps.mensagens()[0].toStdString();
             const auto& grid = maps.gradePotencia();
             int kept = 0;
             for (int i = 0; i < kMeridians; ++i) {

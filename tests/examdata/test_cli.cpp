@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace lumetra;
 using namespace lumetra::test;
@@ -68,6 +69,7 @@ protected:
 
 TEST_F(CliExam, KeratometryPrintsTheStoredExamsValues)
 {
+    std::set<double> maxCurvature;
     for (const char* map : {"axial", "tangential"}) {
         const CliRun r = cli({QStringLiteral("keratometry"), QStringLiteral("--prefix"), prefix, QStringLiteral("--ini"), ini,
                            QStringLiteral("--map"), QLatin1String(map)});
@@ -81,8 +83,14 @@ TEST_F(CliExam, KeratometryPrintsTheStoredExamsValues)
         EXPECT_NEAR(o.value(QStringLiteral("R1")).toDouble(), 337.5 / 44.5, 1e-9);
         EXPECT_NEAR(o.value(QStringLiteral("R2")).toDouble(), 337.5 / 40.0, 1e-9);
         EXPECT_NEAR(o.value(QStringLiteral("DeltaR")).toDouble(), 337.5 / 44.5 - 337.5 / 40.0, 1e-9);
-        EXPECT_NEAR(o.value(QStringLiteral("MaxCurvature")).toDouble(), 44.5, 1e-9);
+        // The exam's steepest point whichever map was asked for: the tangential map's within 3 mm.
+        maxCurvature.insert(o.value(QStringLiteral("MaxCurvature")).toDouble());
+        EXPECT_EQ(o.value(QStringLiteral("Reading")).toString(),
+                  std::string(map) == "axial" ? QStringLiteral("Ceratometria simulada (3.0 mm)")
+                                              : QStringLiteral("Ceratometria tangencial (3.0 mm)"));
     }
+    ASSERT_EQ(maxCurvature.size(), 1u);
+    EXPECT_GT(*maxCurvature.begin(), 40.0);
 }
 
 TEST_F(CliExam, GridWritesOneMeridianPerLine)

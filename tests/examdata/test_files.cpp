@@ -358,10 +358,10 @@ TEST(ReportFiles, RoundTripOfTheFiveBoxes)
     const TLaudoTextos texts{QStringLiteral("Exame em condições normais"), QStringLiteral("A\nB"),
                              QStringLiteral("Córnea regular\r\ncom astigmatismo"), QStringLiteral("Conclusão"),
                              QString()};
-    ASSERT_TRUE(GravaLaudo(ctx, 8, 3, texts));
-    ASSERT_EQ(rec.shown.size(), 1);
-    EXPECT_EQ(rec.shown[0].text, QStringLiteral("Laudo gravado com sucesso."));
-    EXPECT_EQ(rec.shown[0].caption, QStringLiteral("Informação"));
+    QString told;
+    ASSERT_TRUE(GravaLaudo(ctx, 8, 3, texts, &told));
+    EXPECT_EQ(told, QStringLiteral("Laudo gravado com sucesso."));
+    EXPECT_TRUE(rec.shown.isEmpty()); // the caller shows it, over its own window
 
     const QString path = reportFilePath(ctx.reportsDir, 8, 3);
     EXPECT_EQ(path, ctx.reportsDir + QStringLiteral("/8/3l.txt"));

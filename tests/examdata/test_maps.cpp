@@ -164,8 +164,9 @@ TEST(Interpola, SamplesRunFromTheFirstRingInUnitStepsAndStayInsideTheGrid)
     }
 }
 
-TEST(Interpola, FewerThanTwoRingsLeaveTheMeridianEmptyAndBadInputShowsTheMessage)
+TEST(Interpola, FewerThanTwoRingsLeaveTheMeridianEmptyAndBadInputReturnsTheMessage)
 {
+    // The computation tells its caller and opens no box of its own.
     RecordingMessageService rec;
     ScopedMessageService guard(&rec);
     Fixture f(sphereExam(7.8));
@@ -176,7 +177,7 @@ TEST(Interpola, FewerThanTwoRingsLeaveTheMeridianEmptyAndBadInputShowsTheMessage
         EXPECT_EQ(f.maps->gradePotencia()[3][k], 0.0);
         EXPECT_EQ(f.maps->gradePotencia()[4][k], 0.0);
     }
-    EXPECT_TRUE(rec.shown.isEmpty());
+    EXPECT_TRUE(f.maps->mensagens().isEmpty());
     EXPECT_THROW(f.maps->Ceratometria(1.5), EMathError); // an empty meridian has no mean
 
     // Equal ring positions near the start of meridian 8 (index 7): that meridian cannot carry a
@@ -185,19 +186,19 @@ TEST(Interpola, FewerThanTwoRingsLeaveTheMeridianEmptyAndBadInputShowsTheMessage
     Fixture g(sphereExam(7.8));
     g.exam.m[7][2] = g.exam.m[7][1];
     g.maps->DefineTipoMapa(0);
-    ASSERT_EQ(rec.shown.size(), 1);
-    EXPECT_EQ(rec.shown[0].text,
+    ASSERT_EQ(g.maps->mensagens().size(), 1);
+    EXPECT_EQ(g.maps->mensagens()[0],
               QStringLiteral("Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura.\n"
                              "Meridianos deixados sem valores no mapa: 8."));
     EXPECT_GT(g.maps->gradePotencia()[6][50], 0.0);
     EXPECT_EQ(g.maps->gradePotencia()[7][50], 0.0);
     EXPECT_GT(g.maps->gradePotencia()[8][50], 0.0);
 
-    rec.shown.clear();
     g.maps->Interpola(QStringLiteral("elevação"));
-    ASSERT_EQ(rec.shown.size(), 1);
-    EXPECT_EQ(rec.shown[0].text,
+    ASSERT_EQ(g.maps->mensagens().size(), 2);
+    EXPECT_EQ(g.maps->mensagens()[1],
               QStringLiteral("Parametro destMatrix incorreto. Seu valor deve ser elevDiff, elevBFS ou elevCornea"));
+    EXPECT_TRUE(rec.shown.isEmpty());
 }
 
 TEST(Transforms, TangentialOfASphereIsItsAxialMapAndAConeApexReadsSteeper)
@@ -314,17 +315,17 @@ TEST(Elevation, WithoutConeDataNothingIsDrawn)
     ScopedMessageService guard(&rec);
     Fixture f(sphereExam(7.8), QStringLiteral("9"));
     f.maps->DefineTipoMapa(3);
-    ASSERT_EQ(rec.shown.size(), 1);
-    EXPECT_TRUE(rec.shown[0].text.contains(QStringLiteral("tipo de cone"))) << rec.shown[0].text.toStdString();
+    ASSERT_EQ(f.maps->mensagens().size(), 1);
+    EXPECT_TRUE(f.maps->mensagens()[0].contains(QStringLiteral("tipo de cone"))) << f.maps->mensagens()[0].toStdString();
     EXPECT_EQ(f.maps->gradeElevacao()[0][50].cornea, 0.0);
 
-    rec.shown.clear();
     Fixture r(sphereExam(7.8), QStringLiteral("9"));
     const TMatrizAngAnel before = r.exam.D;
     r.maps->DefineTipoMapa(2);
-    EXPECT_EQ(rec.shown.size(), 1);
+    EXPECT_EQ(r.maps->mensagens().size(), 1);
     EXPECT_EQ(r.exam.D, before);
     EXPECT_EQ(r.maps->gradePotencia()[0][50], 0.0); // no axial values under the refractive name
+    EXPECT_TRUE(rec.shown.isEmpty());
 }
 
 TEST(Orthokeratology, TypesSetEveryRingLimitToTheRingCount)

@@ -3,6 +3,7 @@
 #include "ExamFixtures.h"
 
 #include "CompareWindow.h"
+#include "MapRenderer.h"
 #include "MapView.h"
 #include "ModuleStream.h"
 #include "UBMapOperation.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -220,6 +222,60 @@ TEST_F(CompareTest, SelectionRulesPerKind)
     EXPECT_TRUE(pick(CompareKind::MultiOrto, {"O" + od, "O" + os}).isEmpty());
     EXPECT_FALSE(pick(CompareKind::MultiOrto, {"T" + od}).isEmpty());
     EXPECT_FALSE(pick(CompareKind::MultiOrto, {"O" + od, "O" + od, "O" + od, "O" + od, "O" + od}).isEmpty());
+}
+
+TEST_F(CompareTest, TheDifferenceOfUnchangedCorneasIsNeutralEverywhere)
+{
+    // Two exams of the same cornea, and two differing by less than the instrument repeats
+    // (0.2 D): no change anywhere, so every point of the difference map and the whole disc of
+    // its picture take the neutral colour; the scale runs symmetric about zero, at least ±2 D.
+    struct Case
+    {
+        const char* what;
+        double later_D;
+    } cases[] = {{"equal", 43.5}, {"within repeatability", 43.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<LoadedExam>> exams;
+        exams.push_back(load(toricField(43.5, 43.5, 0), QStringLiteral("Olho Direito"), QDate(2024, 12, 19)));
+        exams.push_back(load(toricField(c.later_D, c.later_D, 0), QStringLiteral("Olho Direito"), QDate(2025, 3, 1)));
+        const ComparePresentation p =
+            ComparePresentation::build(compareInfo(CompareKind::Diferencial), contractExams(exams), false);
+        ASSERT_TRUE(p.hasDifference);
+        const mapdraw::ColourScale& s = p.differenceScale;
+        ASSERT_TRUE(s.isCentred());
+        EXPECT_EQ(s.bandCount() % 2, 1);
+        EXPECT_NEAR(s.lower(0), -s.upper(s.bandCount() - 1), 1e-9);
+        EXPECT_GE(s.upper(s.bandCount() - 1), 2.0);
+        EXPECT_EQ(s.format(s.labelValue(s.bandCount() / 2)), QStringLiteral("0.00"));
+        int points = 0;
+        for (int i = 0; i < mapdraw::kMeridians; ++i)
+            for (int k = 0; k <= mapdraw::kOuterSample; ++k)
+                if (p.difference.valid(i, k)) {
+                    ++points;
+                    ASSERT_EQ(s.colourFor(p.difference.value(i, k)), mapdraw::ColourScale::neutralColour())
+                        << i << "/" << k << ": " << p.difference.value(i, k);
+                }
+        EXPECT_GT(points, 50000);
+        // The drawn picture: no colour of change inside the disc.
+        const QImage picture = mapdraw::renderColourMap(
+            p.difference, s, QSize(300, 300),
+            mapdraw::MapFrame::fit(QRectF(0, 0, 300, 300), mapdraw::displayRadius_units(p.difference, 0.02)),
+            Qt::white);
+        int neutral = 0, change = 0;
+        QSet<QRgb> changeColours;
+        for (const QColor& colour : mapdraw::ColourScale::centredPalette())
+            if (colour != mapdraw::ColourScale::neutralColour())
+                changeColours.insert(colour.rgb());
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb px = picture.pixel(x, y) | 0xff000000u;
+                neutral += px == mapdraw::ColourScale::neutralColour().rgb();
+                change += changeColours.contains(px);
+            }
+        EXPECT_GT(neutral, 30000);
+        EXPECT_EQ(change, 0);
+    }
 }
 
 TEST_F(CompareTest, DifferenceMapReadsACentralFlatteningOfTwoDioptres)

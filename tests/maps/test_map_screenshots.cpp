@@ -26,6 +26,8 @@ int paletteCoverage(const QImage& image, int& distinct)
     QSet<QRgb> palette, seen;
     for (const QColor& c : lumetra::mapdraw::ColourScale::palette())
         palette.insert(c.rgb());
+    for (const QColor& c : lumetra::mapdraw::ColourScale::centredPalette()) // elevation about the sphere
+        palette.insert(c.rgb());
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     int count = 0;
     for (int y = 0; y < rgb.height(); ++y)

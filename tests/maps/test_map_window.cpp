@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSet>
@@ -171,6 +172,39 @@ TEST_F(MapWindowTest, OrthokeratologyAndElevationShowTheirOwnValues)
     EXPECT_TRUE(text.contains(QStringLiteral("Esfera de melhor ajuste: raio 7."))) << text.toStdString();
     EXPECT_EQ(elevation.presentation().result.quantity, mapdraw::Quantity::Elevation_um);
     EXPECT_EQ(elevation.findChild<QLabel*>(QStringLiteral("lblAvisos")), nullptr) << "the cone data were found";
+}
+
+TEST_F(MapWindowTest, ElevationIsAboutTheBestFitSphereWithTheShiftedScaleAsAChoice)
+{
+    // A toric cornea against its best-fit sphere: the flat meridian (90 degrees here) stands above
+    // the sphere at the periphery, the steep one (0 degrees) below, and the scale's neutral middle
+    // band is zero. The shifted map of earlier versions stays a choice: counted from its lowest point.
+    MapWindow w(present(kElevacao, kElevacao.mapType, toricField(45.0, 42.0, 0)), nullptr);
+    const MapPresentation& p = w.presentation();
+    const mapdraw::ColourScale scale = p.scale();
+    ASSERT_TRUE(scale.isCentred());
+    EXPECT_EQ(scale.colourFor(0.0), mapdraw::ColourScale::neutralColour());
+    double steep = 0, flat = 0;
+    const double r_units = 3.0 / 0.02;
+    ASSERT_TRUE(p.shownGrid().sampleAt(r_units, 0.0, steep)); // along 0 degrees
+    ASSERT_TRUE(p.shownGrid().sampleAt(0.0, r_units, flat));  // along 90 degrees
+    EXPECT_LT(steep, -2.0);
+    EXPECT_GT(flat, 2.0);
+    EXPECT_NE(scale.colourFor(flat), scale.colourFor(steep));
+
+    auto* shifted = child<QCheckBox>(w, "chkElevacaoDeslocada");
+    ASSERT_TRUE(shifted->isVisibleTo(&w));
+    shifted->setChecked(true);
+    EXPECT_TRUE(w.presentation().scaleChoice.shiftedElevation);
+    EXPECT_FALSE(w.presentation().scale().isCentred());
+    const mapdraw::ValueRange range = w.presentation().shownGrid().range();
+    EXPECT_NEAR(range.min, 0.0, 1.0); // from its lowest ring point (the spline dips a little between)
+    EXPECT_NEAR(w.presentation().shownGrid().value(90, 150) - w.presentation().shownGrid().value(0, 150),
+                p.result.grid.value(90, 150) - p.result.grid.value(0, 150), 0.05);
+
+    // Power maps have no such choice.
+    MapWindow axial(present(kAxial, kAxial.mapType, toricField(45.0, 42.0, 0)), nullptr);
+    EXPECT_FALSE(child<QCheckBox>(axial, "chkElevacaoDeslocada")->isVisibleTo(&axial));
 }
 
 TEST_F(MapWindowTest, ExportWritesTheShownMapAsPng)

@@ -151,6 +151,40 @@ TEST(ColourScale, NormalisedScaleFollowsTheEyesRange)
     EXPECT_EQ(s.colour(s.bandCount() - 1), ColourScale::palette().back());
 }
 
+TEST(ColourScale, BarLabelsNeverRepeat)
+{
+    // Every band's label differs from its neighbours', whatever the step: an aberrometry scale
+    // of 0.05 um read 0.4, 0.4, 0.3, 0.3 with the elevation's one decimal.
+    struct Case
+    {
+        const char* what;
+        ColourScale scale;
+    } cases[] = {
+        {"aberrometry 0.05 um", ColourScale::normalised(Quantity::Elevation_um, -0.37, 0.41, 0.05)},
+        {"aberrometry 0.02 um", ColourScale::normalised(Quantity::Elevation_um, -0.1, 0.12, 0.02)},
+        {"power 0.5 D", ColourScale::normalised(Quantity::Power_D, 41.2, 46.9, 0.5)},
+        {"difference", ColourScale::centred(Quantity::Power_D, 2.7, {0.5, 1.0}, 2.0)},
+        {"elevation about the sphere", ColourScale::centred(Quantity::Elevation_um, 38, {2.0, 5.0, 10.0}, 10.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int b = 1; b < c.scale.bandCount(); ++b)
+            EXPECT_NE(c.scale.format(c.scale.labelValue(b)), c.scale.format(c.scale.labelValue(b - 1))) << b;
+    }
+    // A centred scale: symmetric, zero in the middle band, labelled at band centres, no "-0".
+    const ColourScale d = ColourScale::centred(Quantity::Power_D, 0.1, {0.5, 1.0}, 2.0);
+    EXPECT_EQ(d.bandCount(), 9);
+    EXPECT_EQ(d.colourFor(0.0), ColourScale::neutralColour());
+    EXPECT_EQ(d.colourFor(0.24), ColourScale::neutralColour());
+    EXPECT_EQ(d.colourFor(-0.24), ColourScale::neutralColour());
+    EXPECT_NE(d.colourFor(0.26), ColourScale::neutralColour());
+    EXPECT_NE(d.colourFor(0.3), d.colourFor(-0.3));
+    EXPECT_EQ(d.format(d.labelValue(4)), QStringLiteral("0.00"));
+    EXPECT_EQ(d.format(d.labelValue(0)), QStringLiteral("-2.00"));
+    EXPECT_EQ(d.format(d.labelValue(8)), QStringLiteral("2.00"));
+    EXPECT_EQ(d.format(-0.001), QStringLiteral("0.00"));
+}
+
 TEST(ColourScale, PortugueseColourNames)
 {
     struct Row

@@ -33,6 +33,11 @@
 #include <functional>
 #include <memory>
 
+// The screen of the test program's X server; a program may ask for another (-D"1280x720x24").
+#ifndef LUMETRA_SCREENSHOT_SCREEN
+#define LUMETRA_SCREENSHOT_SCREEN "1280x1024x24"
+#endif
+
 #ifndef LUMETRA_DEFAULT_ARTIFACTS_DIR
 #define LUMETRA_DEFAULT_ARTIFACTS_DIR "test-artifacts"
 #endif
@@ -41,8 +46,9 @@ namespace lumetra::test {
 
 struct ScreenshotDisplay
 {
-    // LUMETRA_SCREENSHOT_SCREEN ("1280x720x24") sets the screen a program's windows must fit.
-    XvfbServer server{qEnvironmentVariable("LUMETRA_SCREENSHOT_SCREEN", QStringLiteral("1280x1024x24")),
+    // The program's screen (LUMETRA_SCREENSHOT_SCREEN at build time); the environment variable of
+    // the same name lets one test program run at several sizes.
+    XvfbServer server{qEnvironmentVariable("LUMETRA_SCREENSHOT_SCREEN", QStringLiteral(LUMETRA_SCREENSHOT_SCREEN)),
                       WindowManager::IfInstalled};
     QApplication* app = nullptr;
 };

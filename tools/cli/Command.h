@@ -59,27 +59,6 @@ void printJson(const QJsonObject& object);
 /// Prints "lumetra-cli NAME: TEXT" to standard error; returns 2 for usage errors.
 int fail(const char* command, const QString& text, int status = 1);
 
-/// Passes every message on to the service that was in place and keeps the error messages:
-/// a command whose computation reported an error must not end as a success.
-class ErrorWatch : public MessageService
-{
-public:
-    ErrorWatch() : m_previous(&messages()) { setMessageService(this); }
-    ~ErrorWatch() override { setMessageService(m_previous == this ? nullptr : m_previous); }
-    ErrorWatch(const ErrorWatch&) = delete;
-    ErrorWatch& operator=(const ErrorWatch&) = delete;
-    MsgAnswer show(const Message& message) override
-    {
-        if (message.icon == MsgIcon::Error)
-            errors << message.text;
-        return m_previous->show(message);
-    }
-    QStringList errors;
-
-private:
-    MessageService* m_previous;
-};
-
 } // namespace lumetra::cli
 
 #define LUMETRA_CLI_CONCAT2(a, b) a##b

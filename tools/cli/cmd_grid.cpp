@@ -46,8 +46,9 @@ int runGrid(const QStringList& arguments)
         return status;
     TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), params.correctionFactor,
                         params.z0, params.coneType, params.ringCount);
-    ErrorWatch watch;
     maps.DefineTipoMapa(type);
+    for (const QString& problem : maps.mensagens())
+        showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
 
     const ElevationSlot which = slot == QLatin1String("diff")  ? ElevationSlot::Diff
                                 : slot == QLatin1String("bfs") ? ElevationSlot::Bfs
@@ -56,7 +57,7 @@ int runGrid(const QStringList& arguments)
         return fail(name, QStringLiteral("não foi possível gravar %1").arg(out));
     // The grid is written (the meridians that could be computed are in it), but a map with
     // an error is not a success.
-    if (!watch.errors.isEmpty())
+    if (!maps.mensagens().isEmpty())
         return fail(name, QStringLiteral("o cálculo do mapa informou um erro; a grade gravada está incompleta."));
     return 0;
 }

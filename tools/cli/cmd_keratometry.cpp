@@ -4,6 +4,7 @@
 #include "ConeLibrary.h"
 #include "ConvertError.h"
 #include "ExamErrors.h"
+#include "ExamKeratometry.h"
 #include "MapParameters.h"
 #include "UBFuncoesMapas.h"
 #include "UBIniSettings.h"
@@ -84,11 +85,22 @@ int runKeratometry(const QStringList& arguments)
     TBMapOperation exam;
     if (const int status = openMapSession(name, args, params, exam))
         return status;
-    TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), params.correctionFactor,
-                        params.z0, params.coneType, params.ringCount);
-    maps.DefineTipoMapa(map == QLatin1String("axial") ? 0 : 1);
+    // The exam's keratometry (axial, central 3 mm) and steepest point, as the map windows, the
+    // report and the DICOM object give them; another map or zone is that reading's own.
+    const int type = map == QLatin1String("axial") ? 0 : 1;
+    const ExamKeratometry examK =
+        examKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), params);
+    QStringList problems = examK.mapMessages;
     try {
-        const TDadosCeratometria k = maps.Ceratometria(zone);
+        TDadosCeratometria k = examK.simK;
+        if (type != 0 || zone != kSimKZone_mm)
+            k = mapKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), params, type, zone,
+                               nullptr, &problems);
+        else if (!examK.valid)
+            throw EMathError(examK.message);
+        problems.removeDuplicates();
+        for (const QString& problem : problems)
+            showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         printJson(QJsonObject{{QStringLiteral("SteepAxis"), k.eixoCurvo},
                               {QStringLiteral("FlatAxis"), k.eixoPlano},
                               {QStringLiteral("K1"), k.K1},
@@ -97,7 +109,8 @@ int runKeratometry(const QStringList& arguments)
                               {QStringLiteral("R1"), k.R1},
                               {QStringLiteral("R2"), k.R2},
                               {QStringLiteral("DeltaR"), k.deltaR},
-                              {QStringLiteral("MaxCurvature"), maps.CurvaturaMaxima()}});
+                              {QStringLiteral("Reading"), keratometryTitle(type, zone)},
+                              {QStringLiteral("MaxCurvature"), examK.steepest.found ? examK.steepest.power_D : 0.0}});
     } catch (const EMathError& e) {
         return fail(name, e.text());
     }

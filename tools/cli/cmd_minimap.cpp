@@ -78,7 +78,6 @@ int runMinimap(const QStringList& arguments)
     // wrong; the same computation here says whether the picture is whole.
     QStringList problems;
     {
-        cli::ErrorWatch watch;
         auto D = std::make_unique<TMatrizAngAnel>(exam.matrizD());
         TMatrizAng n = exam.aneisPorMeridiano();
         const double F = DeviceInfo.CorrectionFactor, Z0 = DeviceInfo.Z0;
@@ -86,7 +85,9 @@ int runMinimap(const QStringList& arguments)
         ConeLibrary unbound; // the axial map needs no cone data
         TBFuncoesMapas maps(*D, exam.refMatrizM(), n, F, Z0, QString::fromLatin1(DeviceInfo.ConeType), N, &unbound);
         maps.DefineTipoMapa(0);
-        problems = watch.errors;
+        problems = maps.mensagens();
+        for (const QString& problem : problems)
+            showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
     }
 
     const QString module = cli::programDir() + QStringLiteral("/Mapas/Axial.so");

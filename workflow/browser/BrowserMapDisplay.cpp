@@ -141,7 +141,7 @@ void BrowserMapDisplay::showExample(const QString& fileName, const QString& capt
         info(kErro02, MsgIcon::Error);
         return;
     }
-    exibeMapa(fileName, nullptr, caption, data, QStringLiteral("2"), 16, exampleSingleMapLines(name), {},
+    exibeMapa(fileName, nullptr, caption, data, QStringLiteral("2"), 16, exampleSingleMapLines(caption), {},
               {}, window);
 }
 

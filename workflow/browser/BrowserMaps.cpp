@@ -170,12 +170,12 @@ QString exampleName(const QString& caption)
     return caption.contains(QLatin1String("Orto")) ? caption : caption.mid(5);
 }
 
-QStringList exampleSingleMapLines(const QString& name)
+QStringList exampleSingleMapLines(const QString& caption)
 {
-    return {name,
+    return {exampleName(caption),
             QStringLiteral("00001"),
             QStringLiteral("xx.xxx.xxx-x"),
-            QStringLiteral("Exemplo"),
+            caption.startsWith(QLatin1String("OD")) ? kOD : kOS,
             QStringLiteral("01/01/01"),
             QStringLiteral("00:00:00"),
             QStringLiteral("Médico Teste"),

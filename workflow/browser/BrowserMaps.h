@@ -100,8 +100,10 @@ struct ExampleRow
 const QList<ExampleRow>& exampleRows();
 /// The example's file name: the caption without "OD - " / "OS - ", or the whole "Orto" caption.
 QString exampleName(const QString& caption);
-/// The nine fixed lines of an example shown by a single map.
-QStringList exampleSingleMapLines(const QString& name);
+/// The nine fixed lines of an example shown by a single map, for its list caption: the eye line
+/// names the eye the caption and its icon give ("OD - ..." "Olho Direito", any other "Olho
+/// Esquerdo", as in a comparison of examples).
+QStringList exampleSingleMapLines(const QString& caption);
 /// The eight lines of an example in a comparison; \p pickedEntry is the entry the module returned.
 QStringList exampleComparisonLines(const QString& caption, const QString& pickedEntry);
 

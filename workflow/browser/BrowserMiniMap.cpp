@@ -2,6 +2,7 @@
 
 #include "browser/BrowserMaps.h"
 
+#include "DisplayFormat.h"
 #include "Globals.h"
 #include "KeratoconusIndices.h"
 #include "ScopeGuards.h"
@@ -47,7 +48,7 @@ QString screeningText(const TBMapOperation& exam, const MiniMapRequest& r)
     if (!k.valid)
         return QStringLiteral("Triagem de ceratocone indisponível");
     return QStringLiteral("KISA% %1 \u2014 %2")
-        .arg(QString::number(k.KISA_pct, 'f', 1), keratoconusClassName(k.KISAClass));
+        .arg(display::number(k.KISA_pct, 1), keratoconusClassName(k.KISAClass));
 }
 
 } // namespace

@@ -507,7 +507,7 @@ QWidget* TfrmExames::buildDetail()
         g->addWidget(value, r, 1);
     };
     row(0, QStringLiteral("Exame ID:"), lblExameID, "lblExameID");
-    row(1, QStringLiteral("Índice de Confiabilidade:"), lblIndice, "lblIndice");
+    row(1, display::confidenceLabel() + QLatin1Char(':'), lblIndice, "lblIndice");
     row(2, QStringLiteral("Data:"), lblData, "lblData");
     row(3, QStringLiteral("Hora:"), lblHora, "lblHora");
     g->addWidget(caption(QStringLiteral("Responsável pelo Exame:"), pnlInfoExame), 4, 0, 1, 2);
@@ -920,7 +920,7 @@ void TfrmExames::MostraDetalheExame(int page)
     lblData->setText(display::date(d.item.date));
     lblHora->setText(display::time(d.item.time));
     lblNomeMedico->setText(d.doctorName);
-    lblIndice->setText(display::number(d.indConf, 2) + QLatin1Char('%'));
+    lblIndice->setText(display::confidenceValue(d.indConf));
     {
         const QSignalBlocker b0(memo[0]);
         const QSignalBlocker b1(memo[1]);

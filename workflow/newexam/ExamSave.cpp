@@ -123,7 +123,9 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
         TDExames exames(m_dm);
         QDateTime previous;
         for (int k = 0; k < count; ++k) {
-            QDateTime when = toSecond(m_clock.now());
+            QDateTime when = toSecond(k < header.captureTimes.size() && header.captureTimes[k].isValid()
+                                          ? header.captureTimes[k]
+                                          : m_clock.now());
             // Captures of one eye get distinct captions without waiting for the clock.
             if (previous.isValid() && when <= previous)
                 when = previous.addSecs(1);

@@ -58,6 +58,9 @@ struct ExamHeader
     QString eye; ///< "OD" / "OS"
     QString diagnosis;
     QString observations;
+    /// The time of each capture, in capture order: the exams' times. Missing or invalid: the
+    /// clock at the save.
+    QList<QDateTime> captureTimes{};
 };
 
 /// One normal exam's results.

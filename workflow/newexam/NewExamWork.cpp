@@ -76,6 +76,7 @@ struct NewExamWork::Eye
     std::array<TMatrizAngAnel, 4> dOrto{}, mOrto{};
     std::array<double, 16> summary{};
     bool detected = false;
+    QList<QDateTime> captured; ///< the time of each capture of the last capture step
 };
 
 NewExamPatient NewExamPatient::load(TDMPrincipal& dm, int codigo)
@@ -146,7 +147,10 @@ bool NewExamWork::capture(ExamEye e)
         }
         module.Digitalizar(m_window, x.central, x.lateral, selector(e), DeviceInfo, kCaption);
         module.release();
-        return !x.central.isEmpty();
+        if (x.central.isEmpty())
+            return false;
+        x.captured = takeCaptureTimes(x, 1);
+        return true;
     }
     for (auto& s : x.centrals)
         s.clear();
@@ -166,7 +170,40 @@ bool NewExamWork::capture(ExamEye e)
     }
     module.Digitalizar(m_window, c, l, selector(e), DeviceInfo, kCaption);
     module.release();
-    return !x.centrals[0].isEmpty();
+    if (x.centrals[0].isEmpty())
+        return false;
+    x.captured = takeCaptureTimes(x, 4);
+    return true;
+}
+
+QList<QDateTime> NewExamWork::takeCaptureTimes(const Eye& x, int count) const
+{
+    // Whole seconds, as the exam row keeps them. Captures of one eye within one second of each
+    // other (the four of an orthokeratology run, a capture taken again) take the following
+    // seconds in capture order, so that each exam has a caption of its own; the two eyes'
+    // captions differ by the eye.
+    const QDateTime now = m_clock.now();
+    QDateTime t(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    QDateTime last = x.captured.isEmpty() ? QDateTime() : x.captured.last();
+    QList<QDateTime> times;
+    for (int k = 0; k < count; ++k) {
+        if (last.isValid() && t <= last)
+            t = last.addSecs(1);
+        times.append(t);
+        last = t;
+    }
+    return times;
+}
+
+NewExamWork::EyeArrays NewExamWork::arrays(ExamEye e) const
+{
+    const Eye& x = eye(e);
+    return {x.d, x.m, x.aneis, x.centroX, x.centroY};
+}
+
+QList<QDateTime> NewExamWork::captureTimes(ExamEye e) const
+{
+    return eye(e).captured;
 }
 
 bool NewExamWork::detect(ExamEye e)
@@ -195,6 +232,13 @@ bool NewExamWork::detect(ExamEye e)
                                     .arg(r ? QString::number(*r) : QStringLiteral("nenhum")));
             return false;
         }
+        // From here on the eye holds what its files will hold: the first map, its keratometry
+        // and indices are then those the browser shows for the saved exam.
+        const int rings = DeviceInfo.RingCount;
+        x.d = storedMatrix(x.d, rings);
+        x.m = storedMatrix(x.m, rings);
+        x.centroX = storedCentre(x.centroX);
+        x.centroY = storedCentre(x.centroY);
         if (x.indConf < threshold)
             low.append(x.indConf);
     } else {
@@ -292,7 +336,8 @@ bool NewExamWork::showMap(ExamEye e, FirstMap map)
 {
     Eye& x = eye(e);
     const QString dir = text(Paths.MapModulesDir);
-    const QDateTime now = m_clock.now();
+    // The patient data lines carry the capture's time, the one the exam is saved with.
+    auto when = [&](int k) { return k < x.captured.size() ? x.captured[k] : m_clock.now(); };
     if (!m_orto) {
         const QString path = QDir(dir).filePath(mapModuleFile(map));
         UBMapaDLL module;
@@ -303,7 +348,7 @@ bool NewExamWork::showMap(ExamEye e, FirstMap map)
             return false;
         }
         ModuleStream dados;
-        dados.writeLines(patientDataLines(e, now, x.indConf));
+        dados.writeLines(patientDataLines(e, when(0), x.indConf));
         dados.rewind();
         x.central.rewind();
         x.lateral.rewind();
@@ -330,7 +375,7 @@ bool NewExamWork::showMap(ExamEye e, FirstMap map)
     std::array<ModuleStream, 4> dados;
     std::vector<MultiMapExam> exams(4);
     for (size_t k = 0; k < 4; ++k) {
-        dados[k].writeLines(patientDataLines(e, now, x.indConfOrto[k]));
+        dados[k].writeLines(patientDataLines(e, when(int(k)), x.indConfOrto[k]));
         dados[k].rewind();
         exams[k].dadosPac = &dados[k];
         exams[k].matrizM = reinterpret_cast<const TLumetraMatrixRow*>(x.mOrto[k].data());
@@ -353,6 +398,7 @@ bool NewExamWork::save(ExamEye e, const QString& diagnosis, const QString& obser
     h.eye = eyeCode(e);
     h.diagnosis = diagnosis.left(NewExamSession::kMemoLength);
     h.observations = observations.left(NewExamSession::kMemoLength);
+    h.captureTimes = x.captured;
     if (h.patientCode <= 0 || h.doctorCode <= 0 || !x.detected) {
         showMessage(ExamSaver::failureMessage(
                         QStringLiteral("gravar: faltam o paciente, o médico ou a detecção dos anéis")),

@@ -58,6 +58,18 @@ public:
     QByteArray preview(ExamEye eye) const;
     /// The confidence index of each capture of the last detection (one value, or four).
     QList<double> confidence(ExamEye eye) const;
+    /// The arrays of a normal exam's eye after its detection: what its first map is computed
+    /// from and what its files will hold.
+    struct EyeArrays
+    {
+        TMatrizAngAnel d{}, m{};
+        TMatrizAng aneis{};
+        double centroX = 0, centroY = 0;
+    };
+    EyeArrays arrays(ExamEye eye) const;
+    /// The time of each capture of the eye's last capture step (one, or four), whole seconds:
+    /// the times its exams are shown and saved with.
+    QList<QDateTime> captureTimes(ExamEye eye) const;
     /// The exams the last successful save stored, and the patient's total after it.
     const SaveResult& lastSave() const { return m_lastSave; }
     /// The patient data lines handed to the map module (line 7 onwards as the kind gives them).
@@ -72,6 +84,7 @@ private:
     struct Eye;
     Eye& eye(ExamEye e);
     const Eye& eye(ExamEye e) const;
+    QList<QDateTime> takeCaptureTimes(const Eye& x, int count) const;
 
     TDMPrincipal& m_dm;
     NewExamPatient m_patient;

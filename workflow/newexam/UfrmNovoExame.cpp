@@ -277,8 +277,20 @@ void TfrmNovoExame::CarregaMedicos(const QString& filterText)
 void TfrmNovoExame::refreshClock()
 {
     const QDateTime now = m_options.clock ? m_options.clock->now() : QDateTime::currentDateTime();
-    lblData->setText(QStringLiteral("Data: ") + display::date(now.date()));
-    lblHora->setText(QStringLiteral("Hora: ") + display::time(now.time()));
+    showTimes({now});
+}
+
+void TfrmNovoExame::showTimes(const QList<QDateTime>& times)
+{
+    // A capture's time is its exam's: "Hora: 15:36:59", or the first and the last of the four
+    // captures of an orthokeratology eye.
+    if (times.isEmpty())
+        return;
+    lblData->setText(QStringLiteral("Data: ") + display::date(times.first().date()));
+    QString hora = display::time(times.first().time());
+    if (times.size() > 1)
+        hora += QStringLiteral(" a ") + display::time(times.last().time());
+    lblHora->setText(QStringLiteral("Hora: ") + hora);
 }
 
 void TfrmNovoExame::refresh()
@@ -334,6 +346,8 @@ bool TfrmNovoExame::runStep(ExamEye eye, int step)
         const bool ok = m_work->capture(eye);
         showPreview(eye);
         e.confidence->clear();
+        if (ok)
+            showTimes(m_work->captureTimes(eye));
         return ok;
     }
     case 2: {
@@ -345,10 +359,10 @@ bool TfrmNovoExame::runStep(ExamEye eye, int step)
         const QList<double> indices = m_work->confidence(eye);
         QStringList values;
         for (double v : indices)
-            values.append(QString::number(qint64(std::nearbyint(v))));
+            values.append(display::confidenceValue(v));
         const bool low = ok && !indices.isEmpty() &&
                          *std::min_element(indices.begin(), indices.end()) < DeviceInfo.ConfidenceIndex;
-        e.confidence->setText(ok ? QStringLiteral("Índice de confiança: ") + values.join(QStringLiteral(", "))
+        e.confidence->setText(ok ? display::confidenceLabel() + QStringLiteral(": ") + values.join(QStringLiteral(", "))
                                  : QString());
         e.confidence->setStyleSheet(low ? QStringLiteral("color: #C00000; font-weight: bold;") : QString());
         return ok;
@@ -376,7 +390,10 @@ bool TfrmNovoExame::runStep(ExamEye eye, int step)
             return false;
         if (m_options.onSaved)
             m_options.onSaved(m_work->lastSave(), ComboMedicos->currentText());
-        refreshClock();
+        QList<QDateTime> saved;
+        for (const SavedExam& x : m_work->lastSave().exams)
+            saved.append(x.when);
+        showTimes(saved);
         showMessage(QStringLiteral("Exame gravado com sucesso"), QStringLiteral("Informação"), MsgButtons::Ok,
                     MsgIcon::Information);
         return true;

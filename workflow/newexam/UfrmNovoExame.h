@@ -82,6 +82,7 @@ private:
     void CarregaMedicos(const QString& filterText);
     void refresh();
     void refreshClock();
+    void showTimes(const QList<QDateTime>& times);
     void showPreview(ExamEye eye);
     bool runStep(ExamEye eye, int step);
     EyeWidgets& w(ExamEye eye) { return m_eyes[eye == ExamEye::Right ? 1 : 0]; }

@@ -88,7 +88,7 @@ TEST_F(ReportPageTest, PdfHoldsTheReport)
     for (const QString& needle :
          {QStringLiteral("Maria da Silva"), QStringLiteral("Dra. Ana Lima"),
           QStringLiteral("OD - 02/05/2025 14:01:02  Nenhum"), QStringLiteral("Mapa Tipo Axial"),
-          QStringLiteral("Clínica Visão Clara"), QStringLiteral("03/05/25 08:00:00"),
+          QStringLiteral("Clínica Visão Clara"), QStringLiteral("03/05/2025 08:00:00"),
           QStringLiteral("44.00 D @ %1º").arg(c.right.k.eixoCurvo),
           QStringLiteral("42.50 D @ %1º").arg(c.right.k.eixoPlano), QStringLiteral("1.50 D"),
           QStringLiteral("Astigmatismo regular"), QStringLiteral("Retorno em # 6 meses"),

@@ -9,6 +9,7 @@
 #include "report/UfrmWizLaudo.h"
 
 #include <QComboBox>
+#include <QPrintPreviewWidget>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -68,8 +69,16 @@ TEST_F(ReportScreenshots, WizardEditorAndPreview)
 
     bool editorShot = false, previewShot = false;
     TfrmLauRelat::previewHook() = [&](QWidget* dialog) {
-        dialog->resize(900, 1000);
+        // It opens at the page's width, at 1280 x 720 as on the smallest screen; the maps are
+        // its second page.
+        dialog->resize(1280, 720);
+        auto* view = dialog->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        EXPECT_EQ(view->pageCount(), 2);
         shoot(*dialog, QStringLiteral("report-preview.png"));
+        view->setCurrentPage(2);
+        shoot(*dialog, QStringLiteral("report-preview-maps.png"));
         previewShot = true;
         dialog->close();
     };
@@ -81,6 +90,9 @@ TEST_F(ReportScreenshots, WizardEditorAndPreview)
         tree->setCurrentItem(tree->topLevelItem(1)->child(0)); // group 2 shows red in the box
         shoot(*e, QStringLiteral("report-editor.png"));
         editorShot = true;
+        for (Box b : {Box::OD, Box::OS, Box::CO})
+            for (int g : {2, 4, 5, 8, 10, 11})
+                e->session().fillPlaceholder(b, g, QStringLiteral("frase %1").arg(g));
         e->btnVisualizarClick();
         messages.defaultAnswer = MsgAnswer::Yes; // closing without saving
         e->close();

@@ -170,10 +170,11 @@ TEST_F(ReportStoreTest, SaveMatrix)
                     ReportSession s;
                     s.startNew(c, QStringLiteral("Dra. Ana Lima"));
                     s.setSameReport(same);
-                    const bool expectAsk =
-                        od == Fill::Incomplete || (!same && os == Fill::Incomplete) || co == Fill::Incomplete;
-                    const SaveCheck check = s.checkRequired();
-                    EXPECT_EQ(check.incomplete, expectAsk) << name;
+                    // The check reads each box as it stands: with the same report for both eyes the
+                    // left box still prints its own text.
+                    const bool incomplete =
+                        od == Fill::Incomplete || os == Fill::Incomplete || co == Fill::Incomplete;
+                    EXPECT_EQ(!s.unfilled().isEmpty(), incomplete) << name;
                     ASSERT_TRUE(s.save(*ws.dm, ws.reportsDir, ws.patient, kT1)) << name;
                     ++rows;
                     EXPECT_EQ(ws.reportRows(), rows) << name;
@@ -191,7 +192,7 @@ TEST_F(ReportStoreTest, SaveMatrix)
     EXPECT_EQ(ws.reportFiles().filter(QStringLiteral(".tmp")).size(), 0);
 }
 
-TEST_F(ReportStoreTest, SaveQuestionListsTheBoxes)
+TEST_F(ReportStoreTest, UnfilledMessageNamesTheBoxes)
 {
     ComposedReport c;
     c.right.examCode = 7;
@@ -200,12 +201,57 @@ TEST_F(ReportStoreTest, SaveQuestionListsTheBoxes)
                conclusionText(Fill::Incomplete), QString()};
     ReportSession s;
     s.startNew(c, {});
-    EXPECT_EQ(
-        s.checkRequired().question().toStdString(),
-        "Algumas caixas obrigatórias estão sem preencher. Deseja alterá-las?\n\rCaixa Olho Direito: 2 4 5  "
-        "Caixa Conclusão: 2 4 5 8 10 11 ");
-    s.setSameReport(true);
-    EXPECT_TRUE(s.checkRequired().list.contains(QStringLiteral("Caixa Olho Esquerdo: 2 4 5 ")));
+    const QList<UnfilledBox> unfilled = s.unfilled();
+    ASSERT_EQ(unfilled.size(), 2);
+    EXPECT_EQ(unfilled[0].box, Box::OD);
+    EXPECT_EQ(unfilled[1].box, Box::CO);
+    EXPECT_EQ(unfilledMessage(unfilled, QStringLiteral("imprimir o laudo")).section(u'\n', 0, 0).toStdString(),
+              "Não é possível imprimir o laudo. As caixas \"Olho Direito\" (campos 2, 4 e 5) e \"Conclusão\" "
+              "(campos 2, 4, 5, 8, 10 e 11) têm campos obrigatórios sem preencher.");
+    EXPECT_EQ(unfilledMessage({UnfilledBox{Box::OS, {4}}}, QStringLiteral("salvar o laudo")).section(u'\n', 0, 0),
+              QStringLiteral("Não é possível salvar o laudo. A caixa \"Olho Esquerdo\" (campo 4) tem campos "
+                             "obrigatórios sem preencher."));
+    // Required ones filled, the optional ones left empty: the page holds none of their blanks.
+    c.boxes = {conditionsTemplate(), eyeText(Fill::Complete), eyeText(Fill::Complete), conclusionText(Fill::Complete),
+               QString()};
+    s.startNew(c, {});
+    const ReportPageData page = s.pageData(QStringLiteral("Maria"), kT1);
+    for (Box b : {Box::CE, Box::OD, Box::OS, Box::CO})
+        for (const char* remains : {"  ", " ,", ", ,", ",.", " ."})
+            EXPECT_FALSE(page.boxes[int(b)].contains(QLatin1String(remains)))
+                << boxKey(b).toStdString() << " holds \"" << remains << "\": " << page.boxes[int(b)].toStdString();
+    EXPECT_TRUE(page.boxes[int(Box::OD)].startsWith(QStringLiteral("Astigmatismo p2 e p4, p5, com curvatura")))
+        << page.boxes[int(Box::OD)].toStdString();
+    EXPECT_TRUE(page.boxes[int(Box::CO)].endsWith(QStringLiteral("em OS."))) << page.boxes[int(Box::CO)].toStdString();
+
+    // Exam conditions and comments never stop the report; an eye without exam has no text.
+    c.boxes = {conditionsTemplate(), eyeText(Fill::Complete), QString(), conclusionText(Fill::Complete),
+               QStringLiteral("#2#")};
+    s.startNew(c, {});
+    EXPECT_TRUE(s.unfilled().isEmpty());
+}
+
+// What an empty optional placeholder leaves in the printed text is closed up; the saved text
+// (expand) keeps the blanks, as the report file has always held them.
+TEST(ReportPrintedText, EmptyPlaceholdersLeaveNoRemains)
+{
+    const struct
+    {
+        const char* expanded;
+        const char* printed;
+    } rows[] = {
+        {"Astigmatismo  regular e  oblíquo, a favor da regra, com curvatura", "Astigmatismo regular e oblíquo, a favor da regra, com curvatura"},
+        {"Astigmatismo regular  e  , , com curvatura", "Astigmatismo regular e, com curvatura"},
+        {"em OD. irregular   .", "em OD. irregular."},
+        {"em OS.    .", "em OS."},
+        {"Retorno em breve...", "Retorno em breve..."},
+        {"Sem uso de lentes de contato   ", "Sem uso de lentes de contato"},
+        {"linha um  \nlinha , dois", "linha um\nlinha, dois"},
+        {"43.27 D @ 13º e 0.00 D", "43.27 D @ 13º e 0.00 D"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(printedText(QString::fromUtf8(r.expanded)).toStdString(), r.printed) << r.expanded;
+    EXPECT_EQ(expand(QStringLiteral("contato #1# #2# #3#")), QStringLiteral("contato   "));
 }
 
 TEST_F(ReportStoreTest, FailedSavesLeaveNoRowAndNoFile)

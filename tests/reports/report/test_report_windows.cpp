@@ -6,6 +6,8 @@
 #include "report/UfrmLaudo.h"
 #include "report/UfrmWizLaudo.h"
 
+#include "UBIniSettings.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -89,7 +91,11 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
     TfrmWizLaudo wiz(ws.environment(), *ctx);
     const QString pdf = ws.dir.filePath(QStringLiteral("impresso.pdf"));
     TfrmLauRelat::printerAvailable() = [] { return false; };
-    TfrmLauRelat::pdfPathChooser() = [pdf](QWidget*) { return pdf; };
+    QString suggested;
+    TfrmLauRelat::pdfPathChooser() = [pdf, &suggested](QWidget*, const QString& name) {
+        suggested = name;
+        return pdf;
+    };
     newReport(wiz, [&](TfrmLaudo* e) {
         EXPECT_TRUE(e->box(Box::OD)->toPlainText().startsWith(QStringLiteral("Astigmatismo #1# #2#")));
         e->selectBox(Box::OD);
@@ -118,12 +124,32 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
         e->box(Box::CM)->setPlainText(QStringLiteral("Retorno # em 6 meses"));
         EXPECT_EQ(e->session().text(Box::CM), QStringLiteral("Retorno # em 6 meses"));
 
-        // Incomplete: Yes goes back to editing, No saves.
-        messages.answers = {MsgAnswer::Yes};
+        // Incomplete: saving, printing and the preview stop, name the box by its title and go
+        // back to it, with its phrases in the tree.
+        const int before = messages.shown.size();
         e->btnSalvarClick();
+        e->btnImprimirClick();
+        e->btnVisualizarClick();
         EXPECT_EQ(ws.reportRows(), 0);
-        EXPECT_TRUE(messages.shown.last().text.contains(QStringLiteral("Caixa Olho Direito: 4 5 ")));
-        messages.answers = {MsgAnswer::No};
+        EXPECT_FALSE(QFile::exists(pdf));
+        ASSERT_EQ(messages.shown.size(), before + 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString text = messages.shown[before + i].text;
+            EXPECT_TRUE(text.contains(QStringLiteral("\"Olho Direito\" (campos 4 e 5)"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("\"Conclusão\""))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("4 5 "))) << text.toStdString();
+        }
+        EXPECT_TRUE(messages.shown[before + 1].text.startsWith(QStringLiteral("Não é possível imprimir o laudo.")));
+        EXPECT_EQ(e->currentBox(), Box::OD);
+        EXPECT_EQ(e->findChild<QLabel*>(QStringLiteral("lblCaixaSelec"))->text(),
+                  QStringLiteral("Textos para o Olho Direito"));
+        // Filled from the tree (the same report for both eyes), saving goes on.
+        for (int g : {4, 5})
+            e->trwLaudoDblClick(phrase(e, g, 0));
+        e->selectBox(Box::CO);
+        for (int g : {2, 4, 5, 8, 10, 11})
+            e->trwLaudoDblClick(phrase(e, g, 0));
+        EXPECT_TRUE(e->session().unfilled().isEmpty());
         e->btnSalvarClick();
         EXPECT_EQ(ws.reportRows(), 1);
         EXPECT_TRUE(e->session().saved());
@@ -136,9 +162,46 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
         e->btnImprimirClick();
         EXPECT_TRUE(QFile::exists(pdf));
         EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("Nenhuma impressora configurada")));
+        EXPECT_EQ(suggested, QStringLiteral("Laudo Maria da Silva %1.pdf")
+                                 .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
         e->close();
         EXPECT_FALSE(e->isVisible());
     });
+}
+
+// Whether the maps are printed is the doctor's choice in the wizard, remembered in the settings
+// (printed until chosen otherwise), and what the editor prints follows it.
+TEST_F(ReportWindowsTest, MapsChoiceIsRemembered)
+{
+    const QString ini = ws.dir.filePath(QStringLiteral("VK1200.ini"));
+    QFile in(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(in.readAll().replace("@STAGE@", ws.dir.path().toLocal8Bit()));
+    file.close();
+    TBIniSettings settings;
+    settings.setFileNameOverride(ini);
+    settings.LoadAll();
+    EXPECT_TRUE(environmentFromSettings(settings, *ws.dm, ws.exam).printMaps);
+
+    ReportEnvironment env = ws.environment();
+    env.settings = &settings;
+    env.printMaps = environmentFromSettings(settings, *ws.dm, ws.exam).printMaps;
+    TfrmWizLaudo wiz(env, *ctx);
+    auto* maps = wiz.findChild<QCheckBox*>(QStringLiteral("chkMapas"));
+    ASSERT_NE(maps, nullptr);
+    EXPECT_TRUE(maps->isChecked());
+    maps->setChecked(false);
+    newReport(wiz, [&](TfrmLaudo* e) {
+        EXPECT_FALSE(e->pageData().printMaps);
+        EXPECT_TRUE(e->pageData().eyes[0].hasMap()); // measured all the same: the text's numbers
+    });
+    EXPECT_EQ(settings.ReadValue(ini, QStringLiteral("Int"), QStringLiteral("OPCOES"), QStringLiteral("LAUDOMAPAS")),
+              QStringLiteral("0"));
+    EXPECT_FALSE(environmentFromSettings(settings, *ws.dm, ws.exam).printMaps);
+    TfrmWizLaudo again(environmentFromSettings(settings, *ws.dm, ws.exam), *ctx);
+    EXPECT_FALSE(again.findChild<QCheckBox*>(QStringLiteral("chkMapas"))->isChecked());
 }
 
 TEST_F(ReportWindowsTest, ClosingAnUnsavedReportAsks)
@@ -163,7 +226,9 @@ TEST_F(ReportWindowsTest, OpenDeleteAndAFailedOpen)
     for (int i = 0; i < 3; ++i) {
         TfrmWizLaudo wiz(ws.environment(), *ctx);
         newReport(wiz, [&](TfrmLaudo* e) {
-            messages.defaultAnswer = MsgAnswer::No;
+            for (Box b : {Box::OD, Box::OS, Box::CO})
+                for (int g : {2, 4, 5, 8, 10, 11})
+                    e->session().fillPlaceholder(b, g, QStringLiteral("frase %1").arg(g));
             e->btnSalvarClick();
             EXPECT_TRUE(e->session().saved());
         });

@@ -201,7 +201,7 @@ TEST_F(BrowserWindow, ExamSelectionDetailAndMemo)
     emit list->itemDoubleClicked(list->currentItem());
     ASSERT_TRUE(window->session().state().detailVisible);
     EXPECT_EQ(child<QLabel>("lblOlho")->text(), QStringLiteral("Olho Direito"));
-    EXPECT_EQ(child<QLabel>("lblIndice")->text(), QStringLiteral("87.50%"));
+    EXPECT_EQ(child<QLabel>("lblIndice")->text(), QStringLiteral("88")); // as the map windows show it
     EXPECT_EQ(child<QLabel>("lblData")->text(), QStringLiteral("01/03/2024"));
     EXPECT_EQ(child<QPushButton>("lblNomeMedico")->text(), QStringLiteral("Dra. Ana"));
     EXPECT_TRUE(child<QPushButton>("spbEDD")->isEnabled());

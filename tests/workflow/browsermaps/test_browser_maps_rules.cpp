@@ -187,9 +187,11 @@ TEST(BrowserMapsRules, DataLines)
     EXPECT_EQ(singleMapLines(in).last(), QStringLiteral("98"));
     EXPECT_EQ(comparisonLines(in), (QStringList{"Ana Souza", "7", "12.345.678-9", "Olho Esquerdo",
                                                 "19/12/2024", "14:03:22", "Dra. Lima", "97.5"}));
-    EXPECT_EQ(exampleSingleMapLines(QStringLiteral("Central01")),
-              (QStringList{"Central01", "00001", "xx.xxx.xxx-x", "Exemplo", "01/01/01", "00:00:00",
+    // The eye line says the eye the list's caption and icon say.
+    EXPECT_EQ(exampleSingleMapLines(QStringLiteral("OD - Central01")),
+              (QStringList{"Central01", "00001", "xx.xxx.xxx-x", "Olho Direito", "01/01/01", "00:00:00",
                            "Médico Teste", "9999", "100"}));
+    EXPECT_EQ(exampleSingleMapLines(QStringLiteral("OS - Normal05"))[3], QStringLiteral("Olho Esquerdo"));
     EXPECT_EQ(
         exampleComparisonLines(QStringLiteral("OD - Central01"),
                                QStringLiteral("Olho Direito - 10/01/2001 00:00:00")),

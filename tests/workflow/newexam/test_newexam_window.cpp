@@ -86,6 +86,7 @@ protected:
     RecordingMessageService messages;
     ScopedMessageService scope{&messages};
     QList<SavedExam> saved;
+    std::unique_ptr<NewExamWork::EyeArrays> reviewed;
 };
 
 TEST_F(NewExamWindow, BothEyesInTheSameSecondSavedAndListedByTheBrowser)
@@ -130,6 +131,40 @@ TEST_F(NewExamWindow, BothEyesInTheSameSecondSavedAndListedByTheBrowser)
     const TDadosCeratometria k = keratometry(maria, saved[0].code);
     EXPECT_NEAR(k.K1, 337.5 / 7.8, 0.03);
     EXPECT_NEAR(k.K2, 337.5 / 7.8, 0.03);
+}
+
+TEST_F(NewExamWindow, TheReviewedExamIsTheSavedOne)
+{
+    // The exam keeps its capture's time, however long the doctor looks at the first map, and
+    // the first map is computed from exactly what the files then hold (two decimals, whole
+    // centre coordinates, the columns of the ring count).
+    const int maria = ws->patient(QStringLiteral("Maria"));
+    auto w = open(maria);
+    w->ExecutaPasso(ExamEye::Right);
+    ASSERT_EQ(w->session().step(ExamEye::Right), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblHora"))->text(), QStringLiteral("Hora: 10:20:30"));
+    clock.t = clock.t.addSecs(65);
+    for (int step = 2; step <= 4; ++step) {
+        w->ExecutaPasso(ExamEye::Right);
+        ASSERT_EQ(w->session().step(ExamEye::Right), step + 1) << messages.texts().join(u'|').toStdString();
+        if (step == 2) {
+            const NewExamWork::EyeArrays shown = w->work().arrays(ExamEye::Right);
+            ASSERT_EQ(saved.size(), 0);
+            // After the save below, the files must give these arrays back unchanged.
+            reviewed = std::make_unique<NewExamWork::EyeArrays>(shown);
+        }
+    }
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].when, QDateTime(QDate(2024, 6, 3), QTime(10, 20, 30)));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblHora"))->text(), QStringLiteral("Hora: 10:20:30"));
+    TBMapOperation loaded;
+    ASSERT_TRUE(loaded.CarregaExame(examFilePrefix(ws->examsDir, maria, saved[0].code)));
+    ASSERT_TRUE(reviewed);
+    EXPECT_TRUE(loaded.refMatrizD() == reviewed->d);
+    EXPECT_TRUE(loaded.refMatrizM() == reviewed->m);
+    EXPECT_TRUE(loaded.refAneisPorMeridiano() == reviewed->aneis);
+    EXPECT_EQ(loaded.centroX(), reviewed->centroX);
+    EXPECT_EQ(loaded.centroY(), reviewed->centroY);
 }
 
 TEST_F(NewExamWindow, RefusalsQuestionsAndMemos)

@@ -1,5 +1,7 @@
 #include "ColourScale.h"
 
+#include "DisplayFormat.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -103,6 +105,51 @@ ColourScale ColourScale::normalised(Quantity quantity, double min, double max, d
     return s;
 }
 
+const std::vector<QColor>& ColourScale::centredPalette()
+{
+    static const std::vector<QColor> colours = {
+        {20, 20, 120},   {35, 50, 160},   {60, 90, 195},  {90, 130, 220}, {120, 170, 240}, {160, 205, 255},
+        {205, 205, 205}, // neutral: no change, on the sphere
+        {255, 230, 130}, {250, 195, 90},  {240, 150, 60}, {225, 100, 40}, {200, 50, 30},   {160, 0, 25},
+    };
+    return colours;
+}
+
+QColor ColourScale::neutralColour()
+{
+    return centredPalette()[kCentredTarget / 2];
+}
+
+ColourScale ColourScale::centred(Quantity quantity, double maxAbs, const std::vector<double>& steps, double minSpan)
+{
+    double span = std::isfinite(maxAbs) ? std::abs(maxAbs) : 0.0;
+    span = std::max(span, std::abs(minSpan));
+    double step = steps.empty() ? 1.0 : steps.back();
+    for (double s : steps)
+        if (s > 0 && 2 * int(std::ceil(span / s - 0.5 - 1e-9)) + 1 <= kCentredTarget) {
+            step = s;
+            break;
+        }
+    // Bands [(b - half - 0.5) step, (b - half + 0.5) step): zero in the middle of the middle band.
+    const int half = std::clamp(int(std::ceil(span / step - 0.5 - 1e-9)), 1, kCentredTarget / 2);
+    ColourScale s;
+    s.m_quantity = quantity;
+    s.m_absolute = false;
+    s.m_centred = true;
+    s.m_step = step;
+    s.m_origin = -(half + 0.5) * step;
+    // Blues for below (flatter, lower), warm for above; paler towards the neutral middle. Fewer
+    // bands spread over the whole table so that the outermost still reads as much.
+    const std::vector<QColor>& table = centredPalette();
+    const int side = kCentredTarget / 2;
+    for (int b = 0; b < 2 * half + 1; ++b) {
+        const int d = b - half;
+        const int step = int(std::lround(double(std::abs(d)) * side / half));
+        s.m_colours.push_back(table[std::size_t(side + (d < 0 ? -step : step))]);
+    }
+    return s;
+}
+
 QString ColourScale::unit() const
 {
     return m_quantity == Quantity::Power_D ? QStringLiteral("D") : QString::fromUtf8("\u00b5m");
@@ -110,14 +157,23 @@ QString ColourScale::unit() const
 
 QString ColourScale::format(double value) const
 {
-    return QString::number(value, 'f', m_quantity == Quantity::Power_D ? 2 : 1);
+    int decimals = m_quantity == Quantity::Power_D ? 2 : 1;
+    // A step finer than the quantity's decimals (an aberrometry scale of 0.05 µm) needs its own.
+    auto fits = [this](int d) {
+        const double scaled = m_step * std::pow(10.0, d);
+        return std::abs(scaled - std::round(scaled)) <= 1e-6;
+    };
+    while (decimals < 4 && !fits(decimals))
+        ++decimals;
+    return display::number(value, decimals);
 }
 
 QString ColourScale::describe() const
 {
     return QStringLiteral("%1 %2 %3")
-        .arg(m_absolute ? QStringLiteral("Absoluta") : QStringLiteral("Normalizada"))
-        .arg(QString::number(m_step, 'f', 2), unit());
+        .arg(m_absolute ? QStringLiteral("Absoluta")
+                        : m_centred ? QStringLiteral("Centrada") : QStringLiteral("Normalizada"))
+        .arg(display::number(m_step, 2), unit());
 }
 
 QColor colourFromName(const QString& name)

@@ -1,5 +1,7 @@
 #include "MapRenderer.h"
 
+#include "DisplayFormat.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -192,7 +194,7 @@ void drawPointKeratometry(QPainter& p, const MapFrame& frame, const PolarGrid& g
             double v;
             if (!grid.sample(meridianAt(a), r, v))
                 continue;
-            const QString t = QString::number(v, 'f', scale.quantity() == Quantity::Power_D ? 1 : 0);
+            const QString t = display::number(v, scale.quantity() == Quantity::Power_D ? 1 : 0);
             const QPointF c = frame.polarToPixel(r, a);
             p.drawText(QRectF(c.x() - fm.horizontalAdvance(t) / 2, c.y() - fm.height() / 2,
                               fm.horizontalAdvance(t), fm.height()),
@@ -268,7 +270,7 @@ void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& sca
         const int every = std::max(1, int(std::ceil(fm.height() / std::max(cell, 1.0))));
         for (int b = 0; b < n; b += every) {
             const QRectF r(bars.right() + 3, bars.bottom() - (b + 1) * cell, area.right() - bars.right() - 3, cell);
-            painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, scale.format(scale.lower(b)));
+            painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, scale.format(scale.labelValue(b)));
         }
     }
     painter.restore();
@@ -323,7 +325,7 @@ QString describePoint(const PolarGrid& grid, const ColourScale& scale, const Map
         angle += 360.0;
     const int a = int(std::lround(angle)) % 360;
     return QStringLiteral("%1 mm  %2%3  %4 %5")
-        .arg(QString::number(r * mmPerUnit, 'f', 2))
+        .arg(display::number(r * mmPerUnit, 2))
         .arg(a)
         .arg(QChar(0x00b0))
         .arg(scale.format(v), scale.unit());

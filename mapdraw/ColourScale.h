@@ -4,11 +4,14 @@
 /// each with one colour of the palette, cold (flat, low) to warm (steep, high). Values below the
 /// first band take its colour, values above the last band the last colour.
 ///
-/// Two kinds:
+/// Three kinds:
 /// - absolute (standard): fixed origin and step, the same for every exam, so that eyes and visits
 ///   can be compared by colour alone (power: 1.5 D steps from 28.5 D; elevation: 10 µm from 0);
 /// - normalised: bands around the eye's own range, with the step chosen from a short list
-///   (power 0.5 / 1.0 / 1.5 D) or given by the user's fixed increment.
+///   (power 0.5 / 1.0 / 1.5 D) or given by the user's fixed increment;
+/// - centred: for values about zero (a difference of two exams, the elevation about the best-fit
+///   sphere): an odd number of bands, the middle one [-step/2, step/2) a neutral grey meaning "no
+///   change" / "on the sphere", blues below and warm colours above, labelled at the band centres.
 
 #include <QColor>
 #include <QString>
@@ -39,8 +42,20 @@ public:
     static double automaticStep(Quantity quantity, double min, double max);
     /// The steps a normalised scale may choose from, smallest first.
     static std::vector<double> normalisedSteps(Quantity quantity);
+    /// Bands a centred scale aims to stay within (the middle one and six each side).
+    static constexpr int kCentredTarget = 13;
+    /// A centred scale covering ±maxAbs, widened to ±minSpan: the smallest of \p steps whose bands
+    /// cover the span in at most kCentredTarget bands (the largest when none does; values beyond
+    /// take the end colours). The first step sets the neutral band: choose it twice the noise
+    /// that must stay neutral.
+    static ColourScale centred(Quantity quantity, double maxAbs, const std::vector<double>& steps, double minSpan);
+    /// The neutral colour of a centred scale's middle band.
+    static QColor neutralColour();
+    /// The colours of centred scales, most below first, the neutral one in the middle.
+    static const std::vector<QColor>& centredPalette();
 
     bool isAbsolute() const { return m_absolute; }
+    bool isCentred() const { return m_centred; }
     Quantity quantity() const { return m_quantity; }
     double origin() const { return m_origin; }
     double step() const { return m_step; }
@@ -62,8 +77,11 @@ public:
 
     /// Unit text: "D" or "µm".
     QString unit() const;
-    /// A value as the bar and the cursor read-out show it ("43.50" or "12.5").
+    /// A value as the bar and the cursor read-out show it ("43.50" or "12.5"), with as many more
+    /// decimals as the step needs for neighbouring labels to differ.
     QString format(double value) const;
+    /// The value the bar writes beside a band: its lower bound, or its centre on a centred scale.
+    double labelValue(int band) const { return m_centred ? m_origin + (band + 0.5) * m_step : lower(band); }
     /// "Absoluta 1.50 D" / "Normalizada 0.50 D": the scale as the window names it.
     QString describe() const;
 
@@ -75,6 +93,7 @@ private:
 
     Quantity m_quantity = Quantity::Power_D;
     bool m_absolute = true;
+    bool m_centred = false;
     double m_origin = 0.0;
     double m_step = 1.0;
     std::vector<QColor> m_colours;
