@@ -8,6 +8,7 @@
 #include "UBMapOperation.h"
 #include "UDArquivos.h"
 #include "UfrmDataModule.h"
+#include "worklist/ExamStudy.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -20,7 +21,7 @@ namespace {
 struct ExamRow
 {
     int patientCode = 0;
-    QString patientName, sex, birthDate, eye, doctorName;
+    QString patientName, sex, birthDate, eye, doctorName, worklistPatientId, studyUid, accession, procedure;
     QDate date;
     QTime time;
     int ringCount = 32;
@@ -31,8 +32,8 @@ bool selectExamWithPatient(TDMPrincipal& dm, int examCode, ExamRow& row)
 {
     DataSet q(dm.IBTransaction);
     q.setSql(QStringLiteral(
-        "SELECT E.CODPACIENTE, E.DATA, E.HORA, E.OLHO, E.NUMANEL, P.NOME, P.SEXO, P.DATANASCIMENTO, "
-        "M.NOME AS MEDICO FROM EXAMES E JOIN PACIENTES P ON P.CODIGO = E.CODPACIENTE "
+        "SELECT E.CODPACIENTE, E.DATA, E.HORA, E.OLHO, E.NUMANEL, E.ESTUDOUID, E.ACESSO, E.PROCEDIMENTO, "
+        "P.NOME, P.SEXO, P.DATANASCIMENTO, P.IDLISTATRABALHO, M.NOME AS MEDICO FROM EXAMES E JOIN PACIENTES P ON P.CODIGO = E.CODPACIENTE "
         "LEFT JOIN MEDICOS M ON M.CODIGO = E.CODRESP WHERE E.CODIGO = :CODIGO"));
     q.setParam(QStringLiteral("CODIGO"), examCode);
     q.open();
@@ -48,6 +49,10 @@ bool selectExamWithPatient(TDMPrincipal& dm, int examCode, ExamRow& row)
     row.sex = q.asString(QStringLiteral("SEXO")).trimmed().toUpper();
     row.birthDate = q.asString(QStringLiteral("DATANASCIMENTO")).trimmed();
     row.doctorName = q.asString(QStringLiteral("MEDICO"));
+    row.worklistPatientId = q.asString(QStringLiteral("IDLISTATRABALHO")).trimmed();
+    row.studyUid = q.asString(QStringLiteral("ESTUDOUID")).trimmed();
+    row.accession = q.asString(QStringLiteral("ACESSO")).trimmed();
+    row.procedure = q.asString(QStringLiteral("PROCEDIMENTO")).trimmed();
     q.close();
     return true;
 }
@@ -104,6 +109,22 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
     out.date = row.date;
     out.time = row.time;
     out.doctorName = row.doctorName;
+    out.worklistPatientId = row.worklistPatientId;
+    out.studyUid = row.studyUid;
+    out.accession = row.accession;
+    out.procedure = row.procedure;
+    out.studyFirstExam = examCode;
+    if (!row.studyUid.isEmpty()) {
+        try {
+            const int first = dm.selectValue(QStringLiteral("SELECT MIN(CODIGO) AS PRIMEIRO FROM EXAMES WHERE ESTUDOUID = :U"),
+                                             {{QStringLiteral("U"), row.studyUid}}, QStringLiteral("PRIMEIRO"))
+                                  .toInt();
+            if (first > 0)
+                out.studyFirstExam = first;
+        } catch (const fb::DbError& e) {
+            throw DicomExportError(QStringLiteral("Não foi possível ler o estudo do exame %1: %2").arg(examCode).arg(e.message()));
+        }
+    }
 
     TBMapOperation exam;
     loadFiles(exam, settings, row, examCode);
@@ -114,7 +135,6 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
     TBFuncoesMapas maps(*d, exam.refMatrizM(), *n, p.correctionFactor, p.z0, p.coneType, p.ringCount, cone);
     maps.DefineTipoMapa(0);
     out.axial = maps.gradePotencia();
-    out.maxCurvature_D = maps.CurvaturaMaxima();
     try {
         out.keratometry = maps.Ceratometria(1.5);
         out.keratometryValid = true;
@@ -124,15 +144,20 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
 
     QByteArray central, lateral;
     try {
-        if (TDArquivos(dm).SelectArquivos(examCode, central, lateral) && TBJpeg::JpegToBitmap(central))
-            out.central = QImage::fromData(central, "BMP");
+        if (TDArquivos(dm).SelectArquivos(examCode, central, lateral)) {
+            const qint64 jpegBytes = central.size();
+            if (TBJpeg::JpegToBitmap(central)) {
+                out.central = QImage::fromData(central, "BMP");
+                out.centralJpegBytes = jpegBytes;
+            }
+        }
     } catch (const fb::DbError&) {
         // Without its image the exam is still exported; the map is what the PACS is for.
     }
     return out;
 }
 
-DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings)
+DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings, TDMPrincipal& dm)
 {
     const QString file = settings.FileName();
     auto read = [&](const char* key) {
@@ -140,15 +165,13 @@ DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings)
         return v.startsWith(QStringLiteral("Erro no parâmetro")) ? QString() : v.trimmed();
     };
     DicomIdentity id;
-    if (const QString root = read("RAIZUID"); !root.isEmpty())
-        id.uidRoot = root;
-    if (!isValidUidRoot(id.uidRoot))
-        throw DicomExportError(QStringLiteral("Raiz de UID inválida em [DICOM] RAIZUID: \"%1\".").arg(id.uidRoot));
-    id.installationId = read("INSTALACAO");
-    if (QUuid(id.installationId).isNull()) {
-        id.installationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    id.uidRoot = uidRootFromSettings(settings);
+    id.databaseId = databaseIdentity(dm);
+    id.deviceSerial = read("INSTALACAO");
+    if (QUuid(id.deviceSerial).isNull()) {
+        id.deviceSerial = QUuid::createUuid().toString(QUuid::WithoutBraces);
         if (!settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QStringLiteral("INSTALACAO"),
-                                 id.installationId))
+                                 id.deviceSerial))
             throw DicomExportError(QStringLiteral("Não foi possível gravar o identificador da estação em %1.").arg(file));
     }
     id.institution = read("INSTITUICAO");
@@ -159,7 +182,7 @@ DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings)
 }
 
 void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSettings& settings, const QString& path,
-                   const ConeLibrary* cone)
+                   const ConeLibrary* cone, bool brazilian)
 {
     if (mapType < 0 || mapType > 6)
         throw DicomExportError(QStringLiteral("Tipo de mapa inválido: %1.").arg(mapType));
@@ -170,7 +193,7 @@ void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSetti
     TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p.correctionFactor, p.z0,
                         p.coneType, p.ringCount, cone);
     maps.DefineTipoMapa(mapType);
-    if (!writeGridCsv(maps, path))
+    if (!writeGridCsv(maps, path, ElevationSlot::Diff, GridCsvFormat::forSpreadsheet(p.correctionFactor, brazilian)))
         throw DicomExportError(QStringLiteral("Não foi possível gravar %1.").arg(path));
 }
 

@@ -11,6 +11,7 @@
 
 #include "ExamTypes.h"
 #include "UfrmDataModule.h"
+#include "worklist/ExamStudy.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -58,6 +59,8 @@ struct ExamHeader
     QString eye; ///< "OD" / "OS"
     QString diagnosis;
     QString observations;
+    /// The study the exams join (a worklist entry's, or the wizard run's own), stored with each.
+    ExamStudy* study = nullptr;
 };
 
 /// One normal exam's results.

@@ -4,6 +4,7 @@
 
 #include "HelpHook.h"
 #include "MessageService.h"
+#include "RegistrationFields.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -153,11 +154,20 @@ void TfrmCadastroPacientes::keyPressEvent(QKeyEvent* event)
 }
 
 std::optional<SavedPatient> editPatient(TDMPrincipal& dm, RegistrationMode mode, int codigo,
-                                        const QString& typedName, QWidget* parent)
+                                        const QString& typedName, QWidget* parent,
+                                        const QMap<QString, QString>& values)
 {
     TfrmCadastroPacientes form(dm, parent);
-    if (mode == RegistrationMode::Add)
+    if (mode == RegistrationMode::Add) {
         form.prepareAdd(typedName);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (it.key() == QLatin1String("SEXO")) {
+                if (const int i = int(registration::kSexoStored.indexOf(it.value())); i >= 0)
+                    form.model().form().setChoice(it.key(), i);
+            } else {
+                form.model().form().setText(it.key(), it.value());
+            }
+    }
     else if (!form.prepareUpdate(codigo))
         return std::nullopt;
     form.exec();

@@ -1,0 +1,64 @@
+#include "worklist/ExamStudy.h"
+
+#include "ExamExport.h"
+#include "Globals.h"
+#include "UBIniSettings.h"
+#include "UfrmDataModule.h"
+
+namespace lumetra {
+
+QString databaseIdentity(TDMPrincipal& dm)
+{
+    QString id;
+    try {
+        id = dm.selectValue(QStringLiteral("SELECT FIRST 1 IDENTIDADE FROM BANCO"), {}, QStringLiteral("IDENTIDADE"))
+                 .toString()
+                 .trimmed();
+    } catch (const fb::DbError& e) {
+        qWarning("database identity: %s", qPrintable(e.message()));
+    }
+    if (id.isEmpty())
+        throw DicomExportError(QStringLiteral("O banco de dados não tem identidade (tabela BANCO): atualize o banco "
+                                              "de dados antes de exportar em DICOM."));
+    return id;
+}
+
+QString uidRootFromSettings(const TBIniSettings& settings)
+{
+    const QString v =
+        settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("DICOM"), QStringLiteral("RAIZUID"))
+            .trimmed();
+    const QString root = (v.isEmpty() || v.startsWith(QStringLiteral("Erro no parâmetro"))) ? QStringLiteral("2.25") : v;
+    if (!isValidUidRoot(root))
+        throw DicomExportError(QStringLiteral("Raiz de UID inválida em [DICOM] RAIZUID: \"%1\".").arg(root));
+    return root;
+}
+
+void storeExamStudy(TDMPrincipal& dm, int examCode, ExamStudy& study)
+{
+    if (study.studyUid.isEmpty()) {
+        // An exam is never lost for want of a study: without the identity (or with a bad UID
+        // root) it stays a study of its own, derived when it is exported.
+        try {
+            DicomIdentity id;
+            id.databaseId = databaseIdentity(dm);
+            id.uidRoot = Settings ? uidRootFromSettings(*Settings) : QStringLiteral("2.25");
+            study.studyUid = ownStudyUid(id, examCode);
+        } catch (const DicomExportError& e) {
+            qWarning("exam %d: study not derived: %s", examCode, qPrintable(e.text()));
+        }
+    }
+    if (study.studyUid.isEmpty() && study.accession.isEmpty() && study.procedure.isEmpty())
+        return;
+    auto orNull = [](const QString& s, int length) { return s.isEmpty() ? QVariant() : QVariant(s.left(length)); };
+    auto uid = study.studyUid.isEmpty() ? QVariant() : QVariant(study.studyUid);
+    dm.executeProcedure(QStringLiteral("UPDATE EXAMES SET ESTUDOUID = :ESTUDOUID, ACESSO = :ACESSO, "
+                                       "PROCEDIMENTO = :PROCEDIMENTO WHERE CODIGO = :CODIGO"),
+                        {{QStringLiteral("ESTUDOUID"), uid},
+                         {QStringLiteral("ACESSO"), orNull(study.accession, 16)},
+                         {QStringLiteral("PROCEDIMENTO"), orNull(study.procedure, 64)},
+                         {QStringLiteral("CODIGO"), examCode}},
+                        true);
+}
+
+} // namespace lumetra

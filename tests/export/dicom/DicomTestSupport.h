@@ -1,0 +1,179 @@
+#pragma once
+// Shared by the DICOM tests: the workstation with its database (brought to the worklist
+// columns and the database identity), measured exams of the simulated instrument, free ports
+// of the range the DICOM peers may take, and the peers themselves (storescp, wlmscpfs,
+// Orthanc) started on loopback.
+#include "InstrumentTestSupport.h"
+
+#include "DatabaseSetup.h"
+#include "UBExamFiles.h"
+#include "UBIniSettings.h"
+#include "UBJpeg.h"
+#include "UDArquivos.h"
+#include "UDExames.h"
+#include "UDMedicos.h"
+#include "UDPacientes.h"
+#include "UfrmDataModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace lumetra::testing {
+
+/// A port of 41000..41099 nobody listens on now (the peers of these tests take their ports
+/// there, so that parallel runs of other suites never meet them).
+inline int freeDicomPort()
+{
+    const int start = int(QRandomGenerator::global()->bounded(100));
+    for (int i = 0; i < 100; ++i) {
+        const int port = 41000 + (start + i) % 100;
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, quint16(port)))
+            return port;
+    }
+    return 0;
+}
+
+/// Waits until something accepts connections on the port.
+inline bool waitForPort(int port, int timeout_ms = 15000)
+{
+    for (int waited = 0; waited < timeout_ms; waited += 100) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (s.waitForConnected(200))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+/// A peer process started by the test and stopped (by its own id) at the end.
+class PeerProcess
+{
+public:
+    ~PeerProcess() { stop(); }
+    bool start(const QString& program, const QStringList& arguments, int port)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(program, arguments);
+        return m_process.waitForStarted(10000) && waitForPort(port);
+    }
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000)) {
+                m_process.kill();
+                m_process.waitForFinished(5000);
+            }
+        }
+    }
+    QString output() { return QString::fromUtf8(m_process.readAll()); }
+
+private:
+    QProcess m_process;
+};
+
+/// Until the versioned upgrade runs it on every new database, the test applies the worklist
+/// step and the database identity itself (no-ops once the database has them).
+inline void ensureUpgraded(TDMPrincipal& dm)
+{
+    auto exists = [&](const QString& sql) { return !dm.selectRecord(sql, {}).isEmpty(); };
+    if (!exists(QStringLiteral("SELECT 1 AS X FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'BANCO'"))) {
+        dm.executeProcedure(QStringLiteral("CREATE TABLE BANCO (IDENTIDADE VARCHAR(36) NOT NULL PRIMARY KEY, "
+                                           "CRIADOEM TIMESTAMP NOT NULL)"),
+                            {}, true);
+        dm.executeProcedure(QStringLiteral("INSERT INTO BANCO (IDENTIDADE, CRIADOEM) VALUES "
+                                           "(UUID_TO_CHAR(GEN_UUID()), CURRENT_TIMESTAMP)"),
+                            {}, true);
+    }
+    if (!exists(QStringLiteral("SELECT 1 AS X FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'PACIENTES' "
+                               "AND RDB$FIELD_NAME = 'IDLISTATRABALHO'"))) {
+        QFile step(QStringLiteral(LUMETRA_SOURCE_DIR "/data/sql/upgrade/0005_lista_trabalho.sql"));
+        ASSERT_TRUE(step.open(QIODevice::ReadOnly));
+        const QString metadata = QString::fromUtf8(step.readAll()).section(QStringLiteral("-- DADOS"), 0, 0);
+        for (QString statement : metadata.split(u';')) {
+            statement = statement.remove(QRegularExpression(QStringLiteral("--[^\n]*"))).trimmed();
+            if (!statement.isEmpty())
+                dm.executeProcedure(statement, {}, true);
+        }
+    }
+}
+
+/// A workstation directory with its settings file and a new clinical database.
+class DicomWorkstation
+{
+public:
+    explicit DicomWorkstation(const QString& root) : m_root(root)
+    {
+        QFile in(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in"));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        ini = m_root + QStringLiteral("/VK1200.ini");
+        QFile out(ini);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(in.readAll().replace("@STAGE@", m_root.toLocal8Bit()));
+        out.close();
+        settings.setProgramDir(m_root);
+        settings.setFileNameOverride(ini);
+        settings.LoadAll();
+        QDir().mkpath(settings.databaseDir());
+        createClinicalDatabase(settings.databaseDir() + QStringLiteral("/DATABASE.GDB"));
+        dm.loadConnectionSettings(m_root);
+        EXPECT_TRUE(dm.PSetDataBaseName(settings.databaseDir() + QStringLiteral("/DATABASE.GDB")));
+        ensureUpgraded(dm);
+        MedicoDados doctor;
+        doctor.Nome = QStringLiteral("Dra. Ana Lúcia Prado");
+        doctorCode = TDMedicos(dm).InsertMedicos(doctor);
+    }
+
+    void setDicom(const QString& key, const QString& value)
+    {
+        settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), key, value);
+    }
+
+    int addPatient(const QString& name, const QString& sex, const QString& birth)
+    {
+        PacienteDados p;
+        p.Nome = name;
+        p.Sexo = sex;
+        p.DataNascimento = birth;
+        return TDPacientes(dm).InsertPacientes(p, QDate(2026, 12, 1), 0);
+    }
+
+    /// One exam of the eye measured by the simulated instrument, stored with its files and its
+    /// central image as the wizard stores them.
+    int addExam(sim::PipelineRunner& run, int patient, const sim::ModelEye& eye, bool right, const QTime& time)
+    {
+        EXPECT_TRUE(run.setEye(eye));
+        const QByteArray central = run.capture(right ? LUMETRA_EYE_RIGHT : LUMETRA_EYE_LEFT);
+        const sim::ProcessedExam exam = run.process(central);
+        EXPECT_EQ(exam.result, 1);
+        const int code = TDExames(dm).InsertExames(patient, doctorCode, QDate(2026, 12, 20), time,
+                                                   right ? QStringLiteral("OD") : QStringLiteral("OS"), exam.indConf,
+                                                   QStringLiteral("T"), QString(), QString(), QString(), 32,
+                                                   QStringLiteral("4"));
+        ExamFileContext ctx;
+        ctx.examsDir = settings.examsDir();
+        GravaArquivoD(ctx, patient, code, exam.d);
+        GravaArquivoM(ctx, patient, code, exam.m);
+        GravaArquivoA(ctx, patient, code, exam.aneis, exam.centroX, exam.centroY, exam.aux);
+        TDArquivos(dm).InsertArquivos(code, TBJpeg::BitmapToJpeg(central, 90).data, QByteArray());
+        return code;
+    }
+
+    QString ini;
+    TBIniSettings settings;
+    TDMPrincipal dm;
+    int doctorCode = 0;
+
+private:
+    QString m_root;
+};
+
+} // namespace lumetra::testing
