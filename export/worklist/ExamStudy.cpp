@@ -36,6 +36,15 @@ QString uidRootFromSettings(const TBIniSettings& settings)
 
 void storeExamStudy(TDMPrincipal& dm, int examCode, ExamStudy& study)
 {
+    // A database the versioned upgrade has not reached yet keeps no studies; the exam itself
+    // is saved all the same.
+    if (dm.selectRecord(QStringLiteral("SELECT 1 AS X FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'EXAMES' "
+                                       "AND RDB$FIELD_NAME = 'ESTUDOUID'"),
+                        {})
+            .isEmpty()) {
+        qWarning("exam %d: the database has no EXAMES.ESTUDOUID (not upgraded); study not stored", examCode);
+        return;
+    }
     if (study.studyUid.isEmpty()) {
         // An exam is never lost for want of a study: without the identity (or with a bad UID
         // root) it stays a study of its own, derived when it is exported.

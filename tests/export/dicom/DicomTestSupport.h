@@ -24,6 +24,11 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace lumetra::testing {
 
 /// A port of 41000..41099 nobody listens on now (the peers of these tests take their ports
@@ -39,6 +44,39 @@ inline int freeDicomPort()
     }
     return 0;
 }
+
+/// A port of the range held (bound, never listening) for the test's life: connections to it
+/// are refused, and no other peer of a parallel test can take it meanwhile.
+class ClosedPort
+{
+public:
+    ClosedPort()
+    {
+        const int start = int(QRandomGenerator::global()->bounded(100));
+        for (int i = 0; i < 100 && port == 0; ++i) {
+            m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(quint16(41000 + (start + i) % 100));
+            if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                port = 41000 + (start + i) % 100;
+            else
+                ::close(m_fd);
+        }
+    }
+    ~ClosedPort()
+    {
+        if (port)
+            ::close(m_fd);
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    int port = 0;
+
+private:
+    int m_fd = -1;
+};
 
 /// Waits until something accepts connections on the port.
 inline bool waitForPort(int port, int timeout_ms = 15000)

@@ -351,12 +351,14 @@ int cli(const QStringList& arguments, const QString& ini, QByteArray* json, QByt
 
 TEST(DicomCommandLine, ExportPrintsTheFilesWhateverTheSendingAndWritesBothCsvLayouts)
 {
+    ensureApplication();
     QTemporaryDir ws;
     const QString exam = commandLineWorkstation(ws.path());
     const QString ini = ws.filePath(QStringLiteral("VK1200.ini"));
     TBIniSettings settings;
     settings.setFileNameOverride(ini);
-    const int closed = freeDicomPort();
+    const ClosedPort closedPort;
+    const int closed = closedPort.port;
     for (const auto& [key, value] : {std::pair{"PACSAE", QStringLiteral("PACS_TESTE")},
                                      std::pair{"PACSHOST", QStringLiteral("127.0.0.1")},
                                      std::pair{"PACSPORTA", QString::number(closed)}})

@@ -239,6 +239,7 @@ TEST_F(DicomPeersTest, SendFailuresAreToldApartAndAPartialDeliveryIsPartial)
     const QStringList files = exportedExam();
     ASSERT_EQ(files.size(), 2);
     const QString map = files[0], photo = files[1];
+    const ClosedPort closed;
     QTcpServer silent; // accepts the connection and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, quint16(freeDicomPort())));
 
@@ -253,7 +254,7 @@ TEST_F(DicomPeersTest, SendFailuresAreToldApartAndAPartialDeliveryIsPartial)
         const char* says;
     } rows[] = {
         {"stored", {QStringLiteral("-aet"), QStringLiteral("PACS_TESTE")}, 0, DicomFailure::None, false, {map, photo}, ""},
-        {"unreachable", {}, freeDicomPort(), DicomFailure::Unreachable, false, {}, "não pode ser alcançado"},
+        {"unreachable", {}, closed.port, DicomFailure::Unreachable, false, {}, "não pode ser alcançado"},
         {"timed out", {}, silent.serverPort(), DicomFailure::TimedOut, false, {}, "tempo esgotado"},
         {"association rejected", {QStringLiteral("--refuse")}, 0, DicomFailure::Rejected, false, {}, "recusou a associação: sem motivo informado"},
         {"map class not accepted: partial",
@@ -377,7 +378,8 @@ TEST_F(DicomPeersTest, WorklistOfWlmscpfsAndOrthancInTheirCharacterSetsAndItsFai
         EXPECT_EQ(refused.failure, DicomFailure::Rejected) << refused.message.toStdString();
         EXPECT_TRUE(refused.message.contains(QStringLiteral("\"NINGUEM\" não é reconhecido"))) << refused.message.toStdString();
     }
-    const WorklistResult down = queryWorklist(queryFor(QStringLiteral("LISTA_TESTE"), freeDicomPort()));
+    const ClosedPort closed;
+    const WorklistResult down = queryWorklist(queryFor(QStringLiteral("LISTA_TESTE"), closed.port));
     EXPECT_EQ(down.failure, DicomFailure::Unreachable);
     EXPECT_TRUE(down.message.contains(QStringLiteral("servidor da lista de trabalho LISTA_TESTE"))) << down.message.toStdString();
     EXPECT_TRUE(down.message.contains(QStringLiteral("não pode ser alcançado")));
