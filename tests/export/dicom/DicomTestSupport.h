@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the DICOM tests: the workstation with its database (brought to the worklist
-// columns and the database identity), measured exams of the simulated instrument, free ports
+// Shared by the DICOM tests: the workstation with its database (made by the versioned
+// upgrade, so with the worklist columns and the database identity), measured exams of the simulated instrument, free ports
 // of the range the DICOM peers may take, and the peers themselves (storescp, wlmscpfs,
 // Orthanc) started on loopback.
 #include "InstrumentTestSupport.h"
@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -118,32 +117,6 @@ private:
     QProcess m_process;
 };
 
-/// Until the versioned upgrade runs it on every new database, the test applies the worklist
-/// step and the database identity itself (no-ops once the database has them).
-inline void ensureUpgraded(TDMPrincipal& dm)
-{
-    auto exists = [&](const QString& sql) { return !dm.selectRecord(sql, {}).isEmpty(); };
-    if (!exists(QStringLiteral("SELECT 1 AS X FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'BANCO'"))) {
-        dm.executeProcedure(QStringLiteral("CREATE TABLE BANCO (IDENTIDADE VARCHAR(36) NOT NULL PRIMARY KEY, "
-                                           "CRIADOEM TIMESTAMP NOT NULL)"),
-                            {}, true);
-        dm.executeProcedure(QStringLiteral("INSERT INTO BANCO (IDENTIDADE, CRIADOEM) VALUES "
-                                           "(UUID_TO_CHAR(GEN_UUID()), CURRENT_TIMESTAMP)"),
-                            {}, true);
-    }
-    if (!exists(QStringLiteral("SELECT 1 AS X FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'PACIENTES' "
-                               "AND RDB$FIELD_NAME = 'IDLISTATRABALHO'"))) {
-        QFile step(QStringLiteral(LUMETRA_SOURCE_DIR "/data/sql/upgrade/0005_lista_trabalho.sql"));
-        ASSERT_TRUE(step.open(QIODevice::ReadOnly));
-        const QString metadata = QString::fromUtf8(step.readAll()).section(QStringLiteral("-- DADOS"), 0, 0);
-        for (QString statement : metadata.split(u';')) {
-            statement = statement.remove(QRegularExpression(QStringLiteral("--[^\n]*"))).trimmed();
-            if (!statement.isEmpty())
-                dm.executeProcedure(statement, {}, true);
-        }
-    }
-}
-
 /// A workstation directory with its settings file and a new clinical database.
 class DicomWorkstation
 {
@@ -164,7 +137,6 @@ public:
         createClinicalDatabase(settings.databaseDir() + QStringLiteral("/DATABASE.GDB"));
         dm.loadConnectionSettings(m_root);
         EXPECT_TRUE(dm.PSetDataBaseName(settings.databaseDir() + QStringLiteral("/DATABASE.GDB")));
-        ensureUpgraded(dm);
         MedicoDados doctor;
         doctor.Nome = QStringLiteral("Dra. Ana Lúcia Prado");
         doctorCode = TDMedicos(dm).InsertMedicos(doctor);
