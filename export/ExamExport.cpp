@@ -166,7 +166,7 @@ DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings, TDMPrincipal& d
     };
     DicomIdentity id;
     id.uidRoot = uidRootFromSettings(settings);
-    id.databaseId = databaseIdentity(dm);
+    id.databaseId = requireDatabaseIdentity(dm);
     id.deviceSerial = read("INSTALACAO");
     if (QUuid(id.deviceSerial).isNull()) {
         id.deviceSerial = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -3,17 +3,16 @@
 #include "ExamExport.h"
 #include "Globals.h"
 #include "UBIniSettings.h"
+#include "SchemaUpgrade.h"
 #include "UfrmDataModule.h"
 
 namespace lumetra {
 
-QString databaseIdentity(TDMPrincipal& dm)
+QString requireDatabaseIdentity(TDMPrincipal& dm)
 {
     QString id;
     try {
-        id = dm.selectValue(QStringLiteral("SELECT FIRST 1 IDENTIDADE FROM BANCO"), {}, QStringLiteral("IDENTIDADE"))
-                 .toString()
-                 .trimmed();
+        id = databaseIdentity(dm);
     } catch (const fb::DbError& e) {
         qWarning("database identity: %s", qPrintable(e.message()));
     }
@@ -50,7 +49,7 @@ void storeExamStudy(TDMPrincipal& dm, int examCode, ExamStudy& study)
         // root) it stays a study of its own, derived when it is exported.
         try {
             DicomIdentity id;
-            id.databaseId = databaseIdentity(dm);
+            id.databaseId = requireDatabaseIdentity(dm);
             id.uidRoot = Settings ? uidRootFromSettings(*Settings) : QStringLiteral("2.25");
             study.studyUid = ownStudyUid(id, examCode);
         } catch (const DicomExportError& e) {

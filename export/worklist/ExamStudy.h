@@ -25,7 +25,7 @@ struct ExamStudy
 
 /// BANCO.IDENTIDADE, the clinic database's own identity. Throws DicomExportError when the
 /// database has none (not yet upgraded).
-QString databaseIdentity(TDMPrincipal& dm);
+QString requireDatabaseIdentity(TDMPrincipal& dm);
 
 /// [DICOM] RAIZUID, "2.25" when unset. Throws DicomExportError when it is not a valid root.
 QString uidRootFromSettings(const TBIniSettings& settings);
