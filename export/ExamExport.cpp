@@ -8,6 +8,7 @@
 #include "UBMapOperation.h"
 #include "UDArquivos.h"
 #include "UfrmDataModule.h"
+#include "dicom/DicomAssociation.h"
 #include "worklist/ExamStudy.h"
 
 #include <QRegularExpression>
@@ -160,10 +161,7 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
 DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings, TDMPrincipal& dm)
 {
     const QString file = settings.FileName();
-    auto read = [&](const char* key) {
-        const QString v = settings.ReadValue(file, QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key));
-        return v.startsWith(QStringLiteral("Erro no parâmetro")) ? QString() : v.trimmed();
-    };
+    auto read = [&](const char* key) { return dicomSetting(settings, key); };
     DicomIdentity id;
     id.uidRoot = uidRootFromSettings(settings);
     id.databaseId = requireDatabaseIdentity(dm);

@@ -1,5 +1,7 @@
 #include "dicom/DicomAssociation.h"
 
+#include "UBIniSettings.h"
+
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/dcmnet/dimse.h>
@@ -35,6 +37,12 @@ QString rejectReason(const T_ASC_RejectParameters& rej, const DicomPeer& peer)
 }
 
 } // namespace
+
+QString dicomSetting(const TBIniSettings& settings, const char* key)
+{
+    const QString v = settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key));
+    return v.startsWith(QStringLiteral("Erro no parâmetro")) ? QString() : v.trimmed();
+}
 
 QString dicomFailureName(DicomFailure failure)
 {

@@ -14,6 +14,11 @@
 
 namespace lumetra {
 
+class TBIniSettings;
+
+/// A key of the settings' section DICOM, trimmed; empty when it is absent.
+QString dicomSetting(const TBIniSettings& settings, const char* key);
+
 struct DicomPeer
 {
     QString what;            ///< the peer for the user: "PACS", "lista de trabalho"

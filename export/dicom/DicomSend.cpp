@@ -17,12 +17,6 @@ namespace lumetra {
 
 namespace {
 
-QString readDicomKey(const TBIniSettings& settings, const char* key)
-{
-    const QString v = settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key));
-    return v.startsWith(QStringLiteral("Erro no parâmetro")) ? QString() : v.trimmed();
-}
-
 /// The object's kind for the user.
 QString kindOf(const QString& sopClass)
 {
@@ -45,14 +39,14 @@ struct Loaded
 PacsPeer pacsPeerFromSettings(const TBIniSettings& settings)
 {
     PacsPeer peer;
-    if (const QString ae = readDicomKey(settings, "AETITLE"); !ae.isEmpty())
+    if (const QString ae = dicomSetting(settings, "AETITLE"); !ae.isEmpty())
         peer.callingAeTitle = ae.left(16);
-    peer.calledAeTitle = readDicomKey(settings, "PACSAE").left(16);
-    peer.host = readDicomKey(settings, "PACSHOST");
+    peer.calledAeTitle = dicomSetting(settings, "PACSAE").left(16);
+    peer.host = dicomSetting(settings, "PACSHOST");
     bool ok = false;
-    const int port = readDicomKey(settings, "PACSPORTA").toInt(&ok);
+    const int port = dicomSetting(settings, "PACSPORTA").toInt(&ok);
     peer.port = ok ? port : 0;
-    if (const int t = readDicomKey(settings, "TEMPOLIMITE").toInt(&ok); ok && t > 0 && t <= 600)
+    if (const int t = dicomSetting(settings, "TEMPOLIMITE").toInt(&ok); ok && t > 0 && t <= 600)
         peer.timeout_s = t;
     return peer;
 }

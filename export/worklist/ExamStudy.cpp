@@ -3,6 +3,7 @@
 #include "ExamExport.h"
 #include "Globals.h"
 #include "UBIniSettings.h"
+#include "dicom/DicomAssociation.h"
 #include "SchemaUpgrade.h"
 #include "UfrmDataModule.h"
 
@@ -24,10 +25,8 @@ QString requireDatabaseIdentity(TDMPrincipal& dm)
 
 QString uidRootFromSettings(const TBIniSettings& settings)
 {
-    const QString v =
-        settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("DICOM"), QStringLiteral("RAIZUID"))
-            .trimmed();
-    const QString root = (v.isEmpty() || v.startsWith(QStringLiteral("Erro no parâmetro"))) ? QStringLiteral("2.25") : v;
+    const QString v = dicomSetting(settings, "RAIZUID");
+    const QString root = v.isEmpty() ? QStringLiteral("2.25") : v;
     if (!isValidUidRoot(root))
         throw DicomExportError(QStringLiteral("Raiz de UID inválida em [DICOM] RAIZUID: \"%1\".").arg(root));
     return root;

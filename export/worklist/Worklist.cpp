@@ -13,12 +13,6 @@ namespace lumetra {
 
 namespace {
 
-QString readKey(const TBIniSettings& settings, const char* key)
-{
-    const QString v = settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key));
-    return v.startsWith(QStringLiteral("Erro no parâmetro")) ? QString() : v.trimmed();
-}
-
 /// Values are UTF-8 once converted; bytes that are not (a response without its character set,
 /// or one this build could not convert) are read as Latin-1, the clinics' usual set.
 QString text(DcmItem& item, const DcmTagKey& tag)
@@ -92,17 +86,17 @@ WorklistQuery worklistQueryFromSettings(const TBIniSettings& settings, const QDa
 {
     WorklistQuery q;
     q.peer.what = QStringLiteral("servidor da lista de trabalho");
-    q.peer.callingAeTitle = readKey(settings, "AETITLE").left(16);
+    q.peer.callingAeTitle = dicomSetting(settings, "AETITLE").left(16);
     if (q.peer.callingAeTitle.isEmpty())
         q.peer.callingAeTitle = QStringLiteral("LUMETRA");
-    q.peer.calledAeTitle = readKey(settings, "LISTAAE").left(16);
-    q.peer.host = readKey(settings, "LISTAHOST");
+    q.peer.calledAeTitle = dicomSetting(settings, "LISTAAE").left(16);
+    q.peer.host = dicomSetting(settings, "LISTAHOST");
     bool ok = false;
-    const int port = readKey(settings, "LISTAPORTA").toInt(&ok);
+    const int port = dicomSetting(settings, "LISTAPORTA").toInt(&ok);
     q.peer.port = ok ? port : 0;
-    if (const int t = readKey(settings, "TEMPOLIMITE").toInt(&ok); ok && t > 0 && t <= 600)
+    if (const int t = dicomSetting(settings, "TEMPOLIMITE").toInt(&ok); ok && t > 0 && t <= 600)
         q.peer.timeout_s = t;
-    if (const QString m = readKey(settings, "MODALIDADE"); !m.isEmpty())
+    if (const QString m = dicomSetting(settings, "MODALIDADE"); !m.isEmpty())
         q.modality = m.left(16);
     q.date = date.isValid() ? date : QDate::currentDate();
     return q;
