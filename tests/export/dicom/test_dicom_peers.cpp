@@ -404,6 +404,57 @@ TEST_F(DicomPeersTest, WorklistOfWlmscpfsAndOrthancInTheirCharacterSetsAndItsFai
                                   {QStringLiteral("sex"), QStringLiteral("F")},
                                   {QStringLiteral("accession"), QStringLiteral("AC1001")},
                                   {QStringLiteral("procedure"), QString::fromUtf8("Topografia de córnea")}}));
+    // Choosing an entry: the patient is registered only when asked, then found by the worklist's
+    // ID. On a workstation made by another process: this one's database engine keeps the files
+    // it opened.
+    QTemporaryDir other;
+    QProcess setup;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMETRA_EXPORT_WORKSTATION"), other.path());
+    setup.setProcessEnvironment(env);
+    setup.start(QStringLiteral(LUMETRA_TEST_BINARY_DIR "/test_export_dicom"),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DicomExportTest.DISABLED_WorkstationForTheCommandLine")});
+    ASSERT_TRUE(setup.waitForFinished(120000));
+    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardOutput().toStdString();
+    const QString otherIni = other.filePath(QStringLiteral("VK1200.ini"));
+    {
+        TBIniSettings s;
+        s.setFileNameOverride(otherIni);
+        for (const auto& [key, value] : {std::pair{"LISTAAE", QStringLiteral("LISTA_TESTE")},
+                                         std::pair{"LISTAHOST", QStringLiteral("127.0.0.1")},
+                                         std::pair{"LISTAPORTA", QString::number(port)}})
+            s.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key), value);
+    }
+    struct Pick
+    {
+        QStringList options;
+        int status;
+        bool registered;
+    } picks[] = {{{}, 1, false}, {{QStringLiteral("--register")}, 0, true}, {{}, 0, false}};
+    int code = 0;
+    for (const Pick& p : picks) {
+        cli.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                  QStringList{QStringLiteral("worklist"), QStringLiteral("--date"), QStringLiteral("20261220"),
+                              QStringLiteral("--pick"), QStringLiteral("HSP-002"), QStringLiteral("--ini"), otherIni} +
+                      p.options);
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        const QByteArray err = cli.readAllStandardError();
+        ASSERT_EQ(cli.exitCode(), p.status) << err.toStdString();
+        if (p.status != 0) {
+            EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("ainda não está cadastrado"))) << err.toStdString();
+            continue;
+        }
+        const QJsonObject picked = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+        EXPECT_EQ(picked.value(QStringLiteral("registered")).toBool(), p.registered);
+        EXPECT_EQ(picked.value(QStringLiteral("studyUid")).toString(), QStringLiteral("1.2.826.0.1.3680043.10.999.2"));
+        if (code) {
+            EXPECT_EQ(picked.value(QStringLiteral("patientCode")).toInt(), code);
+        }
+        code = picked.value(QStringLiteral("patientCode")).toInt();
+    }
+    EXPECT_GT(code, 0);
+
     cli.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), {QStringLiteral("worklist"), QStringLiteral("--ini"), m_ws->ini});
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_EQ(cli.exitCode(), 0);
