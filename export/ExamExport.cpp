@@ -83,7 +83,10 @@ ExamRow requireExam(TDMPrincipal& dm, int examCode)
         if (!selectExamWithPatient(dm, examCode, row))
             throw DicomExportError(QStringLiteral("O exame %1 não existe no banco de dados.").arg(examCode));
     } catch (const fb::DbError& e) {
-        throw DicomExportError(QStringLiteral("Não foi possível ler o exame %1: %2").arg(examCode).arg(e.message()));
+        qWarning("exam %d for export: %s", examCode, qPrintable(e.message()));
+        throw DicomExportError(QStringLiteral("Não foi possível ler o exame %1 no banco de dados: verifique a conexão e "
+                                              "se o banco de dados foi atualizado, e tente novamente.")
+                                   .arg(examCode));
     }
     return row;
 }
@@ -123,7 +126,10 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
             if (first > 0)
                 out.studyFirstExam = first;
         } catch (const fb::DbError& e) {
-            throw DicomExportError(QStringLiteral("Não foi possível ler o estudo do exame %1: %2").arg(examCode).arg(e.message()));
+            qWarning("study of exam %d: %s", examCode, qPrintable(e.message()));
+            throw DicomExportError(QStringLiteral("Não foi possível ler o estudo do exame %1 no banco de dados: tente "
+                                                  "novamente.")
+                                       .arg(examCode));
         }
     }
 

@@ -126,7 +126,8 @@ bool DicomAssociation::open(const DicomPeer& peer, const QList<QByteArray>& abst
         c = ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU);
     if (c.bad()) {
         m_failure = DicomFailure::Other;
-        m_message = QStringLiteral("Não foi possível preparar a rede DICOM: %1").arg(QString::fromLatin1(c.text()));
+        qWarning("DICOM network: %s", c.text());
+        m_message = QStringLiteral("Não foi possível preparar a rede DICOM desta estação: tente novamente.");
         close();
         return false;
     }

@@ -56,9 +56,12 @@ QString decimalOf(const QByteArray& bytes16)
 
 void check(const OFCondition& status, const char* what)
 {
-    if (status.bad())
-        throw DicomExportError(QStringLiteral("Não foi possível montar o objeto DICOM (%1): %2")
-                                   .arg(QLatin1String(what), QString::fromLatin1(status.text())));
+    if (status.good())
+        return;
+    qWarning("DICOM object, %s: %s", what, status.text());
+    throw DicomExportError(QStringLiteral("Não foi possível montar o objeto DICOM (%1). Exporte novamente; se persistir, "
+                                          "entre em contato com a assistência técnica.")
+                               .arg(QLatin1String(what)));
 }
 
 void put(DcmItem& item, const DcmTagKey& tag, const QString& text)
@@ -204,7 +207,10 @@ void save(DcmFileFormat& file, const QString& path)
                       EGL_recalcGL, EPD_noChange, 0, 0, EWM_fileformat);
     if (status.bad()) {
         QFile::remove(temporary);
-        throw DicomExportError(QStringLiteral("Não foi possível gravar %1: %2").arg(path, QString::fromLatin1(status.text())));
+        qWarning("DICOM file %s: %s", qPrintable(path), status.text());
+        throw DicomExportError(QStringLiteral("Não foi possível gravar %1: verifique se a pasta existe, se há espaço e "
+                                              "permissão de escrita.")
+                                   .arg(path));
     }
     // rename(2) replaces the old file in one step: a reader sees the old object or the new.
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
