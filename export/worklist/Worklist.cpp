@@ -7,6 +7,7 @@
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/dcmnet/dimse.h>
 
 namespace lumetra {
@@ -157,6 +158,15 @@ WorklistResult queryWorklist(const WorklistQuery& query)
         association.abort();
         r.failure = association.failure();
         r.message = association.message();
+        // A provider that takes the association but drops the query refuses the station: it
+        // answers only the AE titles it knows.
+        if (c == DUL_PEERABORTEDASSOCIATION) {
+            r.failure = DicomFailure::Rejected;
+            r.message = QStringLiteral("O %1 encerrou a consulta sem responder: ele não aceita consultas do título de AE "
+                                       "desta estação, \"%2\". Peça ao responsável que o cadastre, ou confira AETITLE na "
+                                       "seção [DICOM].")
+                            .arg(association.peerText(), query.peer.callingAeTitle);
+        }
         return r;
     }
     association.release();

@@ -331,6 +331,15 @@ TEST_F(DicomPeersTest, WorklistOfWlmscpfsAndOrthancInTheirCharacterSetsAndItsFai
         EXPECT_EQ(refused.failure, DicomFailure::Rejected) << refused.message.toStdString();
         EXPECT_TRUE(refused.message.contains(QStringLiteral("\"NINGUEM\" não é reconhecido"))) << refused.message.toStdString();
     }
+    if (haveOrthanc) {
+        // Orthanc answers only the modalities it knows: another station is refused, and told so.
+        WorklistQuery stranger = queryFor(QStringLiteral("ORTHANC_TESTE"), orthanc.dicomPort);
+        stranger.peer.callingAeTitle = QStringLiteral("OUTRA_ESTACAO");
+        const WorklistResult refused = queryWorklist(stranger);
+        EXPECT_EQ(refused.failure, DicomFailure::Rejected) << refused.message.toStdString();
+        EXPECT_TRUE(refused.message.contains(QStringLiteral("não aceita consultas do título de AE desta estação, \"OUTRA_ESTACAO\"")))
+            << refused.message.toStdString();
+    }
     const ClosedPort closed;
     const WorklistResult down = queryWorklist(queryFor(QStringLiteral("LISTA_TESTE"), closed.port));
     EXPECT_EQ(down.failure, DicomFailure::Unreachable);
