@@ -4,6 +4,7 @@
 #include "KeratoconusIndices.h"
 #include "MapRenderer.h"
 #include "PolarGrid.h"
+#include "dicom/DicomPersonName.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,14 +12,11 @@
 #include <QHash>
 #include <QPointF>
 
-#include "dicom/DicomPersonName.h"
-
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
-#include <dcmtk/dcmdata/dcvrfd.h>
 #include <dcmtk/dcmdata/dcvrfl.h>
 #include <dcmtk/dcmdata/dcvrus.h>
 
