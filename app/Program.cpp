@@ -69,7 +69,8 @@ public:
     {
         const bool add = request.mode == PatientFormRequest::Add;
         const std::optional<SavedPatient> saved =
-            editPatient(m_dm, add ? RegistrationMode::Add : RegistrationMode::Atualiza, request.patientCode, request.name, parent);
+            editPatient(m_dm, add ? RegistrationMode::Add : RegistrationMode::Atualiza, request.patientCode, request.name, parent,
+                        request.values);
         return saved ? saved->codigo : 0;
     }
     void openMap(const MapButton& button, const SelectedExam& exam, QWidget* parent) override
@@ -104,6 +105,7 @@ public:
         NewExamOptions options;
         options.patientCode = patientCode;
         options.orto = orto;
+        options.study = takeWorklistStudy(patientCode);
         QPointer<TfrmExames> browser = qobject_cast<TfrmExames*>(parent);
         if (browser)
             options.doctorFilterText = browser->session().state().filterText;

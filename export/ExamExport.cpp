@@ -10,6 +10,8 @@
 #include "UBMapOperation.h"
 #include "UDArquivos.h"
 #include "UfrmDataModule.h"
+#include "dicom/DicomAssociation.h"
+#include "worklist/ExamStudy.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -22,7 +24,7 @@ namespace {
 struct ExamRow
 {
     int patientCode = 0;
-    QString patientName, sex, birthDate, eye, doctorName;
+    QString patientName, sex, birthDate, eye, doctorName, worklistPatientId, studyUid, accession, procedure;
     QDate date;
     QTime time;
     int ringCount = 32;
@@ -33,8 +35,8 @@ bool selectExamWithPatient(TDMPrincipal& dm, int examCode, ExamRow& row)
 {
     DataSet q(dm.IBTransaction);
     q.setSql(QStringLiteral(
-        "SELECT E.CODPACIENTE, E.DATA, E.HORA, E.OLHO, E.NUMANEL, P.NOME, P.SEXO, P.DATANASCIMENTO, "
-        "M.NOME AS MEDICO FROM EXAMES E JOIN PACIENTES P ON P.CODIGO = E.CODPACIENTE "
+        "SELECT E.CODPACIENTE, E.DATA, E.HORA, E.OLHO, E.NUMANEL, E.ESTUDOUID, E.ACESSO, E.PROCEDIMENTO, "
+        "P.NOME, P.SEXO, P.DATANASCIMENTO, P.IDLISTATRABALHO, M.NOME AS MEDICO FROM EXAMES E JOIN PACIENTES P ON P.CODIGO = E.CODPACIENTE "
         "LEFT JOIN MEDICOS M ON M.CODIGO = E.CODRESP WHERE E.CODIGO = :CODIGO"));
     q.setParam(QStringLiteral("CODIGO"), examCode);
     q.open();
@@ -50,6 +52,10 @@ bool selectExamWithPatient(TDMPrincipal& dm, int examCode, ExamRow& row)
     row.sex = q.asString(QStringLiteral("SEXO")).trimmed().toUpper();
     row.birthDate = q.asString(QStringLiteral("DATANASCIMENTO")).trimmed();
     row.doctorName = q.asString(QStringLiteral("MEDICO"));
+    row.worklistPatientId = q.asString(QStringLiteral("IDLISTATRABALHO")).trimmed();
+    row.studyUid = q.asString(QStringLiteral("ESTUDOUID")).trimmed();
+    row.accession = q.asString(QStringLiteral("ACESSO")).trimmed();
+    row.procedure = q.asString(QStringLiteral("PROCEDIMENTO")).trimmed();
     q.close();
     return true;
 }
@@ -79,7 +85,10 @@ ExamRow requireExam(TDMPrincipal& dm, int examCode)
         if (!selectExamWithPatient(dm, examCode, row))
             throw DicomExportError(QStringLiteral("O exame %1 não existe no banco de dados.").arg(examCode));
     } catch (const fb::DbError& e) {
-        throw DicomExportError(QStringLiteral("Não foi possível ler o exame %1: %2").arg(examCode).arg(e.message()));
+        qWarning("exam %d for export: %s", examCode, qPrintable(e.message()));
+        throw DicomExportError(QStringLiteral("Não foi possível ler o exame %1 no banco de dados: verifique a conexão e "
+                                              "se o banco de dados foi atualizado, e tente novamente.")
+                                   .arg(examCode));
     }
     return row;
 }
@@ -106,6 +115,25 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
     out.date = row.date;
     out.time = row.time;
     out.doctorName = row.doctorName;
+    out.worklistPatientId = row.worklistPatientId;
+    out.studyUid = row.studyUid;
+    out.accession = row.accession;
+    out.procedure = row.procedure;
+    out.studyFirstExam = examCode;
+    if (!row.studyUid.isEmpty()) {
+        try {
+            const int first = dm.selectValue(QStringLiteral("SELECT MIN(CODIGO) AS PRIMEIRO FROM EXAMES WHERE ESTUDOUID = :U"),
+                                             {{QStringLiteral("U"), row.studyUid}}, QStringLiteral("PRIMEIRO"))
+                                  .toInt();
+            if (first > 0)
+                out.studyFirstExam = first;
+        } catch (const fb::DbError& e) {
+            qWarning("study of exam %d: %s", examCode, qPrintable(e.message()));
+            throw DicomExportError(QStringLiteral("Não foi possível ler o estudo do exame %1 no banco de dados: tente "
+                                                  "novamente.")
+                                       .arg(examCode));
+        }
+    }
 
     TBMapOperation exam;
     loadFiles(exam, settings, row, examCode);
@@ -129,31 +157,31 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
 
     QByteArray central, lateral;
     try {
-        if (TDArquivos(dm).SelectArquivos(examCode, central, lateral) && TBJpeg::JpegToBitmap(central))
-            out.central = QImage::fromData(central, "BMP");
+        if (TDArquivos(dm).SelectArquivos(examCode, central, lateral)) {
+            const qint64 jpegBytes = central.size();
+            if (TBJpeg::JpegToBitmap(central)) {
+                out.central = QImage::fromData(central, "BMP");
+                out.centralJpegBytes = jpegBytes;
+            }
+        }
     } catch (const fb::DbError&) {
         // Without its image the exam is still exported; the map is what the PACS is for.
     }
     return out;
 }
 
-DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings)
+DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings, TDMPrincipal& dm)
 {
     const QString file = settings.FileName();
-    auto read = [&](const char* key) {
-        const QString v = settings.ReadValue(file, QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key));
-        return v.startsWith(QStringLiteral("Erro no parâmetro")) ? QString() : v.trimmed();
-    };
+    auto read = [&](const char* key) { return dicomSetting(settings, key); };
     DicomIdentity id;
-    if (const QString root = read("RAIZUID"); !root.isEmpty())
-        id.uidRoot = root;
-    if (!isValidUidRoot(id.uidRoot))
-        throw DicomExportError(QStringLiteral("Raiz de UID inválida em [DICOM] RAIZUID: \"%1\".").arg(id.uidRoot));
-    id.installationId = read("INSTALACAO");
-    if (QUuid(id.installationId).isNull()) {
-        id.installationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    id.uidRoot = uidRootFromSettings(settings);
+    id.databaseId = requireDatabaseIdentity(dm);
+    id.deviceSerial = read("INSTALACAO");
+    if (QUuid(id.deviceSerial).isNull()) {
+        id.deviceSerial = QUuid::createUuid().toString(QUuid::WithoutBraces);
         if (!settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QStringLiteral("INSTALACAO"),
-                                 id.installationId))
+                                 id.deviceSerial))
             throw DicomExportError(QStringLiteral("Não foi possível gravar o identificador da estação em %1.").arg(file));
     }
     id.institution = read("INSTITUICAO");
@@ -164,7 +192,7 @@ DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings)
 }
 
 void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSettings& settings, const QString& path,
-                   const ConeLibrary* cone)
+                   const ConeLibrary* cone, bool brazilian)
 {
     if (mapType < 0 || mapType > 6)
         throw DicomExportError(QStringLiteral("Tipo de mapa inválido: %1.").arg(mapType));
@@ -177,7 +205,7 @@ void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSetti
     maps.DefineTipoMapa(mapType);
     for (const QString& problem : maps.mensagens())
         showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
-    if (!writeGridCsv(maps, path))
+    if (!writeGridCsv(maps, path, ElevationSlot::Diff, GridCsvFormat::forSpreadsheet(p.correctionFactor, brazilian)))
         throw DicomExportError(QStringLiteral("Não foi possível gravar %1.").arg(path));
 }
 

@@ -20,15 +20,18 @@ class TDMPrincipal;
 TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TBIniSettings& settings,
                                         const ConeLibrary* cone = nullptr);
 
-/// The export identity from the settings, section DICOM: RAIZUID (default "2.25"), INSTALACAO (a
-/// UUID, created and written the first time), INSTITUICAO, ESTACAO. Throws DicomExportError when
-/// the UID root is not a valid one (digits and dots, no empty or leading-zero component).
-DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings);
+/// The export identity: the database's own identity (BANCO.IDENTIDADE) and, from the settings'
+/// section DICOM, RAIZUID (default "2.25"), INSTALACAO (this workstation's UUID, created and
+/// written the first time; the Device Serial Number, never part of a UID), INSTITUICAO, ESTACAO.
+/// Throws DicomExportError when the UID root is not a valid one (digits and dots, no empty or
+/// leading-zero component) or the database has no identity.
+DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings, TDMPrincipal& dm);
 
-/// Writes the exam's grid of map type 0..6 as CSV (the layout of lumetra-cli grid). Throws
-/// DicomExportError when the exam cannot be read or the file cannot be written.
+/// Writes the exam's grid of map type 0..6 as CSV in the spreadsheet layout (GridCsv.h): with
+/// its header, empty fields where there is no value, "," and "." or, brazilian, ";" and ",".
+/// Throws DicomExportError when the exam cannot be read or the file cannot be written.
 void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSettings& settings, const QString& path,
-                   const ConeLibrary* cone = nullptr);
+                   const ConeLibrary* cone = nullptr, bool brazilian = false);
 
 /// Whether text is a valid UID root: components of digits separated by single dots, no
 /// component with a leading zero, at most 40 characters (room for the derived part).

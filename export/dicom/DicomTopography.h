@@ -1,14 +1,16 @@
 #pragma once
 /// \file
 /// An exam as DICOM objects for the clinic's PACS: the axial map as a Corneal Topography Map
-/// Storage instance (palette-colour pixels, the simulated keratometry where the object has
-/// attributes for it) and the central capture as a Secondary Capture instance beside it.
+/// Storage instance (palette-colour pixels, a real-world value mapping in dioptres, the
+/// simulated keratometry) and the central capture, its source image, as an Ophthalmic
+/// Photography 8 Bit instance beside it. What each attribute holds and where its value comes
+/// from: export/dicom/CONFORMANCE.md.
 ///
-/// Identifiers: every UID is derived from a root and a stable key (study: patient and exam date;
-/// series and instances: the exam code), so exporting an exam twice gives the same identifiers
-/// and a PACS keeps one copy. The default root "2.25" forms UUID-derived UIDs (ISO/IEC 9834-8),
-/// unique without registration, from the workstation's installation identifier; a clinic with
-/// its own registered root sets it instead.
+/// Identifiers: every UID is derived from the clinic database's own identity (BANCO.IDENTIDADE,
+/// one per database, the same for every workstation of the clinic) and a stable key of the exam,
+/// so exporting an exam twice, from any workstation, gives the same identifiers and a PACS keeps
+/// one copy, while two clinics' databases never give one UID to different exams. The default
+/// root "2.25" forms UUID-derived UIDs (ISO/IEC 9834-8); a clinic with a registered root sets it.
 ///
 /// Text is written as UTF-8 (Specific Character Set "ISO_IR 192").
 
@@ -36,6 +38,7 @@ private:
 struct TopographyExportInput
 {
     int patientCode = 0;
+    QString worklistPatientId; ///< PACIENTES.IDLISTATRABALHO; the Patient ID when present
     QString patientName;
     QDate birthDate;        ///< invalid when unknown
     QString sex;            ///< "M", "F" or empty when unknown
@@ -44,19 +47,26 @@ struct TopographyExportInput
     QDate date;
     QTime time;
     QString doctorName;
+    /// The exam's study: EXAMES.ESTUDOUID (a worklist entry's, or the wizard run's); empty for
+    /// exams saved before studies were kept, which are each a study of their own.
+    QString studyUid;
+    int studyFirstExam = 0; ///< the lowest exam code of the study: its Study ID
+    QString accession;      ///< EXAMES.ACESSO
+    QString procedure;      ///< EXAMES.PROCEDIMENTO (requested procedure description)
     double mmPerUnit = 0.02;
     TGradePotencia axial{}; ///< axial power grid, 0 = no value
     bool keratometryValid = false;
     TDadosCeratometria keratometry;
-    double maxCurvature_D = 0;
     QImage central;         ///< the central capture; null when the exam has none
+    qint64 centralJpegBytes = 0; ///< size of the stored (lossy) JPEG the capture was decoded from
 };
 
-/// Identity of the exporting workstation.
+/// Identity of the exporting clinic and workstation.
 struct DicomIdentity
 {
     QString uidRoot = QStringLiteral("2.25");
-    QString installationId; ///< a UUID, kept in the settings; needed by the "2.25" root
+    QString databaseId;     ///< BANCO.IDENTIDADE (a UUID): the only source of the UIDs' uniqueness
+    QString deviceSerial;   ///< [DICOM] INSTALACAO: this workstation, for Device Serial Number only
     QString institution;
     QString stationName = QStringLiteral("LUMETRA");
     QString softwareVersion;
@@ -65,11 +75,14 @@ struct DicomIdentity
 struct DicomExportFiles
 {
     QString topography; ///< the Corneal Topography Map instance
-    QString photograph; ///< the Secondary Capture of the central image; empty when there was none
+    QString photograph; ///< the Ophthalmic Photography instance of the central image; empty when none
 };
 
-/// The UID of \p key under the identity's root; at most 64 characters.
+/// The UID of \p key under the identity's root and database; at most 64 characters.
 QString dicomUid(const DicomIdentity& identity, const QString& key);
+
+/// The study UID of an exam saved without one: its own study.
+QString ownStudyUid(const DicomIdentity& identity, int examCode);
 
 /// Writes the objects into outDir (created when missing), named "<exam>-mapa.dcm" and
 /// "<exam>-imagem.dcm", each through a temporary file renamed into place. Throws

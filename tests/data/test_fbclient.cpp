@@ -349,9 +349,10 @@ TEST(DatabaseCreation, SchemaIsTheOneTheProgramReads)
         {"MEDICOS", QStringLiteral("CODIGO I!,NOME V50,RG V15,CPF V11,CRM V15,") + person},
         {"PACIENTES", QStringLiteral("CODIGO I!,CODMEDICO I!,NOME V50,RG V15,CPF V11,") + person +
                           QStringLiteral(",CONVENIO V50,PROFISSAO V40,ENCAMINHADO V40,TIPOSANG V3,DTCADASTRO D,"
-                                         "ULTIMOEXAME V50,TOTALEXAMES I")},
+                                         "ULTIMOEXAME V50,TOTALEXAMES I,IDLISTATRABALHO V64")},
         {"EXAMES", QStringLiteral("CODIGO I!,CODPACIENTE I!,CODRESP I!,DATA D,HORA T,OLHO V2,TIPOEXAME V5,BACKUP V10,"
-                                  "DIAG V240,OBSERVACAO V240,INDCONF F,NUMANEL I,TIPOCONE V5,ESTACAO V63")},
+                                  "DIAG V240,OBSERVACAO V240,INDCONF F,NUMANEL I,TIPOCONE V5,ESTACAO V63,"
+                                  "ESTUDOUID V64,ACESSO V16,PROCEDIMENTO V64")},
         {"EXAMESORTO", QStringLiteral("CODEXAME I!,SAG F,DIV F,EXC F,RAIO F")},
         {"ARQUIVOS", QStringLiteral("CODIGO_EXAMES I!,IMAGEM_CENTRAL B,IMAGEM_LATERAL B")},
         {"LAUDOS", QStringLiteral("CODIGO I!,CODPACIENTE I!,MEDIDAOD I,MEDIDAOS I,BACKUP V10,DATA D,HORA T,ESTACAO V63")},

@@ -25,7 +25,7 @@ int runGrid(const QStringList& arguments)
     const QStringList unknown =
         args.unknown({QStringLiteral("prefix"), QStringLiteral("ini"), QStringLiteral("factor"), QStringLiteral("z0"),
                       QStringLiteral("cone"), QStringLiteral("rings"), QStringLiteral("map"), QStringLiteral("slot"),
-                      QStringLiteral("out")});
+                      QStringLiteral("out"), QStringLiteral("formato")});
     if (!unknown.isEmpty())
         return fail(name, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
 
@@ -40,6 +40,11 @@ int runGrid(const QStringList& arguments)
     if (out.isEmpty())
         return fail(name, QStringLiteral("--out é obrigatório"), 2);
 
+    // Scripts rely on the plain layout; the spreadsheet layouts only when asked.
+    const QString form = args.value(QStringLiteral("formato"), QStringLiteral("simples"));
+    if (form != QLatin1String("simples") && form != QLatin1String("planilha") && form != QLatin1String("br"))
+        return fail(name, QStringLiteral("--formato deve ser simples, planilha ou br"), 2);
+
     MapParameters params;
     TBMapOperation exam;
     if (const int status = openMapSession(name, args, params, exam))
@@ -53,7 +58,10 @@ int runGrid(const QStringList& arguments)
     const ElevationSlot which = slot == QLatin1String("diff")  ? ElevationSlot::Diff
                                 : slot == QLatin1String("bfs") ? ElevationSlot::Bfs
                                                                : ElevationSlot::Cornea;
-    if (!writeGridCsv(maps, out, which))
+    const GridCsvFormat format = form == QLatin1String("simples")
+                                     ? GridCsvFormat::script()
+                                     : GridCsvFormat::forSpreadsheet(params.correctionFactor, form == QLatin1String("br"));
+    if (!writeGridCsv(maps, out, which, format))
         return fail(name, QStringLiteral("não foi possível gravar %1").arg(out));
     // The grid is written (the meridians that could be computed are in it), but a map with
     // an error is not a success.
@@ -67,5 +75,7 @@ int runGrid(const QStringList& arguments)
 
 LUMETRA_CLI_COMMAND("grid",
                     "--prefix PREFIXO --map 0..6 [--slot diff|bfs|cornea] --out ARQUIVO.csv [--ini ARQUIVO] "
-                    "[--factor F] [--z0 Z0] [--cone TIPO] [--rings N]\n      grade polar 360 x 301 de um mapa (CSV)",
+                    "[--factor F] [--z0 Z0] [--cone TIPO] [--rings N] [--formato simples|planilha|br]\n"
+                    "      grade polar 360 x 301 de um mapa (CSV; planilha: com cabeçalho e campo vazio sem valor;\n"
+                    "      br: o mesmo com \";\" e vírgula decimal)",
                     lumetra::cli::runGrid, false);

@@ -51,7 +51,7 @@ void exportExamAsDicom(TDMPrincipal& dm, TBIniSettings& settings, int examCode, 
     try {
         WaitWindowScope wait;
         const DicomExportFiles files = writeDicomExam(loadExamForExport(dm, examCode, settings, &coneLibrary()),
-                                                      dicomIdentityFromSettings(settings), folder);
+                                                      dicomIdentityFromSettings(settings, dm), folder);
         written << files.topography;
         if (!files.photograph.isEmpty())
             written << files.photograph;
@@ -64,11 +64,16 @@ void exportExamAsDicom(TDMPrincipal& dm, TBIniSettings& settings, int examCode, 
     if (peer.configured()
         && showMessage(done + QStringLiteral("\n\nEnviar também ao PACS %1 (%2:%3)?").arg(peer.calledAeTitle, peer.host).arg(peer.port),
                        QStringLiteral("Exportar"), MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
+        SendReport report;
         try {
             WaitWindowScope wait;
-            sendToPacs(peer, written);
+            report = sendToPacs(peer, written);
         } catch (const DicomExportError& e) {
-            fail(e.text() + QStringLiteral("\nOs arquivos ficaram em %1.").arg(folder));
+            report.failure = DicomFailure::Other;
+            report.message = e.text();
+        }
+        if (!report.complete()) {
+            fail(report.message + QStringLiteral("\nOs arquivos ficaram em %1.").arg(folder));
             return;
         }
         done = QStringLiteral("Exame exportado e enviado ao PACS %1.").arg(peer.calledAeTitle);
@@ -92,6 +97,12 @@ void exportExamAsCsv(TDMPrincipal& dm, TBIniSettings& settings, int examCode, QW
     if (!ok)
         return;
     const int type = int(kMaps.indexOf(map));
+    static const QStringList kForms = {QStringLiteral("Planilha brasileira (\";\" e vírgula decimal)"),
+                                       QStringLiteral("Padrão internacional (\",\" e ponto decimal)")};
+    const QString form = QInputDialog::getItem(parent, QStringLiteral("Exportar grade do mapa"),
+                                               QStringLiteral("Separador:"), kForms, 0, false, &ok);
+    if (!ok)
+        return;
     const QString path = QFileDialog::getSaveFileName(
         parent, QStringLiteral("Exportar grade do mapa"),
         QDir(rememberedFolder(settings)).filePath(QStringLiteral("exame%1-mapa%2.csv").arg(examCode).arg(type)),
@@ -101,7 +112,7 @@ void exportExamAsCsv(TDMPrincipal& dm, TBIniSettings& settings, int examCode, QW
     remember(settings, QFileInfo(path).absolutePath());
     try {
         WaitWindowScope wait;
-        exportExamCsv(dm, examCode, type, settings, path, &coneLibrary());
+        exportExamCsv(dm, examCode, type, settings, path, &coneLibrary(), form == kForms.front());
     } catch (const DicomExportError& e) {
         fail(e.text());
         return;

@@ -9,7 +9,12 @@
 
 #include "MapButtons.h"
 
+#include "worklist/ExamStudy.h"
+
+#include <QMap>
 #include <QString>
+
+#include <utility>
 
 class QWidget;
 
@@ -23,6 +28,8 @@ struct PatientFormRequest
     int patientCode = 0;      ///< Atualiza: the patient edited
     QString name;             ///< Add: the name typed in the picker
     QString doctorFilterText; ///< Add: the browser's doctor filter text
+    /// Add: further values to fill in (column -> stored value), e.g. from a worklist entry.
+    QMap<QString, QString> values;
 };
 
 class BrowserLinks
@@ -41,9 +48,28 @@ public:
     /// A map button of the exam toolbar pressed with this exam selected.
     virtual void openMap(const MapButton& button, const SelectedExam& exam, QWidget* parent);
 
+    /// A worklist entry chosen for the patient: its study waits for the patient's next exam.
+    void setWorklistStudy(int patientCode, const ExamStudy& study)
+    {
+        m_studyPatient = patientCode;
+        m_study = study;
+    }
+    /// The study waiting for this patient (once), empty otherwise.
+    ExamStudy takeWorklistStudy(int patientCode)
+    {
+        if (patientCode != m_studyPatient)
+            return {};
+        m_studyPatient = 0;
+        return std::exchange(m_study, ExamStudy{});
+    }
+
 protected:
     /// "A função "name" ainda não está disponível nesta versão."
     static void notAvailable(const QString& function);
+
+private:
+    int m_studyPatient = 0;
+    ExamStudy m_study;
 };
 
 } // namespace lumetra

@@ -1,5 +1,8 @@
 #include "browser/UfrmNovoPaciente.h"
 
+#include "Globals.h"
+#include "browser/WorklistPick.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -57,6 +60,21 @@ TfrmNovoPaciente::TfrmNovoPaciente(TDMPrincipal& dm, BrowserLinks& links, const 
     sButton1 = new QPushButton(QStringLiteral("Cancelar"), this);
     sButton1->setObjectName(QStringLiteral("sButton1"));
     sButton1->setToolTip(QStringLiteral("Cancelar cadastro"));
+    // The clinic's worklist, when it has one: the patient as the scheduling system knows them.
+    auto* worklist = new QPushButton(QStringLiteral("&Lista de trabalho"), this);
+    worklist->setObjectName(QStringLiteral("sButtonLista"));
+    worklist->setToolTip(QStringLiteral("Escolher o paciente na lista de trabalho do dia"));
+    buttons->insertWidget(0, worklist);
+    connect(worklist, &QPushButton::clicked, this, [this, &links, filterText] {
+        if (!Settings)
+            return;
+        WorklistDialog dialog(*Settings, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        m_result = pickWorklistEntry(m_dm, links, dialog.chosen(), filterText, this);
+        if (m_result.kind != PickerResult::None)
+            accept();
+    });
     buttons->addWidget(sButton7);
     buttons->addWidget(sButton1);
     v->addLayout(buttons);

@@ -138,6 +138,8 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
                                     header.observations.left(240), m_settings.ringCount, m_settings.coneType);
             if (code <= 0)
                 throw std::runtime_error("o banco de dados não devolveu o código do exame");
+            if (header.study)
+                storeExamStudy(m_dm, code, *header.study);
             if (orto) {
                 stage = QStringLiteral("gravar os valores de ortoceratologia");
                 at(SavePoint::Orto);

@@ -11,6 +11,7 @@
 
 #include "ExamTypes.h"
 #include "UfrmDataModule.h"
+#include "worklist/ExamStudy.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -61,6 +62,8 @@ struct ExamHeader
     /// The time of each capture, in capture order: the exams' times. Missing or invalid: the
     /// clock at the save.
     QList<QDateTime> captureTimes{};
+    /// The study the exams join (a worklist entry's, or the wizard run's own), stored with each.
+    ExamStudy* study = nullptr;
 };
 
 /// One normal exam's results.

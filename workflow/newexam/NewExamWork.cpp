@@ -399,6 +399,7 @@ bool NewExamWork::save(ExamEye e, const QString& diagnosis, const QString& obser
     h.diagnosis = diagnosis.left(NewExamSession::kMemoLength);
     h.observations = observations.left(NewExamSession::kMemoLength);
     h.captureTimes = x.captured;
+    h.study = &m_study;
     if (h.patientCode <= 0 || h.doctorCode <= 0 || !x.detected) {
         showMessage(ExamSaver::failureMessage(
                         QStringLiteral("gravar: faltam o paciente, o médico ou a detecção dos anéis")),

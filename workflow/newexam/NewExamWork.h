@@ -41,6 +41,8 @@ public:
     bool orto() const { return m_orto; }
     const NewExamPatient& patient() const { return m_patient; }
     void setDoctor(int code, const QString& name);
+    /// The worklist entry's study; without one the run is a study of its own.
+    void setStudy(const ExamStudy& study) { m_study = study; }
     /// The handle handed to the modules (the wizard window; null headless).
     void setWindow(void* window) { m_window = window; }
 
@@ -95,6 +97,7 @@ private:
     void* m_window = nullptr;
     std::array<std::unique_ptr<Eye>, 2> m_eyes;
     SaveResult m_lastSave;
+    ExamStudy m_study;
 };
 
 } // namespace lumetra

@@ -68,6 +68,7 @@ TfrmNovoExame::TfrmNovoExame(TDMPrincipal& dm, NewExamOptions options, QWidget* 
         std::make_unique<NewExamWork>(dm, NewExamPatient::load(dm, m_options.patientCode), m_options.orto,
                                       m_options.clock ? *m_options.clock : m_systemClock);
     m_work->setWindow(this);
+    m_work->setStudy(m_options.study);
     buildUi();
     CarregaMedicos(m_options.doctorFilterText);
     refreshClock();

@@ -35,6 +35,8 @@ struct NewExamOptions
     QString doctorFilterText;
     /// After each successful save: the exams stored (the browser shows the last).
     std::function<void(const SaveResult&, const QString& doctorName)> onSaved;
+    /// The worklist entry's study the exams join; empty: the run is a study of its own.
+    ExamStudy study;
     /// Tests: a fixed clock; null for the system's.
     const ExamClock* clock = nullptr;
 };

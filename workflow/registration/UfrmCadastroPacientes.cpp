@@ -4,6 +4,7 @@
 
 #include "HelpHook.h"
 #include "MessageService.h"
+#include "RegistrationFields.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -152,12 +153,26 @@ void TfrmCadastroPacientes::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void fillPatientValues(PatientFormModel& model, const QMap<QString, QString>& values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (it.key() == QLatin1String("SEXO")) {
+            if (const int i = int(registration::kSexoStored.indexOf(it.value())); i >= 0)
+                model.form().setChoice(it.key(), i);
+        } else {
+            model.form().setText(it.key(), it.value());
+        }
+}
+
 std::optional<SavedPatient> editPatient(TDMPrincipal& dm, RegistrationMode mode, int codigo,
-                                        const QString& typedName, QWidget* parent)
+                                        const QString& typedName, QWidget* parent,
+                                        const QMap<QString, QString>& values)
 {
     TfrmCadastroPacientes form(dm, parent);
-    if (mode == RegistrationMode::Add)
+    if (mode == RegistrationMode::Add) {
         form.prepareAdd(typedName);
+        fillPatientValues(form.model(), values);
+    }
     else if (!form.prepareUpdate(codigo))
         return std::nullopt;
     form.exec();

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <QMap>
+
 #include <optional>
 
 class QLabel;
@@ -66,7 +68,14 @@ private:
 /// The patient form for the picker and the browser: opens it modally in `mode` ("Add" with
 /// the typed name, "Atualiza" for the patient `codigo`) and answers the code and name it
 /// saved, or nothing when the user left without saving (or the code does not exist).
+/// Fills further fields of a patient being added (column -> stored value; a choice takes its
+/// stored value), as a worklist entry gives them.
+void fillPatientValues(PatientFormModel& model, const QMap<QString, QString>& values);
+
+/// values: adding, further fields filled in before the form is shown (column -> stored value;
+/// a choice takes its stored value).
 std::optional<SavedPatient> editPatient(TDMPrincipal& dm, RegistrationMode mode, int codigo,
-                                        const QString& typedName = {}, QWidget* parent = nullptr);
+                                        const QString& typedName = {}, QWidget* parent = nullptr,
+                                        const QMap<QString, QString>& values = {});
 
 } // namespace lumetra

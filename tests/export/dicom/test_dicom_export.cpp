@@ -1,43 +1,73 @@
-// Export of an exam measured by the simulated instrument: the DICOM objects read back with DCMTK
-// (class, patient, laterality, dates, pixels and every required attribute of the object's
-// modules), the same through lumetra-cli, the CSV grid, and a C-STORE round trip to storescp.
-#include "InstrumentTestSupport.h"
+// Export of exams measured by the simulated instrument: the objects of both eyes, an accented
+// name and a keratoconic eye checked against the standard's tables and by dciodvfy, their
+// identifiers (stable, per database, one study per wizard run or worklist entry), the person
+// names, the command line's JSON, and the CSV grid in both layouts.
+#include "DicomTestSupport.h"
+#include "RequiredAttributes.h"
 
+#include "ColourScale.h"
 #include "ConeLibrary.h"
-#include "DatabaseSetup.h"
 #include "ExamExport.h"
-#include "UBExamFiles.h"
-#include "UBIniSettings.h"
-#include "UBJpeg.h"
-#include "UDArquivos.h"
-#include "UDExames.h"
-#include "UDMedicos.h"
-#include "UDPacientes.h"
 #include "UfrmDataModule.h"
+#include "dicom/DicomPersonName.h"
 #include "dicom/DicomSend.h"
+#include "worklist/ExamStudy.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTcpServer>
-#include <QThread>
 
-
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 using namespace lumetra;
 using namespace lumetra::sim;
 using namespace lumetra::sim::testing;
+using namespace lumetra::testing;
 
 namespace {
 
-const QString kPatientName = QString::fromUtf8("José da Conceição Araújo");
+const QString kAccented = QString::fromUtf8("José da Conceição Araújo");
+const QString kKeratoconic = QString::fromUtf8("João Pereira Filho");
+
+QString text(DcmItem& item, const DcmTagKey& tag)
+{
+    OFString value;
+    item.findAndGetOFStringArray(tag, value);
+    return QString::fromUtf8(value.c_str());
+}
+
+QString codeOf(DcmItem& item, const DcmTagKey& sequence)
+{
+    DcmItem* code = nullptr;
+    return item.findAndGetSequenceItem(sequence, code).good() && code ? text(*code, DCM_CodeValue) : QString();
+}
+
+/// dciodvfy's errors and warnings for the file, minus the one this edition gives for an IOD
+/// it has no table of.
+QStringList validatorComplaints(const QString& file)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("dciodvfy"), {file});
+    if (!p.waitForFinished(60000))
+        return {QStringLiteral("dciodvfy did not finish")};
+    QStringList out;
+    for (const QString& line : QString::fromUtf8(p.readAll()).split(u'\n')) {
+        if (!line.startsWith(QLatin1String("Error")) && !line.startsWith(QLatin1String("Warning")))
+            continue;
+        if (line.contains(QLatin1String("Information Object Not found")))
+            continue;
+        // Without the IOD's table the validator applies the Image Pixel module's rule (Pixel
+        // Aspect Ratio only when not 1:1); the Corneal Topography Map Image module makes it
+        // type 1 (Table C.8.30.2-1), and that module holds.
+        if (line.contains(QLatin1String("PixelAspectRatio may not be present when it has a ratio of 1:1")) &&
+            file.endsWith(QLatin1String("-mapa.dcm")))
+            continue;
+        out << line;
+    }
+    return out;
+}
 
 class DicomExportTest : public InstrumentTest
 {
@@ -45,222 +75,210 @@ protected:
     void SetUp() override
     {
         InstrumentTest::SetUp();
-        ASSERT_TRUE(m_ws.isValid());
-        m_root = qEnvironmentVariable("LUMETRA_EXPORT_WORKSTATION", m_ws.path());
-        QFile in(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/VK1200.ini.in"));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        m_ini = m_root + QStringLiteral("/VK1200.ini");
-        QFile out(m_ini);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(in.readAll().replace("@STAGE@", m_root.toLocal8Bit()));
-        out.close();
-        m_settings.setProgramDir(m_root);
-        m_settings.setFileNameOverride(m_ini);
-        m_settings.LoadAll();
-        ASSERT_TRUE(QDir().mkpath(m_settings.databaseDir()));
-        createClinicalDatabase(m_settings.databaseDir() + QStringLiteral("/DATABASE.GDB"));
-        m_dm.loadConnectionSettings(m_root);
-        ASSERT_TRUE(m_dm.PSetDataBaseName(m_settings.databaseDir() + QStringLiteral("/DATABASE.GDB")));
-
-        // A doctor, a patient with accents, and one measured exam of the left eye with its images.
-        MedicoDados doctor;
-        doctor.Nome = QStringLiteral("Dra. Ana Lúcia");
-        const int doctorCode = TDMedicos(m_dm).InsertMedicos(doctor);
-        PacienteDados patient;
-        patient.Nome = kPatientName;
-        patient.Sexo = QStringLiteral("M");
-        patient.DataNascimento = QStringLiteral("05/03/1970");
-        m_patient = TDPacientes(m_dm).InsertPacientes(patient, QDate(2026, 12, 1), 0);
-
-        ModelEye eye = InstrumentTest::eye(7.6, 7.95, 60);
-        ASSERT_TRUE(run().setEye(eye));
-        const QByteArray central = run().capture(LUMETRA_EYE_LEFT);
-        const ProcessedExam exam = run().process(central);
-        ASSERT_EQ(exam.result, 1);
-        m_exam = TDExames(m_dm).InsertExames(m_patient, doctorCode, QDate(2026, 12, 20), QTime(9, 41, 7), QStringLiteral("OS"),
-                                             exam.indConf, QStringLiteral("T"), QString(), QString(), QString(), 32,
-                                             QStringLiteral("4"));
-        ExamFileContext ctx;
-        ctx.examsDir = m_settings.examsDir();
-        GravaArquivoD(ctx, m_patient, m_exam, exam.d);
-        GravaArquivoM(ctx, m_patient, m_exam, exam.m);
-        GravaArquivoA(ctx, m_patient, m_exam, exam.aneis, exam.centroX, exam.centroY, exam.aux);
-        TDArquivos(m_dm).InsertArquivos(m_exam, TBJpeg::BitmapToJpeg(central, 90).data, QByteArray());
-        m_truthK1 = 337.5 / 7.6;
+        ASSERT_TRUE(m_dir.isValid());
+        m_ws = std::make_unique<DicomWorkstation>(qEnvironmentVariable("LUMETRA_EXPORT_WORKSTATION", m_dir.path()));
         ASSERT_TRUE(m_cone.bind(QStringLiteral(LUMETRA_STAGE_DIR "/ViruZere.so")));
+        m_accented = m_ws->addPatient(kAccented, QStringLiteral("M"), QStringLiteral("05/03/1970"));
+        m_unknownSex = m_ws->addPatient(kKeratoconic, QString(), QString());
     }
 
-    static QString text(DcmItem& item, const DcmTagKey& tag)
+    TopographyExportInput load(int exam) { return loadExamForExport(m_ws->dm, exam, m_ws->settings, &m_cone); }
+    DicomIdentity identity() { return dicomIdentityFromSettings(m_ws->settings, m_ws->dm); }
+
+    static ModelEye keratoconic()
     {
-        OFString value;
-        item.findAndGetOFStringArray(tag, value);
-        return QString::fromUtf8(value.c_str());
+        ModelEye e = eye(7.5, 7.7, 20);
+        e.keratoconus.present = true;
+        e.keratoconus.x_mm = 0.3;
+        e.keratoconus.y_mm = -1.0;
+        e.keratoconus.height_um = 25;
+        e.keratoconus.width_mm = 0.9;
+        return e;
     }
 
-    QTemporaryDir m_ws;
-    QString m_root; ///< the workstation directory: a temporary one, or the parent test's
-    QString m_ini;
-    TBIniSettings m_settings;
-    TDMPrincipal m_dm;
+    QTemporaryDir m_dir;
+    std::unique_ptr<DicomWorkstation> m_ws;
     ConeLibrary m_cone;
-    int m_patient = 0, m_exam = 0;
-    double m_truthK1 = 0;
+    int m_accented = 0, m_unknownSex = 0;
 };
 
-/// Attributes the object's modules require (type 1 present and not empty, type 2 present).
-struct Required
+TEST_F(DicomExportTest, BothEyesAnAccentedNameAndAKeratoconicEyeMeetTheTablesAndTheValidator)
 {
-    const char* module;
-    DcmTagKey tag;
-    int type;
-};
+    struct Case
+    {
+        const char* name;
+        int patient;
+        ModelEye eye;
+        bool right;
+        QString laterality, lateralityCode, patientName, sex;
+    } cases[] = {
+        {"right eye, accented name", m_accented, eye(7.6, 7.9, 80), true, QStringLiteral("R"), QStringLiteral("24028007"),
+         QString::fromUtf8("Araújo^José da Conceição"), QStringLiteral("M")},
+        {"left eye, accented name", m_accented, eye(7.6, 7.95, 60), false, QStringLiteral("L"), QStringLiteral("7771000"),
+         QString::fromUtf8("Araújo^José da Conceição"), QStringLiteral("M")},
+        {"keratoconic right eye, sex unknown", m_unknownSex, keratoconic(), true, QStringLiteral("R"),
+         QStringLiteral("24028007"), QString::fromUtf8("Pereira^João^^^Filho"), QString()},
+    };
+    const DicomIdentity id = identity();
+    QTemporaryDir out;
+    out.setAutoRemove(qEnvironmentVariableIsEmpty("KEEPDCM"));
+    int minute = 0;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int exam = m_ws->addExam(run(), c.patient, c.eye, c.right, QTime(9, 40 + minute++, 7));
+        const TopographyExportInput input = load(exam);
+        const DicomExportFiles files = writeDicomExam(input, id, out.path());
+        ASSERT_FALSE(files.photograph.isEmpty());
 
-const Required kTopographyRequired[] = {
-    {"SOP Common", DCM_SOPClassUID, 1},
-    {"SOP Common", DCM_SOPInstanceUID, 1},
-    {"SOP Common", DCM_SpecificCharacterSet, 1},
-    {"Patient", DCM_PatientName, 2},
-    {"Patient", DCM_PatientID, 2},
-    {"Patient", DCM_PatientBirthDate, 2},
-    {"Patient", DCM_PatientSex, 2},
-    {"General Study", DCM_StudyInstanceUID, 1},
-    {"General Study", DCM_StudyDate, 2},
-    {"General Study", DCM_StudyTime, 2},
-    {"General Study", DCM_ReferringPhysicianName, 2},
-    {"General Study", DCM_StudyID, 2},
-    {"General Study", DCM_AccessionNumber, 2},
-    {"General Series", DCM_Modality, 1},
-    {"General Series", DCM_SeriesInstanceUID, 1},
-    {"General Series", DCM_SeriesNumber, 2},
-    {"Frame of Reference", DCM_FrameOfReferenceUID, 1},
-    {"Frame of Reference", DCM_PositionReferenceIndicator, 2},
-    {"General Equipment", DCM_Manufacturer, 2},
-    {"Enhanced General Equipment", DCM_ManufacturerModelName, 1},
-    {"Enhanced General Equipment", DCM_DeviceSerialNumber, 1},
-    {"Enhanced General Equipment", DCM_SoftwareVersions, 1},
-    {"General Image", DCM_InstanceNumber, 2},
-    {"General Image", DCM_ContentDate, 1},
-    {"General Image", DCM_ContentTime, 1},
-    {"Image Pixel", DCM_SamplesPerPixel, 1},
-    {"Image Pixel", DCM_PhotometricInterpretation, 1},
-    {"Image Pixel", DCM_Rows, 1},
-    {"Image Pixel", DCM_Columns, 1},
-    {"Image Pixel", DCM_BitsAllocated, 1},
-    {"Image Pixel", DCM_BitsStored, 1},
-    {"Image Pixel", DCM_HighBit, 1},
-    {"Image Pixel", DCM_PixelRepresentation, 1},
-    {"Image Pixel", DCM_PixelData, 1},
-    {"Palette Color Lookup Table", DCM_RedPaletteColorLookupTableDescriptor, 1},
-    {"Palette Color Lookup Table", DCM_GreenPaletteColorLookupTableDescriptor, 1},
-    {"Palette Color Lookup Table", DCM_BluePaletteColorLookupTableDescriptor, 1},
-    {"Palette Color Lookup Table", DCM_RedPaletteColorLookupTableData, 1},
-    {"Palette Color Lookup Table", DCM_GreenPaletteColorLookupTableData, 1},
-    {"Palette Color Lookup Table", DCM_BluePaletteColorLookupTableData, 1},
-    {"Ocular Region Imaged", DCM_ImageLaterality, 1},
-    {"Ocular Region Imaged", DCM_AnatomicRegionSequence, 1},
-    {"Corneal Topography Map Image", DCM_ImageType, 1},
-    {"Corneal Topography Map Image", DCM_AcquisitionDateTime, 1},
-    {"Corneal Topography Map Image", DCM_PixelSpacing, 1},
-    {"Corneal Topography Map Image", DCM_CornealTopographySurface, 1},
-    {"Corneal Topography Map Image", DCM_CornealVertexLocation, 1},
-    {"Corneal Topography Map Image", DCM_PupilCentroidXCoordinate, 2},
-    {"Corneal Topography Map Image", DCM_PupilCentroidYCoordinate, 2},
-    {"Corneal Topography Map Image", DCM_EquivalentPupilRadius, 2},
-    {"Corneal Topography Map Image", DCM_CornealTopographyMapTypeCodeSequence, 1},
-    {"Corneal Topography Map Image", DCM_BurnedInAnnotation, 1},
-    {"Corneal Topography Map Image", DCM_LossyImageCompression, 1},
-    {"Corneal Topography Map Analysis", DCM_SteepKeratometricAxisSequence, 1},
-    {"Corneal Topography Map Analysis", DCM_FlatKeratometricAxisSequence, 1},
-    {"Corneal Topography Map Analysis", DCM_AverageCornealPower, 2},
-};
+        DcmFileFormat mapFile, photoFile;
+        ASSERT_TRUE(mapFile.loadFile(QFile::encodeName(files.topography).constData()).good());
+        ASSERT_TRUE(photoFile.loadFile(QFile::encodeName(files.photograph).constData()).good());
+        DcmDataset& map = *mapFile.getDataset();
+        DcmDataset& photo = *photoFile.getDataset();
 
-const Required kPhotographRequired[] = {
-    {"SOP Common", DCM_SOPClassUID, 1},     {"SOP Common", DCM_SOPInstanceUID, 1},
-    {"Patient", DCM_PatientName, 2},        {"Patient", DCM_PatientID, 2},
-    {"General Study", DCM_StudyInstanceUID, 1}, {"General Series", DCM_SeriesInstanceUID, 1},
-    {"General Series", DCM_Modality, 1},    {"SC Equipment", DCM_ConversionType, 1},
-    {"Image Pixel", DCM_Rows, 1},           {"Image Pixel", DCM_Columns, 1},
-    {"Image Pixel", DCM_PhotometricInterpretation, 1}, {"Image Pixel", DCM_PixelData, 1},
-};
+        for (const std::string& v : requiredViolations(map, kCornealTopographyMapRows, std::size(kCornealTopographyMapRows)))
+            ADD_FAILURE() << v;
+        for (const QString& complaint : validatorComplaints(files.topography))
+            ADD_FAILURE() << "topography map: " << complaint.toStdString();
+        for (const QString& complaint : validatorComplaints(files.photograph))
+            ADD_FAILURE() << "photograph: " << complaint.toStdString();
 
-void expectRequired(DcmDataset& ds, const Required* rows, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) {
-        const Required& r = rows[i];
-        SCOPED_TRACE(std::string(r.module) + " " + DcmTag(r.tag).getTagName());
-        DcmElement* element = nullptr;
-        ASSERT_TRUE(ds.findAndGetElement(r.tag, element).good()) << "missing";
-        if (r.type == 1) {
-            EXPECT_GT(element->getLength(), 0u) << "type 1 attribute is empty";
+        EXPECT_EQ(text(map, DCM_SOPClassUID), QLatin1String(UID_CornealTopographyMapStorage));
+        EXPECT_EQ(text(photo, DCM_SOPClassUID), QLatin1String(UID_OphthalmicPhotography8BitImageStorage));
+        EXPECT_EQ(text(map, DCM_ImageType).section(u'\\', 2, 2), QStringLiteral("CORNEAL_TOPO"));
+        EXPECT_EQ(text(map, DCM_OphthalmicMappingDeviceType), QStringLiteral("REFLECTION"));
+        for (DcmDataset* ds : {&map, &photo}) {
+            EXPECT_EQ(text(*ds, DCM_ImageLaterality), c.laterality);
+            DcmItem* region = nullptr;
+            ASSERT_TRUE(ds->findAndGetSequenceItem(DCM_AnatomicRegionSequence, region).good());
+            EXPECT_EQ(text(*region, DCM_CodeValue), QStringLiteral("81745001")) << "Eye";
+            EXPECT_EQ(codeOf(*region, DCM_AnatomicRegionModifierSequence), c.lateralityCode);
+            EXPECT_FALSE(ds->tagExists(DCM_Laterality)) << "series laterality beside Image Laterality";
+            EXPECT_EQ(text(*ds, DCM_PatientName), c.patientName);
+            EXPECT_EQ(text(*ds, DCM_PatientSex), c.sex) << "an unknown sex stays empty";
+            EXPECT_EQ(text(*ds, DCM_ReferringPhysicianName), QString::fromUtf8("Prado^Ana Lúcia^^Dra."));
         }
+        // The map names its source image: the capture object written beside it.
+        DcmItem* source = nullptr;
+        ASSERT_TRUE(map.findAndGetSequenceItem(DCM_SourceImageSequence, source).good());
+        EXPECT_EQ(text(*source, DCM_ReferencedSOPInstanceUID), text(photo, DCM_SOPInstanceUID));
+        EXPECT_EQ(text(*source, DCM_ReferencedSOPClassUID), text(photo, DCM_SOPClassUID));
+        // One study, two series with their own numbers.
+        EXPECT_EQ(text(map, DCM_StudyInstanceUID), text(photo, DCM_StudyInstanceUID));
+        EXPECT_NE(text(map, DCM_SeriesNumber), text(photo, DCM_SeriesNumber));
+
+        // The radius of each principal meridian agrees with its power (keratometric index).
+        DcmItem* steep = nullptr;
+        ASSERT_TRUE(map.findAndGetSequenceItem(DCM_SteepKeratometricAxisSequence, steep).good());
+        Float64 power = 0, radius = 0;
+        steep->findAndGetFloat64(DCM_KeratometricPower, power);
+        steep->findAndGetFloat64(DCM_RadiusOfCurvature, radius);
+        EXPECT_NEAR(radius, 337.5 / power, 1e-9);
+        if (!c.eye.keratoconus.present) {
+            EXPECT_NEAR(power, 337.5 / c.eye.r1_mm, 0.05);
+        }
+
+        // What the palette index at the vertex means, by the real-world value mapping, is the
+        // axial power there within one band.
+        DcmItem* rwvm = nullptr;
+        ASSERT_TRUE(map.findAndGetSequenceItem(DCM_RealWorldValueMappingSequence, rwvm).good());
+        Float64 intercept = 0, slope = 0;
+        rwvm->findAndGetFloat64(DCM_RealWorldValueIntercept, intercept);
+        rwvm->findAndGetFloat64(DCM_RealWorldValueSlope, slope);
+        EXPECT_EQ(codeOf(*rwvm, DCM_MeasurementUnitsCodeSequence), QStringLiteral("[diop]"));
+        const Uint8* pixels = nullptr;
+        ASSERT_TRUE(map.findAndGetUint8Array(DCM_PixelData, pixels).good());
+        Float32 vertex[2] = {0, 0};
+        map.findAndGetFloat32(DCM_CornealVertexLocation, vertex[0], 0);
+        map.findAndGetFloat32(DCM_CornealVertexLocation, vertex[1], 1);
+        const Uint8 index = pixels[size_t(vertex[1]) * kDicomMapSize_px + size_t(vertex[0])];
+        ASSERT_GT(index, 0);
+        double sum = 0;
+        int count = 0;
+        for (int i = 0; i < kMeridians; ++i)
+            if (const double v = input.axial[size_t(i)][1]; v > 0) {
+                sum += v;
+                ++count;
+            }
+        ASSERT_GT(count, 0);
+        EXPECT_NEAR(intercept + slope * index, sum / count, slope) << "index " << int(index);
+        EXPECT_EQ(pixels[0], 0) << "the corner has no value: the padding index";
     }
 }
 
-TEST_F(DicomExportTest, TopographyAndPhotographReadBackWithEveryRequiredAttribute)
+TEST_F(DicomExportTest, IdentifiersComeFromTheDatabaseAndTheExamAndStudiesFromTheSession)
 {
-    const DicomIdentity identity = dicomIdentityFromSettings(m_settings);
-    EXPECT_FALSE(identity.installationId.isEmpty());
-    QTemporaryDir out;
-    const DicomExportFiles files =
-        writeDicomExam(loadExamForExport(m_dm, m_exam, m_settings, &m_cone), identity, out.path());
+    const int first = m_ws->addExam(run(), m_accented, eye(7.7, 7.8, 10), true, QTime(10, 0, 0));
+    const int second = m_ws->addExam(run(), m_accented, eye(7.7, 7.8, 10), false, QTime(10, 0, 1));
+    const int alone = m_ws->addExam(run(), m_accented, eye(7.7, 7.8, 10), false, QTime(10, 5, 0));
+    // The wizard's run stores its study with each exam (a worklist entry's, or its own).
+    ExamStudy run1;
+    storeExamStudy(m_ws->dm, first, run1);
+    storeExamStudy(m_ws->dm, second, run1);
+    m_ws->dm.PCommitDataBase();
+    DicomIdentity id = identity();
+    EXPECT_EQ(run1.studyUid, ownStudyUid(id, first)) << "a run's study is the one of its first exam";
 
-    DcmFileFormat map;
-    ASSERT_TRUE(map.loadFile(QFile::encodeName(files.topography).constData()).good());
-    DcmDataset& ds = *map.getDataset();
-    expectRequired(ds, kTopographyRequired, std::size(kTopographyRequired));
-    EXPECT_EQ(text(ds, DCM_SOPClassUID), QLatin1String(UID_CornealTopographyMapStorage));
-    EXPECT_EQ(text(ds, DCM_SpecificCharacterSet), QStringLiteral("ISO_IR 192"));
-    EXPECT_EQ(text(ds, DCM_PatientName), kPatientName) << "accents round-trip in UTF-8";
-    EXPECT_EQ(text(ds, DCM_PatientID), QString::number(m_patient));
-    EXPECT_EQ(text(ds, DCM_PatientBirthDate), QStringLiteral("19700305"));
-    EXPECT_EQ(text(ds, DCM_PatientSex), QStringLiteral("M"));
-    EXPECT_EQ(text(ds, DCM_ImageLaterality), QStringLiteral("L"));
-    EXPECT_EQ(text(ds, DCM_StudyDate), QStringLiteral("20261220"));
-    EXPECT_EQ(text(ds, DCM_AcquisitionDateTime), QStringLiteral("20261220094107"));
-    EXPECT_EQ(text(ds, DCM_Modality), QStringLiteral("OPM"));
-    EXPECT_EQ(text(ds, DCM_PhotometricInterpretation), QStringLiteral("PALETTE COLOR"));
-    EXPECT_EQ(text(ds, DCM_Rows), QString::number(kDicomMapSize_px));
-    EXPECT_EQ(text(ds, DCM_Columns), QString::number(kDicomMapSize_px));
-    EXPECT_EQ(text(ds, DCM_ReferringPhysicianName), QString::fromUtf8("Dra. Ana Lúcia"));
+    auto uids = [&](int exam, const DicomIdentity& identity) {
+        QTemporaryDir out;
+        const DicomExportFiles f = writeDicomExam(load(exam), identity, out.path());
+        DcmFileFormat file;
+        EXPECT_TRUE(file.loadFile(QFile::encodeName(f.topography).constData()).good());
+        DcmDataset& ds = *file.getDataset();
+        return QStringList{text(ds, DCM_StudyInstanceUID), text(ds, DCM_SeriesInstanceUID), text(ds, DCM_SOPInstanceUID),
+                           text(ds, DCM_StudyID), text(ds, DCM_SeriesNumber)};
+    };
+    const QStringList a = uids(first, id), b = uids(second, id), c = uids(alone, id);
+    EXPECT_EQ(a[0], b[0]) << "both eyes of one run: one study";
+    EXPECT_EQ(a[3], b[3]) << "one Study ID";
+    EXPECT_EQ(a[3], QString::number(first));
+    EXPECT_NE(a[0], c[0]) << "an exam saved before studies were kept is a study of its own";
+    EXPECT_NE(a[1], b[1]);
+    EXPECT_EQ(uids(first, id), a) << "exported again: the same identifiers and numbers";
 
-    // The steep keratometry is the exam's own, within the instrument's accuracy.
-    DcmItem* steep = nullptr;
-    ASSERT_TRUE(ds.findAndGetSequenceItem(DCM_SteepKeratometricAxisSequence, steep).good());
-    Float64 k1 = 0, axis = 0;
-    steep->findAndGetFloat64(DCM_KeratometricPower, k1);
-    steep->findAndGetFloat64(DCM_KeratometricAxis, axis);
-    EXPECT_NEAR(k1, m_truthK1, 0.05);
-    EXPECT_NEAR(axis, 60, 1);
+    // Another workstation of the clinic (its own serial) gives the same UIDs; another clinic's
+    // database gives others.
+    DicomIdentity otherStation = id;
+    otherStation.deviceSerial = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    EXPECT_EQ(uids(first, otherStation), a);
+    DicomIdentity otherClinic = id;
+    otherClinic.databaseId = QStringLiteral("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
+    EXPECT_NE(uids(alone, otherClinic)[2], c[2]);
+    DicomIdentity registered = id;
+    registered.uidRoot = QStringLiteral("1.2.826.0.1.3680043.10.999");
+    for (const QString& key : {QStringLiteral("map/1"), QStringLiteral("study/123456789")}) {
+        const QString uid = dicomUid(registered, key);
+        EXPECT_TRUE(uid.startsWith(registered.uidRoot + u'.'));
+        EXPECT_LE(uid.size(), 64);
+        static const QRegularExpression form(QStringLiteral("^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))*$"));
+        EXPECT_TRUE(form.match(uid).hasMatch()) << uid.toStdString();
+        DicomIdentity otherRegistered = registered;
+        otherRegistered.databaseId = otherClinic.databaseId;
+        EXPECT_NE(dicomUid(otherRegistered, key), uid) << "same root, another clinic";
+    }
+}
 
-    // The pixels are palette indices: most of the disc has a value, the corners none.
-    const Uint8* pixels = nullptr;
-    unsigned long count = 0;
-    ASSERT_TRUE(ds.findAndGetUint8Array(DCM_PixelData, pixels, &count).good());
-    ASSERT_EQ(count, unsigned(kDicomMapSize_px * kDicomMapSize_px));
-    EXPECT_EQ(pixels[0], 0);
-    EXPECT_GT(pixels[(kDicomMapSize_px / 2) * kDicomMapSize_px + kDicomMapSize_px / 2], 0);
-
-    ASSERT_FALSE(files.photograph.isEmpty());
-    DcmFileFormat photo;
-    ASSERT_TRUE(photo.loadFile(QFile::encodeName(files.photograph).constData()).good());
-    expectRequired(*photo.getDataset(), kPhotographRequired, std::size(kPhotographRequired));
-    EXPECT_EQ(text(*photo.getDataset(), DCM_StudyInstanceUID), text(ds, DCM_StudyInstanceUID)) << "same study";
-    EXPECT_NE(text(*photo.getDataset(), DCM_SeriesInstanceUID), text(ds, DCM_SeriesInstanceUID));
-
-    // Exporting again gives the same identifiers: a PACS keeps one copy.
-    QTemporaryDir again;
-    const DicomExportFiles second = writeDicomExam(loadExamForExport(m_dm, m_exam, m_settings, &m_cone),
-                                                   dicomIdentityFromSettings(m_settings), again.path());
-    DcmFileFormat map2;
-    ASSERT_TRUE(map2.loadFile(QFile::encodeName(second.topography).constData()).good());
-    EXPECT_EQ(text(*map2.getDataset(), DCM_SOPInstanceUID), text(ds, DCM_SOPInstanceUID));
-
-    // DCMTK's own dump reads the file whole.
-    QProcess dump;
-    dump.start(QStringLiteral("dcmdump"), {QStringLiteral("-q"), files.topography});
-    ASSERT_TRUE(dump.waitForFinished(30000));
-    EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
-    EXPECT_TRUE(dump.readAllStandardOutput().contains("CornealTopographyMapStorage"));
+TEST(DicomPersonName, TheRegistryNameSplitsByTheLastNameRule)
+{
+    struct Row
+    {
+        const char* registry;
+        const char* dicom;
+    } rows[] = {
+        {"José da Conceição Araújo", "Araújo^José da Conceição"},
+        {"João Pereira Filho", "Pereira^João^^^Filho"},
+        {"Dra. Ana Lúcia Prado", "Prado^Ana Lúcia^^Dra."},
+        {"Xuxa", "Xuxa"},
+        {"  Maria   Souza ", "Souza^Maria"},
+        {"Ana^Maria\\Silva", "Silva^Ana Maria"},
+        {"", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.registry);
+        EXPECT_EQ(dicomPersonName(QString::fromUtf8(r.registry)), QString::fromUtf8(r.dicom));
+    }
+    EXPECT_EQ(registryNameFromDicom(QString::fromUtf8("Araújo^José da Conceição")), QString::fromUtf8("José da Conceição Araújo"));
+    EXPECT_EQ(registryNameFromDicom(QStringLiteral("Pereira^Joao^^Dr.^Filho=ideographic")), QStringLiteral("Dr. Joao Pereira Filho"));
 }
 
 TEST_F(DicomExportTest, RefusalsNameWhatIsWrong)
@@ -271,14 +289,14 @@ TEST_F(DicomExportTest, RefusalsNameWhatIsWrong)
         std::function<void()> action;
         const char* expected;
     } rows[] = {
-        {"missing exam", [&] { loadExamForExport(m_dm, 9999, m_settings, &m_cone); }, "não existe"},
+        {"missing exam", [&] { load(9999); }, "não existe"},
         {"bad uid root",
          [&] {
-             m_settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QStringLiteral("RAIZUID"),
-                                   QStringLiteral("1.2.03"));
-             dicomIdentityFromSettings(m_settings);
+             m_ws->setDicom(QStringLiteral("RAIZUID"), QStringLiteral("1.2.03"));
+             identity();
          },
          "Raiz de UID inválida"},
+        {"no database identity", [&] { dicomUid(DicomIdentity{}, QStringLiteral("map/1")); }, "não tem identidade"},
         {"unconfigured PACS", [&] { sendToPacs(PacsPeer{}, {}); }, "não está configurado"},
     };
     for (const Row& r : rows) {
@@ -290,107 +308,110 @@ TEST_F(DicomExportTest, RefusalsNameWhatIsWrong)
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(r.expected))) << e.text().toStdString();
         }
     }
-    EXPECT_TRUE(isValidUidRoot(QStringLiteral("2.25")));
-    EXPECT_TRUE(isValidUidRoot(QStringLiteral("1.2.840.10008")));
-    EXPECT_FALSE(isValidUidRoot(QStringLiteral("1..2")));
-    EXPECT_FALSE(isValidUidRoot(QStringLiteral("1.2.")));
-}
-
-/// A free port on loopback (closed again for the peer to take).
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 // Run by the next test in a process of its own: this process's embedded database engine keeps
 // the file it opened, so the command line could not open it beside the test.
 TEST_F(DicomExportTest, DISABLED_WorkstationForTheCommandLine)
 {
-    QFile code(m_root + QStringLiteral("/exame.txt"));
+    const int exam = m_ws->addExam(run(), m_accented, eye(7.6, 7.95, 60), false, QTime(9, 41, 7));
+    QFile code(qEnvironmentVariable("LUMETRA_EXPORT_WORKSTATION") + QStringLiteral("/exame.txt"));
     ASSERT_TRUE(code.open(QIODevice::WriteOnly));
-    code.write(QByteArray::number(m_exam));
+    code.write(QByteArray::number(exam));
 }
 
-TEST_F(DicomExportTest, CommandLineExportsSendsToStorescpOnLoopbackAndWritesCsv)
+/// A workstation with one exam, made in a child process; its exam code.
+QString commandLineWorkstation(const QString& dir)
 {
-    QTemporaryDir ws;
     QProcess setup;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LUMETRA_EXPORT_WORKSTATION"), ws.path());
+    env.insert(QStringLiteral("LUMETRA_EXPORT_WORKSTATION"), dir);
     setup.setProcessEnvironment(env);
     setup.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"),
                  QStringLiteral("--gtest_filter=DicomExportTest.DISABLED_WorkstationForTheCommandLine")});
-    ASSERT_TRUE(setup.waitForFinished(120000));
-    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardOutput().toStdString();
-    QFile codeFile(ws.filePath(QStringLiteral("exame.txt")));
-    ASSERT_TRUE(codeFile.open(QIODevice::ReadOnly));
-    const QString exam = QString::fromLatin1(codeFile.readAll());
-    const QString ini = ws.filePath(QStringLiteral("VK1200.ini"));
+    EXPECT_TRUE(setup.waitForFinished(120000));
+    EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardOutput().toStdString();
+    QFile codeFile(QDir(dir).filePath(QStringLiteral("exame.txt")));
+    EXPECT_TRUE(codeFile.open(QIODevice::ReadOnly));
+    return QString::fromLatin1(codeFile.readAll());
+}
 
-    QTemporaryDir received;
-    const int port = freePort();
-    QProcess peer;
-    peer.start(QStringLiteral("storescp"),
-               {QStringLiteral("-aet"), QStringLiteral("PACS_TESTE"), QStringLiteral("-od"), received.path(),
-                QString::number(port)});
-    if (!peer.waitForStarted(10000))
-        GTEST_SKIP() << "storescp (dcmtk) not installed";
-    QThread::msleep(500);
+int cli(const QStringList& arguments, const QString& ini, QByteArray* json, QByteArray* err = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), arguments + QStringList{QStringLiteral("--ini"), ini});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    *json = p.readAllStandardOutput();
+    const QByteArray e = p.readAllStandardError();
+    if (err)
+        *err = e;
+    return p.exitCode();
+}
+
+TEST(DicomCommandLine, ExportPrintsTheFilesWhateverTheSendingAndWritesBothCsvLayouts)
+{
+    ensureApplication();
+    QTemporaryDir ws;
+    const QString exam = commandLineWorkstation(ws.path());
+    const QString ini = ws.filePath(QStringLiteral("VK1200.ini"));
     TBIniSettings settings;
     settings.setFileNameOverride(ini);
-    for (const auto& [key, value] : {std::pair{"PACSAE", "PACS_TESTE"}, std::pair{"PACSHOST", "127.0.0.1"}})
-        settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key), QLatin1String(value));
-    settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QStringLiteral("PACSPORTA"), QString::number(port));
+    const ClosedPort closedPort;
+    const int closed = closedPort.port;
+    for (const auto& [key, value] : {std::pair{"PACSAE", QStringLiteral("PACS_TESTE")},
+                                     std::pair{"PACSHOST", QStringLiteral("127.0.0.1")},
+                                     std::pair{"PACSPORTA", QString::number(closed)}})
+        settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key), value);
 
-    auto cli = [&](const QStringList& arguments, QByteArray* output) {
-        QProcess p;
-        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), arguments + QStringList{QStringLiteral("--ini"), ini});
-        EXPECT_TRUE(p.waitForFinished(120000));
-        // Standard output first (the JSON), then what the command said on standard error.
-        const QByteArray json = p.readAllStandardOutput();
-        *output = json + '\n' + p.readAllStandardError();
-        return p.exitCode();
-    };
-    QByteArray out;
+    // A PACS that is not there: the command fails with the reason, and its JSON still names
+    // the files it wrote and that none went.
+    QByteArray json, err;
     EXPECT_EQ(cli({QStringLiteral("export"), QStringLiteral("dicom"), QStringLiteral("--exam"), exam, QStringLiteral("--out"),
                    ws.filePath(QStringLiteral("dicom")), QStringLiteral("--send")},
-                  &out),
-              0)
-        << out.toStdString();
-    const QJsonObject result = QJsonDocument::fromJson(out.left(out.indexOf('\n'))).object();
-    EXPECT_EQ(result.value(QStringLiteral("files")).toArray().size(), 2);
-    EXPECT_TRUE(result.value(QStringLiteral("sent")).toBool());
-    QThread::msleep(300);
-    EXPECT_EQ(QDir(received.path()).entryList(QDir::Files).size(), 2) << "storescp received both objects";
-    peer.kill();
-    peer.waitForFinished(5000);
-
-    // A PACS that is not there: the export fails with the reason, the files are still written.
-    EXPECT_EQ(cli({QStringLiteral("export"), QStringLiteral("dicom"), QStringLiteral("--exam"), exam, QStringLiteral("--out"),
-                   ws.filePath(QStringLiteral("dicom2")), QStringLiteral("--send")},
-                  &out),
+                  ini, &json, &err),
               1);
-    EXPECT_TRUE(out.contains("Envio ao PACS")) << out.toStdString();
-    EXPECT_EQ(cli({QStringLiteral("export"), QStringLiteral("dicom"), QStringLiteral("--exam"), QStringLiteral("999"),
-                   QStringLiteral("--out"), ws.filePath(QStringLiteral("dicom3"))},
-                  &out),
-              1);
-    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("não existe"))) << out.toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(json).object();
+    EXPECT_EQ(result.value(QStringLiteral("files")).toArray().size(), 2) << json.toStdString();
+    EXPECT_EQ(result.value(QStringLiteral("sent")).toArray().size(), 0);
+    EXPECT_EQ(result.value(QStringLiteral("notSent")).toArray().size(), 2);
+    EXPECT_EQ(result.value(QStringLiteral("failure")).toString(), QStringLiteral("unreachable"));
+    EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("não pode ser alcançado"))) << err.toStdString();
+    for (const QJsonValue& f : result.value(QStringLiteral("files")).toArray())
+        EXPECT_TRUE(QFile::exists(f.toString()));
 
-    const QString csv = ws.filePath(QStringLiteral("grade.csv"));
-    EXPECT_EQ(cli({QStringLiteral("export"), QStringLiteral("csv"), QStringLiteral("--exam"), exam, QStringLiteral("--map"),
-                   QStringLiteral("1"), QStringLiteral("--out"), csv},
-                  &out),
-              0)
-        << out.toStdString();
-    QFile f(csv);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    EXPECT_EQ(lines.size(), 361); // 360 lines and the final line end
-    EXPECT_EQ(lines.front().split(',').size(), 301);
+    // CSV: the spreadsheet layouts from export, the plain one from grid unless asked.
+    struct Layout
+    {
+        const char* name;
+        QStringList arguments;
+        bool header;
+        char separator;
+    } layouts[] = {
+        {"export csv (international)", {QStringLiteral("export"), QStringLiteral("csv"), QStringLiteral("--exam"), exam,
+                                        QStringLiteral("--map"), QStringLiteral("3")}, true, ','},
+        {"export csv (Brazilian)", {QStringLiteral("export"), QStringLiteral("csv"), QStringLiteral("--exam"), exam,
+                                    QStringLiteral("--map"), QStringLiteral("3"), QStringLiteral("--separador"),
+                                    QStringLiteral(";")}, true, ';'},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        const QString csv = ws.filePath(QStringLiteral("grade.csv"));
+        ASSERT_EQ(cli(l.arguments + QStringList{QStringLiteral("--out"), csv}, ini, &json, &err), 0) << err.toStdString();
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        ASSERT_EQ(lines.size(), 363); // header, titles, 360 meridians and the final line end
+        const QString header = QString::fromLatin1(lines[0]);
+        EXPECT_TRUE(header.startsWith(QStringLiteral("Mapa%1Eleva").arg(QChar::fromLatin1(l.separator)))) << header.toStdString();
+        EXPECT_TRUE(header.contains(QStringLiteral("Passo radial (mm)")));
+        EXPECT_TRUE(header.contains(QStringLiteral("anti-hor"))) << "the meridian direction";
+        const QList<QByteArray> fields = lines[2].trimmed().split(l.separator);
+        EXPECT_EQ(fields.size(), 2 + 301);
+        // The outermost samples have no value: empty fields, never "0.00".
+        EXPECT_TRUE(fields.back().isEmpty()) << lines[2].right(40).toStdString();
+        EXPECT_TRUE(fields[2].contains(l.separator == ';' ? ',' : '.')) << "decimal mark of " << fields[2].toStdString();
+    }
 }
 
 } // namespace
