@@ -151,6 +151,7 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
     const ExamKeratometry examK =
         examKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p, cone);
     out.maxCurvature_D = examK.steepest.found ? examK.steepest.power_D : 0.0;
+    out.maxCurvatureAt_mm = QPointF(examK.steepest.x_mm, examK.steepest.y_mm);
     out.keratometryValid = examK.valid;
     if (examK.valid)
         out.keratometry = examK.simK;

@@ -398,8 +398,12 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
             if (indices.valid)
                 putFloat(ds, DCM_CornealISValue, {indices.IS_D});
         }
-        double maximum = 0;
-        const QPointF at = maximumLocation_mm(exam, maximum);
+        // The steepest point the exam's windows and report show; an input without one (a caller
+        // of its own) takes the grid's highest value.
+        double maximum = exam.maxCurvature_D;
+        QPointF at = exam.maxCurvatureAt_mm;
+        if (!(maximum > 0))
+            at = maximumLocation_mm(exam, maximum);
         if (maximum > 0) {
             DcmItem& max = newItem(ds, DCM_MaximumCornealCurvatureSequence);
             putFloat(max, DCM_MaximumCornealCurvature, {maximum});

@@ -18,6 +18,7 @@
 
 #include <QDate>
 #include <QImage>
+#include <QPointF>
 #include <QString>
 #include <QTime>
 #include <stdexcept>
@@ -57,6 +58,10 @@ struct TopographyExportInput
     TGradePotencia axial{}; ///< axial power grid, 0 = no value
     bool keratometryValid = false;
     TDadosCeratometria keratometry;
+    /// The exam's steepest point, the one its map windows and report show (0: none found), and
+    /// where it lies, in mm from the vertex (x right, y up).
+    double maxCurvature_D = 0;
+    QPointF maxCurvatureAt_mm;
     QImage central;         ///< the central capture; null when the exam has none
     qint64 centralJpegBytes = 0; ///< size of the stored (lossy) JPEG the capture was decoded from
 };

@@ -228,7 +228,7 @@ TEST_F(ReportGoldenTest, OneKeratometryInTheMapWindowsTheReportAndTheDicomObject
     ASSERT_TRUE(coneLibrary.bind(QStringLiteral(LUMETRA_STAGE_DIR "/ViruZere.so")));
     QTemporaryDir out;
     DicomIdentity identity;
-    identity.installationId = QStringLiteral("4a0e4c8e-7d61-4b9a-9a3c-5f0c2f1d2e3b");
+    identity.databaseId = QStringLiteral("4a0e4c8e-7d61-4b9a-9a3c-5f0c2f1d2e3b");
 
     struct Eye
     {
