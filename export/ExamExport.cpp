@@ -122,7 +122,7 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
     // a keratometry the map still goes and the keratometry attributes stay out.
     const ExamKeratometry examK =
         examKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p, cone);
-    out.maxCurvature_D = examK.steepest.found ? examK.steepest.power_D : 0.0;
+    out.maxCurvature_D = examK.maxCurvature_D;
     out.keratometryValid = examK.valid;
     if (examK.valid)
         out.keratometry = examK.simK;

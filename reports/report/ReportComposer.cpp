@@ -93,7 +93,7 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
                 result.k = examK.simK;
             else
                 throw EMathError(examK.message);
-            result.maximum = examK.steepest.found ? examK.steepest.power_D : 0.0;
+            result.maximum = examK.maxCurvature_D;
         } catch (const EMathError& e) {
             return failed(QStringLiteral("Não foi possível calcular a ceratometria do exame %1: %2")
                               .arg(name, e.text()),
