@@ -103,7 +103,7 @@ void publish(const TBIniSettings& s, QStringList* errors)
     d.MotorStepX = texts.add(s.motorStepX());
     d.MotorStepY = texts.add(s.motorStepY());
     d.CalibratorType = s.calibratorType();
-    d.Reserved181 = 0;
+    d.ShiftedElevation = s.shiftedElevation();
     d.ShowGrid = s.showGrid();
     d.ShowPointKeratometry = s.showPointKeratometry();
     d.PointKeratometryColour = texts.add(s.pointKeratometryColour());

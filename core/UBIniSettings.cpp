@@ -181,6 +181,8 @@ void TBIniSettings::loadMapOptions()
         errorMessage(kMsgPointKeratometry);
         m_exibeCeratometriaPontual = false;
     }
+    // A settings file of an earlier version has no such key: the elevation about the sphere.
+    m_elevacaoDeslocada = tryStrToInt(readStr(kMapa, QStringLiteral("ELEVACAODESLOCADA")), value) && value == 1;
     // The missing-key text is longer than 8 characters too, so a missing colour is "Preta" silently.
     const QString colour = readStr(kMapa, QStringLiteral("CORCERATOMETRIAPONTUAL"));
     m_corCeratometriaPontual = colour.size() <= 8 ? colour : QStringLiteral("Preta");

@@ -178,6 +178,9 @@ public:
     bool showGrid() const { return m_exibeGrade; }
     /// EXIBECERATOMETRIAPONTUAL: true when 1; missing or not an integer -> false after a message.
     bool showPointKeratometry() const { return m_exibeCeratometriaPontual; }
+    /// ELEVACAODESLOCADA: true when 1 (the elevation map counted from its lowest point, as
+    /// earlier versions drew it); missing or anything else -> false (about the best-fit sphere).
+    bool shiftedElevation() const { return m_elevacaoDeslocada; }
     /// CORCERATOMETRIAPONTUAL: the colour name; "Preta" when missing or longer than 8 characters.
     QString pointKeratometryColour() const { return m_corCeratometriaPontual; }
 
@@ -223,7 +226,7 @@ private:
     QString m_brilhoText, m_contrasteText, m_cameraCentral, m_cameraLateral, m_conectorCentral,
         m_conectorLateralD, m_conectorLateralS;
     QString m_com;
-    bool m_exibeGrade = false, m_exibeCeratometriaPontual = false;
+    bool m_exibeGrade = false, m_exibeCeratometriaPontual = false, m_elevacaoDeslocada = false;
     QString m_corCeratometriaPontual;
 };
 

@@ -34,6 +34,7 @@ ExamKeratometry examKeratometry(const TMatrizAngAnel& D, const TMatrizAngAnel& m
     TBFuncoesMapas& maps = copies.maps();
     maps.DefineTipoMapa(0);
     out.mapMessages << maps.mensagens();
+    const double axialMaximum = maps.CurvaturaMaxima();
     try {
         out.simK = maps.Ceratometria(kSimKZone_mm);
         out.valid = true;
@@ -44,6 +45,7 @@ ExamKeratometry examKeratometry(const TMatrizAngAnel& D, const TMatrizAngAnel& m
     out.mapMessages << maps.mensagens();
     out.mapMessages.removeDuplicates();
     out.steepest = tangentialSteepestPoint(maps.gradePotencia(), params.correctionFactor);
+    out.maxCurvature_D = out.steepest.found ? out.steepest.power_D : axialMaximum;
     return out;
 }
 

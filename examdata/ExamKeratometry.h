@@ -47,7 +47,10 @@ struct ExamKeratometry
     bool valid = false;               ///< simK holds a reading
     QString message;                  ///< why not (a meridian without axial values in the zone)
     TDadosCeratometria simK;          ///< axial map, semi-diameter kSimKZone_mm
-    TangentialSteepestPoint steepest; ///< "Ponto mais curvo" and the report's "curvatura máxima"
+    TangentialSteepestPoint steepest; ///< "Ponto mais curvo"
+    /// The report's and the DICOM object's maximum curvature: the steepest point's power, or the
+    /// largest axial power where the tangential map has no complete neighbourhood within 3 mm.
+    double maxCurvature_D = 0;
     QStringList mapMessages;          ///< what the map computation told, for the caller to show
 };
 

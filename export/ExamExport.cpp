@@ -150,8 +150,11 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
     // a keratometry the map still goes and the keratometry attributes stay out.
     const ExamKeratometry examK =
         examKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p, cone);
-    out.maxCurvature_D = examK.steepest.found ? examK.steepest.power_D : 0.0;
-    out.maxCurvatureAt_mm = QPointF(examK.steepest.x_mm, examK.steepest.y_mm);
+    out.maxCurvature_D = examK.maxCurvature_D;
+    if (examK.steepest.found && examK.maxCurvature_D == examK.steepest.power_D) {
+        out.maxCurvatureAt_mm = QPointF(examK.steepest.x_mm, examK.steepest.y_mm);
+        out.maxCurvatureAtKnown = true;
+    }
     out.keratometryValid = examK.valid;
     if (examK.valid)
         out.keratometry = examK.simK;

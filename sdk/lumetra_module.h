@@ -134,7 +134,9 @@ typedef struct TInfosVK {
     const char* MotorStepX;         /* OPCOES/PASSOMOTORX */
     const char* MotorStepY;         /* OPCOES/PASSOMOTORY */
     uint8_t CalibratorType;         /* OPCOES/TIPOCALIBRADOR */
-    uint8_t Reserved181;            /* always 0 */
+    uint8_t ShiftedElevation;       /* MAPA/ELEVACAODESLOCADA: 1 the elevation map counted from its
+                                       lowest point (earlier versions); 0 (also an earlier host's
+                                       reserved 0) the elevation about the best-fit sphere */
     uint8_t ShowGrid;               /* MAPA/EXIBEGRADE */
     uint8_t ShowPointKeratometry;   /* MAPA/EXIBECERATOMETRIAPONTUAL */
     const char* PointKeratometryColour; /* MAPA/CORCERATOMETRIAPONTUAL: colour name */

@@ -402,8 +402,12 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
         // of its own) takes the grid's highest value.
         double maximum = exam.maxCurvature_D;
         QPointF at = exam.maxCurvatureAt_mm;
-        if (!(maximum > 0))
-            at = maximumLocation_mm(exam, maximum);
+        if (!(maximum > 0) || !exam.maxCurvatureAtKnown) {
+            double gridMaximum = 0;
+            at = maximumLocation_mm(exam, gridMaximum);
+            if (!(maximum > 0))
+                maximum = gridMaximum;
+        }
         if (maximum > 0) {
             DcmItem& max = newItem(ds, DCM_MaximumCornealCurvatureSequence);
             putFloat(max, DCM_MaximumCornealCurvature, {maximum});

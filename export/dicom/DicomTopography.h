@@ -62,6 +62,7 @@ struct TopographyExportInput
     /// where it lies, in mm from the vertex (x right, y up).
     double maxCurvature_D = 0;
     QPointF maxCurvatureAt_mm;
+    bool maxCurvatureAtKnown = false; ///< false: the place is the grid's highest value
     QImage central;         ///< the central capture; null when the exam has none
     qint64 centralJpegBytes = 0; ///< size of the stored (lossy) JPEG the capture was decoded from
 };

@@ -11,6 +11,7 @@ ScaleChoice scaleChoiceFromSettings(const TInfosVK* info, mapdraw::Quantity quan
     if (info && info->AutoMapIncrement && quantity == mapdraw::Quantity::Power_D &&
         std::isfinite(info->MapIncrement) && info->MapIncrement > 0.0 && info->MapIncrement <= 10.0)
         c.step = info->MapIncrement;
+    c.shiftedElevation = info && quantity == mapdraw::Quantity::Elevation_um && info->ShiftedElevation != 0;
     return c;
 }
 

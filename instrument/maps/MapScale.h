@@ -7,6 +7,8 @@
 /// the user chooses "Personalizado" ("Incremento fixo:" enabled), so 1 means "use the fixed
 /// increment" and 0 "choose the increment automatically", whatever the field's name suggests.
 /// A map opens on the normalised scale; the user switches to the absolute one in the window.
+/// An elevation map opens about the best-fit sphere, or shifted when MAPA/ELEVACAODESLOCADA
+/// (TInfosVK.ShiftedElevation) is 1; the window switches between them.
 
 #include "ColourScale.h"
 #include "PolarGrid.h"

@@ -161,22 +161,24 @@ void MapWindow::buildLayout()
     }
     column->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    auto* exportButton = new QPushButton(QStringLiteral("Exportar PNG..."), side);
-    exportButton->setObjectName(QStringLiteral("btnExportar"));
-    auto* closeButton = new QPushButton(QStringLiteral("Fechar"), side);
-    closeButton->setObjectName(QStringLiteral("btnFechar"));
-    buttons->addWidget(exportButton);
-    buttons->addWidget(closeButton);
-    column->addLayout(buttons);
-
+    // The panels scroll on a small screen; the buttons stay below them, always in view.
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(side);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFixedWidth(320);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    root->addWidget(scroll);
+    auto* right = new QVBoxLayout;
+    right->addWidget(scroll, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* exportButton = new QPushButton(QStringLiteral("&Exportar PNG..."), this);
+    exportButton->setObjectName(QStringLiteral("btnExportar"));
+    auto* closeButton = new QPushButton(QStringLiteral("&Fechar"), this);
+    closeButton->setObjectName(QStringLiteral("btnFechar"));
+    buttons->addWidget(exportButton);
+    buttons->addWidget(closeButton);
+    right->addLayout(buttons);
+    root->addLayout(right);
 
     connect(m_map, &mapdraw::MapView::pointDescribed, this,
             [this](const QString& text) { m_cursor->setText(text.isEmpty() ? QStringLiteral("-") : text); });

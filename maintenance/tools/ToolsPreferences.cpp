@@ -443,6 +443,7 @@ void publishPreferences(const TBIniSettings& s)
     d.AutoCaptureDelay = s.autoCaptureDelay_ms();
     d.ShowGrid = s.showGrid();
     d.ShowPointKeratometry = s.showPointKeratometry();
+    d.ShiftedElevation = s.shiftedElevation();
     setDeviceText(d.ClinicName, s.clinicName());
     setDeviceText(d.ClinicAddress, s.clinicAddress());
     setDeviceText(d.ClinicCityState, s.clinicCityState());

@@ -56,7 +56,7 @@ bool measureExam(TBMapOperation& exam, const QString& filePrefix, const MapParam
         result.k = examK.simK;
     else
         throw EMathError(examK.message);
-    result.maximum = examK.steepest.found ? examK.steepest.power_D : 0.0;
+    result.maximum = examK.maxCurvature_D;
     // The printed map: the report's map type, drawn from its power grid.
     TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p.correctionFactor,
                         p.z0, p.coneType, p.ringCount);

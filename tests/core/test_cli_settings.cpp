@@ -46,8 +46,9 @@ TEST_F(CliSettingsTest, ProvisionedWorkstationLoadsCleanly)
     EXPECT_EQ(d.value("ClinicName").toString(), QStringLiteral("Clínica de Olhos São Lucas"));
     EXPECT_EQ(d.value("ActiveDoctor").toString(), QString());
     EXPECT_EQ(d.value("ShowGrid").toBool(), true);
+    EXPECT_EQ(d.value("ShiftedElevation").toBool(), false);
     EXPECT_EQ(d.value("ImageQuality").toInt(), 85);
-    EXPECT_EQ(d.size(), 49);
+    EXPECT_EQ(d.size(), 50);
     const QJsonObject p = r.json.value("Paths").toObject();
     EXPECT_EQ(p.size(), 12);
     EXPECT_EQ(p.value("CalibrationDir").toString(), stage + QStringLiteral("/Dados/Calibração/"));

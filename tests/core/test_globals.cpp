@@ -83,7 +83,7 @@ TEST_F(PublishTest, RecordsCarryEveryCachedValue)
     EXPECT_EQ(bytes(d.MotorStepX), "10");
     EXPECT_EQ(bytes(d.MotorStepY), "10");
     EXPECT_EQ(d.CalibratorType, 1);
-    EXPECT_EQ(d.Reserved181, 0);
+    EXPECT_EQ(d.ShiftedElevation, 0);
     EXPECT_EQ(d.ShowGrid, 1);
     EXPECT_EQ(d.ShowPointKeratometry, 0);
     EXPECT_EQ(bytes(d.PointKeratometryColour), "Preta");

@@ -202,8 +202,13 @@ TEST_F(MapWindowTest, ElevationIsAboutTheBestFitSphereWithTheShiftedScaleAsAChoi
     EXPECT_NEAR(w.presentation().shownGrid().value(90, 150) - w.presentation().shownGrid().value(0, 150),
                 p.result.grid.value(90, 150) - p.result.grid.value(0, 150), 0.05);
 
-    // Power maps have no such choice.
+    // The setting (MAPA/ELEVACAODESLOCADA) opens it shifted; power maps have no such choice.
+    m_info.ShiftedElevation = 1;
+    MapWindow asSet(present(kElevacao, kElevacao.mapType, toricField(45.0, 42.0, 0)), nullptr);
+    EXPECT_TRUE(child<QCheckBox>(asSet, "chkElevacaoDeslocada")->isChecked());
+    EXPECT_FALSE(asSet.presentation().scale().isCentred());
     MapWindow axial(present(kAxial, kAxial.mapType, toricField(45.0, 42.0, 0)), nullptr);
+    EXPECT_FALSE(axial.presentation().scaleChoice.shiftedElevation);
     EXPECT_FALSE(child<QCheckBox>(axial, "chkElevacaoDeslocada")->isVisibleTo(&axial));
 }
 

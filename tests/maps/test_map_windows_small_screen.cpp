@@ -74,6 +74,8 @@ protected:
             auto* b = window.findChild<QPushButton*>(QString::fromLatin1(name));
             ASSERT_NE(b, nullptr) << name;
             EXPECT_TRUE(b->isVisible()) << name;
+            // Whole, not cut by a scroll area's edge.
+            EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect()) << artefact.toStdString() << ": " << name;
             const QRect global(b->mapToGlobal(QPoint(0, 0)), b->size());
             EXPECT_TRUE(area.contains(global)) << artefact.toStdString() << ": " << name << " at " << global.x()
                                                << "," << global.y();

@@ -110,7 +110,7 @@ int runKeratometry(const QStringList& arguments)
                               {QStringLiteral("R2"), k.R2},
                               {QStringLiteral("DeltaR"), k.deltaR},
                               {QStringLiteral("Reading"), keratometryTitle(type, zone)},
-                              {QStringLiteral("MaxCurvature"), examK.steepest.found ? examK.steepest.power_D : 0.0}});
+                              {QStringLiteral("MaxCurvature"), examK.maxCurvature_D}});
     } catch (const EMathError& e) {
         return fail(name, e.text());
     }

@@ -6,7 +6,7 @@
 
 #include "ConvertError.h"
 #include "Globals.h"
-#include "Meridians.h"
+#include "InstrumentNominal.h"
 #include "MessageService.h"
 #include "ModuleStream.h"
 #include "ConeLibrary.h"
@@ -44,9 +44,9 @@ void loadDeviceInfo(const cli::Args& args)
         PublishSettingsBestEffort(settings);
     }
     if (!(DeviceInfo.CorrectionFactor > 0) || !std::isfinite(DeviceInfo.CorrectionFactor))
-        DeviceInfo.CorrectionFactor = sim::kNominalCorrectionFactor_mm;
+        DeviceInfo.CorrectionFactor = kNominalCorrectionFactor_mm;
     if (!(DeviceInfo.Z0 > 0) || !std::isfinite(DeviceInfo.Z0))
-        DeviceInfo.Z0 = sim::kNominalWorkingDistance_mm;
+        DeviceInfo.Z0 = kNominalWorkingDistance_mm;
     if (!DeviceInfo.ConeType)
         DeviceInfo.ConeType = "4";
 }

@@ -76,6 +76,7 @@ QJsonObject deviceInfoJson(const TInfosVK& d)
     o.insert("CalibratorType", d.CalibratorType);
     o.insert("ShowGrid", flag(d.ShowGrid));
     o.insert("ShowPointKeratometry", flag(d.ShowPointKeratometry));
+    o.insert("ShiftedElevation", flag(d.ShiftedElevation));
     o.insert("PointKeratometryColour", text(d.PointKeratometryColour));
     return o;
 }
