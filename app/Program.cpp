@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "Globals.h"
+#include "progression/ProgressionOpener.h"
 #include "HelpHook.h"
 #include "TextCodec.h"
 #include "UBVersionInfo.h"
@@ -167,6 +168,8 @@ Program::Program(TDMPrincipal& dataModule, const QString& programDir)
 {
     // The user's regional values are recorded and the program's applied (the process formats
     // with them); the user's come back when the main window closes.
+    // The report's progression sentence comes from the same series as the "Evolução" window.
+    installReportProgression(dataModule);
     m_regional.ReadUserFormats();
     m_regional.SetProgramFormats(workingFormats());
     m_regional.ApplyProgramFormats();

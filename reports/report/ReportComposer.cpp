@@ -1,4 +1,5 @@
 #include "report/ReportComposer.h"
+#include "report/ReportProgression.h"
 
 #include "ConvertError.h"
 #include "DisplayFormat.h"
@@ -153,6 +154,7 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
         result.date = found.data;
         result.examCode = found.codigo;
         result.caption = found.caption();
+        result.progression = progressionVerdictFor(context.patientCode(), eyeName, found.codigo);
     }
 
     const bool right = out.right.examCode != -1;

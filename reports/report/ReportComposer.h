@@ -38,6 +38,7 @@ struct EyeResult
     double maximum = 0;
     QString caption;            ///< the choice text ("OD - ..." or "Nenhum")
     KeratoconusIndices indices; ///< for the optional indices sentence (valid false: none)
+    QString progression;        ///< the eye's progression verdict up to this exam (empty: not assessed)
     QDate date;                 ///< the exam's date (the patient's age is given at it)
     mapdraw::PolarGrid grid;    ///< the report's map (axial or tangential power) as it is printed
     double mmPerUnit = 0;       ///< the correction factor the grid was computed with

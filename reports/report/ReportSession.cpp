@@ -1,6 +1,7 @@
 #include "report/ReportSession.h"
 
 #include "report/ReportPage.h"
+#include "report/ReportProgression.h"
 
 #include "DisplayFormat.h"
 
@@ -24,6 +25,8 @@ void ReportSession::startNew(const ComposedReport& composed, const QString& doct
     m_map = composed.map;
     m_rightIndices = composed.right.indices;
     m_leftIndices = composed.left.indices;
+    m_rightProgression = composed.right.progression;
+    m_leftProgression = composed.left.progression;
     m_eyes = {composed.right, composed.left};
 }
 
@@ -75,18 +78,21 @@ bool ReportSession::setText(Box box, const QString& text)
 void ReportSession::fillEye(Box box, int group, const QString& phrase)
 {
     QString& text = m_boxes[int(box)];
-    if (group != kIndicesGroup) {
+    if (group != kIndicesGroup && group != kProgressionGroup) {
         text = fill(text, group, phrase);
         return;
     }
-    // The indices sentence: its placeholder joins the paragraph when first picked, and the
-    // phrase's fields take this eye's own values.
+    // The indices and progression sentences: the placeholder joins the paragraph when first
+    // picked, and the phrase's fields take this eye's own values.
     bool present = false;
     for (const Placeholder& p : placeholders(text))
-        present = present || p.number == kIndicesGroup;
+        present = present || p.number == group;
     if (!present)
-        text += QStringLiteral(" #%1#").arg(kIndicesGroup);
-    text = fill(text, group, indicesPhrase(phrase, box == Box::OD ? m_rightIndices : m_leftIndices));
+        text += QStringLiteral(" #%1#").arg(group);
+    const bool right = box == Box::OD;
+    text = fill(text, group,
+                group == kIndicesGroup ? indicesPhrase(phrase, right ? m_rightIndices : m_leftIndices)
+                                       : progressionPhrase(phrase, right ? m_rightProgression : m_leftProgression));
 }
 
 void ReportSession::fillPlaceholder(Box box, int group, const QString& phrase)

@@ -82,6 +82,7 @@ private:
     QString m_emission; ///< opened report: its row's date and time
     QDate m_emissionDate;
     KeratoconusIndices m_rightIndices, m_leftIndices;
+    QString m_rightProgression, m_leftProgression;
     std::array<EyeResult, 2> m_eyes;
     QString m_birth, m_crm;
 };

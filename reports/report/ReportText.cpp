@@ -32,7 +32,7 @@ int boxGroups(Box box)
         return 3;
     case Box::OD:
     case Box::OS:
-        return 8;
+        return 9;
     case Box::CO:
         return 16;
     case Box::CM:

@@ -25,9 +25,9 @@ constexpr Box kAllBoxes[kBoxCount] = {Box::CE, Box::OD, Box::OS, Box::CO, Box::C
 
 /// The phrase table's `Local` code of a box ("CE", "DS", "DS", "CO"; empty for the comments).
 QString boxLocal(Box box);
-/// Number of phrase groups of a box (3, 8, 8, 16, 0). Group 8 of the eye boxes is the optional
-/// keratoconus-indices sentence: it has no placeholder in the composed text and is added at the
-/// end of the paragraph when the doctor picks one of its phrases.
+/// Number of phrase groups of a box (3, 9, 9, 16, 0). Groups 8 and 9 of the eye boxes are the
+/// optional keratoconus-indices and progression sentences: they have no placeholder in the
+/// composed text and are added at the end of the paragraph when the doctor picks a phrase.
 int boxGroups(Box box);
 /// "Condições do Exame", "Olho Direito", "Olho Esquerdo", "Conclusão", "Comentários".
 QString boxCaption(Box box);
@@ -83,6 +83,8 @@ QString printedText(const QString& expanded);
 
 /// The group of the eye boxes that holds the keratoconus-indices sentence.
 constexpr int kIndicesGroup = 8;
+/// The group of the eye boxes that holds the progression sentence.
+constexpr int kProgressionGroup = 9;
 /// The numbers each followed by one space ("2 4 5 ").
 QString unfilledList(const QList<int>& numbers);
 

@@ -5,6 +5,7 @@
 #include "Command.h"
 #include "WorkstationDatabase.h"
 
+#include "progression/ProgressionOpener.h"
 #include "report/ReportComposer.h"
 #include "report/ReportEnvironment.h"
 #include "report/ReportPage.h"
@@ -114,6 +115,7 @@ int composeInto(Workstation& ws, const Args& args, ReportSession& session, QStri
     in.map = map == QLatin1String("tangential") ? MapKind::Tangential : MapKind::Axial;
     in.params = environmentFromSettings(ws.settings, ws.dm, exam).params;
     in.examsDir = ws.settings.examsDir();
+    installReportProgression(ws.dm, &ws.settings);
     const ComposedReport composed = compose(context, in, exam);
     if (!composed.ok)
         return fail(kName, composed.error);

@@ -6,6 +6,7 @@
 #include "Globals.h"
 #include "MessageService.h"
 #include "UfrmDataModule.h"
+#include "report/ReportProgression.h"
 
 #include <QApplication>
 
@@ -36,6 +37,24 @@ void openProgressionWindow(TDMPrincipal& dm, int patientCode, const QString& pat
     QApplication::restoreOverrideCursor();
     TfrmEvolucao window(std::move(series), patientName, parent, load);
     window.exec();
+}
+
+void installReportProgression(TDMPrincipal& dm, const TBIniSettings* settings)
+{
+    report::setProgressionVerdictProvider([&dm, settings](int patientCode, const QString& eye, int examCode) -> QString {
+        const TBIniSettings* in = settings ? settings : Settings;
+        if (!in)
+            return {};
+        MapParameters params;
+        params.coneType = in->coneType();
+        params.correctionFactor = in->correctionFactor();
+        params.z0 = in->z0();
+        const ProgressionSeries s =
+            loadProgression(dm, patientCode, eye, in->examsDir(), params, in->confidenceIndex(),
+                            RepeatabilityLimits::fromSettings(in->FileName()), examCode);
+        // Before a second exam there is no course to tell.
+        return s.baseline >= 0 && s.exams.size() > 1 ? s.verdict : QString();
+    });
 }
 
 } // namespace lumetra

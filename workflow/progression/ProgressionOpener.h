@@ -11,9 +11,15 @@ class QWidget;
 namespace lumetra {
 
 class TDMPrincipal;
+class TBIniSettings;
 
 /// Modal; returns when the window is closed. eye: "OD" or "OS".
 void openProgressionWindow(TDMPrincipal& dm, int patientCode, const QString& patientName, const QString& eye,
                            QWidget* parent);
+
+/// The report's progression sentence (phrase group 9) from the same series as the window:
+/// installed once the database is open. settings: the settings the reports are made with (null:
+/// the running program's, as they stand when the report is composed); it must outlive the use.
+void installReportProgression(TDMPrincipal& dm, const TBIniSettings* settings = nullptr);
 
 } // namespace lumetra

@@ -198,15 +198,16 @@ ProgressionSeries judgeProgression(QList<ProgressionExam> exams, const Repeatabi
 
 ProgressionSeries loadProgression(TDMPrincipal& dm, int patientCode, const QString& eye, const QString& examsDir,
                                   const MapParameters& params, double confidenceThreshold_pct,
-                                  const RepeatabilityLimits& limits)
+                                  const RepeatabilityLimits& limits, int upToExamCode)
 {
     QList<ProgressionExam> exams;
     for (const ExamSeriesRow& row : examsOfEye(dm, patientCode, eye)) {
         // The orthokeratology captures follow a lens, not the cornea's course.
-        if (row.type == QLatin1String("O"))
-            continue;
-        exams.append(measureProgressionExam(row, examFilePrefix(examsDir, patientCode, row.code), params,
-                                            confidenceThreshold_pct));
+        if (row.type != QLatin1String("O"))
+            exams.append(measureProgressionExam(row, examFilePrefix(examsDir, patientCode, row.code), params,
+                                                confidenceThreshold_pct));
+        if (upToExamCode > 0 && row.code == upToExamCode)
+            break;
     }
     ProgressionSeries s = judgeProgression(std::move(exams), limits);
     s.patientCode = patientCode;

@@ -99,10 +99,11 @@ ProgressionExam measureProgressionExam(const ExamSeriesRow& row, const QString& 
 ProgressionSeries judgeProgression(QList<ProgressionExam> exams, const RepeatabilityLimits& limits);
 
 /// Everything the window and `lumetra-cli progression` show: the eye's exams from the
-/// database, measured from the exam files under examsDir, judged.
+/// database, measured from the exam files under examsDir, judged. upToExamCode: only the exams
+/// up to and including that one (a report judges the course up to the exam it reports); 0: all.
 ProgressionSeries loadProgression(TDMPrincipal& dm, int patientCode, const QString& eye, const QString& examsDir,
                                   const MapParameters& params, double confidenceThreshold_pct,
-                                  const RepeatabilityLimits& limits);
+                                  const RepeatabilityLimits& limits, int upToExamCode = 0);
 
 /// The series as the command line prints it and as the window's plot and table are drawn from.
 QJsonObject progressionJson(const ProgressionSeries& s);

@@ -4,6 +4,7 @@
 // a CUPS queue of the test's own.
 #include "InstrumentTestSupport.h"
 
+#include "report/ReportProgression.h"
 #include "report/ReportComposer.h"
 #include "report/ReportEnvironment.h"
 #include "report/ReportSession.h"
@@ -183,7 +184,7 @@ TEST_F(ReportGoldenTest, OptionalKeratoconusIndicesSentence)
     EXPECT_FALSE(r.boxes[int(Box::OD)].contains(QStringLiteral("#8")));
 
     const PhraseTree tree = readPhraseTree(m_dm, Box::OD);
-    ASSERT_EQ(tree.groups.size(), kIndicesGroup);
+    ASSERT_EQ(tree.groups.size(), kProgressionGroup);
     const QString phrase = tree.groups[kIndicesGroup - 1].first().texto;
     ReportSession s;
     s.startNew(r, QStringLiteral("Dr. Carlos Mendes"));
@@ -205,6 +206,46 @@ TEST_F(ReportGoldenTest, OptionalKeratoconusIndicesSentence)
     EXPECT_EQ(indicesPhrase(phrase, KeratoconusIndices{}),
               QStringLiteral("Índices de ceratocone não calculados para este exame."));
     EXPECT_EQ(indicesPhrase(QString(), KeratoconusIndices{}), QString());
+}
+
+// The optional progression sentence: the eye's verdict up to the reported exam, from the provider
+// the program installs (the "Evolução" window's series), added when the doctor picks it; an eye
+// whose course cannot be told says so. The phrases reach the database through its upgrade step.
+TEST_F(ReportGoldenTest, OptionalProgressionSentence)
+{
+    RecordingMessageService messages;
+    ScopedMessageService scoped(&messages);
+    const QString verdict = QStringLiteral("Aumento de Kmax de 1.3 D desde 10/01/2025 (acima da repetibilidade de 0.5 D)");
+    QList<int> asked;
+    setProgressionVerdictProvider([&](int patient, const QString& eye, int exam) {
+        EXPECT_EQ(patient, m_patient);
+        asked << exam;
+        return eye == QLatin1String("OD") ? verdict : QString();
+    });
+    const ComposedReport r = composeBoth(MapKind::Axial);
+    setProgressionVerdictProvider({});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(asked, (QList<int>{m_od, m_os})) << "each eye judged up to its own exam";
+    EXPECT_EQ(r.right.progression, verdict);
+    EXPECT_FALSE(r.boxes[int(Box::OD)].contains(QStringLiteral("#9")));
+
+    const PhraseTree tree = readPhraseTree(m_dm, Box::OD);
+    ASSERT_EQ(tree.groups.size(), kProgressionGroup);
+    ASSERT_EQ(tree.groups[kProgressionGroup - 1].size(), 3);
+    const QString phrase = tree.groups[kProgressionGroup - 1].first().texto;
+    ReportSession s;
+    s.startNew(r, QStringLiteral("Dr. Carlos Mendes"));
+    s.fillPlaceholder(Box::OD, kProgressionGroup, phrase);
+    s.fillPlaceholder(Box::OS, kProgressionGroup, phrase);
+    EXPECT_TRUE(expand(s.text(Box::OD)).endsWith(QStringLiteral(" Evolução: ") + verdict +
+                                                 QStringLiteral(" (auxílio à decisão, não diagnóstico).")))
+        << s.text(Box::OD).toStdString();
+    EXPECT_TRUE(expand(s.text(Box::OS)).endsWith(QStringLiteral(" Evolução não avaliada para este exame.")));
+    EXPECT_EQ(unfilledRequired(s.text(Box::OD), true), (QList<int>{2, 4, 5})) << "never required";
+    // The blank phrase leaves nothing printed.
+    s.fillPlaceholder(Box::OD, kProgressionGroup, tree.groups[kProgressionGroup - 1].last().texto);
+    EXPECT_EQ(s.text(Box::OD).count(QStringLiteral("#9")), 1);
+    EXPECT_EQ(expand(s.text(Box::OD)), expand(r.boxes[int(Box::OD)]) + u' ');
 }
 
 // One keratometry per exam: the map windows of every power map, the report and the DICOM object

@@ -100,7 +100,7 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
         EXPECT_TRUE(e->box(Box::OD)->toPlainText().startsWith(QStringLiteral("Astigmatismo #1# #2#")));
         e->selectBox(Box::OD);
         auto* tree = e->findChild<QTreeWidget*>(QStringLiteral("trwLaudo"));
-        EXPECT_EQ(tree->topLevelItemCount(), 8);
+        EXPECT_EQ(tree->topLevelItemCount(), kProgressionGroup); // the eye groups and the two optional sentences
         EXPECT_EQ(e->findChild<QLabel*>(QStringLiteral("lblCaixaSelec"))->text(),
                   QStringLiteral("Textos para o Olho Direito"));
         // Same report for both eyes: a phrase goes into both eye boxes.
