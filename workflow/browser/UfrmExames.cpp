@@ -103,12 +103,21 @@ QString code4(int code)
 
 } // namespace
 
+namespace {
+const QString kCodigoPacienteAtivoKey = QStringLiteral("CODIGOPACIENTEATIVO");
+} // namespace
+
 BrowserMemory& browserMemory()
 {
     static BrowserMemory memory = [] {
         BrowserMemory m;
         m.doctor = text1252(DeviceInfo.ActiveDoctor);
         m.patientName = text1252(DeviceInfo.ActivePatient);
+        if (Settings)
+            m.patientCode = Settings
+                                ->ReadValue(Settings->FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"),
+                                            kCodigoPacienteAtivoKey)
+                                .toInt();
         return m;
     }();
     return memory;
@@ -395,6 +404,7 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
     auto add = [](QToolBar* bar, const QString& name, const QString& text, const QString& hint) {
         QAction* a = bar->addAction(text);
         a->setObjectName(name);
+        a->setProperty("hint", hint.isEmpty() ? text : hint);
         a->setToolTip(hint.isEmpty() ? text : hint);
         return a;
     };
@@ -420,7 +430,12 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
             edtFindGrid->clear();
         setSearchOpen(down);
     });
-    v->addWidget(tlbPaciente);
+    // Both toolbars share one slot of the height of the taller: switching between them moves
+    // nothing below, so the next click lands where the user aimed.
+    m_toolbars = new QStackedWidget(content);
+    m_toolbars->setObjectName(QStringLiteral("stkBarras"));
+    m_toolbars->addWidget(tlbPaciente);
+    v->addWidget(m_toolbars);
 
     auto* examBar = new QWidget(content);
     auto* eh = new QHBoxLayout(examBar);
@@ -467,8 +482,9 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
     eh->addWidget(m_mapScroller);
     eh->addStretch();
     m_examBar = examBar;
-    examBar->hide();
-    v->addWidget(examBar);
+    m_toolbars->addWidget(examBar);
+    m_toolbars->setFixedHeight(qMax(tlbPaciente->sizeHint().height(), examBar->sizeHint().height()));
+    m_toolbars->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto* body = new QHBoxLayout;
     lswPrincipal = new QListWidget(content);
@@ -599,11 +615,9 @@ void TfrmExames::applyState()
 {
     const BrowserState& s = m_session.state();
     const bool patientsView = s.view == ContentView::Patients;
-    tlbPaciente->setVisible(patientsView);
-    m_examBar->setVisible(!patientsView);
+    m_toolbars->setCurrentWidget(patientsView ? static_cast<QWidget*>(tlbPaciente) : m_examBar);
     pnlInfoExame->setVisible(s.detailVisible);
-    lblTitulo->setText(patientsView ? QStringLiteral("Painel de Conteúdo: Pacientes")
-                                    : QStringLiteral("Painel de Conteúdo: Exames"));
+    lblTitulo->setText(contentTitle(s));
     const QPair<QAction*, BrowserCommand> actions[] = {{tbNovoExamePac, BrowserCommand::NovoExamePaciente},
                                                        {tbExameOrtoPac, BrowserCommand::OrtoPaciente},
                                                        {tbtCadPaciente, BrowserCommand::NovoPaciente},
@@ -614,8 +628,12 @@ void TfrmExames::applyState()
                                                        {tbExameOrto, BrowserCommand::OrtoExame},
                                                        {tbtExcluirExame, BrowserCommand::ExcluirExame},
                                                        {tbLaudo, BrowserCommand::Laudo}};
-    for (const auto& a : actions)
+    for (const auto& a : actions) {
         a.first->setEnabled(m_session.enabled(a.second));
+        // A disabled command says why; an enabled one what it does.
+        const QString why = disabledReason(s, a.second);
+        a.first->setToolTip(why.isEmpty() ? a.first->property("hint").toString() : why);
+    }
     // Export needs a stored exam, as deleting one does (not the examples).
     tbExportar->setEnabled(Settings && m_session.enabled(BrowserCommand::ExcluirExame));
     tbLocPacExam->setChecked(s.searchOpen);
@@ -698,8 +716,11 @@ void TfrmExames::CarregaPacientes(PatientOrder order)
         // The remembered patient of the remembered doctor entry, by code within a run, by
         // name (ignoring case) when only the settings file remembers it.
         if (code == 0 && filter.text == memory.doctor) {
-            if (memory.patientCode != 0)
-                code = memory.patientCode;
+            const BrowserRemembered remembered{memory.doctor, memory.patientName, memory.patientCode};
+            const QString nameOfCode =
+                memory.patientCode > 0 ? m_data->patientSummary(memory.patientCode).nome : QString();
+            if (const int byCode = rememberedPatient(remembered, nameOfCode))
+                code = byCode;
             else if (!memory.patientName.isEmpty() &&
                      m_dm.IBQueryPacientes.locate({QStringLiteral("NOME")}, {memory.patientName},
                                                   Qt::CaseInsensitive))
@@ -759,6 +780,7 @@ void TfrmExames::onPatientChanged(int code)
     lblConvenio->setText(s.convenio);
     lblUltimoExame->setText(s.ultimoExame);
     lblTotalExames->setText(code != 0 ? QString::number(s.totalExames) : QString());
+    m_totalExames = code != 0 ? s.totalExames : 0;
     m_nomePacienteAtual = s.nome;
     m_session.patientChanged(code);
     {
@@ -779,6 +801,7 @@ void TfrmExames::CarregaExames()
     m_exams.clear();
     m_detail.reset();
     m_session.examDeselected();
+    m_session.setExamCount(0);
     if (code == 0 || m_session.state().modoExemplos) {
         CBoxExames->hide();
         applyState();
@@ -794,13 +817,14 @@ void TfrmExames::CarregaExames()
             item->setData(Qt::UserRole, e.code);
         }
     }
-    const int total = lblTotalExames->text().toInt();
+    const int total = m_totalExames;
     const bool todos = filter.kind == DoctorFilter::Todos;
     const int byDoctor = CBoxExames->isChecked() && filter.kind == DoctorFilter::Doctor
                              ? m_data->countExamsByDoctor(code, filter.doctorCode)
                              : 0;
     CBoxExames->setVisible(
         showAllExamsVisible(int(m_exams.size()), total, todos, CBoxExames->isChecked(), byDoctor));
+    m_session.setExamCount(int(m_exams.size()));
     emit selectedExamChanged(0);
     applyState();
 }
@@ -1054,11 +1078,16 @@ void TfrmExames::tbNovoExameClick(bool orto)
         return;
     }
     m_links.openNewExam(code, orto, this);
-    // A new exam may move the patient out of "*** Sem Exames" and into a doctor's list.
-    CarregaFiltroMedicos();
-    SelecionaPaciente(code, CBMedicos->currentText());
-    if (currentPatientCode() != code)
-        SelecionaPaciente(code, kFiltroTodos);
+    reselect(afterNewExam(CBMedicos->currentText()), code);
+}
+
+void TfrmExames::reselect(const Reselection& r, int patientCode)
+{
+    if (r.reloadFilters)
+        CarregaFiltroMedicos();
+    SelecionaPaciente(patientCode, r.filter);
+    if (!r.fallback.isEmpty() && patientCode != 0 && currentPatientCode() != patientCode)
+        SelecionaPaciente(patientCode, r.fallback);
 }
 
 void TfrmExames::tbtCadPacienteClick()
@@ -1072,14 +1101,8 @@ void TfrmExames::tbtCadPacienteClick()
     const PickerResult r = picker.result();
     if (r.kind == PickerResult::None)
         return;
-    if (r.kind == PickerResult::Added) {
-        CarregaFiltroMedicos();
-        SelecionaPaciente(r.patientCode, kFiltroSemExames);
-    } else {
-        SelecionaPaciente(r.patientCode, m_filters.size() < 2 ? CBMedicos->currentText() : kFiltroTodos);
-    }
-    if (currentPatientCode() != r.patientCode)
-        SelecionaPaciente(r.patientCode, kFiltroTodos);
+    reselect(afterPatientPicked(r.kind == PickerResult::Added, CBMedicos->currentText(), int(m_filters.size())),
+             r.patientCode);
     // The wizard opens after the picker has closed, for the patient chosen by code.
     if (r.openWizard && (DeviceInfo.AutoExam != 0) && currentPatientCode() == r.patientCode)
         tbNovoExameClick(false);
@@ -1111,9 +1134,9 @@ void TfrmExames::tbtExcluirPacienteClick()
         return;
     if (browserMemory().patientCode == code)
         browserMemory().patientCode = 0;
+    const QString filter = m_session.state().filterText;
     CarregaFiltroMedicos();
-    const int index = filterIndexOf(m_session.state().filterText);
-    SelecionaPaciente(0, index >= 0 ? m_session.state().filterText : kFiltroTodos);
+    reselect(afterPatientDeleted(filter, filterIndexOf(filter) >= 0), 0);
     // The neighbour of the deleted patient becomes current.
     if (row > 0)
         m_dm.IBQueryPacientes.setRecNo(qMin(row, m_dm.IBQueryPacientes.fetchedCount() - 1));
@@ -1149,14 +1172,7 @@ void TfrmExames::tbtExcluirExameClick()
     case BrowserData::DeleteResult::Deleted:
         break;
     }
-    if (r.examsLeft > 0) {
-        SelecionaPaciente(patient, CBMedicos->currentText());
-        if (currentPatientCode() != patient)
-            SelecionaPaciente(patient, kFiltroTodos);
-    } else {
-        CarregaFiltroMedicos();
-        SelecionaPaciente(patient, kFiltroSemExames);
-    }
+    reselect(afterExamDeleted(r.examsLeft, CBMedicos->currentText()), patient);
 }
 
 void TfrmExames::tbLaudoClick()
@@ -1461,9 +1477,11 @@ void TfrmExames::resizeEvent(QResizeEvent* event)
 void TfrmExames::rememberOnClose()
 {
     BrowserMemory& memory = browserMemory();
-    memory.doctor = CBMedicos->currentText();
-    memory.patientName = m_nomePacienteAtual;
-    memory.patientCode = currentPatientCode();
+    m_session.setFilterText(CBMedicos->currentText());
+    const BrowserRemembered r = rememberedOnClose(m_session.state(), m_nomePacienteAtual);
+    memory.doctor = r.doctor;
+    memory.patientName = r.patientName;
+    memory.patientCode = r.patientCode;
     setDeviceText(DeviceInfo.ActiveDoctor, memory.doctor);
     setDeviceText(DeviceInfo.ActivePatient, memory.patientName);
     DeviceInfo.AutoMiniMap = cbAutomatico->isChecked() ? 1 : 0;
@@ -1472,6 +1490,9 @@ void TfrmExames::rememberOnClose()
                              memory.doctor);
         Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"),
                              QStringLiteral("PACIENTEATIVO"), memory.patientName);
+        // The code finds the patient among namesakes; the name stays for older programs.
+        Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"), kCodigoPacienteAtivoKey,
+                             QString::number(memory.patientCode));
         Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("AUTOMINIMAPA"),
                              QString(), cbAutomatico->isChecked());
     }

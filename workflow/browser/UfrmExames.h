@@ -147,6 +147,8 @@ private:
     std::unique_ptr<BrowserMapsPanel> m_mapsPanel;
     std::optional<ExamDetail> m_detail;
     QString m_nomePacienteAtual;
+    void reselect(const Reselection& r, int patientCode);
+    int m_totalExames = 0; ///< the current patient's TOTALEXAMES as read
     QString m_legendaExame;
     int m_codigoPacienteExame = 0;
     bool m_loading = false;
@@ -185,6 +187,7 @@ private:
     QToolBar* tlbPaciente = nullptr;
     QToolBar* tlbExame = nullptr;
     QWidget* m_examBar = nullptr; ///< tlbExame and the map scroller
+    QStackedWidget* m_toolbars = nullptr; ///< tlbPaciente or m_examBar, in one slot
     QWidget* m_examplesPage = nullptr;
     QWidget* m_miniMapBox = nullptr;
     QToolBar* tlbMapas = nullptr;

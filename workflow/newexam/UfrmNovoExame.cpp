@@ -288,8 +288,11 @@ void TfrmNovoExame::refresh()
         for (int tag = 1; tag <= 4; ++tag) {
             const bool reachable = m_session.labelReachable(eye, tag);
             QLabel* l = e.labels[size_t(tag - 1)];
+            // A step done is green like its tick; red would read as a failure beside it.
+            const bool done = m_session.checkMark(eye, tag);
             l->setStyleSheet(reachable ? QStringLiteral("color: #0000FF; text-decoration: underline;")
-                                       : QStringLiteral("color: #FF0000;"));
+                             : done    ? QStringLiteral("color: #006400;")
+                                       : QStringLiteral("color: #808080;"));
             l->setCursor(reachable ? Qt::PointingHandCursor : Qt::ArrowCursor);
             l->setProperty("reachable", reachable);
             e.marks[size_t(tag - 1)]->setVisible(m_session.checkMark(eye, tag));

@@ -30,6 +30,7 @@ struct DoctorControls
 };
 
 inline const QString kDoctorSaveQuestion = QStringLiteral("Deseja salvar as alterações?");
+inline const QString kDoctorDeleteCaption = QStringLiteral("Excluir médico");
 
 class DoctorRegistrationSession
 {

@@ -144,7 +144,8 @@ TEST_F(BrowserWindow, OpensOnTheFilterAndListsByCode)
     EXPECT_EQ(child<QLabel>("lblID")->text(), QStringLiteral("%1").arg(maria, 4, 10, QLatin1Char('0')));
     EXPECT_EQ(child<QLabel>("lblTotalExames")->text(), QStringLiteral("2"));
     EXPECT_EQ(child<QLabel>("lblUltimoExame")->text(), QStringLiteral("OS 01/03/2024 09:00"));
-    EXPECT_EQ(child<QLabel>("lblTitulo")->text(), QStringLiteral("Painel de Conteúdo: Pacientes"));
+    EXPECT_EQ(child<QLabel>("lblTitulo")->text(), QStringLiteral("Painel de Conteúdo: Exames"))
+        << "the panel lists Maria's exams";
 
     // The twin, a later patient of the same name, is selected by its code under a doctor.
     window->SelecionaPaciente(twin, QStringLiteral("Dra. Ana"));
@@ -187,7 +188,13 @@ TEST_F(BrowserWindow, ExamSelectionDetailAndMemo)
     window->show();
     window->SelecionaPaciente(maria, QStringLiteral("Dra. Ana"));
     child<QCheckBox>("CBoxExames")->click();
+    QApplication::processEvents();
+    auto top = [&](const char* name) { return child<QWidget>(name)->mapTo(window.get(), QPoint()).y(); };
+    const int listTop = top("lswPrincipal"), gridTop = top("DBGridPacientes");
     selectExam(e1);
+    QApplication::processEvents();
+    EXPECT_EQ(top("lswPrincipal"), listTop) << "the exam toolbar takes the patient toolbar's slot";
+    EXPECT_EQ(top("DBGridPacientes"), gridTop);
     EXPECT_EQ(window->session().state().view, ContentView::Exams);
     EXPECT_TRUE(action("tbLaudo")->isEnabled()) << "the filter's doctor's exam";
     EXPECT_TRUE(action("tbtExcluirExame")->isEnabled());
@@ -209,6 +216,7 @@ TEST_F(BrowserWindow, ExamSelectionDetailAndMemo)
     // The other doctor's orthokeratology exam: the detail follows, read-only, in red.
     selectExam(e2);
     EXPECT_FALSE(action("tbLaudo")->isEnabled());
+    EXPECT_TRUE(action("tbLaudo")->toolTip().contains(QStringLiteral("\"Dr. Bruno\""))) << "says why";
     EXPECT_FALSE(child<QPushButton>("spbEDD")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("lblNomeMedico")->styleSheet().contains(QStringLiteral("red")));
     EXPECT_FALSE(child<QWidget>("gbOrto")->isHidden());

@@ -72,7 +72,7 @@ TEST_F(RegistrationWindows, PatientFormAddsAndHandsBackTheCodeAndName)
     EXPECT_EQ(w.windowTitle(), "Cadastro de Pacientes");
     EXPECT_EQ(child<QLabel>(w, "lblCodigo")->text(), "Adcionando um novo paciente");
     EXPECT_FALSE(child<QLineEdit>(w, "edtCodigo")->isVisible());
-    EXPECT_EQ(child<QComboBox>(w, "cmbSexo")->currentText(), "Masculino");
+    EXPECT_EQ(child<QComboBox>(w, "cmbSexo")->currentIndex(), -1) << "no sex chosen for the user";
     EXPECT_EQ(child<QComboBox>(w, "cmbEstadocivil")->currentText(), "Solteiro(a)");
     EXPECT_EQ(child<QLineEdit>(w, "edtNome")->text(), "Maria Souza");
     EXPECT_EQ(child<QLineEdit>(w, "edtNome")->maxLength(), 50);
@@ -101,7 +101,7 @@ TEST_F(RegistrationWindows, PatientFormAddsAndHandsBackTheCodeAndName)
     EXPECT_EQ(stored.value("NOME").toString(), "Maria Souza");
     EXPECT_EQ(stored.value("RG").toString(), "123");
     EXPECT_EQ(stored.value("CIDADE").toString(), "Campinas");
-    EXPECT_EQ(stored.value("SEXO").toString(), "M");
+    EXPECT_EQ(stored.value("SEXO").toString(), "") << "unknown stays unknown";
     EXPECT_EQ(w.saved()->nome, "Maria Souza");
 }
 
