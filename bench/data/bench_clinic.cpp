@@ -10,6 +10,7 @@
 #include "DatabaseCheck.h"
 #include "DatabaseSetup.h"
 #include "SearchPattern.h"
+#include "SqlScript.h"
 #include "UBJpeg.h"
 #include "UDArquivos.h"
 #include "UDExames.h"
@@ -159,6 +160,26 @@ struct Clinic
     std::unique_ptr<TDMPrincipal> dm;
 };
 
+// A clinic cached before the accent-free search step: its metadata is applied to the working
+// copy, so the search benchmarks always measure the indexed search the program runs.
+void applySearchStep(TDMPrincipal& dm)
+{
+    const QVariant present = dm.selectValue(
+        QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_PACIENTES_NOME_BUSCA'"), {},
+        QStringLiteral("N"));
+    if (present.toInt() > 0)
+        return;
+    (void)schemaScript(); // registers the embedded scripts
+    QFile step(QStringLiteral(":/lumetra/sql/upgrade/0006_busca_sem_acento.sql"));
+    if (!step.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "search step script missing\n");
+        return;
+    }
+    const QString text = QString::fromUtf8(step.readAll());
+    for (const QString& statement : fb::splitSqlScript(text.left(text.indexOf(QStringLiteral("-- DADOS")))))
+        dm.executeProcedure(statement, {}, true);
+}
+
 Clinic& clinic()
 {
     static Clinic c = [] {
@@ -178,6 +199,7 @@ Clinic& clinic()
         k.dm = std::make_unique<TDMPrincipal>();
         if (!k.dm->PSetDataBaseName(k.working))
             std::fprintf(stderr, "cannot open %s\n", qPrintable(k.working));
+        applySearchStep(*k.dm);
         return k;
     }();
     return c;
@@ -233,7 +255,7 @@ void BM_NameSearchPattern(benchmark::State& state)
         const QString text = typed[i++ % typed.size()];
         const SearchPattern p = containing ? SearchPattern::containing(text, 50) : SearchPattern::startingWith(text, 50);
         q.setSql(QStringLiteral("SELECT * FROM PACIENTES WHERE ") + p.condition(QStringLiteral("NOME"), QStringLiteral("Nome")) +
-                 QStringLiteral(" ORDER BY UPPER(NOME)"));
+                 QStringLiteral(" ORDER BY ") + SearchPattern::collated(QStringLiteral("NOME")));
         q.setParam(QStringLiteral("Nome"), p.value());
         q.open();
         q.fetchMore(30);

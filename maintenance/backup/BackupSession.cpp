@@ -639,13 +639,13 @@ RestoreResult TBBackupSession::runRestore()
     const QString localLabel = RotuloDisco(localState.currentDisc());
     const QString question =
         QStringLiteral(
-            "Atenção!!! Esta operação irá substituir todos os exames\r\natuais pelos exames armazenados no "
+            "Atenção! Esta operação irá substituir todos os exames\r\natuais pelos exames armazenados no "
             "último backup realizado.\r\r\nQualquer dúvida entrar em contato com o nosso suporte técnico.") +
         QStringLiteral(
             "\r\n\r\nBackup na mídia: disco %1, de %2.\r\nEsta estação: disco %3, último backup em %4.\r\n"
             "A base de dados atual será guardada antes da restauração.")
             .arg(mediumLabel, dateText(mediumDate), localLabel, dateText(localDate));
-    if (showMessage(question, QStringLiteral("Informação"), MsgButtons::OkCancel, MsgIcon::Information) !=
+    if (showMessage(question, QStringLiteral("Restaurar backup"), MsgButtons::OkCancel, MsgIcon::Question) !=
         MsgAnswer::Ok) {
         result.message = QStringLiteral("Restauração cancelada.");
         return result;

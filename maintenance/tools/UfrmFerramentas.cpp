@@ -76,6 +76,25 @@ QSpinBox* percentBox(const QString& name, QWidget* parent)
     return s;
 }
 
+/// Values the workstation stores under another name than the choice shows: the provisioned
+/// TIPOCERATOMETRIA "SimK" is the simulated keratometry. The stored value is kept as it is when
+/// the user leaves the choice on it.
+struct ChoiceAlias
+{
+    const char* control;
+    const char* stored;
+    const char* choice;
+};
+constexpr ChoiceAlias kChoiceAliases[] = {{"rgTipoCeratometria", "SimK", "Simulada"}};
+
+QString choiceShownFor(const QString& control, const QString& stored)
+{
+    for (const ChoiceAlias& a : kChoiceAliases)
+        if (control == QLatin1String(a.control) && stored.trimmed().compare(QLatin1String(a.stored), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(a.choice);
+    return stored;
+}
+
 /// A list of choices shown as radio buttons in a titled group.
 QGroupBox* choiceGroup(const QString& name, QWidget* parent)
 {
@@ -126,7 +145,7 @@ TfrmFerramentas::TfrmFerramentas(TBIniSettings& settings, TDMPrincipal& dm, cons
     pgcFerramentas = new QTabWidget(this);
     pgcFerramentas->setObjectName(QStringLiteral("pgcFerramentas"));
     pgcFerramentas->addTab(buildModulesTab(), QStringLiteral("Módulos"));
-    pgcFerramentas->addTab(buildApplicationsTab(), QStringLiteral("Aplicativos do Windows"));
+    pgcFerramentas->addTab(buildApplicationsTab(), QStringLiteral("Aplicativos do sistema"));
     pgcFerramentas->addTab(buildClinicTab(), QStringLiteral("Dados da Clínica"));
     pgcFerramentas->addTab(buildSettingsTab(), QStringLiteral("Configurações"));
     pgcFerramentas->addTab(buildDatabaseTab(), QStringLiteral("Banco de Dados"));
@@ -423,11 +442,11 @@ QWidget* TfrmFerramentas::buildDatabaseTab()
     };
     row(0, QStringLiteral("Médicos: "), QStringLiteral("lblMedicos"), QStringLiteral("Índice:"),
         QStringLiteral("lblIndiceMedicos"), {});
-    row(1, QStringLiteral("Pacientes: "), QStringLiteral("lblPacientes"), QStringLiteral("Indice:"),
+    row(1, QStringLiteral("Pacientes: "), QStringLiteral("lblPacientes"), QStringLiteral("Índice:"),
         QStringLiteral("lblIndicePacientes"), {});
     row(2, QStringLiteral("Exames:"), QStringLiteral("lblExames"), QStringLiteral("Índice:"),
         QStringLiteral("lblIndiceExames"), QStringLiteral("lblBackupExames"));
-    row(3, QStringLiteral("Laudos:"), QStringLiteral("lblLaudos"), QStringLiteral("Indice:"),
+    row(3, QStringLiteral("Laudos:"), QStringLiteral("lblLaudos"), QStringLiteral("Índice:"),
         QStringLiteral("lblIndiceLaudos"), QStringLiteral("lblBackupLaudos"));
     g->addWidget(new QLabel(QStringLiteral("Tamanho total do Banco de Dados:"), grp), 4, 0, 1, 3);
     g->addWidget(label(QStringLiteral("lblTamanho"), {}, grp), 4, 3, 1, 3);
@@ -492,7 +511,7 @@ void TfrmFerramentas::loadControls()
             cmb->setCurrentIndex(ToolsPreferences::choiceIndex(k, v.toString()));
         } else if (auto* grp = findChild<QGroupBox*>(k.control)) {
             QButtonGroup* group = buttonsOf(grp);
-            const int index = ToolsPreferences::choiceIndex(k, v.toString());
+            const int index = ToolsPreferences::choiceIndex(k, choiceShownFor(k.control, v.toString()));
             group->setExclusive(false);
             for (QAbstractButton* b : group->buttons())
                 b->setChecked(group->id(b) == index);
@@ -519,7 +538,8 @@ void TfrmFerramentas::collectControls()
             v = cmb->currentIndex() >= 0 ? cmb->currentText() : m_prefs.value(k.control);
         } else if (auto* grp = findChild<QGroupBox*>(k.control)) {
             QAbstractButton* b = buttonsOf(grp)->checkedButton();
-            v = b ? b->text() : m_prefs.value(k.control);
+            const QVariant stored = m_prefs.value(k.control);
+            v = !b || b->text() == choiceShownFor(k.control, stored.toString()) ? stored : QVariant(b->text());
         } else {
             continue;
         }

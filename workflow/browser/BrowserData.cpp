@@ -179,7 +179,7 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
     ExamDeletion out;
     const std::optional<ExamDetail> exam = locateExam(examCode);
     if (!exam) {
-        showMessage(QStringLiteral("Erro ao selecionar o registro!!!"), QStringLiteral("Erro"),
+        showMessage(QStringLiteral("Erro ao selecionar o registro!"), QStringLiteral("Erro"),
                     MsgButtons::Ok, MsgIcon::Error);
         out.result = DeleteResult::NotFound;
         return out;
@@ -190,11 +190,14 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
     TDLaudos laudos(m_dm);
     const QList<int> reports = laudos.SelectCodigosLaudosByExame(examCode);
     if (!reports.isEmpty()) {
-        const QString question = QStringLiteral("Existe(m)  %1  Laudo(s) vinculado(s).").arg(reports.size()) +
-                                 QLatin1Char('\r') + QStringLiteral("Confirma a exclusão do(s) Laudos(s)?");
+        const QString question =
+            (reports.size() == 1 ? QStringLiteral("Existe 1 laudo vinculado a este exame.") + QLatin1Char('\r') +
+                                       QStringLiteral("Confirma a exclusão do laudo?")
+                                 : QStringLiteral("Existem %1 laudos vinculados a este exame.").arg(reports.size()) +
+                                       QLatin1Char('\r') + QStringLiteral("Confirma a exclusão dos laudos?"));
         if (showMessage(question, QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) !=
             MsgAnswer::Yes) {
-            showMessage(QStringLiteral("Exclusão cancelada!!!"), QStringLiteral("Informação"), MsgButtons::Ok,
+            showMessage(QStringLiteral("Exclusão cancelada!"), QStringLiteral("Informação"), MsgButtons::Ok,
                         MsgIcon::Warning);
             out.result = DeleteResult::Cancelled;
             return out;
@@ -243,7 +246,7 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
 bool BrowserData::deletePatient(int patientCode, const QString& name)
 {
     if (TDExames(m_dm).CountExamesByPaciente(patientCode) > 0) {
-        showMessage(QStringLiteral("Não é possivel excluir o paciente ") + name + QStringLiteral("! ") +
+        showMessage(QStringLiteral("Não é possível excluir o paciente ") + name + QStringLiteral("! ") +
                         QLatin1Char('\n') + QLatin1Char('\n') +
                         QStringLiteral("Para excluir este paciente é preciso excluir todos os exames."),
                     QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Question);

@@ -980,7 +980,7 @@ void TfrmExames::saveMemo(int page)
     m_codigoPacienteExame = currentPatientCode();
     // The exam is found again by its code before anything is written.
     if (!LocalizaExame(examCode)) {
-        showMessage(QStringLiteral("Erro ao selecionar o registro!!!"), QStringLiteral("Erro"),
+        showMessage(QStringLiteral("Erro ao selecionar o registro!"), QStringLiteral("Erro"),
                     MsgButtons::Ok, MsgIcon::Error);
         return;
     }
@@ -1268,12 +1268,17 @@ void TfrmExames::onSearchModeChosen(int mode)
         const QSignalBlocker block(edtFind);
         edtFind->clear();
     }
-    if (searchModeUsesDoctor(SearchMode(mode))) {
+    // Only the incremental mode lists as it goes; in the others the grid stays empty until
+    // "&Localizar", so no row of the previous mode's search is taken for a result.
+    if (SearchMode(mode) == SearchMode::FirstName) {
         runSearchGrid();
     } else {
-        const QSignalBlocker block(CbFind);
-        CbFind->setCurrentIndex(filterIndexOf(kFiltroTodos));
+        if (!searchModeUsesDoctor(SearchMode(mode))) {
+            const QSignalBlocker block(CbFind);
+            CbFind->setCurrentIndex(filterIndexOf(kFiltroTodos));
+        }
         m_dm.IBQueryBuscaPac.close();
+        m_search.searched(false);
     }
     applySearchState();
     edtFind->setFocus();
@@ -1320,13 +1325,16 @@ void TfrmExames::onSearchGridClicked()
     applySearchState();
     if (found)
         return;
+    // "Não" keeps the panel and the text as typed (to correct it or change the mode); the
+    // panel closes only by its toggle or Esc.
     if (showMessage(QStringLiteral("Paciente não encontrado! ") + QLatin1Char('\n') +
                         QStringLiteral(" Deseja realizar outra busca?"),
                     QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
         edtFind->clear();
         edtFind->setFocus();
     } else {
-        setSearchOpen(false);
+        edtFind->setFocus();
+        edtFind->selectAll();
     }
 }
 

@@ -35,7 +35,7 @@ namespace lumetra {
 namespace {
 
 constexpr int kWidth = 760;
-const char* const kStepTexts[] = {"Digitalizar Imagem", "Detectar Aneis", "Visualizar Mapa", "Gravar Exame"};
+const char* const kStepTexts[] = {"Digitalizar Imagem", "Detectar Anéis", "Visualizar Mapa", "Gravar Exame"};
 const char* const kStepNames[] = {"lblDigit", "lblDetect", "lblMapa", "lblGrava"};
 
 // Keeps a memo to the exam column's length.
@@ -225,7 +225,7 @@ void TfrmNovoExame::buildUi()
     lblMens2->setWordWrap(true);
     lblMens3 = new QLabel(
         QStringLiteral("Siga os passos do assistente de forma sequencial e em caso de dúvidas consulte a "
-                       "nossa Ajuda que esta disponível em todas as etapas deste processo."),
+                       "nossa Ajuda que está disponível em todas as etapas deste processo."),
         this);
     lblMens3->setObjectName(QStringLiteral("lblMens3"));
     lblMens3->setWordWrap(true);
@@ -430,7 +430,7 @@ void TfrmNovoExame::reject()
     if (!m_session.canClose())
         return;
     if (m_session.closeNeedsQuestion() &&
-        showMessage(QStringLiteral("Tem ceteza que deseja cancelar o exame?"), QStringLiteral("Informação"),
+        showMessage(QStringLiteral("Tem certeza que deseja cancelar o exame?"), QStringLiteral("Informação"),
                     MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     Timer1->stop();

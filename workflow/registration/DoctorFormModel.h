@@ -16,7 +16,7 @@
 
 namespace lumetra {
 
-inline const QString kDoctorNameMissing = QStringLiteral("Campo NOME é obrigatório!!!");
+inline const QString kDoctorNameMissing = QStringLiteral("Campo NOME é obrigatório!");
 
 class DoctorFormModel
 {

@@ -41,7 +41,7 @@ DoctorControls DoctorRegistrationSession::controls() const
         c.processCaption = QStringLiteral("Cancelar");
         c.processHint = QStringLiteral("Cancelar inclusão ou alteração do registro");
         const bool adding = m_doctor.mode() == RegistrationMode::Add;
-        c.codeCaption = adding ? QStringLiteral("Adcionando um novo médico") : QStringLiteral("Código:");
+        c.codeCaption = adding ? QStringLiteral("Adicionando um novo médico") : QStringLiteral("Código:");
         c.codeVisible = !adding;
         return c;
     }
@@ -53,7 +53,7 @@ DoctorControls DoctorRegistrationSession::controls() const
     c.localizar = any;
     c.processCaption = QStringLiteral("Excluir");
     c.processHint = QStringLiteral("Excluir o registro atual");
-    c.codeCaption = any ? QStringLiteral("Código:") : QStringLiteral("Nenhum médico cadastrado!!!");
+    c.codeCaption = any ? QStringLiteral("Código:") : QStringLiteral("Nenhum médico cadastrado!");
     c.codeVisible = any;
     return c;
 }

@@ -56,7 +56,7 @@ bool PatientFormModel::prepareUpdate(int codigo)
 
 QString PatientFormModel::codeCaption() const
 {
-    return m_mode == RegistrationMode::Add ? QStringLiteral("Adcionando um novo paciente")
+    return m_mode == RegistrationMode::Add ? QStringLiteral("Adicionando um novo paciente")
                                            : QStringLiteral("Código:");
 }
 

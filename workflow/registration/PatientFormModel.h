@@ -41,7 +41,7 @@ public:
     FormModel& form() { return m_form; }
     const FormModel& form() const { return m_form; }
 
-    /// "Adcionando um novo paciente" while adding, "Código:" otherwise.
+    /// "Adicionando um novo paciente" while adding, "Código:" otherwise.
     QString codeCaption() const;
     bool codeVisible() const { return m_mode == RegistrationMode::Atualiza; }
     /// "RG" when the name already holds text, else "NOME".

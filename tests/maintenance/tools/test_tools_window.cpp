@@ -86,7 +86,7 @@ protected:
     RecordingMessageService messages;
     ScopedMessageService scope{&messages};
     ToolsWorkstation w;
-    QStringList modules = {"Axial", "Simples", "1", "1.0.0.0", "Multi", "Wizard", "4", ""};
+    QStringList modules = {"Axial", "Simples", "1", "1.0.0.0", "Multi", "Assistente", "4", ""};
 };
 
 } // namespace
@@ -226,7 +226,8 @@ TEST_F(ToolsWindow, AnEmptyFixedIncrementIsStoredAsHalf)
 
 TEST_F(ToolsWindow, StoredValuesTheListsDoNotKnowAreKept)
 {
-    // The template holds TIPOCERATOMETRIA=SimK and IDIOMA=Português, which no list offers.
+    // The template holds TIPOCERATOMETRIA=SimK (shown as "Simulada" and kept as stored) and
+    // IDIOMA=Português, which no list offers.
     IniFile(w.iniFile).writeString("MAPA", "CORCERATOMETRIAPONTUAL", "Rosa");
     IniFile(w.iniFile).writeString("OPCOES", "MapaPadraoNovoExame", "tangencial");
     w.reload();
@@ -234,7 +235,7 @@ TEST_F(ToolsWindow, StoredValuesTheListsDoNotKnowAreKept)
     window.show();
     EXPECT_EQ(window.findChild<QGroupBox*>("rgTipoCeratometria")->findChildren<QRadioButton*>().size(), 2);
     for (QRadioButton* b : window.findChild<QGroupBox*>("rgTipoCeratometria")->findChildren<QRadioButton*>())
-        EXPECT_FALSE(b->isChecked()) << b->text().toStdString();
+        EXPECT_EQ(b->isChecked(), b->text() == "Simulada") << b->text().toStdString();
     EXPECT_EQ(window.findChild<QComboBox*>("cmbCor")->currentIndex(), -1);
     // A stored text matches an entry ignoring case, and is written as the entry's text.
     EXPECT_TRUE(window.findChild<QRadioButton*>("rgMapaPadrao_1")->isChecked());
@@ -356,14 +357,14 @@ TEST_F(ToolsWindow, TabsModulesAndDatabaseFile)
     for (int i = 0; i < tabs->count(); ++i)
         if (tabs->isTabVisible(i))
             visible << tabs->tabText(i);
-    EXPECT_EQ(visible, (QStringList{"Módulos", "Aplicativos do Windows", "Dados da Clínica", "Configurações",
+    EXPECT_EQ(visible, (QStringList{"Módulos", "Aplicativos do sistema", "Dados da Clínica", "Configurações",
                                     "Banco de Dados"}));
     EXPECT_EQ(tabs->count(), 7);
     EXPECT_EQ(tabs->currentIndex(), 0);
     auto* list = window.findChild<QTreeWidget*>("lvwModulos");
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(1)->text(0), "Multi");
-    EXPECT_EQ(list->topLevelItem(1)->text(1), "Wizard");
+    EXPECT_EQ(list->topLevelItem(1)->text(1), "Assistente");
     EXPECT_EQ(list->topLevelItem(1)->text(2), "4");
     EXPECT_EQ(window.findChild<QLabel*>("lblCaminho")->text(), w.databaseFile());
     EXPECT_TRUE(window.findChild<QLabel*>("lblTamanho")->text().endsWith(" MBytes"));
@@ -413,7 +414,7 @@ TEST_F(ToolsWindow, SystemToolsStartTheirCommandsWithoutAShell)
     EXPECT_TRUE(started.isEmpty());
 
     window.tlvAplicativosDblClick(rowOf("Impressoras"));
-    window.tlvAplicativosDblClick(rowOf("Windows Explorer"));
+    window.tlvAplicativosDblClick(rowOf("Gerenciador de arquivos"));
     window.tlvAplicativosDblClick(rowOf("DirectCD"));
     ASSERT_EQ(started.size(), 3);
     // The shell's ";" is only an argument; the data root stays one argument.

@@ -322,12 +322,23 @@ TEST_F(BrowserWindow, KeysAndTheSearchPanel)
     EXPECT_NO_THROW(child<QPushButton>("btnLocPac1")->click());
     EXPECT_TRUE(child<QPushButton>("btnLocDBGrid1")->isEnabled());
 
-    // Nothing found, "No": the panel closes fully, by the grid click as by the button.
+    // A mode change empties the grid: no row of the previous search passes for a result.
+    auto* found = child<QTableView>("dbGridPacLoc");
+    EXPECT_GT(found->model()->rowCount(), 0);
+    child<QRadioButton>("rgpPaciente5")->click();
+    EXPECT_EQ(found->model()->rowCount(), 0);
+    EXPECT_FALSE(child<QPushButton>("btnLocDBGrid1")->isEnabled());
+    child<QRadioButton>("rgpPaciente4")->click();
+
+    // Nothing found, "Não": the panel stays with the text as typed, to be corrected.
     text->setText(QStringLiteral("99999"));
     messages.answers = {MsgAnswer::No};
     child<QPushButton>("btnLocPac1")->click();
     EXPECT_EQ(messages.texts().last(),
               QStringLiteral("Paciente não encontrado! \n Deseja realizar outra busca?"));
+    EXPECT_TRUE(window->search().state().open);
+    EXPECT_EQ(text->text(), QStringLiteral("99999"));
+    press(text, Qt::Key_Escape);
     EXPECT_FALSE(window->search().state().open);
     EXPECT_TRUE(action("tbNovoExamePac")->isEnabled());
     EXPECT_TRUE(action("tbtAlterarPaciente")->isEnabled());

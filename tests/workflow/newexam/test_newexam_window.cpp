@@ -159,7 +159,7 @@ TEST_F(NewExamWindow, RefusalsQuestionsAndMemos)
     messages.answers = {MsgAnswer::No};
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w.get(), &press);
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Tem ceteza que deseja cancelar o exame?")});
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Tem certeza que deseja cancelar o exame?")});
     EXPECT_TRUE(w->isVisible());
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w.get(), &release);

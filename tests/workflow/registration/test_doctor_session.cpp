@@ -18,7 +18,7 @@ DoctorControls browsing(bool any)
     c.alterar = c.processo = c.localizar = c.codeVisible = any;
     c.processCaption = "Excluir";
     c.processHint = "Excluir o registro atual";
-    c.codeCaption = any ? "Código:" : "Nenhum médico cadastrado!!!";
+    c.codeCaption = any ? "Código:" : "Nenhum médico cadastrado!";
     return c;
 }
 
@@ -29,7 +29,7 @@ DoctorControls editing(bool adding)
     c.codeVisible = !adding;
     c.processCaption = "Cancelar";
     c.processHint = "Cancelar inclusão ou alteração do registro";
-    c.codeCaption = adding ? "Adcionando um novo médico" : "Código:";
+    c.codeCaption = adding ? "Adicionando um novo médico" : "Código:";
     return c;
 }
 
@@ -156,7 +156,7 @@ TEST_F(DoctorSession, NameRules)
         QString name;
         QString message; ///< empty: saved
     };
-    const QString required = "Campo NOME é obrigatório!!!";
+    const QString required = "Campo NOME é obrigatório!";
     const QString taken = "Já existe um médico com o nome \"Dr. João Conceição\" (código 1).\n"
                           "Cada médico precisa de um nome diferente.";
     const Case cases[] = {
@@ -332,7 +332,7 @@ TEST_F(DoctorSession, ClosingWhileEditingAsks)
         } else if (!c.closes) {
             EXPECT_EQ(s.state(), DoctorState::Editing);
             EXPECT_EQ(focus, "NOME");
-            EXPECT_EQ(messages.shown.last().text, "Campo NOME é obrigatório!!!");
+            EXPECT_EQ(messages.shown.last().text, "Campo NOME é obrigatório!");
         }
     }
 }

@@ -95,7 +95,7 @@ TEST_F(PatientModel, AddPreparesDefaultsAndTheTypedName)
 {
     PatientFormModel m = model();
     m.prepareAdd("Maria");
-    EXPECT_EQ(m.codeCaption(), "Adcionando um novo paciente");
+    EXPECT_EQ(m.codeCaption(), "Adicionando um novo paciente");
     EXPECT_FALSE(m.codeVisible());
     EXPECT_EQ(m.form().text("SEXO"), "") << "unknown until chosen";
     EXPECT_EQ(m.form().text("ESTADOCIVIL"), "S");
