@@ -348,7 +348,7 @@ TBBackupSession::DiscOutcome TBBackupSession::newDisc(const QString& root, Backu
                     "tenha sido gerado a partir do software apropriado.\r\nDeseja formatar o CD-RW agora?"
                     "\r\nEscolha \"Sim\" para formatar o CD-RW ou escolha \"Não\" se este já for um "
                     "CD-RW formatado"),
-                kCaption, MsgButtons::YesNo, MsgIcon::Information) == MsgAnswer::Yes) {
+                kCaption, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
             const QStringList command = QProcess::splitCommand(m_paths.mediumTool);
             if (command.isEmpty() || !startProgram(command.first(), command.mid(1))) {
                 showMessage(command.isEmpty()
@@ -359,7 +359,7 @@ TBBackupSession::DiscOutcome TBBackupSession::newDisc(const QString& root, Backu
             } else {
                 waitForMediumTool();
                 if (showMessage(QStringLiteral("Deseja continuar o BackUp?"), kCaption, MsgButtons::YesNo,
-                                MsgIcon::Information) != MsgAnswer::Yes) {
+                                MsgIcon::Question) != MsgAnswer::Yes) {
                     result.message = QStringLiteral("Backup cancelado.");
                     return DiscOutcome::Stop;
                 }

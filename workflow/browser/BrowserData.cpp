@@ -195,7 +195,7 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
                                        QStringLiteral("Confirma a exclusão do laudo?")
                                  : QStringLiteral("Existem %1 laudos vinculados a este exame.").arg(reports.size()) +
                                        QLatin1Char('\r') + QStringLiteral("Confirma a exclusão dos laudos?"));
-        if (showMessage(question, QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) !=
+        if (showMessage(question, QStringLiteral("Excluir laudos"), MsgButtons::YesNo, MsgIcon::Question) !=
             MsgAnswer::Yes) {
             showMessage(QStringLiteral("Exclusão cancelada!"), QStringLiteral("Informação"), MsgButtons::Ok,
                         MsgIcon::Warning);
@@ -249,11 +249,11 @@ bool BrowserData::deletePatient(int patientCode, const QString& name)
         showMessage(QStringLiteral("Não é possível excluir o paciente ") + name + QStringLiteral("! ") +
                         QLatin1Char('\n') + QLatin1Char('\n') +
                         QStringLiteral("Para excluir este paciente é preciso excluir todos os exames."),
-                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Question);
+                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
         return false;
     }
     if (showMessage(QStringLiteral("Confirma a exclusão do paciente '") + name + QStringLiteral("'?"),
-                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+                    QStringLiteral("Excluir paciente"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return false;
     try {
         UnitOfWork unit(m_dm);

@@ -1074,7 +1074,7 @@ void TfrmExames::tbNovoExameClick(bool orto)
     const int code = currentPatientCode();
     if (code == 0) {
         showMessage(QStringLiteral("Selecione um Paciente para efetuar o exame!"),
-                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Error);
+                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     m_links.openNewExam(code, orto, this);
@@ -1152,8 +1152,8 @@ void TfrmExames::tbtExcluirExameClick()
         return;
     const int examCode = m_detail->item.code;
     const QString caption = m_legendaExame;
-    if (showMessage(QStringLiteral("Confirma a exclusão do exame '") + caption + QStringLiteral("' ?"),
-                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+    if (showMessage(QStringLiteral("Confirma a exclusão do exame '") + caption + QStringLiteral("'?"),
+                    QStringLiteral("Excluir exame"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     const int patient = currentPatientCode();
     BrowserData::ExamDeletion r;

@@ -95,6 +95,9 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
         e->selectBox(Box::OD);
         auto* tree = e->findChild<QTreeWidget*>(QStringLiteral("trwLaudo"));
         EXPECT_EQ(tree->topLevelItemCount(), 8);
+        // Each group is named for what its placeholder stands for, with its number.
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("1 - Regularidade"));
+        EXPECT_EQ(tree->topLevelItem(7)->text(0), QStringLiteral("8 - Índices de triagem de ceratocone"));
         EXPECT_EQ(e->findChild<QLabel*>(QStringLiteral("lblCaixaSelec"))->text(),
                   QStringLiteral("Textos para o Olho Direito"));
         // Same report for both eyes: a phrase goes into both eye boxes.

@@ -272,7 +272,7 @@ TEST_F(BrowserWindow, DeletingTheOnlyExamMovesThePatientToSemExames)
     messages.answers = {MsgAnswer::Yes};
     press(child<QListWidget>("lswPrincipal"), Qt::Key_Delete);
     EXPECT_EQ(messages.shown.first().text,
-              QStringLiteral("Confirma a exclusão do exame 'OD - 01/04/2024 10:30:00' ?"));
+              QStringLiteral("Confirma a exclusão do exame 'OD - 01/04/2024 10:30:00'?"));
     EXPECT_EQ(window->currentFilter().text, QStringLiteral("*** Sem Exames"));
     EXPECT_EQ(window->currentPatientCode(), twin) << "the twin, not the first Maria Silva";
     EXPECT_EQ(child<QLabel>("lblUltimoExame")->text(), QStringLiteral("  "));
