@@ -74,9 +74,8 @@ public:
     }
     void openMap(const MapButton& button, const SelectedExam& exam, QWidget* parent) override
     {
-        BrowserMapDisplay(m_dm, fromWin1252(QByteArray(Paths.ExamsDir ? Paths.ExamsDir : "")),
-                          fromWin1252(QByteArray(Paths.ExamplesDir ? Paths.ExamplesDir : "")),
-                          fromWin1252(QByteArray(Paths.MapModulesDir ? Paths.MapModulesDir : "")))
+        BrowserMapDisplay(m_dm, fromWin1252(Paths.ExamsDir), fromWin1252(Paths.ExamplesDir),
+                          fromWin1252(Paths.MapModulesDir))
             .showExam(button.caption + QStringLiteral(".so"), exam.code, parent);
     }
 

@@ -190,7 +190,7 @@ MapToolbarModel TfrmPrincipal::buildMapButtonsNow()
         return m_mapToolbar;
     // The published map directory, as every other reader has it: publishing again here would
     // put back the cached values over the texts windows have set in DeviceInfo since start-up.
-    const QString mapDir = Paths.MapModulesDir ? fromWin1252(QByteArray(Paths.MapModulesDir)) : QString();
+    const QString mapDir = fromWin1252(Paths.MapModulesDir);
     m_mapToolbar = buildMapButtons(mapDir, m_services.steps->modules());
     return m_mapToolbar;
 }

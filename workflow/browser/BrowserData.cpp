@@ -140,15 +140,22 @@ std::optional<ExamDetail> BrowserData::locateExam(int examCode)
     d.observacao = row.value(QStringLiteral("OBSERVACAO")).toString();
     d.doctorName = TDMedicos(m_dm).SelectNomeMedicoByCodigo(e.doctorCode);
     if (e.type == QLatin1String("O")) {
-        const QVariantMap orto = m_dm.selectRecord(
-            QStringLiteral("SELECT SAG, DIV, RAIO FROM EXAMESORTO WHERE CODEXAME = :CODEXAME"),
-            {{QStringLiteral("CODEXAME"), examCode}});
+        const OrtoValues orto = readOrtoValues(m_dm, examCode);
         d.orto = true;
-        d.sag = orto.value(QStringLiteral("SAG")).toDouble();
-        d.div = orto.value(QStringLiteral("DIV")).toDouble();
-        d.raio = orto.value(QStringLiteral("RAIO")).toDouble();
+        d.sag = orto.sag;
+        d.div = orto.div;
+        d.raio = orto.raio;
     }
     return d;
+}
+
+OrtoValues readOrtoValues(TDMPrincipal& dm, int examCode)
+{
+    const QVariantMap orto =
+        dm.selectRecord(QStringLiteral("SELECT SAG, DIV, RAIO FROM EXAMESORTO WHERE CODEXAME = :CODEXAME"),
+                        {{QStringLiteral("CODEXAME"), examCode}});
+    return {orto.value(QStringLiteral("SAG")).toDouble(), orto.value(QStringLiteral("DIV")).toDouble(),
+            orto.value(QStringLiteral("RAIO")).toDouble()};
 }
 
 SelectedExam BrowserData::selectedExam(const ExamDetail& d, const QString& patientName) const

@@ -50,10 +50,6 @@ const char* const kSearchCaptions[kSearchModeCount] = {
     "&Primeiro Nome do Pac.", "Parte do &Nome do Pac.", "&Código do Paciente", "&RG do Paciente",
     "Códi&go do Exame",       "&Diagnóstico do Exame",  "&Observação do Exame"};
 
-QString text1252(const char* bytes)
-{
-    return bytes ? fromWin1252(QByteArray(bytes)) : QString();
-}
 
 // The exam list's pictures: rings for a topography, rings with a lens for orthokeratology.
 QIcon examIcon(int imageIndex)
@@ -111,8 +107,8 @@ BrowserMemory& browserMemory()
 {
     static BrowserMemory memory = [] {
         BrowserMemory m;
-        m.doctor = text1252(DeviceInfo.ActiveDoctor);
-        m.patientName = text1252(DeviceInfo.ActivePatient);
+        m.doctor = fromWin1252(DeviceInfo.ActiveDoctor);
+        m.patientName = fromWin1252(DeviceInfo.ActivePatient);
         if (Settings)
             m.patientCode = Settings
                                 ->ReadValue(Settings->FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"),
@@ -125,7 +121,7 @@ BrowserMemory& browserMemory()
 
 TfrmExames::TfrmExames(TDMPrincipal& dm, const MapToolbarModel& maps, BrowserLinks& links, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_links(links),
-      m_data(std::make_unique<BrowserData>(dm, text1252(Paths.ExamsDir), text1252(Paths.ReportsDir)))
+      m_data(std::make_unique<BrowserData>(dm, fromWin1252(Paths.ExamsDir), fromWin1252(Paths.ReportsDir)))
 {
     setObjectName(QStringLiteral("frmExames"));
     setWindowTitle(QStringLiteral("Navegador do VK1200"));
