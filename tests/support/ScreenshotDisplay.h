@@ -33,6 +33,12 @@
 #include <functional>
 #include <memory>
 
+// The screen a test program's windows are shown on; a program that checks the windows fit a
+// smaller screen defines its own ("1280x720x24").
+#ifndef LUMETRA_SCREENSHOT_GEOMETRY
+#define LUMETRA_SCREENSHOT_GEOMETRY "1280x1024x24"
+#endif
+
 #ifndef LUMETRA_DEFAULT_ARTIFACTS_DIR
 #define LUMETRA_DEFAULT_ARTIFACTS_DIR "test-artifacts"
 #endif
@@ -41,7 +47,7 @@ namespace lumetra::test {
 
 struct ScreenshotDisplay
 {
-    XvfbServer server{QStringLiteral("1280x1024x24"), WindowManager::IfInstalled};
+    XvfbServer server{QStringLiteral(LUMETRA_SCREENSHOT_GEOMETRY), WindowManager::IfInstalled};
     QApplication* app = nullptr;
 };
 

@@ -92,7 +92,7 @@ void TfrmNovoExame::buildEye(ExamEye eye, QWidget* parent)
         mark->setObjectName(QStringLiteral("ImgStep%1%2").arg(i + 1).arg(s));
         mark->setFixedWidth(18);
         mark->setStyleSheet(QStringLiteral("color: #008000; font-weight: bold;"));
-        auto* label = new QLabel(QString::fromLatin1(kStepTexts[i]), e.box);
+        auto* label = new QLabel(QString::fromUtf8(kStepTexts[i]), e.box);
         label->setObjectName(QString::fromLatin1(kStepNames[i]) + s);
         label->setProperty("Tag", i + 1);
         label->installEventFilter(this);
@@ -406,7 +406,7 @@ void TfrmNovoExame::ExecutaPasso(ExamEye eye)
         ok = runStep(eye, step);
     } catch (const std::exception& err) {
         showMessage(QStringLiteral("A etapa \"%1\" não pôde ser concluída:\r\n%2")
-                        .arg(QString::fromLatin1(kStepTexts[step - 1]), QString::fromUtf8(err.what())),
+                        .arg(QString::fromUtf8(kStepTexts[step - 1]), QString::fromUtf8(err.what())),
                     QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         ok = false;
     }
