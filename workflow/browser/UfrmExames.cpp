@@ -2,6 +2,7 @@
 
 #include "browser/UfrmNovoPaciente.h"
 #include "browser/BrowserExport.h"
+#include "browser/ExamDetailPanel.h"
 
 #include "DisplayFormat.h"
 #include "Globals.h"
@@ -45,7 +46,6 @@ namespace lumetra {
 namespace {
 
 constexpr int kHelpContext = 5;
-constexpr int kMemoLength = 240; // EXAMES.DIAG, EXAMES.OBSERVACAO
 const char* const kSearchCaptions[kSearchModeCount] = {
     "&Primeiro Nome do Pac.", "Parte do &Nome do Pac.", "&Código do Paciente", "&RG do Paciente",
     "Códi&go do Exame",       "&Diagnóstico do Exame",  "&Observação do Exame"};
@@ -134,10 +134,10 @@ TfrmExames::TfrmExames(TDMPrincipal& dm, const MapToolbarModel& maps, BrowserLin
     BrowserMapsWidgets w;
     w.window = this;
     w.examList = lswPrincipal;
-    w.miniMap = imgMiniMapa;
-    w.automatico = cbAutomatico;
+    w.miniMap = m_detailPanel->miniMap();
+    w.automatico = m_detailPanel->automatico();
     w.examplesPage = m_examplesPage;
-    w.miniMapBox = m_miniMapBox;
+    w.miniMapBox = m_detailPanel->miniMapBox();
     BrowserMapsState st;
     st.examplesMode = [this] { return m_session.state().modoExemplos; };
     st.detailVisible = [this] { return m_session.state().detailVisible; };
@@ -353,7 +353,7 @@ QWidget* TfrmExames::buildSearchPanel()
     v->addWidget(caption(QStringLiteral("Pesquisa:"), pnlFindPac));
     edtFind = new QLineEdit(pnlFindPac);
     edtFind->setObjectName(QStringLiteral("edtFind"));
-    edtFind->setMaxLength(kMemoLength);
+    edtFind->setMaxLength(kExamMemoLength);
     connect(edtFind, &QLineEdit::textChanged, this, &TfrmExames::onSearchTextChanged);
     v->addWidget(edtFind);
     auto* buttons = new QHBoxLayout;
@@ -504,105 +504,10 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
 
 QWidget* TfrmExames::buildDetail()
 {
-    pnlInfoExame = new QWidget(this);
-    pnlInfoExame->setObjectName(QStringLiteral("pnlInfoExame"));
-    pnlInfoExame->setFixedWidth(330);
-    auto* v = new QVBoxLayout(pnlInfoExame);
-    lblOlho = caption(QString(), pnlInfoExame, true);
-    lblOlho->setObjectName(QStringLiteral("lblOlho"));
-    v->addWidget(lblOlho);
-    auto* g = new QGridLayout;
-    auto row = [&](int r, const QString& text, QLabel*& value, const char* name) {
-        g->addWidget(caption(text, pnlInfoExame), r, 0);
-        value = new QLabel(pnlInfoExame);
-        value->setObjectName(QString::fromLatin1(name));
-        g->addWidget(value, r, 1);
-    };
-    row(0, QStringLiteral("Exame ID:"), lblExameID, "lblExameID");
-    row(1, QStringLiteral("Índice de Confiabilidade:"), lblIndice, "lblIndice");
-    row(2, QStringLiteral("Data:"), lblData, "lblData");
-    row(3, QStringLiteral("Hora:"), lblHora, "lblHora");
-    g->addWidget(caption(QStringLiteral("Responsável pelo Exame:"), pnlInfoExame), 4, 0, 1, 2);
-    lblNomeMedico = new QPushButton(pnlInfoExame);
-    lblNomeMedico->setObjectName(QStringLiteral("lblNomeMedico"));
-    lblNomeMedico->setFlat(true);
-    lblNomeMedico->setCursor(Qt::PointingHandCursor);
-    lblNomeMedico->setToolTip(QStringLiteral("Pacientes deste médico"));
-    connect(lblNomeMedico, &QPushButton::clicked, this, &TfrmExames::onDoctorNameClicked);
-    g->addWidget(lblNomeMedico, 5, 0, 1, 2);
-    v->addLayout(g);
-
-    auto* mini = new QGroupBox(QStringLiteral("Mini mapa"), pnlInfoExame);
-    m_miniMapBox = mini;
-    auto* mv = new QVBoxLayout(mini);
-    imgMiniMapa = new QLabel(mini);
-    imgMiniMapa->setObjectName(QStringLiteral("imgMiniMapa"));
-    imgMiniMapa->setFixedSize(150, 150);
-    imgMiniMapa->setFrameShape(QFrame::Box);
-    cbAutomatico = new QCheckBox(QStringLiteral("&Automático"), mini);
-    cbAutomatico->setObjectName(QStringLiteral("cbAutomatico"));
-    mv->addWidget(imgMiniMapa, 0, Qt::AlignHCenter);
-    mv->addWidget(cbAutomatico);
-    v->addWidget(mini);
-
-    auto* orto = new QGroupBox(QStringLiteral("Ortoceratologia"), pnlInfoExame);
-    gbOrto = orto;
-    gbOrto->setObjectName(QStringLiteral("gbOrto"));
-    auto* og = new QGridLayout(orto);
-    auto ortoRow = [&](int c, const QString& text, QLabel*& value, const char* name) {
-        og->addWidget(caption(text, orto), 0, c * 2);
-        value = new QLabel(orto);
-        value->setObjectName(QString::fromLatin1(name));
-        og->addWidget(value, 0, c * 2 + 1);
-    };
-    ortoRow(0, QStringLiteral("DIV:"), lblDiv, "lblDiv");
-    ortoRow(1, QStringLiteral("Raio:"), lblRaio, "lblRaio");
-    ortoRow(2, QStringLiteral("SAG:"), lblSag, "lblSag");
-    v->addWidget(orto);
-
-    pcDetalhe = new QTabWidget(pnlInfoExame);
-    pcDetalhe->setObjectName(QStringLiteral("pcDetalhe"));
-    const QString pages[2] = {QStringLiteral("&Diagnóstico"), QStringLiteral("&Observações")};
-    const QString describe[2] = {QStringLiteral("Descrever diagnóstico"),
-                                 QStringLiteral("Informar observações")};
-    const QString save[2] = {QStringLiteral("Gravar diagnóstico"), QStringLiteral("Gravar observações")};
-    const char* memoNames[2] = {"memDiag", "memObs"};
-    const char* describeNames[2] = {"spbEDD", "SpeedButton5"};
-    const char* saveNames[2] = {"spbGRD", "SpeedButton4"};
-    for (int i = 0; i < 2; ++i) {
-        auto* page = new QWidget(pcDetalhe);
-        auto* pv = new QVBoxLayout(page);
-        memo[i] = new QPlainTextEdit(page);
-        memo[i]->setObjectName(QString::fromLatin1(memoNames[i]));
-        memo[i]->setReadOnly(true);
-        // Limited to the column: a longer text would fail the save with a truncation error.
-        connect(memo[i], &QPlainTextEdit::textChanged, this, [this, i] {
-            QPlainTextEdit* m = memo[i];
-            if (m->toPlainText().size() > kMemoLength) {
-                const QSignalBlocker block(m);
-                m->setPlainText(m->toPlainText().left(kMemoLength));
-                m->moveCursor(QTextCursor::End);
-            }
-        });
-        pv->addWidget(memo[i]);
-        auto* bh = new QHBoxLayout;
-        btnDescrever[i] = new QPushButton(describe[i], page);
-        btnDescrever[i]->setObjectName(QString::fromLatin1(describeNames[i]));
-        btnDescrever[i]->setToolTip(describe[i]);
-        btnGravar[i] = new QPushButton(save[i], page);
-        btnGravar[i]->setObjectName(QString::fromLatin1(saveNames[i]));
-        btnGravar[i]->setToolTip(save[i]);
-        btnGravar[i]->setEnabled(false);
-        connect(btnDescrever[i], &QPushButton::clicked, this, [this, i] { describeMemo(i); });
-        connect(btnGravar[i], &QPushButton::clicked, this, [this, i] { saveMemo(i); });
-        bh->addWidget(btnDescrever[i]);
-        bh->addWidget(btnGravar[i]);
-        pv->addLayout(bh);
-        pcDetalhe->addTab(page, pages[i]);
-    }
-    v->addWidget(pcDetalhe, 1);
-    pnlInfoExame->hide();
-    return pnlInfoExame;
+    m_detailPanel = new ExamDetailPanel(this);
+    connect(m_detailPanel, &ExamDetailPanel::saveRequested, this, &TfrmExames::saveMemo);
+    connect(m_detailPanel, &ExamDetailPanel::doctorClicked, this, &TfrmExames::onDoctorNameClicked);
+    return m_detailPanel;
 }
 
 // ---- state onto widgets -----------------------------------------------------------------------
@@ -612,7 +517,7 @@ void TfrmExames::applyState()
     const BrowserState& s = m_session.state();
     const bool patientsView = s.view == ContentView::Patients;
     m_toolbars->setCurrentWidget(patientsView ? static_cast<QWidget*>(tlbPaciente) : m_examBar);
-    pnlInfoExame->setVisible(s.detailVisible);
+    m_detailPanel->setVisible(s.detailVisible);
     lblTitulo->setText(contentTitle(s));
     const QPair<QAction*, BrowserCommand> actions[] = {{tbNovoExamePac, BrowserCommand::NovoExamePaciente},
                                                        {tbExameOrtoPac, BrowserCommand::OrtoPaciente},
@@ -888,7 +793,7 @@ void TfrmExames::onExamSelectionChanged()
     }
     m_session.examSelected(m_detail->doctorName);
     if (m_session.state().detailVisible)
-        MostraDetalheExame(pcDetalhe->currentIndex());
+        MostraDetalheExame(m_session.state().detailPage);
     emit selectedExamChanged(m_detail->item.code);
     applyState();
 }
@@ -924,55 +829,19 @@ void TfrmExames::MostraDetalheExame(int page)
     if (!m_detail)
         return;
     m_session.showDetail(page);
-    pcDetalhe->setCurrentIndex(m_session.state().detailPage);
-    const ExamDetail& d = *m_detail;
-    const bool ownDoctor = d.doctorName == currentFilter().text;
-    for (int i = 0; i < 2; ++i) {
-        btnGravar[i]->setEnabled(false);
-        btnDescrever[i]->setEnabled(ownDoctor);
-        memo[i]->setReadOnly(true);
-        m_memoEditing[i] = false;
-    }
-    lblNomeMedico->setStyleSheet(ownDoctor ? QStringLiteral("color: navy;") : QStringLiteral("color: red;"));
-    lblOlho->setText(d.item.eye == QLatin1String("OD") ? QStringLiteral("Olho Direito")
-                                                       : QStringLiteral("Olho Esquerdo"));
-    lblExameID->setText(code4(d.item.code));
-    lblData->setText(display::date(d.item.date));
-    lblHora->setText(display::time(d.item.time));
-    lblNomeMedico->setText(d.doctorName);
-    lblIndice->setText(display::number(d.indConf, 2) + QLatin1Char('%'));
-    {
-        const QSignalBlocker b0(memo[0]);
-        const QSignalBlocker b1(memo[1]);
-        memo[0]->setPlainText(d.diag);
-        memo[1]->setPlainText(d.observacao);
-    }
-    gbOrto->setVisible(d.orto);
-    if (d.orto) {
-        lblDiv->setText(display::number(d.div, 2));
-        lblRaio->setText(display::number(d.raio, 2));
-        lblSag->setText(display::number(d.sag, 2));
-    }
+    m_detailPanel->showExam(*m_detail, m_detail->doctorName == currentFilter().text,
+                            m_session.state().detailPage);
     applyState();
     if (m_mapsPanel)
         m_mapsPanel->detailFilled();
 }
 
-void TfrmExames::describeMemo(int page)
-{
-    btnGravar[page]->setEnabled(true);
-    btnDescrever[page]->setEnabled(false);
-    memo[page]->setReadOnly(false);
-    memo[page]->setFocus();
-    m_memoEditing[page] = true;
-}
-
-void TfrmExames::saveMemo(int page)
+void TfrmExames::saveMemo(int page, const QString& typed)
 {
     if (!m_detail)
         return;
     const int examCode = m_detail->item.code;
-    const QString text = memo[page]->toPlainText().left(kMemoLength);
+    const QString text = typed.left(kExamMemoLength);
     m_codigoPacienteExame = currentPatientCode();
     // The exam is found again by its code before anything is written.
     if (!LocalizaExame(examCode)) {
@@ -996,31 +865,23 @@ void TfrmExames::saveMemo(int page)
                     QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         return;
     }
-    m_memoEditing[page] = false;
-    btnDescrever[page]->setEnabled(true);
-    btnGravar[page]->setEnabled(false);
-    memo[page]->setReadOnly(true);
+    m_detailPanel->memos().saved(page);
+    m_detailPanel->refreshMemos();
     LocalizaExame(examCode);
 }
 
 bool TfrmExames::settleMemoEdit()
 {
+    ExamMemoModel& memos = m_detailPanel->memos();
     for (int i = 0; i < 2; ++i) {
-        if (!m_memoEditing[i])
+        if (!memos.editing(i))
             continue;
-        const QString stored = m_detail ? (i == 0 ? m_detail->diag : m_detail->observacao) : QString();
-        if (memo[i]->toPlainText() != stored) {
-            const QString what =
-                i == 0 ? QStringLiteral("do diagnóstico") : QStringLiteral("das observações");
-            if (showMessage(QStringLiteral("Deseja gravar as alterações %1 do exame?").arg(what),
-                            QStringLiteral("Informação"), MsgButtons::YesNo,
-                            MsgIcon::Question) == MsgAnswer::Yes)
-                saveMemo(i);
-        }
-        m_memoEditing[i] = false;
-        memo[i]->setReadOnly(true);
-        btnGravar[i]->setEnabled(false);
+        if (memos.unsaved(i) && showMessage(ExamMemoModel::saveQuestion(i), QStringLiteral("Informação"),
+                                            MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes)
+            saveMemo(i, memos.text(i));
+        memos.discard(i);
     }
+    m_detailPanel->refreshMemos();
     return true;
 }
 
@@ -1458,7 +1319,7 @@ void TfrmExames::showEvent(QShowEvent* event)
         setGeometry(screen->availableGeometry());
     // At most that wide: on a narrower window the scroller gives way rather than the window growing.
     m_mapScroller->setMaximumWidth(screen && screen->size().width() <= 800 ? 300 : 830);
-    cbAutomatico->setChecked(DeviceInfo.AutoMiniMap != 0);
+    m_detailPanel->automatico()->setChecked(DeviceInfo.AutoMiniMap != 0);
     tbOrdemAlfa->setChecked(true);
     CarregaFiltroMedicos();
     CarregaPacientes(PatientOrder::ByName);
@@ -1488,7 +1349,7 @@ void TfrmExames::rememberOnClose()
     memory.patientCode = r.patientCode;
     setDeviceText(DeviceInfo.ActiveDoctor, memory.doctor);
     setDeviceText(DeviceInfo.ActivePatient, memory.patientName);
-    DeviceInfo.AutoMiniMap = cbAutomatico->isChecked() ? 1 : 0;
+    DeviceInfo.AutoMiniMap = m_detailPanel->automatico()->isChecked() ? 1 : 0;
     if (Settings) {
         Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"), QStringLiteral("MEDICOATIVO"),
                              memory.doctor);
@@ -1498,7 +1359,7 @@ void TfrmExames::rememberOnClose()
         Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"), kCodigoPacienteAtivoKey,
                              QString::number(memory.patientCode));
         Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("AUTOMINIMAPA"),
-                             QString(), cbAutomatico->isChecked());
+                             QString(), m_detailPanel->automatico()->isChecked());
     }
 }
 

@@ -39,6 +39,8 @@ class QWidget;
 
 namespace lumetra {
 
+class ExamDetailPanel;
+
 /// What the browser remembers between openings (and in CLINICA/MEDICOATIVO, PACIENTEATIVO):
 /// the doctor entry and the patient, whose code is kept in memory so that two patients of
 /// one name are told apart within a run.
@@ -125,8 +127,7 @@ private:
     void onSearchTextChanged(const QString& text);
     void onSearchGridClicked();
     void runSearchGrid();
-    void describeMemo(int page);
-    void saveMemo(int page);
+    void saveMemo(int page, const QString& text);
     /// An unsaved memo edit: asks and saves or drops it. False when the user keeps editing.
     bool settleMemoEdit();
     void layoutPatientColumn();
@@ -153,7 +154,6 @@ private:
     int m_codigoPacienteExame = 0;
     bool m_loading = false;
     bool m_firstLoad = true;
-    bool m_memoEditing[2] = {false, false};
     bool m_closing = false;
 
     // Navigation panel.
@@ -189,7 +189,6 @@ private:
     QWidget* m_examBar = nullptr; ///< tlbExame and the map scroller
     QStackedWidget* m_toolbars = nullptr; ///< tlbPaciente or m_examBar, in one slot
     QWidget* m_examplesPage = nullptr;
-    QWidget* m_miniMapBox = nullptr;
     QToolBar* tlbMapas = nullptr;
     QScrollArea* m_mapScroller = nullptr;
     QAction* tbNovoExamePac = nullptr;
@@ -204,24 +203,7 @@ private:
     QAction* tbLaudo = nullptr;
     QAction* tbExportar = nullptr;
     QListWidget* lswPrincipal = nullptr;
-    // Detail panel.
-    QWidget* pnlInfoExame = nullptr;
-    QLabel* lblOlho = nullptr;
-    QLabel* lblExameID = nullptr;
-    QLabel* lblIndice = nullptr;
-    QLabel* lblData = nullptr;
-    QLabel* lblHora = nullptr;
-    QPushButton* lblNomeMedico = nullptr;
-    QCheckBox* cbAutomatico = nullptr;
-    QLabel* imgMiniMapa = nullptr;
-    QWidget* gbOrto = nullptr;
-    QLabel* lblDiv = nullptr;
-    QLabel* lblRaio = nullptr;
-    QLabel* lblSag = nullptr;
-    QTabWidget* pcDetalhe = nullptr;
-    QPlainTextEdit* memo[2] = {nullptr, nullptr};
-    QPushButton* btnDescrever[2] = {nullptr, nullptr};
-    QPushButton* btnGravar[2] = {nullptr, nullptr};
+    ExamDetailPanel* m_detailPanel = nullptr; ///< pnlInfoExame
 };
 
 } // namespace lumetra

@@ -1,6 +1,7 @@
 // The browser's state model, key rule and layout rule as tables of cases, without widgets.
 #include "browser/BrowserData.h"
 #include "browser/BrowserSession.h"
+#include "browser/ExamMemoModel.h"
 #include "browser/SearchSession.h"
 
 #include <gtest/gtest.h>
@@ -363,4 +364,44 @@ TEST(BrowserRules, LastExamText)
     EXPECT_EQ(ultimoExameText(QStringLiteral("OD"), QDate(2024, 3, 5), QTime(9, 7, 31)),
               QStringLiteral("OD 05/03/2024 09:07"));
     EXPECT_EQ(ultimoExameText(QString(), QDate(), QTime()), QStringLiteral("  "));
+}
+
+// The detail panel's texts: who may describe, what leaving an edit asks, the column's limit.
+TEST(ExamMemos, DescribeEditSaveAndLeave)
+{
+    struct Case
+    {
+        const char* name;
+        bool ownDoctor;
+        QString typed;   ///< typed on page 0 after "Descrever" (when allowed)
+        bool unsaved;    ///< leaving asks to save
+        MemoControls whileEditing;
+    };
+    const Case cases[] = {
+        {"own doctor, text changed", true, QStringLiteral("Ceratocone grau II"), true, {false, true, false}},
+        {"own doctor, text as stored", true, QStringLiteral("Incipiente"), false, {false, true, false}},
+        {"another doctor's exam: no describing", false, QStringLiteral("x"), false, {false, false, true}},
+    };
+    for (const Case& c : cases) {
+        ExamMemoModel m;
+        m.load(QStringLiteral("Incipiente"), QStringLiteral("retorno"), c.ownDoctor);
+        EXPECT_EQ(m.controls(0), (MemoControls{c.ownDoctor, false, true})) << c.name;
+        EXPECT_EQ(m.describe(0), c.ownDoctor) << c.name;
+        m.edit(0, c.typed);
+        EXPECT_EQ(m.unsaved(0), c.unsaved) << c.name;
+        EXPECT_EQ(m.controls(0), c.whileEditing) << c.name;
+        EXPECT_FALSE(m.unsaved(1)) << c.name << ": the other page is untouched";
+        m.discard(0);
+        EXPECT_EQ(m.text(0), QStringLiteral("Incipiente")) << c.name;
+        EXPECT_FALSE(m.editing(0));
+    }
+    ExamMemoModel m;
+    m.load({}, {}, true);
+    m.describe(1);
+    EXPECT_EQ(m.edit(1, QString(300, u'x')).size(), kExamMemoLength) << "held to the column";
+    m.saved(1);
+    EXPECT_EQ(m.stored(1).size(), kExamMemoLength);
+    EXPECT_EQ(m.controls(1), (MemoControls{true, false, true}));
+    EXPECT_EQ(ExamMemoModel::saveQuestion(0), QStringLiteral("Deseja gravar as alterações do diagnóstico do exame?"));
+    EXPECT_EQ(ExamMemoModel::saveQuestion(1), QStringLiteral("Deseja gravar as alterações das observações do exame?"));
 }
