@@ -1,5 +1,6 @@
 #include "browser/ExamDetailPanel.h"
 
+#include "browser/BrowserWidgets.h"
 #include "DisplayFormat.h"
 
 #include <QCheckBox>
@@ -15,18 +16,9 @@
 
 namespace lumetra {
 
-namespace {
+using browser::caption;
 
-QLabel* caption(const QString& text, QWidget* parent, bool bold = false)
-{
-    auto* l = new QLabel(text, parent);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
+namespace {
 
 QLabel* value(const char* name, QWidget* parent)
 {

@@ -1,7 +1,9 @@
 #include "browser/UfrmExames.h"
 
+#include "browser/BrowserWidgets.h"
 #include "browser/UfrmNovoPaciente.h"
 #include "browser/BrowserExport.h"
+#include "browser/BrowserSearchPanel.h"
 #include "browser/ExamDetailPanel.h"
 
 #include "DisplayFormat.h"
@@ -43,12 +45,12 @@
 
 namespace lumetra {
 
+using browser::caption;
+using browser::setupGrid;
+
 namespace {
 
 constexpr int kHelpContext = 5;
-const char* const kSearchCaptions[kSearchModeCount] = {
-    "&Primeiro Nome do Pac.", "Parte do &Nome do Pac.", "&Código do Paciente", "&RG do Paciente",
-    "Códi&go do Exame",       "&Diagnóstico do Exame",  "&Observação do Exame"};
 
 
 // The exam list's pictures: rings for a topography, rings with a lens for orthokeratology.
@@ -69,27 +71,6 @@ QIcon examIcon(int imageIndex)
         p.drawEllipse(QPointF(24, 24), 14, 14);
     }
     return QIcon(pm);
-}
-
-QLabel* caption(const QString& text, QWidget* parent, bool bold = false)
-{
-    auto* l = new QLabel(text, parent);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
-
-void setupGrid(QTableView* grid)
-{
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->verticalHeader()->setDefaultSectionSize(20);
 }
 
 QString code4(int code)
@@ -325,63 +306,12 @@ QWidget* TfrmExames::buildNavigation()
 
 QWidget* TfrmExames::buildSearchPanel()
 {
-    pnlFindPac = new QWidget(m_patientColumn);
-    pnlFindPac->setObjectName(QStringLiteral("pnlFindPac"));
-    auto* v = new QVBoxLayout(pnlFindPac);
-    v->setContentsMargins(2, 2, 2, 2);
-    v->addWidget(caption(QStringLiteral("Localizar Paciente"), pnlFindPac, true));
-    auto* modes = new QGroupBox(QStringLiteral("Consultar por"), pnlFindPac);
-    modes->setObjectName(QStringLiteral("rgpPaciente"));
-    auto* mg = new QGridLayout(modes);
-    rgpPaciente = new QButtonGroup(this);
-    for (int i = 0; i < kSearchModeCount; ++i) {
-        auto* r = new QRadioButton(QString::fromUtf8(kSearchCaptions[i]), modes);
-        r->setObjectName(QStringLiteral("rgpPaciente%1").arg(i));
-        rgpPaciente->addButton(r, i);
-        // Four columns in the original layout; the narrow column stacks them.
-        mg->addWidget(r, i, 0);
-        r->installEventFilter(this);
-    }
-    connect(rgpPaciente, &QButtonGroup::idClicked, this, &TfrmExames::onSearchModeChosen);
-    v->addWidget(modes);
-    lblCbFind = caption(QStringLiteral("(Médico responsável)"), pnlFindPac);
-    v->addWidget(lblCbFind);
-    CbFind = new QComboBox(pnlFindPac);
-    CbFind->setObjectName(QStringLiteral("CbFind"));
-    connect(CbFind, &QComboBox::activated, this, [this](int) { onSearchDoctorChanged(); });
-    v->addWidget(CbFind);
-    v->addWidget(caption(QStringLiteral("Pesquisa:"), pnlFindPac));
-    edtFind = new QLineEdit(pnlFindPac);
-    edtFind->setObjectName(QStringLiteral("edtFind"));
-    edtFind->setMaxLength(kExamMemoLength);
-    connect(edtFind, &QLineEdit::textChanged, this, &TfrmExames::onSearchTextChanged);
-    v->addWidget(edtFind);
-    auto* buttons = new QHBoxLayout;
-    btnLocPac1 = new QPushButton(QStringLiteral("&Localizar"), pnlFindPac);
-    btnLocPac1->setObjectName(QStringLiteral("btnLocPac1"));
-    connect(btnLocPac1, &QPushButton::clicked, this, &TfrmExames::btnLocPac1Click);
-    btnLocDBGrid1 = new QPushButton(QStringLiteral("&Ver paciente"), pnlFindPac);
-    btnLocDBGrid1->setObjectName(QStringLiteral("btnLocDBGrid1"));
-    connect(btnLocDBGrid1, &QPushButton::clicked, this, &TfrmExames::btnLocDBGrid1Click);
-    buttons->addWidget(btnLocPac1);
-    buttons->addWidget(btnLocDBGrid1);
-    v->addLayout(buttons);
-    dbGridPacLoc = new QTableView(pnlFindPac);
-    dbGridPacLoc->setObjectName(QStringLiteral("dbGridPacLoc"));
-    setupGrid(dbGridPacLoc);
-    m_searchGrid = std::make_unique<GridAdapter>(m_dm.IBQueryBuscaPac, m_dm.DSQueryBuscaPac);
-    connect(dbGridPacLoc, &QTableView::clicked, this, &TfrmExames::onSearchGridClicked);
-    connect(dbGridPacLoc, &QTableView::doubleClicked, this, &TfrmExames::btnLocDBGrid1Click);
-    v->addWidget(dbGridPacLoc, 1);
-    cbDicas =
-        new QCheckBox(QStringLiteral("&Mostrar aviso ao carregar busca de pacientes/exames"), pnlFindPac);
-    cbDicas->setObjectName(QStringLiteral("cbDicas"));
-    connect(cbDicas, &QCheckBox::toggled, this, [this](bool on) { m_search.setDicas(on); });
-    v->addWidget(cbDicas);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{CbFind, edtFind, dbGridPacLoc, btnLocPac1, btnLocDBGrid1, cbDicas})
+    m_searchPanel = new BrowserSearchPanel(m_dm, m_patientColumn);
+    pnlFindPac = m_searchPanel;
+    connect(m_searchPanel, &BrowserSearchPanel::chosen, this, &TfrmExames::onSearchChosen);
+    for (QWidget* w : m_searchPanel->keyWidgets())
         w->installEventFilter(this);
-    return pnlFindPac;
+    return m_searchPanel;
 }
 
 QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
@@ -545,20 +475,7 @@ void TfrmExames::applyState()
     // The narrow column widens while the search panel lies over it.
     if (auto* nav = findChild<QWidget*>(QStringLiteral("pnlNavegacao")))
         nav->setFixedWidth(s.searchOpen ? 420 : 190);
-    applySearchState();
-}
-
-void TfrmExames::applySearchState()
-{
-    const SearchPanelState& s = m_search.state();
-    btnLocPac1->setEnabled(s.open && s.localizarEnabled);
-    btnLocDBGrid1->setEnabled(s.open && s.verEnabled);
-    CbFind->setEnabled(s.doctorEnabled);
-    lblCbFind->setEnabled(s.doctorEnabled);
-    if (auto* b = rgpPaciente->button(int(s.mode)); b && !b->isChecked())
-        b->setChecked(true);
-    const QSignalBlocker block(cbDicas);
-    cbDicas->setChecked(s.dicas);
+    m_searchPanel->refresh();
 }
 
 // ---- patients -----------------------------------------------------------------------------------
@@ -1051,7 +968,7 @@ void TfrmExames::tbLaudoClick()
 
 void TfrmExames::setSearchOpen(bool open)
 {
-    if (open == m_search.state().open) {
+    if (open == m_searchPanel->session().state().open) {
         applyState();
         return;
     }
@@ -1061,7 +978,7 @@ void TfrmExames::setSearchOpen(bool open)
             return;
         }
         settleMemoEdit();
-        const bool tips = m_search.open(Settings ? Settings->showTips() : false);
+        const bool tips = m_searchPanel->open(Settings ? Settings->showTips() : false);
         m_session.setSearchOpen(true);
         applyState();
         if (tips) {
@@ -1070,144 +987,31 @@ void TfrmExames::setSearchOpen(bool open)
             frmDica->setWindowTitle(QStringLiteral("Dica de Busca"));
             frmDica->exec();
         }
-        {
-            const QSignalBlocker block(CbFind);
-            CbFind->clear();
-            for (const DoctorFilter& f : m_filters)
-                CbFind->addItem(f.text, f.doctorCode);
-            CbFind->setCurrentIndex(filterIndexOf(kFiltroTodos));
-        }
-        m_dm.DSQueryBuscaPac.setColumns(
-            {QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("RG")});
-        m_dm.DSQueryBuscaPac.setCaptions(
-            {QStringLiteral("ID"), QStringLiteral("Nome"), QStringLiteral("RG")});
-        m_searchGrid->attach(dbGridPacLoc);
-        dbGridPacLoc->horizontalHeader()->setStretchLastSection(false);
-        dbGridPacLoc->setColumnWidth(0, 50);
-        dbGridPacLoc->setColumnWidth(2, 85);
-        dbGridPacLoc->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-        {
-            const QSignalBlocker block(edtFind);
-            edtFind->clear();
-        }
-        runSearchGrid();
+        m_searchPanel->fill(m_filters);
         applyState();
-        edtFind->setFocus();
+        m_searchPanel->focusText();
     } else {
-        const bool dicas = m_search.close();
+        const bool dicas = m_searchPanel->close();
         if (Settings && dicas != Settings->showTips())
             Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("DICAS"),
                                  QString(), dicas);
-        m_dm.IBQueryBuscaPac.close();
         m_session.setSearchOpen(false);
         applyState();
         DBGridPacientes->setFocus();
     }
 }
 
-void TfrmExames::runSearchGrid()
+void TfrmExames::onSearchChosen(int patient, int exam, const QString& entry, int detailPage)
 {
-    const SearchPanelState& s = m_search.state();
-    const int i = CbFind->currentIndex();
-    const DoctorFilter doctor =
-        searchModeUsesDoctor(s.mode) && i >= 0 && i < m_filters.size() ? m_filters[i] : DoctorFilter::todos();
-    DataSet& ds = m_dm.IBQueryBuscaPac;
-    openBrowserQuery(
-        ds, searchQuery(s.mode, s.mode == SearchMode::FirstName ? edtFind->text() : QString(), doctor));
-    m_search.searched(s.mode == SearchMode::FirstName && !ds.isEmpty());
-    applySearchState();
-}
-
-void TfrmExames::onSearchModeChosen(int mode)
-{
-    m_search.chooseMode(SearchMode(mode));
-    {
-        const QSignalBlocker block(edtFind);
-        edtFind->clear();
-    }
-    // Only the incremental mode lists as it goes; in the others the grid stays empty until
-    // "&Localizar", so no row of the previous mode's search is taken for a result.
-    if (SearchMode(mode) == SearchMode::FirstName) {
-        runSearchGrid();
-    } else {
-        if (!searchModeUsesDoctor(SearchMode(mode))) {
-            const QSignalBlocker block(CbFind);
-            CbFind->setCurrentIndex(filterIndexOf(kFiltroTodos));
-        }
-        m_dm.IBQueryBuscaPac.close();
-        m_search.searched(false);
-    }
-    applySearchState();
-    edtFind->setFocus();
-}
-
-void TfrmExames::onSearchDoctorChanged()
-{
-    runSearchGrid();
-}
-
-void TfrmExames::onSearchTextChanged(const QString& text)
-{
-    if (!m_search.state().open)
-        return;
-    m_search.textChanged(text);
-    if (m_search.state().mode == SearchMode::FirstName)
-        runSearchGrid();
-    applySearchState();
-}
-
-void TfrmExames::btnLocPac1Click()
-{
-    const SearchPanelState& s = m_search.state();
-    if (!s.open || s.mode == SearchMode::FirstName)
-        return;
-    if (edtFind->text().isEmpty()) {
-        showMessage(QStringLiteral("Campo de busca vazio"), QStringLiteral("Atenção"), MsgButtons::Ok,
-                    MsgIcon::Information);
-        return;
-    }
-    const int i = CbFind->currentIndex();
-    const DoctorFilter doctor =
-        searchModeUsesDoctor(s.mode) && i >= 0 && i < m_filters.size() ? m_filters[i] : DoctorFilter::todos();
-    openBrowserQuery(m_dm.IBQueryBuscaPac, searchQuery(s.mode, edtFind->text(), doctor));
-    onSearchGridClicked();
-}
-
-void TfrmExames::onSearchGridClicked()
-{
-    if (!m_search.state().open)
-        return;
-    const bool found = m_dm.IBQueryBuscaPac.isOpen() && !m_dm.IBQueryBuscaPac.isEmpty();
-    m_search.searched(found);
-    applySearchState();
-    if (found)
-        return;
-    // "Não" keeps the panel and the text as typed (to correct it or change the mode); the
-    // panel closes only by its toggle or Esc.
-    if (showMessage(QStringLiteral("Paciente não encontrado! ") + QLatin1Char('\n') +
-                        QStringLiteral(" Deseja realizar outra busca?"),
-                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
-        edtFind->clear();
-        edtFind->setFocus();
-    } else {
-        edtFind->setFocus();
-        edtFind->selectAll();
-    }
-}
-
-void TfrmExames::btnLocDBGrid1Click()
-{
-    DataSet& ds = m_dm.IBQueryBuscaPac;
-    if (!m_search.state().open || !ds.isOpen() || ds.isEmpty())
-        return;
-    const SearchMode mode = m_search.state().mode;
-    const int patient = ds.asInteger(QStringLiteral("CODIGO"));
-    const int exam = searchModeFindsExams(mode) ? ds.asInteger(QStringLiteral("EXAME")) : 0;
-    const QString entry = mode == SearchMode::FirstName ? CbFind->currentText() : kFiltroTodos;
     setSearchOpen(false);
     SelecionaPaciente(patient, filterIndexOf(entry) >= 0 ? entry : kFiltroTodos);
     if (exam != 0)
-        selectExamItem(exam, mode == SearchMode::Observation ? 1 : 0);
+        selectExamItem(exam, detailPage);
+}
+
+const SearchSession& TfrmExames::search() const
+{
+    return m_searchPanel->session();
 }
 
 // ---- keys and the window's life -------------------------------------------------------------------
@@ -1220,7 +1024,7 @@ KeyFocus TfrmExames::focusOf(QObject* watched) const
         return KeyFocus::QuickFind;
     if (watched == lswPrincipal)
         return KeyFocus::ExamList;
-    if (pnlFindPac && watched->isWidgetType() && pnlFindPac->isAncestorOf(static_cast<QWidget*>(watched)))
+    if (m_searchPanel && watched->isWidgetType() && m_searchPanel->isAncestorOf(static_cast<QWidget*>(watched)))
         return KeyFocus::SearchPanel;
     return KeyFocus::Other;
 }
@@ -1284,7 +1088,7 @@ void TfrmExames::runKeyAction(KeyAction action)
         DBGridPacientes->setFocus();
         return;
     case KeyAction::FocusSearchText:
-        edtFind->setFocus();
+        m_searchPanel->focusText();
         return;
     case KeyAction::DeleteExam:
         tbtExcluirExameClick();
@@ -1366,7 +1170,7 @@ void TfrmExames::rememberOnClose()
 void TfrmExames::closeEvent(QCloseEvent* event)
 {
     settleMemoEdit();
-    if (m_search.state().open)
+    if (m_searchPanel->session().state().open)
         setSearchOpen(false);
     m_session.closing();
     rememberOnClose();

@@ -39,6 +39,7 @@ class QWidget;
 
 namespace lumetra {
 
+class BrowserSearchPanel;
 class ExamDetailPanel;
 
 /// What the browser remembers between openings (and in CLINICA/MEDICOATIVO, PACIENTEATIVO):
@@ -78,7 +79,7 @@ public:
     int currentPatientCode() const;
     QString NomePacienteAtual() const { return m_nomePacienteAtual; }
     const BrowserSession& session() const { return m_session; }
-    const SearchSession& search() const { return m_search; }
+    const SearchSession& search() const;
     DoctorFilter currentFilter() const;
 
     /// Command handlers (also the toolbar buttons' clicks).
@@ -90,8 +91,6 @@ public:
     void tbLaudoClick();
     /// Opens (true) or closes (false) the search panel.
     void setSearchOpen(bool open);
-    void btnLocPac1Click();
-    void btnLocDBGrid1Click();
     /// Selects the exam item of this code in the list (and its detail page when asked).
     bool selectExamItem(int examCode, std::optional<int> detailPage = std::nullopt);
 
@@ -113,7 +112,6 @@ private:
     QWidget* buildContent(const MapToolbarModel& maps);
     QWidget* buildDetail();
     void applyState();
-    void applySearchState();
     void onPatientChanged(int code);
     void onFilterChanged();
     void onOrderClicked(PatientOrder order);
@@ -122,11 +120,7 @@ private:
     void onDoctorNameClicked();
     void onQuickFind(const QString& text);
     void onMapClicked(const MapButton& button);
-    void onSearchModeChosen(int mode);
-    void onSearchDoctorChanged();
-    void onSearchTextChanged(const QString& text);
-    void onSearchGridClicked();
-    void runSearchGrid();
+    void onSearchChosen(int patient, int exam, const QString& entry, int detailPage);
     void saveMemo(int page, const QString& text);
     /// An unsaved memo edit: asks and saves or drops it. False when the user keeps editing.
     bool settleMemoEdit();
@@ -140,9 +134,7 @@ private:
     BrowserLinks& m_links;
     std::unique_ptr<BrowserData> m_data;
     BrowserSession m_session;
-    SearchSession m_search;
     std::unique_ptr<GridAdapter> m_patients;
-    std::unique_ptr<GridAdapter> m_searchGrid;
     QList<DoctorFilter> m_filters;
     QList<ExamItem> m_exams;
     std::unique_ptr<BrowserMapsPanel> m_mapsPanel;
@@ -173,15 +165,8 @@ private:
     QLabel* lblTotalExames = nullptr;
     QStackedWidget* m_patientColumn = nullptr;
     // Search panel.
+    BrowserSearchPanel* m_searchPanel = nullptr;
     QWidget* pnlFindPac = nullptr;
-    QButtonGroup* rgpPaciente = nullptr;
-    QComboBox* CbFind = nullptr;
-    QLabel* lblCbFind = nullptr;
-    QLineEdit* edtFind = nullptr;
-    QPushButton* btnLocPac1 = nullptr;
-    QPushButton* btnLocDBGrid1 = nullptr;
-    QTableView* dbGridPacLoc = nullptr;
-    QCheckBox* cbDicas = nullptr;
     // Content.
     QLabel* lblTitulo = nullptr;
     QToolBar* tlbPaciente = nullptr;
