@@ -25,6 +25,12 @@ QList<int> codes(DataSet& ds, const QString& column = QStringLiteral("CODIGO"))
     return out;
 }
 
+QList<int> sorted(QList<int> l)
+{
+    std::sort(l.begin(), l.end());
+    return l;
+}
+
 QList<int> run(TDMPrincipal& dm, const BrowserQuery& q, const QString& column = QStringLiteral("CODIGO"))
 {
     DataSet& ds = dm.IBQueryBuscaPac;
@@ -78,10 +84,6 @@ TEST_P(BrowserSearch, ModesFindTheRightPatients)
     TDMPrincipal& dm = c.clinic.dm();
     const DoctorFilter todos = DoctorFilter::todos();
     const DoctorFilter ana = DoctorFilter::doctor(c.ana, QStringLiteral("Dra. Ana"));
-    const auto sorted = [](QList<int> l) {
-        std::sort(l.begin(), l.end());
-        return l;
-    };
     struct Case
     {
         const char* name;
@@ -198,10 +200,6 @@ TEST_P(BrowserSearch, AccentsAndCaseAreIgnoredEverywhere)
                 QStringLiteral("Ectasia pós-LASIK"), QStringLiteral("Córnea fina; repetir em três meses"));
     clinic.exam(angela, ana, QDate(2024, 1, 3), QTime(9, 0, 0), QStringLiteral("OS"));
     const DoctorFilter todos = DoctorFilter::todos();
-    const auto sorted = [](QList<int> l) {
-        std::sort(l.begin(), l.end());
-        return l;
-    };
     struct Case
     {
         const char* name;

@@ -174,6 +174,10 @@ TEST_F(BrowserWindow, OpensOnTheFilterAndListsByCode)
     EXPECT_EQ(settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"),
                                  QStringLiteral("PACIENTEATIVO")),
               QStringLiteral("Maria Silva"));
+    // The code, which tells Maria from her namesake, is remembered too.
+    EXPECT_EQ(settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"),
+                                 QStringLiteral("CODIGOPACIENTEATIVO")),
+              QString::number(maria));
 
     // The next opening comes back to the same patient, by code, not to the first "Maria Silva".
     browserMemory().patientCode = twin;
