@@ -39,7 +39,13 @@ void checkFits(QWidget& window, const QString& name)
 {
     bool active = false;
     QImage shot = grabActive(window, &active);
-    for (int attempt = 0; attempt < 4 && (!active || distinctColours(shot) <= 8); ++attempt) {
+    for (int attempt = 0; attempt < 8 && (!active || distinctColours(shot) <= 8); ++attempt) {
+        // A loaded machine may leave a new window unmapped by the window manager for a while:
+        // halfway, it is shown again.
+        if (attempt == 4) {
+            window.hide();
+            settle(200);
+        }
         settle(400);
         shot = grabActive(window, &active);
     }
