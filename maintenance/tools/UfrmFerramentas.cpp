@@ -151,8 +151,12 @@ TfrmFerramentas::TfrmFerramentas(TBIniSettings& settings, TDMPrincipal& dm, cons
     // The captions come from the preference table, as the messages that name them do.
     for (const PreferenceKey& k : preferenceKeys()) {
         QWidget* c = m_controls.value(k.control);
-        if (!c)
-            qFatal("preference %s has no control in the tools window", qPrintable(k.control));
+        if (!c) {
+            // A key added to the table before its control was added to the form: it keeps the
+            // value the file holds (the tools window test names it).
+            qWarning("preference %s has no control in the tools window", qPrintable(k.control));
+            continue;
+        }
         if (auto* box = qobject_cast<QCheckBox*>(c))
             box->setText(k.caption);
         else if (auto* group = qobject_cast<QGroupBox*>(c))

@@ -166,6 +166,26 @@ TEST_F(ToolsWindow, EveryControlWritesItsKeyAndReadsBackAfterReopening)
         EXPECT_EQ(prefs.value(QString::fromLatin1(r.control)), r.reloaded) << r.control;
 }
 
+// The form (UfrmFerramentas.ui) holds a control for every key of the preference table, of
+// the kind the key's input takes.
+TEST_F(ToolsWindow, EveryPreferenceHasItsControlInTheForm)
+{
+    TfrmFerramentas window(*w.settings, *w.dm, modules);
+    for (const PreferenceKey& k : preferenceKeys()) {
+        QWidget* c = window.findChild<QWidget*>(k.control);
+        ASSERT_NE(c, nullptr) << k.control.toStdString() << " is missing from the form";
+        if (k.input == PreferenceInput::Flag && k.control != QLatin1String("rbPersonalizado")) {
+            EXPECT_TRUE(qobject_cast<QCheckBox*>(c)) << k.control.toStdString();
+        }
+        if (auto* box = qobject_cast<QCheckBox*>(c)) {
+            EXPECT_EQ(box->text(), k.caption) << "the caption of the table";
+        }
+        if (auto* group = qobject_cast<QGroupBox*>(c); group && !k.choices.isEmpty()) {
+            EXPECT_EQ(group->findChildren<QRadioButton*>().size(), k.choices.size()) << k.control.toStdString();
+        }
+    }
+}
+
 TEST_F(ToolsWindow, ABadNumberIsRefusedAndNothingIsWritten)
 {
     const QList<QPair<const char*, const char*>> bad = {
