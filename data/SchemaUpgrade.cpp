@@ -60,32 +60,12 @@ QList<SchemaStep> builtInSteps()
 /// One value of a read-only query without parameters.
 QVariant scalar(fb::Connection& db, const QString& sql)
 {
-    fb::Transaction tr(db);
-    tr.start(fb::TransactionParams{true});
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    fb::Row row;
-    const QVariant value = st.fetch(row) && !row.isEmpty() ? row.first() : QVariant();
-    st.closeCursor();
-    tr.commit();
-    return value;
+    return fb::queryRows(db, sql).value(0).value(0);
 }
 
 QList<fb::Row> rows(fb::Connection& db, const QString& sql)
 {
-    fb::Transaction tr(db);
-    tr.start(fb::TransactionParams{true});
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    QList<fb::Row> result;
-    fb::Row row;
-    while (st.fetch(row))
-        result << row;
-    st.closeCursor();
-    tr.commit();
-    return result;
+    return fb::queryRows(db, sql);
 }
 
 bool relationExists(fb::Connection& db, const char* name)

@@ -22,6 +22,8 @@
 
 #include "MessageService.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -113,6 +115,33 @@ TEST(Principal, ButtonsCarryTheirCaptionsAndShortcuts)
         ASSERT_NE(b, nullptr) << r.name;
         EXPECT_EQ(b->text(), QString::fromUtf8(r.caption));
     }
+}
+
+// "Ajuda" opens its menu: the help, and the diagnostics archive for the support technician.
+TEST(Principal, TheHelpMenuOpensTheHelpAndExportsTheDiagnostics)
+{
+    testApp();
+    QStringList calls;
+    PrincipalServices services;
+    services.startHelpProgram = [&] { calls << "help"; };
+    services.exportDiagnostics = [&] { calls << "diagnostics"; };
+    TfrmPrincipal w{services};
+    auto* help = w.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(help->menu(), nullptr);
+    auto* show = help->menu()->findChild<QAction*>(QStringLiteral("actAjuda"));
+    auto* diagnostics = help->menu()->findChild<QAction*>(QStringLiteral("actExportarDiagnostico"));
+    ASSERT_TRUE(show && diagnostics);
+    EXPECT_EQ(diagnostics->text(), QStringLiteral("&Exportar diagnóstico..."));
+    show->trigger();
+    diagnostics->trigger();
+    EXPECT_EQ(calls, (QStringList{"help", "diagnostics"}));
+    // Without the service the entry is there but cannot be chosen.
+    TfrmPrincipal bare{PrincipalServices{}};
+    EXPECT_FALSE(bare.findChild<QPushButton*>(QStringLiteral("btnHelp"))
+                     ->menu()
+                     ->findChild<QAction*>(QStringLiteral("actExportarDiagnostico"))
+                     ->isEnabled());
 }
 
 TEST(Principal, ClosingRestoresTheUserFormatsAndClearsTheGlobal)

@@ -1,6 +1,7 @@
 // The workstation's support log as a technician reads it: the reason of a failed start-up of the
 // staged program (a database newer than the program), a module failure of lumetra-cli with the
-// module's path, a crash's signal and backtrace, the size bound; never a password.
+// module's path, a crash's signal and backtrace, the size bound; never a password. And the
+// diagnostics archive that carries it to the technician.
 
 #include "DatabaseSetup.h"
 #include "SchemaUpgrade.h"
@@ -191,4 +192,62 @@ TEST(SupportLog, StaysWithinTwoFilesOfItsBound)
     QFile f(current.filePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().trimmed().endsWith("última linha"));
+}
+
+// The archive a technician asks for: every part in it, and no password in any of them, even one
+// that some file would carry by mistake.
+TEST(Diagnostics, TheArchiveListsItsPartsAndHoldsNoPassword)
+{
+    Workstation ws;
+    const QByteArray secret = "segredo-da-clinica-7731";
+    {
+        QFile conn(ws.path(QStringLiteral("Conexao.ini")));
+        ASSERT_TRUE(conn.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conn.write("[CONEXAO]\r\nSENHA1=" + secret + "\r\nSENHA2=outra-senha-99\r\nUSUARIO=SYSDBA\r\nSERVIDOR=\r\n");
+    }
+    ws.cli({QStringLiteral("version")});
+    {
+        QFile log(ws.path(QStringLiteral("Registros/lumetra.log")));
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write("uma linha que nunca deveria existir: " + secret + "\n");
+    }
+    const QString archive = ws.path(QStringLiteral("diagnostico.tar.gz"));
+    QFile::remove(archive);
+    const QString out = ws.cli({QStringLiteral("diagnostics"), QStringLiteral("--out"), archive});
+    ASSERT_TRUE(QFileInfo(archive).isFile()) << out.toStdString();
+    EXPECT_EQ(QFileInfo(archive).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions())
+        << "it carries names: the owner's only";
+
+    QProcess list;
+    list.start(QStringLiteral("tar"), {QStringLiteral("-tzf"), archive});
+    ASSERT_TRUE(list.waitForFinished(20000));
+    const QString entries = QString::fromUtf8(list.readAllStandardOutput());
+    for (const char* part : {"diagnostico/LEIAME.txt", "diagnostico/registros/lumetra.log", "diagnostico/configuracoes/VK1200.ini",
+                             "diagnostico/configuracoes/Conexao.ini", "diagnostico/modulos.txt",
+                             "diagnostico/base-de-dados.txt", "diagnostico/ultimo-backup.txt"})
+        EXPECT_TRUE(entries.contains(QLatin1String(part))) << part << "\n" << entries.toStdString();
+
+    QTemporaryDir unpacked;
+    QProcess extract;
+    extract.start(QStringLiteral("tar"), {QStringLiteral("-xzf"), archive, QStringLiteral("-C"), unpacked.path()});
+    ASSERT_TRUE(extract.waitForFinished(20000));
+    QByteArray everything;
+    for (const QString& entry : entries.split(u'\n', Qt::SkipEmptyParts)) {
+        QFile f(unpacked.filePath(entry));
+        if (f.open(QIODevice::ReadOnly))
+            everything += f.readAll();
+    }
+    for (const QByteArray& password : {secret, QByteArray("outra-senha-99")})
+        EXPECT_FALSE(everything.contains(password)) << "a password in the archive";
+    auto part = [&](const char* name) {
+        QFile f(unpacked.filePath(QLatin1String(name)));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    EXPECT_TRUE(part("diagnostico/base-de-dados.txt").contains(QStringLiteral("versão do esquema: %1").arg(programSchemaVersion())))
+        << part("diagnostico/base-de-dados.txt").toStdString();
+    EXPECT_TRUE(part("diagnostico/base-de-dados.txt").contains(QStringLiteral("gerador Codigo_Exames: 0")));
+    EXPECT_TRUE(part("diagnostico/modulos.txt").contains(QStringLiteral("Captura.so versão ")))
+        << part("diagnostico/modulos.txt").toStdString();
+    EXPECT_TRUE(part("diagnostico/ultimo-backup.txt").startsWith(QStringLiteral("último backup: ")));
+    EXPECT_TRUE(part("diagnostico/configuracoes/Conexao.ini").contains(QStringLiteral("SENHA1=(removida)")));
 }

@@ -132,18 +132,7 @@ void makeOldDatabase(const Place& place, const OldSchema& old)
 
 QList<fb::Row> query(fb::Connection& c, const QString& sql)
 {
-    fb::Transaction tr(c);
-    tr.start(fb::TransactionParams{true});
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    QList<fb::Row> out;
-    fb::Row row;
-    while (st.fetch(row))
-        out << row;
-    st.closeCursor();
-    tr.commit();
-    return out;
+    return fb::queryRows(c, sql);
 }
 
 QString text(const QVariant& v)
