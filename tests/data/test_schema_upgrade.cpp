@@ -13,6 +13,7 @@
 #include "UDMedicos.h"
 #include "UDPacientes.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -234,6 +235,21 @@ protected:
     }
     void TearDown() override { clearSchemaStepsForTesting(); }
 };
+
+// The base is what every database made before the versioned schema holds: it never changes, and
+// whatever the schema gains is a step (a changed base would make new and upgraded databases differ).
+TEST(SchemaSteps, TheBaseScriptsAreFrozen)
+{
+    const struct
+    {
+        QString text;
+        const char* sha256;
+    } base[] = {{schemaScript(), "91124cad74dfc978f709aa3e9cd537a22439cea5a78bd939f82aa75cc199f0eb"},
+                {phraseLibraryScript(), "ce70d6a707742830dc42d5b14ab8778c4539a4f3f6d064c672c34816fd975094"}};
+    for (const auto& b : base)
+        EXPECT_EQ(QCryptographicHash::hash(b.text.toUtf8(), QCryptographicHash::Sha256).toHex().toStdString(), b.sha256)
+            << "add a step in data/sql/upgrade/ instead of changing the base script";
+}
 
 TEST(SchemaSteps, AreNumberedInOrderAndSplitAtTheirDataLine)
 {
