@@ -400,8 +400,8 @@ SchemaUpgradeResult upgradeSchema(const SchemaUpgradeRequest& request)
                 result.message =
                     QStringLiteral("A base de dados precisa ser atualizada da versão %1 para a versão %2 do esquema, "
                                    "o que exige o usuário administrador do Firebird (dono da base ou SYSDBA). Peça ao "
-                                   "responsável pelo servidor que inicie o programa com ISC_USER e ISC_PASSWORD do "
-                                   "administrador. Nada foi alterado.")
+                                   "responsável pelo servidor que execute \"lumetra-cli db-upgrade\" com ISC_USER e "
+                                   "ISC_PASSWORD do administrador. Nada foi alterado.")
                         .arg(result.databaseVersion)
                         .arg(result.programVersion);
                 return result;

@@ -446,3 +446,69 @@ TEST(SchemaUpgradeServer, AnotherAttachmentRefusesTheUpgradeNamingIt)
     ASSERT_TRUE(later->isConnected()) << later->openFailure().toStdString();
     EXPECT_EQ(schemaVersion(*later), programSchemaVersion());
 }
+
+// The workstations' own user may not change the schema: refused, nothing touched, and told how;
+// the administrator's login from ISC_USER / ISC_PASSWORD upgrades, and the workstation goes on
+// as its own user.
+TEST(SchemaUpgradeServer, OnlyTheAdministratorUpgrades)
+{
+    const auto info = test::serverInfo();
+    LUMETRA_REQUIRE_SERVER(info);
+    Place place(Backend::Server);
+    makeOldDatabase(place, oldSchemas().first());
+    const QString user = QStringLiteral("ESTACAO_") + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
+    const QString password = QStringLiteral("senha-da-estacao");
+    struct ClinicUser
+    {
+        const Place& place;
+        QString name;
+        ~ClinicUser()
+        {
+            try {
+                fb::Connection admin;
+                admin.attach(place.name, place.login);
+                exec(admin, QStringLiteral("DROP USER %1").arg(name));
+            } catch (const fb::DbError&) {
+            }
+        }
+    } cleanup{place, user};
+    {
+        fb::Connection admin;
+        admin.attach(place.name, place.login);
+        exec(admin, QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(user, password));
+        // What the data module opens; the clinic role gives the rest.
+        for (const char* table : {"MEDICOS", "PACIENTES", "EXAMES", "LAUDOS", "LAUDOSTEXTO"})
+            exec(admin, QStringLiteral("GRANT SELECT ON %1 TO USER %2").arg(QLatin1String(table), user));
+    }
+    ConnectionSettings settings;
+    settings.serverName = place.name;
+    settings.userName = user;
+    settings.password1 = password;
+    TDMPrincipal dm;
+    dm.setConnectionSettings(settings);
+    const QString local = place.dir.filePath(QStringLiteral("DATABASE.GDB"));
+    EXPECT_FALSE(dm.PSetDataBaseName(local));
+    EXPECT_EQ(dm.openFailureDetail().fault, DbOpenFault::SchemaUpgradeRefused);
+    EXPECT_TRUE(dm.openFailure().contains(QStringLiteral("lumetra-cli db-upgrade"))) << dm.openFailure().toStdString();
+    {
+        fb::Connection c;
+        c.attach(place.name, place.login);
+        EXPECT_EQ(schemaVersion(c), kBaseSchemaVersion);
+    }
+
+    qputenv("ISC_USER", "SYSDBA");
+    qputenv("ISC_PASSWORD", place.login.password.toUtf8());
+    const bool opened = dm.PSetDataBaseName(local);
+    qunsetenv("ISC_USER");
+    qunsetenv("ISC_PASSWORD");
+    ASSERT_TRUE(opened) << dm.openFailure().toStdString();
+    {
+        fb::Connection c;
+        c.attach(place.name, place.login);
+        EXPECT_EQ(schemaVersion(c), programSchemaVersion());
+    }
+    EXPECT_EQ(dm.selectValue(QStringLiteral("SELECT CURRENT_USER AS U FROM RDB$DATABASE"), {}, QStringLiteral("U"))
+                  .toString()
+                  .trimmed(),
+              user);
+}
