@@ -279,6 +279,17 @@ bool putSafetyCopyBack(const SchemaUpgradeRequest& request, bool server, const Q
     return runGbak({QStringLiteral("-rep"), path, request.databaseName}, request.login, error);
 }
 
+/// A database of gigabytes must not leave one copy per upgrade: the newest one stays.
+void removeOlderSafetyCopies(const QString& kept)
+{
+    const QFileInfo file(kept);
+    const QString base = file.fileName().section(QStringLiteral(".versao"), 0, 0);
+    QDir dir = file.absoluteDir();
+    for (const QString& name : dir.entryList({base + QStringLiteral(".versao*.seguranca*")}, QDir::Files))
+        if (name != file.fileName())
+            dir.remove(name);
+}
+
 fb::AttachParams administratorLogin(const fb::AttachParams& login)
 {
     const QString user = qEnvironmentVariable("ISC_USER");
@@ -445,6 +456,7 @@ SchemaUpgradeResult upgradeSchema(const SchemaUpgradeRequest& request)
         result.outcome = SchemaOutcome::Upgraded;
         qCInfo(lcSchema).noquote() << "upgraded" << request.databaseName << "from schema version"
                                    << result.databaseVersion << "to" << result.programVersion;
+        removeOlderSafetyCopies(result.safetyCopy);
         return result;
     } catch (const fb::DbError& e) {
         result.detail = e.statusText() + u' ' + e.message();

@@ -353,6 +353,19 @@ TEST_P(SchemaUpgradeTest, AnOldDatabaseIsUpgradedAndThenWorksLikeANewOne)
         if (GetParam() == Backend::Embedded) {
             EXPECT_TRUE(QFile::exists(place.name + QStringLiteral(".versao%1.seguranca").arg(old.version)));
         }
+
+        // A later upgrade keeps its own safety copy and lets the earlier one go.
+        again.reset();
+        const int next = programSchemaVersion() + 1;
+        addSchemaStepForTesting(parseSchemaStep(next, QStringLiteral("%1_coluna_de_teste").arg(next, 4, 10, QLatin1Char('0')),
+                                                QStringLiteral("ALTER TABLE MEDICOS ADD TESTE INTEGER;")));
+        auto later = place.open();
+        ASSERT_TRUE(later->isConnected()) << later->openFailure().toStdString();
+        clearSchemaStepsForTesting();
+        if (GetParam() == Backend::Embedded) {
+            const QStringList copies = QDir(place.dir.path()).entryList({QStringLiteral("DATABASE.GDB.versao*")}, QDir::Files);
+            EXPECT_EQ(copies, QStringList{QStringLiteral("DATABASE.GDB.versao%1.seguranca").arg(programSchemaVersion())});
+        }
     }
 }
 
