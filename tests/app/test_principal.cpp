@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -135,6 +136,16 @@ TEST(Principal, TheHelpMenuOpensTheHelpAndExportsTheDiagnostics)
     EXPECT_EQ(diagnostics->text(), QStringLiteral("&Exportar diagnóstico..."));
     show->trigger();
     diagnostics->trigger();
+    EXPECT_EQ(calls, (QStringList{"help", "diagnostics"}));
+    // Pressing the button (its Alt+J does the same) opens the menu and runs nothing by itself.
+    w.show();
+    bool menuShown = false;
+    QTimer::singleShot(50, help->menu(), [&] {
+        menuShown = help->menu()->isVisible();
+        help->menu()->close();
+    });
+    help->click();
+    EXPECT_TRUE(menuShown);
     EXPECT_EQ(calls, (QStringList{"help", "diagnostics"}));
     // Without the service the entry is there but cannot be chosen.
     TfrmPrincipal bare{PrincipalServices{}};
