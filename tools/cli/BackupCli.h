@@ -4,6 +4,7 @@
 // as the command line says.
 
 #include "Command.h"
+#include "ProgramIdentity.h"
 
 #include "MessageService.h"
 #include "UBIniSettings.h"
@@ -61,13 +62,13 @@ struct Workstation
             error = QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini);
             return;
         }
-        settings.LoadAll(LUMETRA_MODEL_VK1200PX);
+        settings.LoadAll(kProgramModelCode);
         paths = backupPathsFrom(settings, QFileInfo(ini).absolutePath());
         dm = std::make_unique<TDMPrincipal>();
         dm->loadConnectionSettings(QFileInfo(ini).absolutePath());
         const QString db = QDir(paths.databaseDir).filePath(QStringLiteral("DATABASE.GDB"));
         if (!dm->PSetDataBaseName(db))
-            error = QStringLiteral("não foi possível abrir a base de dados %1").arg(db);
+            error = QStringLiteral("não foi possível abrir a base de dados %1. %2").arg(db, dm->openFailure()).trimmed();
     }
 
     /// The reference module reads its medium and state file from these.
