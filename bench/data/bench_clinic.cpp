@@ -10,7 +10,6 @@
 #include "DatabaseCheck.h"
 #include "DatabaseSetup.h"
 #include "SearchPattern.h"
-#include "SqlScript.h"
 #include "UBJpeg.h"
 #include "UDArquivos.h"
 #include "UDExames.h"
@@ -160,26 +159,6 @@ struct Clinic
     std::unique_ptr<TDMPrincipal> dm;
 };
 
-// A clinic cached before the accent-free search step: its metadata is applied to the working
-// copy, so the search benchmarks always measure the indexed search the program runs.
-void applySearchStep(TDMPrincipal& dm)
-{
-    const QVariant present = dm.selectValue(
-        QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_PACIENTES_NOME_BUSCA'"), {},
-        QStringLiteral("N"));
-    if (present.toInt() > 0)
-        return;
-    (void)schemaScript(); // registers the embedded scripts
-    QFile step(QStringLiteral(":/lumetra/sql/upgrade/0006_busca_sem_acento.sql"));
-    if (!step.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "search step script missing\n");
-        return;
-    }
-    const QString text = QString::fromUtf8(step.readAll());
-    for (const QString& statement : fb::splitSqlScript(text.left(text.indexOf(QStringLiteral("-- DADOS")))))
-        dm.executeProcedure(statement, {}, true);
-}
-
 Clinic& clinic()
 {
     static Clinic c = [] {
@@ -199,7 +178,6 @@ Clinic& clinic()
         k.dm = std::make_unique<TDMPrincipal>();
         if (!k.dm->PSetDataBaseName(k.working))
             std::fprintf(stderr, "cannot open %s\n", qPrintable(k.working));
-        applySearchStep(*k.dm);
         return k;
     }();
     return c;

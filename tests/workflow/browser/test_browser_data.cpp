@@ -228,6 +228,12 @@ TEST_P(BrowserSearch, AccentsAndCaseAreIgnoredEverywhere)
         EXPECT_EQ(sorted(got), sorted(k.expected)) << k.name;
     }
     EXPECT_EQ(run(dm, pickerQuery(QStringLiteral("conceicao s"))), QList<int>{conceicaoSilva});
+    // The prefix search reads the name index under the same collation, which the upgrade made.
+    EXPECT_EQ(dm.selectValue(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$INDEX_NAME "
+                                            "= 'IDX_PACIENTES_NOME_BUSCA'"),
+                             {}, QStringLiteral("N"))
+                  .toInt(),
+              1);
     EXPECT_EQ(sorted(run(dm, pickerQuery(QStringLiteral("JOSE ANTONIO")))), sorted({antonio, plain}));
     // Under a doctor's entry the first-name search keeps the doctor's patients only.
     EXPECT_EQ(run(dm, searchQuery(SearchMode::FirstName, QStringLiteral("a"),
