@@ -17,13 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,9 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -307,7 +302,6 @@ QWidget* TfrmExames::buildNavigation()
 QWidget* TfrmExames::buildSearchPanel()
 {
     m_searchPanel = new BrowserSearchPanel(m_dm, m_patientColumn);
-    pnlFindPac = m_searchPanel;
     connect(m_searchPanel, &BrowserSearchPanel::chosen, this, &TfrmExames::onSearchChosen);
     for (QWidget* w : m_searchPanel->keyWidgets())
         w->installEventFilter(this);

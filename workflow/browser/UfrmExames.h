@@ -2,8 +2,10 @@
 /// \file
 /// The exam browser `TfrmExames` ("Navegador do VK1200"): patients by doctor on the left,
 /// the current patient's exams on the right with the detail panel, the search panel, and the
-/// picker behind "Novo Paciente". The window maps BrowserSession and SearchSession onto its
-/// widgets; reads and writes go through BrowserData. Patients and exams are held by code.
+/// picker behind "Novo Paciente". The window maps BrowserSession onto its widgets; the search
+/// panel (BrowserSearchPanel), the detail panel with its memo model (ExamDetailPanel) and the
+/// map side (BrowserMapsPanel) are widgets of their own; reads and writes go through
+/// BrowserData. Patients and exams are held by code.
 
 #include "browser/BrowserData.h"
 #include "browser/BrowserLinks.h"
@@ -20,14 +22,12 @@
 #include <optional>
 
 class QAbstractButton;
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -166,7 +166,6 @@ private:
     QStackedWidget* m_patientColumn = nullptr;
     // Search panel.
     BrowserSearchPanel* m_searchPanel = nullptr;
-    QWidget* pnlFindPac = nullptr;
     // Content.
     QLabel* lblTitulo = nullptr;
     QToolBar* tlbPaciente = nullptr;
