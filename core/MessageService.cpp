@@ -33,6 +33,20 @@ MsgAnswer showMessage(const QString& text, const QString& caption, MsgButtons bu
     return messages().show(message);
 }
 
+MsgAnswer safeDefault(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok:
+        return MsgAnswer::Ok;
+    case MsgButtons::YesNo:
+        return MsgAnswer::No;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+        return MsgAnswer::Cancel;
+    }
+    return MsgAnswer::Ok;
+}
+
 MsgAnswer ConsoleMessageService::show(const Message& message)
 {
     // Texts break lines with "\r", "\n\r" or "\r\n", as message boxes accept; a terminal would

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace lumetra {
 
 enum class MsgIcon { None, Information, Warning, Error, Question };
@@ -15,11 +17,25 @@ enum class MsgAnswer { Ok, Cancel, Yes, No };
 
 struct Message
 {
+    Message() = default;
+    Message(QString text_, QString caption_, MsgButtons buttons_ = MsgButtons::Ok,
+            MsgIcon icon_ = MsgIcon::Information, std::optional<MsgAnswer> defaultAnswer_ = std::nullopt)
+        : text(std::move(text_)), caption(std::move(caption_)), buttons(buttons_), icon(icon_),
+          defaultAnswer(defaultAnswer_)
+    {
+    }
+
     QString text;
     QString caption;
     MsgButtons buttons = MsgButtons::Ok;
     MsgIcon icon = MsgIcon::Information;
+    /// The button Enter presses; unset means safeDefault(buttons).
+    std::optional<MsgAnswer> defaultAnswer;
 };
+
+/// The answer that changes nothing: "Não" of Yes/No, "Cancelar" where there is one, else OK.
+/// A question defaults to it, so that Enter pressed out of habit deletes or overwrites nothing.
+MsgAnswer safeDefault(MsgButtons buttons);
 
 class MessageService
 {

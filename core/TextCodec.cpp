@@ -49,6 +49,11 @@ QString fromWin1252(const QByteArray& bytes)
     return out;
 }
 
+QString fromWin1252(const char* bytes)
+{
+    return bytes ? fromWin1252(QByteArray(bytes)) : QString();
+}
+
 QByteArray joinLinesCrLf(const QStringList& lines)
 {
     QByteArray out;

@@ -12,6 +12,9 @@ namespace lumetra {
 /// Windows-1252 bytes of a text; characters the code page lacks become "?".
 QByteArray toWin1252(const QString& text);
 QString fromWin1252(const QByteArray& bytes);
+/// A NUL-terminated Windows-1252 C string of the shared records (device, paths, a module's
+/// fields); a null pointer is the empty text.
+QString fromWin1252(const char* bytes);
 
 /// Lines joined with CR LF, each line (the last included) ended by CR LF, as Windows-1252.
 QByteArray joinLinesCrLf(const QStringList& lines);

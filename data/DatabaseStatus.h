@@ -21,6 +21,12 @@ class TDMPrincipal;
 /// missing local file throws without touching the engine. Throws fb::DbError.
 void attachForStatus(fb::Connection& connection, const QString& path, const ConnectionSettings& settings);
 
+/// What a support technician reads of the attached database, one line each: its name, schema
+/// version and the steps applied (with their time and program), its identity, the row count of
+/// every clinical table, each generator's value and the size. Reads only; a part that cannot
+/// be read says so on its line.
+QStringList describeDatabaseStatus(fb::Connection& connection);
+
 /// The generators that hand out the codes of the four tables.
 enum class CodeGenerator { Medicos, Pacientes, Exames, Laudos };
 

@@ -1,5 +1,7 @@
 #include "SearchPattern.h"
 
+#include "TextCodec.h"
+
 #include <algorithm>
 
 namespace lumetra {
@@ -18,10 +20,13 @@ QString escaped(const QString& text)
     return out;
 }
 
-// Text longer than the column can never match; the cap keeps the pattern inside the cast.
+// Text longer than the column can never match; the cap keeps the pattern inside the cast. A
+// character the columns' code page lacks cannot be stored, so it can match nothing: it is
+// searched as "?" rather than failing the cast with the engine's transliteration error.
 QString capped(const QString& typed, int columnLength)
 {
-    return columnLength > 0 ? typed.left(columnLength) : typed;
+    const QString storable = fromWin1252(toWin1252(typed));
+    return columnLength > 0 ? storable.left(columnLength) : storable;
 }
 
 int widthFor(const QString& text, int columnLength)
@@ -50,13 +55,18 @@ SearchPattern SearchPattern::containing(const QString& typed, int columnLength)
     return p;
 }
 
+QString SearchPattern::collated(const QString& column)
+{
+    return column + QStringLiteral(" COLLATE WIN_PTBR");
+}
+
 QString SearchPattern::condition(const QString& column, const QString& param) const
 {
     if (!m_like)
-        return QStringLiteral("UPPER(%1) STARTING WITH UPPER(CAST(:%2 AS VARCHAR(%3)))")
-            .arg(column, param, QString::number(m_width));
-    return QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:%2 AS VARCHAR(%3))) ESCAPE '%4'")
-        .arg(column, param, QString::number(m_width), QString(QChar(kEscape)));
+        return QStringLiteral("%1 STARTING WITH CAST(:%2 AS VARCHAR(%3))")
+            .arg(collated(column), param, QString::number(m_width));
+    return QStringLiteral("%1 LIKE CAST(:%2 AS VARCHAR(%3)) ESCAPE '%4'")
+        .arg(collated(column), param, QString::number(m_width), QString(QChar(kEscape)));
 }
 
 QVariant SearchPattern::value() const

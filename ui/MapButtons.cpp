@@ -94,7 +94,7 @@ MapToolbarModel buildMapButtons(const QString& mapDir, ModuleInfoSource& modules
             const bool isNumber = tryStrToInt(lines[1], kind);
             model.moduleList << lines[0]
                              << (isNumber && kind == 1   ? QStringLiteral("Simples")
-                                 : isNumber && kind == 2 ? QStringLiteral("Wizard")
+                                 : isNumber && kind == 2 ? QStringLiteral("Assistente")
                                                          : QString())
                              << lines[2] << modules.fileVersionNumbers(path);
         }

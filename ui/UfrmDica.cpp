@@ -14,13 +14,13 @@ TfrmDica* frmDica = nullptr;
 QStringList TfrmDica::paragraphs()
 {
     return {
-        QStringLiteral("A busca por Diagnóstico do Exame é sensível a letras maiúsculas/minúsculas, ou seja, faz "
-                       "diferença entre as mesmas. Uma busca por \"Astigmatismo\" trará resultado diferente de "
-                       "\"astigmatismo\" devido a letra inicial maiúscula."),
-        QStringLiteral("A busca por diagnótico também pode ser feita por qualquer parte do mesmo, como por exemplo, "
+        QStringLiteral("A busca por Diagnóstico do Exame, como a busca por nome, não diferencia letras "
+                       "maiúsculas de minúsculas nem acentos: uma busca por \"astigmatismo\" encontra "
+                       "\"Astigmatismo\", e \"conceicao\" encontra \"Conceição\"."),
+        QStringLiteral("A busca por diagnóstico também pode ser feita por qualquer parte do mesmo, como por exemplo, "
                        "uma busca para \"astigmatismo irregular\" poderá ser digitado somente \"irreg\"."),
         QStringLiteral("Para ver um paciente/exame encontrado na busca dê duplo clique sobre o nome do "
-                       "paciente/exame ou click no botão \"Ver Paciente/Exame\" e o mesmo será visualizado no "
+                       "paciente ou clique no botão \"Ver paciente\" e o mesmo será visualizado no "
                        "Painel de Navegação."),
     };
 }

@@ -62,12 +62,16 @@ MsgAnswer WidgetMessageService::show(const Message& message)
     QList<QAbstractButton*> buttons;
     for (const Choice& c : choices)
         buttons.append(box.addButton(QString::fromUtf8(c.text), c.role));
-    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
-    if (message.buttons == MsgButtons::OkCancel || message.buttons == MsgButtons::YesNoCancel)
+    const MsgAnswer preferred = message.defaultAnswer.value_or(safeDefault(message.buttons));
+    for (int i = 0; i < choices.size(); ++i)
+        if (choices[i].answer == preferred)
+            box.setDefaultButton(qobject_cast<QPushButton*>(buttons[i]));
+    // Esc is the answer that changes nothing ("Não" of a Yes/No question).
+    if (message.buttons != MsgButtons::Ok)
         box.setEscapeButton(buttons.last());
     box.exec();
     const int chosen = buttons.indexOf(box.clickedButton());
-    if (chosen < 0) // closed with the title bar or Escape without a cancel button
+    if (chosen < 0) // closed with the title bar
         return message.buttons == MsgButtons::YesNo ? MsgAnswer::No
                : message.buttons == MsgButtons::Ok  ? MsgAnswer::Ok
                                                     : MsgAnswer::Cancel;

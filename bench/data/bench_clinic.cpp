@@ -233,7 +233,7 @@ void BM_NameSearchPattern(benchmark::State& state)
         const QString text = typed[i++ % typed.size()];
         const SearchPattern p = containing ? SearchPattern::containing(text, 50) : SearchPattern::startingWith(text, 50);
         q.setSql(QStringLiteral("SELECT * FROM PACIENTES WHERE ") + p.condition(QStringLiteral("NOME"), QStringLiteral("Nome")) +
-                 QStringLiteral(" ORDER BY UPPER(NOME)"));
+                 QStringLiteral(" ORDER BY ") + SearchPattern::collated(QStringLiteral("NOME")));
         q.setParam(QStringLiteral("Nome"), p.value());
         q.open();
         q.fetchMore(30);

@@ -57,7 +57,7 @@ void writeLines(TLumetraStream* stream, const QStringList& lines)
 
 QString text(const char* value)
 {
-    return value ? fromWin1252(QByteArray(value)) : QString();
+    return fromWin1252(value);
 }
 
 /// The progress dialog over the calling window; nothing without one.

@@ -17,7 +17,7 @@ LUMETRA_EXPORT int32_t Digitalizar(TLumetraWindow window, TLumetraStream* centra
 {
     if (!central || !info)
         return 0;
-    const QString title = fromWin1252(QByteArray(caption ? caption : ""));
+    const QString title = fromWin1252(caption);
     CaptureSetup setup;
     QString error;
     if (!prepareCapture(*info, selector, title, setup, &error)) {

@@ -348,7 +348,7 @@ TBBackupSession::DiscOutcome TBBackupSession::newDisc(const QString& root, Backu
                     "tenha sido gerado a partir do software apropriado.\r\nDeseja formatar o CD-RW agora?"
                     "\r\nEscolha \"Sim\" para formatar o CD-RW ou escolha \"Não\" se este já for um "
                     "CD-RW formatado"),
-                kCaption, MsgButtons::YesNo, MsgIcon::Information) == MsgAnswer::Yes) {
+                kCaption, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
             const QStringList command = QProcess::splitCommand(m_paths.mediumTool);
             if (command.isEmpty() || !startProgram(command.first(), command.mid(1))) {
                 showMessage(command.isEmpty()
@@ -359,7 +359,7 @@ TBBackupSession::DiscOutcome TBBackupSession::newDisc(const QString& root, Backu
             } else {
                 waitForMediumTool();
                 if (showMessage(QStringLiteral("Deseja continuar o BackUp?"), kCaption, MsgButtons::YesNo,
-                                MsgIcon::Information) != MsgAnswer::Yes) {
+                                MsgIcon::Question) != MsgAnswer::Yes) {
                     result.message = QStringLiteral("Backup cancelado.");
                     return DiscOutcome::Stop;
                 }
@@ -639,13 +639,13 @@ RestoreResult TBBackupSession::runRestore()
     const QString localLabel = RotuloDisco(localState.currentDisc());
     const QString question =
         QStringLiteral(
-            "Atenção!!! Esta operação irá substituir todos os exames\r\natuais pelos exames armazenados no "
+            "Atenção! Esta operação irá substituir todos os exames\r\natuais pelos exames armazenados no "
             "último backup realizado.\r\r\nQualquer dúvida entrar em contato com o nosso suporte técnico.") +
         QStringLiteral(
             "\r\n\r\nBackup na mídia: disco %1, de %2.\r\nEsta estação: disco %3, último backup em %4.\r\n"
             "A base de dados atual será guardada antes da restauração.")
             .arg(mediumLabel, dateText(mediumDate), localLabel, dateText(localDate));
-    if (showMessage(question, QStringLiteral("Informação"), MsgButtons::OkCancel, MsgIcon::Information) !=
+    if (showMessage(question, QStringLiteral("Restaurar backup"), MsgButtons::OkCancel, MsgIcon::Question) !=
         MsgAnswer::Ok) {
         result.message = QStringLiteral("Restauração cancelada.");
         return result;

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,7 +181,8 @@ void TfrmBackup::AtualizaResumo()
             QStringLiteral("Não foi possível contar os exames e laudos sem backup: %1").arg(e.message()),
             QStringLiteral("Backup"), MsgButtons::Ok, MsgIcon::Error);
     }
-    memResumo->setPlainText(s.lines.join(u'\n'));
+    m_summaryLines = s.lines;
+    memResumo->setPlainText(summaryForDisplay(s.lines).join(u'\n'));
     lblExamesSemBackup->setText(QString::number(s.pendingExams));
     lblLaudosSemBackup->setText(QString::number(s.pendingReports));
     btnIniciarBkp->setEnabled(!m_running && (s.pendingExams > 0 || s.pendingReports > 0));
@@ -188,7 +190,20 @@ void TfrmBackup::AtualizaResumo()
 
 QStringList TfrmBackup::detailsLines() const
 {
-    return memResumo->toPlainText().split(u'\n');
+    return m_summaryLines;
+}
+
+QStringList summaryForDisplay(const QStringList& moduleLines)
+{
+    static const QRegularExpression placeholder(QStringLiteral("01/01/2007 00:00:00\\s*$"));
+    static const QRegularExpression single(QStringLiteral("\\b1 (exame|laudo)s\\b"));
+    QStringList out;
+    for (QString line : moduleLines) {
+        line.replace(placeholder, QStringLiteral("nenhum"));
+        line.replace(single, QStringLiteral("1 \\1"));
+        out << line;
+    }
+    return out;
 }
 
 QString TfrmBackup::pendingCountText() const

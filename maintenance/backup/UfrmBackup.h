@@ -27,6 +27,11 @@ class TDMPrincipal;
 /// The backup paths and settings of the running program (Paths, Settings).
 BackupPaths currentBackupPaths(const QString& programDir);
 
+/// The module's summary as the window shows it: the reset's placeholder date
+/// ("01/01/2007 00:00:00", no backup yet) reads "nenhum", and one exam or report is singular.
+/// The summary itself (detailsLines()) keeps the module's format, which the start-up check reads.
+QStringList summaryForDisplay(const QStringList& moduleLines);
+
 class TfrmBackup : public QDialog, private BackupProgress
 {
     Q_OBJECT
@@ -78,6 +83,7 @@ private:
     bool m_running = false;
 
     QPlainTextEdit* memResumo;
+    QStringList m_summaryLines; ///< as the module wrote them
     QLabel* lblExamesSemBackup;
     QLabel* lblLaudosSemBackup;
     QRadioButton* rbNunca;

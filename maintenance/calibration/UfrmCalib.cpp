@@ -152,6 +152,9 @@ TfrmCalib::TfrmCalib(TBIniSettings& settings, TInfosVK& info, QWidget* parent)
     m_sbtPrev = button("sbtPrev", QStringLiteral("Esfera anterior"), this);
     m_sbtNext = button("sbtNext", QStringLiteral("Próxima esfera"), this);
     m_btnAjuda = button("btnAjuda", QStringLiteral("Ajuda"), this);
+    // F1 opens the help; the button takes no focus, so Enter never presses it by surprise.
+    m_btnAjuda->setFocusPolicy(Qt::NoFocus);
+    m_btnAjuda->setAutoDefault(false);
     m_btnFechar = button("btnFechar", QStringLiteral("Fechar"), this);
     m_btnFechar->setToolTip(QStringLiteral("Fechar a tela de calibração"));
     connect(m_sbtProcEsf, &QPushButton::clicked, this, &TfrmCalib::sbtProcEsfClick);
@@ -421,6 +424,16 @@ void TfrmCalib::refresh()
     }
     m_lblEstado->setText(state);
     refreshSummary();
+    // While a sphere is processed its buttons are off and the focus falls through to "Ajuda";
+    // back on the next step's button, Enter goes on with the calibration instead of opening help.
+    if (!m_busy && (!focusWidget() || focusWidget() == m_btnAjuda || !focusWidget()->isEnabled())) {
+        if (m_sbtProcEsf->isEnabled())
+            m_sbtProcEsf->setFocus(Qt::OtherFocusReason);
+        else if (m_sbtNext->isEnabled())
+            m_sbtNext->setFocus(Qt::OtherFocusReason);
+        else
+            m_btnFechar->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrmCalib::refreshSummary()

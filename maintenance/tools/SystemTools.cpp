@@ -12,8 +12,8 @@ const QList<SystemTool>& systemTools()
     // (or an empty one) in APLICATIVOS.
     static const QList<SystemTool> tools = {
         {"Sistema", "SISTEMA", "gnome-control-center info-overview"},
-        {"Windows Explorer", "EXPLORER", "xdg-open {DIRCT}"},
-        {"Painel de Controle", "PAINEL", "gnome-control-center"},
+        {"Gerenciador de arquivos", "EXPLORER", "xdg-open {DIRCT}"},
+        {"Configurações do sistema", "PAINEL", "gnome-control-center"},
         {"Impressoras", "IMPRESSORAS", "xdg-open http://localhost:631/printers/"},
         {"Modem", "MODEM", ""},
         {"Data e Hora", "DATAHORA", "gnome-control-center datetime"},

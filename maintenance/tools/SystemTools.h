@@ -1,6 +1,6 @@
 #pragma once
 /// \file
-/// The entries of the tools window's "Aplicativos do Windows" tab: each starts a program of this
+/// The entries of the tools window's "Aplicativos do sistema" tab: each starts a program of this
 /// workstation whose command line is a key of the settings file's section APLICATIVOS, with a
 /// default for this platform. A key present and empty switches the entry off (shown disabled).
 ///

@@ -9,8 +9,12 @@
 #include "ToolsPreferences.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QImage>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -18,6 +22,10 @@ class QTabWidget;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace Ui {
+class frmFerramentas;
+}
 
 namespace lumetra {
 
@@ -71,12 +79,6 @@ protected:
     void reject() override;
 
 private:
-    QWidget* buildModulesTab();
-    QWidget* buildApplicationsTab();
-    QWidget* buildClinicTab();
-    QWidget* buildSettingsTab();
-    QWidget* buildDatabaseTab();
-    QWidget* buildHiddenTab(const QString& name);
     void loadControls();
     void collectControls();
     void updateEnabledControls();
@@ -100,6 +102,8 @@ private:
     bool m_closing = false;
     bool m_shownOnce = false;
 
+    std::unique_ptr<Ui::frmFerramentas> m_ui; ///< the form (UfrmFerramentas.ui)
+    QHash<QString, QWidget*> m_controls;      ///< each preference key's control
     QTabWidget* pgcFerramentas = nullptr;
     QTreeWidget* lvwModulos = nullptr;
     QTreeWidget* tlvAplicativos = nullptr;

@@ -247,7 +247,7 @@ QString reportNumber(double value)
 
 QString conditionsTemplate()
 {
-    return QStringLiteral("Exames realizado em excelentes condições de centralização e focalização.\n"
+    return QStringLiteral("Exame realizado em excelentes condições de centralização e focalização.\n"
                           "Sem uso de lentes de contato #1# #2# #3#");
 }
 

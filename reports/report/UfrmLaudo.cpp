@@ -1,5 +1,6 @@
 #include "report/UfrmLaudo.h"
 
+#include "report/PhraseGroups.h"
 #include "report/UfrmLauRelat.h"
 
 #include "HelpHook.h"
@@ -312,7 +313,7 @@ void TfrmLaudo::buildTree()
         return;
     const PhraseTree tree = readPhraseTree(*m_env.dm, m_current);
     for (int g = 0; g < tree.groups.size(); ++g) {
-        auto* group = new QTreeWidgetItem(trwLaudo, {QString::number(g + 1)});
+        auto* group = new QTreeWidgetItem(trwLaudo, {phraseGroupCaption(m_current, g + 1)});
         for (const Phrase& p : tree.groups.at(g)) {
             auto* node = new QTreeWidgetItem(group, {p.caption()});
             node->setData(0, Qt::UserRole, p.codigo);

@@ -63,7 +63,7 @@ TEST(MapButtons, BuiltFromARealMapDirectory)
     EXPECT_EQ(model.moduleList.mid(0, 4), single); // Tangencial
     EXPECT_EQ(model.moduleList.mid(4, 4), single); // Refrativo
     EXPECT_EQ(model.moduleList.mid(8, 4),
-              (QStringList{QStringLiteral("Comparação"), "Wizard", "Assistente de teste", version}));
+              (QStringList{QStringLiteral("Comparação"), "Assistente", "Assistente de teste", version}));
     EXPECT_EQ(model.moduleList.mid(12, 4), (QStringList{"Tipo estranho", "", "Sem tipo", version}));
     EXPECT_EQ(model.moduleList.mid(16, 4), single); // Axial
 

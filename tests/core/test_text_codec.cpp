@@ -14,6 +14,16 @@ TEST(TextCodec, Win1252RoundTripsPortugueseAndTypography)
     EXPECT_EQ(fromWin1252(bytes), text);
 }
 
+// The shared records hand their texts over as C strings that may be null.
+TEST(TextCodec, CStringsOfTheSharedRecordsAreNullSafe)
+{
+    const char* none = nullptr;
+    EXPECT_TRUE(fromWin1252(none).isNull());
+    EXPECT_EQ(fromWin1252(""), QString());
+    const char field[] = "Jo\xe3o \x80";
+    EXPECT_EQ(fromWin1252(field), QStringLiteral("João €"));
+}
+
 TEST(TextCodec, SplitAcceptsCrLfAndLf)
 {
     EXPECT_EQ(splitLines("a\r\nb\nc"), (QStringList{"a", "b", "c"}));

@@ -278,11 +278,14 @@ TEST_P(DataFunctionsTest, SearchPatternsMatchTheTypedTextLiterally)
         {QStringLiteral("jo"),
          false,
          {QStringLiteral("Joana"), QStringLiteral("João"), QStringLiteral("José D'Ávila")}},
-        {QStringLiteral("JOÃ"), false, {QStringLiteral("João")}},
+        {QStringLiteral("JOÃ"), false, {QStringLiteral("Joana"), QStringLiteral("João")}}, // accents ignored
         {QStringLiteral("é"), false, {QStringLiteral("Édson")}},
         {QStringLiteral("é"),
          true,
-         {QStringLiteral("Édson"), QStringLiteral("José D'Ávila")}}, // not Benedita
+         {QStringLiteral("Édson"), QStringLiteral("José D'Ávila"), QStringLiteral("Benedita"),
+          QStringLiteral("Ivo \\ Reis"), fifty}}, // every "e", accented or not
+        {QStringLiteral("jose d'avila"), false, {QStringLiteral("José D'Ávila")}},
+        {QStringLiteral("ana lucia"), true, {QStringLiteral("Ana Lúcia")}},
         {QStringLiteral("d'á"), true, {QStringLiteral("José D'Ávila")}},
         {QStringLiteral("'"), true, {QStringLiteral("José D'Ávila")}},
         {QStringLiteral("%"), true, {QStringLiteral("100% Silva")}},

@@ -112,12 +112,17 @@ TEST(SchemaCli, CommandsUpgradeAnOlderDatabaseAndRefuseANewerOne)
     const ProcessResult listed = ws.run({QStringLiteral("patients"), QStringLiteral("list")});
     EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
     EXPECT_EQ(databaseVersion(ws.database), programSchemaVersion());
+    const ProcessResult upgraded = ws.run({QStringLiteral("db-upgrade")});
+    EXPECT_EQ(upgraded.status, 0) << upgraded.err.toStdString();
+    EXPECT_TRUE(upgraded.out.contains(QStringLiteral("na versão %1 do esquema").arg(programSchemaVersion())))
+        << upgraded.out.toStdString();
 
     const int newer = programSchemaVersion() + 1;
     exec(ws.database, QStringLiteral("INSERT INTO VERSAOBANCO (VERSAO, APLICADAEM, PROGRAMA, DESCRICAO) VALUES "
                                      "(%1, CURRENT_TIMESTAMP, '9.9.9.9', 'futura')")
                           .arg(newer));
     for (const QStringList& command : {QStringList{QStringLiteral("patients"), QStringLiteral("list")},
+                                       QStringList{QStringLiteral("db-upgrade")},
                                        QStringList{QStringLiteral("doctors"), QStringLiteral("list")},
                                        QStringList{QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"),
                                                    QStringLiteral("--text"), QStringLiteral("A")}}) {

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,34 @@ TEST(WidgetMessages, ShowsCaptionTextAndPortugueseButtonsAndReturnsTheChoice)
         QStringList expected = r.captions;
         expected.sort();
         EXPECT_EQ(seenButtons, expected);
+    }
+}
+
+TEST(WidgetMessages, EnterAndEscAnswerWhatChangesNothingUnlessTheCallerChoseOtherwise)
+{
+    testApp();
+    struct Row { MsgButtons buttons; std::optional<MsgAnswer> preferred; int key; MsgAnswer answer; };
+    const Row rows[] = {
+        {MsgButtons::YesNo, {}, Qt::Key_Return, MsgAnswer::No},
+        {MsgButtons::YesNo, {}, Qt::Key_Escape, MsgAnswer::No},
+        {MsgButtons::OkCancel, {}, Qt::Key_Return, MsgAnswer::Cancel},
+        {MsgButtons::YesNoCancel, {}, Qt::Key_Return, MsgAnswer::Cancel},
+        {MsgButtons::YesNoCancel, {}, Qt::Key_Escape, MsgAnswer::Cancel},
+        {MsgButtons::Ok, {}, Qt::Key_Return, MsgAnswer::Ok},
+        {MsgButtons::YesNo, MsgAnswer::Yes, Qt::Key_Return, MsgAnswer::Yes},
+        {MsgButtons::YesNo, MsgAnswer::Yes, Qt::Key_Escape, MsgAnswer::No},
+    };
+    WidgetMessageService service;
+    for (const Row& r : rows) {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QKeyEvent press(QEvent::KeyPress, r.key, Qt::NoModifier);
+            QApplication::sendEvent(box, &press);
+        });
+        Message m{QStringLiteral("Deseja excluir?"), QStringLiteral("Confirmação"), r.buttons, MsgIcon::Question};
+        m.defaultAnswer = r.preferred;
+        EXPECT_EQ(service.show(m), r.answer) << int(r.buttons) << " key " << r.key;
     }
 }
 

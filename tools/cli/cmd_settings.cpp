@@ -17,7 +17,7 @@ using namespace lumetra;
 
 QJsonValue text(const char* bytes)
 {
-    return bytes ? fromWin1252(QByteArray(bytes)) : QString();
+    return fromWin1252(bytes);
 }
 
 QJsonValue flag(std::uint8_t value)

@@ -140,15 +140,22 @@ std::optional<ExamDetail> BrowserData::locateExam(int examCode)
     d.observacao = row.value(QStringLiteral("OBSERVACAO")).toString();
     d.doctorName = TDMedicos(m_dm).SelectNomeMedicoByCodigo(e.doctorCode);
     if (e.type == QLatin1String("O")) {
-        const QVariantMap orto = m_dm.selectRecord(
-            QStringLiteral("SELECT SAG, DIV, RAIO FROM EXAMESORTO WHERE CODEXAME = :CODEXAME"),
-            {{QStringLiteral("CODEXAME"), examCode}});
+        const OrtoValues orto = readOrtoValues(m_dm, examCode);
         d.orto = true;
-        d.sag = orto.value(QStringLiteral("SAG")).toDouble();
-        d.div = orto.value(QStringLiteral("DIV")).toDouble();
-        d.raio = orto.value(QStringLiteral("RAIO")).toDouble();
+        d.sag = orto.sag;
+        d.div = orto.div;
+        d.raio = orto.raio;
     }
     return d;
+}
+
+OrtoValues readOrtoValues(TDMPrincipal& dm, int examCode)
+{
+    const QVariantMap orto =
+        dm.selectRecord(QStringLiteral("SELECT SAG, DIV, RAIO FROM EXAMESORTO WHERE CODEXAME = :CODEXAME"),
+                        {{QStringLiteral("CODEXAME"), examCode}});
+    return {orto.value(QStringLiteral("SAG")).toDouble(), orto.value(QStringLiteral("DIV")).toDouble(),
+            orto.value(QStringLiteral("RAIO")).toDouble()};
 }
 
 SelectedExam BrowserData::selectedExam(const ExamDetail& d, const QString& patientName) const
@@ -179,7 +186,7 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
     ExamDeletion out;
     const std::optional<ExamDetail> exam = locateExam(examCode);
     if (!exam) {
-        showMessage(QStringLiteral("Erro ao selecionar o registro!!!"), QStringLiteral("Erro"),
+        showMessage(QStringLiteral("Erro ao selecionar o registro!"), QStringLiteral("Erro"),
                     MsgButtons::Ok, MsgIcon::Error);
         out.result = DeleteResult::NotFound;
         return out;
@@ -190,11 +197,14 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
     TDLaudos laudos(m_dm);
     const QList<int> reports = laudos.SelectCodigosLaudosByExame(examCode);
     if (!reports.isEmpty()) {
-        const QString question = QStringLiteral("Existe(m)  %1  Laudo(s) vinculado(s).").arg(reports.size()) +
-                                 QLatin1Char('\r') + QStringLiteral("Confirma a exclusão do(s) Laudos(s)?");
-        if (showMessage(question, QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) !=
+        const QString question =
+            (reports.size() == 1 ? QStringLiteral("Existe 1 laudo vinculado a este exame.") + QLatin1Char('\r') +
+                                       QStringLiteral("Confirma a exclusão do laudo?")
+                                 : QStringLiteral("Existem %1 laudos vinculados a este exame.").arg(reports.size()) +
+                                       QLatin1Char('\r') + QStringLiteral("Confirma a exclusão dos laudos?"));
+        if (showMessage(question, QStringLiteral("Excluir laudos"), MsgButtons::YesNo, MsgIcon::Question) !=
             MsgAnswer::Yes) {
-            showMessage(QStringLiteral("Exclusão cancelada!!!"), QStringLiteral("Informação"), MsgButtons::Ok,
+            showMessage(QStringLiteral("Exclusão cancelada!"), QStringLiteral("Informação"), MsgButtons::Ok,
                         MsgIcon::Warning);
             out.result = DeleteResult::Cancelled;
             return out;
@@ -243,14 +253,14 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
 bool BrowserData::deletePatient(int patientCode, const QString& name)
 {
     if (TDExames(m_dm).CountExamesByPaciente(patientCode) > 0) {
-        showMessage(QStringLiteral("Não é possivel excluir o paciente ") + name + QStringLiteral("! ") +
+        showMessage(QStringLiteral("Não é possível excluir o paciente ") + name + QStringLiteral("! ") +
                         QLatin1Char('\n') + QLatin1Char('\n') +
                         QStringLiteral("Para excluir este paciente é preciso excluir todos os exames."),
-                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Question);
+                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
         return false;
     }
     if (showMessage(QStringLiteral("Confirma a exclusão do paciente '") + name + QStringLiteral("'?"),
-                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+                    QStringLiteral("Excluir paciente"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return false;
     try {
         UnitOfWork unit(m_dm);

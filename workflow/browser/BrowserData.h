@@ -43,6 +43,14 @@ struct SelectedExam
     QString caption;
 };
 
+/// An orthokeratology exam's values (EXAMESORTO), read in one place for the detail panel and
+/// the map modules.
+struct OrtoValues
+{
+    double sag = 0, div = 0, raio = 0;
+};
+OrtoValues readOrtoValues(TDMPrincipal& dm, int examCode);
+
 struct ExamDetail
 {
     ExamItem item;

@@ -94,13 +94,11 @@ std::optional<ModuleExam> BrowserMapDisplay::moduleExam(int examCode)
                           {{QStringLiteral("CODIGO"), e.value(QStringLiteral("CODRESP"))}});
     x.lines.doctorName = doctor.value(QStringLiteral("NOME")).toString();
     if (x.type == QLatin1String("O")) {
-        const QVariantMap o = m_dm.selectRecord(
-            QStringLiteral("SELECT SAG, DIV, RAIO FROM EXAMESORTO WHERE CODEXAME = :CODEXAME"),
-            {{QStringLiteral("CODEXAME"), examCode}});
+        const OrtoValues o = readOrtoValues(m_dm, examCode);
         x.orto = true;
-        x.sag = o.value(QStringLiteral("SAG")).toDouble();
-        x.div = o.value(QStringLiteral("DIV")).toDouble();
-        x.raio = o.value(QStringLiteral("RAIO")).toDouble();
+        x.sag = o.sag;
+        x.div = o.div;
+        x.raio = o.raio;
     }
     x.prefix = examFilePrefix(m_examsDir, x.patientCode, examCode);
     return x;

@@ -23,15 +23,23 @@ QString code4(int code)
 QString minimumProblem(const QString& fileName, int r, int l)
 {
     if (fileName.contains(QLatin1String("Duplo")))
-        return (r >= 1 && l >= 1) ? QString() : kMsgNumeroInsuficiente;
+        return (r >= 1 && l >= 1) ? QString() : numeroInsuficiente(1, true);
     if (fileName.contains(QLatin1String("Diferencial")))
-        return (r >= 2 || l >= 2) ? QString() : kMsgNumeroInsuficiente;
+        return (r >= 2 || l >= 2) ? QString() : numeroInsuficiente(2, false);
     if (fileName.contains(QLatin1String("Multi")))
-        return (r >= 3 || l >= 3) ? QString() : kMsgNumeroInsuficiente;
+        return (r >= 3 || l >= 3) ? QString() : numeroInsuficiente(3, false);
     return {};
 }
 
 } // namespace
+
+QString numeroInsuficiente(int needed, bool eachEye)
+{
+    const QString need =
+        eachEye ? QStringLiteral("este mapa precisa de pelo menos %1 exame de cada olho (OD e OS) na lista.").arg(needed)
+                : QStringLiteral("este mapa precisa de pelo menos %1 exames do mesmo olho na lista.").arg(needed);
+    return kMsgNumeroInsuficiente + QStringLiteral(": ") + need;
+}
 
 MapEntry singleMapEntry(const QString& fileName, const QString& examType, bool examplesMode)
 {

@@ -78,6 +78,9 @@ inline const QString kMsgTipoIncorreto =
     QStringLiteral("Tipo de exame incorreto!\rEntre em contato com a assistência técnica");
 inline const QString kMsgNumeroInsuficiente =
     QStringLiteral("Número insuficiente de exames para gerar o mapa desejado");
+/// kMsgNumeroInsuficiente with how many exams the map needs ("... de cada olho" or "... do
+/// mesmo olho"), so the user knows what to add.
+QString numeroInsuficiente(int needed, bool eachEye);
 inline const QString kMsgOrtoExemplos =
     QStringLiteral("Número insuficiente de exames OU os exemplos selecionados não são de ortoceratologia.");
 inline const QString kMsgExameNaoEncontrado =

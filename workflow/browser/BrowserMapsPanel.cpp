@@ -24,7 +24,7 @@ namespace {
 
 QString pathText(const char* bytes)
 {
-    return bytes ? fromWin1252(QByteArray(bytes)) : QString();
+    return fromWin1252(bytes);
 }
 
 QIcon exampleIcon(int imageIndex)

@@ -53,16 +53,17 @@ QString where(const QStringList& conditions)
     return c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.join(QStringLiteral(" AND "));
 }
 
-// Names starting with the typed text, on the upper-cased name index, read in its order so
-// that the first screenful comes without sorting. STARTING WITH has no wildcards: "%" and "_"
-// are plain characters, and the text is capped at the column, so no escaping is needed.
+// Names starting with the typed text, accents and case ignored, on the name index under the
+// same collation, read in its order so that the first screenful comes without sorting.
 QString namePrefix(const QString& typed, SqlParams& params)
 {
-    params.append({QStringLiteral("NOME"), typed.left(kNomeLength)});
-    return QStringLiteral("UPPER(P.NOME) STARTING WITH UPPER(CAST(:NOME AS VARCHAR(%1)))").arg(kNomeLength);
+    const SearchPattern p = SearchPattern::startingWith(typed, kNomeLength);
+    params.append({QStringLiteral("NOME"), p.value()});
+    return p.condition(QStringLiteral("P.NOME"), QStringLiteral("NOME"));
 }
 
-const QString kByUpperName = QStringLiteral(" ORDER BY UPPER(P.NOME) ASC");
+const QString kByUpperName = QStringLiteral(" ORDER BY ") + SearchPattern::collated(QStringLiteral("P.NOME")) +
+                             QStringLiteral(" ASC");
 
 } // namespace
 

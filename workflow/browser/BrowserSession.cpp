@@ -35,6 +35,82 @@ bool commandEnabled(const BrowserState& s, BrowserCommand command)
     return false;
 }
 
+QString disabledReason(const BrowserState& s, BrowserCommand command)
+{
+    if (commandEnabled(s, command))
+        return {};
+    if (s.modoExemplos)
+        return QStringLiteral("Indisponível na página \"Exemplos\": volte à página \"Pacientes\".");
+    const bool toggle = command == BrowserCommand::LocalizarPaciente || command == BrowserCommand::BuscaAvancada ||
+                        command == BrowserCommand::OrdemAlfa || command == BrowserCommand::OrdemCriacao;
+    if (s.searchOpen && !toggle)
+        return QStringLiteral("Indisponível durante a busca: feche \"Localizar Paciente\" (Esc).");
+    switch (command) {
+    case BrowserCommand::EditarPaciente:
+    case BrowserCommand::ExcluirPaciente:
+    case BrowserCommand::NovoExameExame:
+    case BrowserCommand::OrtoExame:
+        return QStringLiteral("Nenhum paciente na lista: cadastre um paciente (Ctrl + N) ou escolha outro "
+                              "filtro de médicos.");
+    case BrowserCommand::ExcluirExame:
+        return QStringLiteral("Selecione na lista o exame a excluir.");
+    case BrowserCommand::Laudo:
+        if (!s.exameSelecionado)
+            return QStringLiteral("Selecione na lista o exame do laudo.");
+        return QStringLiteral("O laudo é gerado pelo médico responsável pelo exame: escolha \"%1\" em "
+                              "\"Pacientes por Médicos\" (ou clique no nome dele no painel do exame).")
+            .arg(s.selectedExamDoctor.isEmpty() ? QStringLiteral("o médico do exame") : s.selectedExamDoctor);
+    default:
+        return QStringLiteral("Indisponível no momento.");
+    }
+}
+
+QString contentTitle(const BrowserState& s)
+{
+    return s.view == ContentView::Exams || s.examCount > 0 ? QStringLiteral("Painel de Conteúdo: Exames")
+                                                          : QStringLiteral("Painel de Conteúdo: Pacientes");
+}
+
+Reselection afterPatientPicked(bool added, const QString& currentFilter, int filterCount)
+{
+    if (added)
+        return {true, kFiltroSemExames, kFiltroTodos};
+    return {false, filterCount < 2 ? currentFilter : kFiltroTodos, kFiltroTodos};
+}
+
+Reselection afterExamDeleted(int examsLeft, const QString& currentFilter)
+{
+    if (examsLeft > 0)
+        return {false, currentFilter, kFiltroTodos};
+    return {true, kFiltroSemExames, kFiltroTodos};
+}
+
+Reselection afterNewExam(const QString& currentFilter)
+{
+    return {true, currentFilter, kFiltroTodos};
+}
+
+Reselection afterPatientDeleted(const QString& currentFilter, bool filterStillListed)
+{
+    return {true, filterStillListed ? currentFilter : kFiltroTodos, kFiltroTodos};
+}
+
+BrowserRemembered rememberedOnClose(const BrowserState& s, const QString& patientName)
+{
+    if (s.patientCode == 0)
+        return {s.filterText, QString(), 0};
+    return {s.filterText, patientName, s.patientCode};
+}
+
+int rememberedPatient(const BrowserRemembered& r, const QString& nameOfRememberedCode)
+{
+    if (r.patientCode <= 0)
+        return 0;
+    if (r.patientName.isEmpty() || nameOfRememberedCode.compare(r.patientName, Qt::CaseInsensitive) == 0)
+        return r.patientCode;
+    return 0;
+}
+
 KeyAction keyAction(const KeyInput& in, const BrowserState& s)
 {
     if (!in.press)

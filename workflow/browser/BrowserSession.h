@@ -42,10 +42,50 @@ struct BrowserState
     bool exameSelecionado = false;
     QString selectedExamDoctor; ///< name of the selected exam's doctor; empty without selection
     QString filterText;         ///< the doctor filter's text
+    int examCount = 0;          ///< items in the exam list
 };
 
 /// Whether a command is enabled in a state.
 bool commandEnabled(const BrowserState& state, BrowserCommand command);
+/// Why a command is disabled, as its tooltip says it; empty while it is enabled.
+QString disabledReason(const BrowserState& state, BrowserCommand command);
+/// The content panel's title: what the panel lists.
+QString contentTitle(const BrowserState& state);
+
+/// Where the browser goes after a command changed the data: the filter entry to show the
+/// patient under (after the filter list is rebuilt when it may have changed), and the entry to
+/// fall back on when the patient is not listed there.
+struct Reselection
+{
+    bool reloadFilters = false;
+    QString filter;
+    QString fallback; ///< empty: none
+    bool operator==(const Reselection&) const = default;
+};
+
+/// The picker closed with a patient: a new one (added) has no exam yet and is listed under
+/// "*** Sem Exames"; a registered one under "*** Todos", or under the current entry when the
+/// list offers no other (filterCount < 2).
+Reselection afterPatientPicked(bool added, const QString& currentFilter, int filterCount);
+/// An exam was deleted; examsLeft is the patient's count afterwards.
+Reselection afterExamDeleted(int examsLeft, const QString& currentFilter);
+/// A new exam was taken: it may move the patient out of "*** Sem Exames".
+Reselection afterNewExam(const QString& currentFilter);
+/// A patient was deleted: the neighbour under the same entry while the entry still exists.
+Reselection afterPatientDeleted(const QString& currentFilter, bool filterStillListed);
+
+/// What the browser remembers when it closes (in memory and in the settings file).
+struct BrowserRemembered
+{
+    QString doctor;
+    QString patientName;
+    int patientCode = 0;
+    bool operator==(const BrowserRemembered&) const = default;
+};
+BrowserRemembered rememberedOnClose(const BrowserState& state, const QString& patientName);
+/// The patient to open on: by code; a code from the settings file counts only while its
+/// patient still carries the remembered name (a restored or another database reuses codes).
+int rememberedPatient(const BrowserRemembered& remembered, const QString& nameOfRememberedCode);
 
 /// Where the keyboard focus is when a key arrives.
 enum class KeyFocus { PatientGrid, QuickFind, ExamList, SearchPanel, Other };
@@ -84,6 +124,7 @@ public:
     bool enabled(BrowserCommand command) const { return commandEnabled(m_state, command); }
 
     void setFilterText(const QString& text) { m_state.filterText = text; }
+    void setExamCount(int count) { m_state.examCount = count; }
     /// The current patient changed (0: the list is empty): back to the patient view, no exam
     /// selected, the detail panel hidden.
     void patientChanged(int patientCode);

@@ -29,7 +29,7 @@ PickerResult PatientPicker::continueWith(const QString& typed, QWidget* parent)
 {
     PickerResult r;
     if (typed.isEmpty()) {
-        showMessage(QStringLiteral("Digite o nome do Paciente!!!"), QStringLiteral("Informação"),
+        showMessage(QStringLiteral("Digite o nome do Paciente!"), QStringLiteral("Informação"),
                     MsgButtons::Ok, MsgIcon::Information);
         return r;
     }

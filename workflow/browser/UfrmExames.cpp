@@ -1,7 +1,10 @@
 #include "browser/UfrmExames.h"
 
+#include "browser/BrowserWidgets.h"
 #include "browser/UfrmNovoPaciente.h"
 #include "browser/BrowserExport.h"
+#include "browser/BrowserSearchPanel.h"
+#include "browser/ExamDetailPanel.h"
 
 #include "DisplayFormat.h"
 #include "Globals.h"
@@ -14,13 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,9 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -42,18 +40,13 @@
 
 namespace lumetra {
 
+using browser::caption;
+using browser::setupGrid;
+
 namespace {
 
 constexpr int kHelpContext = 5;
-constexpr int kMemoLength = 240; // EXAMES.DIAG, EXAMES.OBSERVACAO
-const char* const kSearchCaptions[kSearchModeCount] = {
-    "&Primeiro Nome do Pac.", "Parte do &Nome do Pac.", "&Código do Paciente", "&RG do Paciente",
-    "Códi&go do Exame",       "&Diagnóstico do Exame",  "&Observação do Exame"};
 
-QString text1252(const char* bytes)
-{
-    return bytes ? fromWin1252(QByteArray(bytes)) : QString();
-}
 
 // The exam list's pictures: rings for a topography, rings with a lens for orthokeratology.
 QIcon examIcon(int imageIndex)
@@ -75,27 +68,6 @@ QIcon examIcon(int imageIndex)
     return QIcon(pm);
 }
 
-QLabel* caption(const QString& text, QWidget* parent, bool bold = false)
-{
-    auto* l = new QLabel(text, parent);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
-
-void setupGrid(QTableView* grid)
-{
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->verticalHeader()->setDefaultSectionSize(20);
-}
-
 QString code4(int code)
 {
     return QStringLiteral("%1").arg(code, 4, 10, QLatin1Char('0'));
@@ -103,12 +75,21 @@ QString code4(int code)
 
 } // namespace
 
+namespace {
+const QString kCodigoPacienteAtivoKey = QStringLiteral("CODIGOPACIENTEATIVO");
+} // namespace
+
 BrowserMemory& browserMemory()
 {
     static BrowserMemory memory = [] {
         BrowserMemory m;
-        m.doctor = text1252(DeviceInfo.ActiveDoctor);
-        m.patientName = text1252(DeviceInfo.ActivePatient);
+        m.doctor = fromWin1252(DeviceInfo.ActiveDoctor);
+        m.patientName = fromWin1252(DeviceInfo.ActivePatient);
+        if (Settings)
+            m.patientCode = Settings
+                                ->ReadValue(Settings->FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"),
+                                            kCodigoPacienteAtivoKey)
+                                .toInt();
         return m;
     }();
     return memory;
@@ -116,7 +97,7 @@ BrowserMemory& browserMemory()
 
 TfrmExames::TfrmExames(TDMPrincipal& dm, const MapToolbarModel& maps, BrowserLinks& links, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_links(links),
-      m_data(std::make_unique<BrowserData>(dm, text1252(Paths.ExamsDir), text1252(Paths.ReportsDir)))
+      m_data(std::make_unique<BrowserData>(dm, fromWin1252(Paths.ExamsDir), fromWin1252(Paths.ReportsDir)))
 {
     setObjectName(QStringLiteral("frmExames"));
     setWindowTitle(QStringLiteral("Navegador do VK1200"));
@@ -129,10 +110,10 @@ TfrmExames::TfrmExames(TDMPrincipal& dm, const MapToolbarModel& maps, BrowserLin
     BrowserMapsWidgets w;
     w.window = this;
     w.examList = lswPrincipal;
-    w.miniMap = imgMiniMapa;
-    w.automatico = cbAutomatico;
+    w.miniMap = m_detailPanel->miniMap();
+    w.automatico = m_detailPanel->automatico();
     w.examplesPage = m_examplesPage;
-    w.miniMapBox = m_miniMapBox;
+    w.miniMapBox = m_detailPanel->miniMapBox();
     BrowserMapsState st;
     st.examplesMode = [this] { return m_session.state().modoExemplos; };
     st.detailVisible = [this] { return m_session.state().detailVisible; };
@@ -320,63 +301,11 @@ QWidget* TfrmExames::buildNavigation()
 
 QWidget* TfrmExames::buildSearchPanel()
 {
-    pnlFindPac = new QWidget(m_patientColumn);
-    pnlFindPac->setObjectName(QStringLiteral("pnlFindPac"));
-    auto* v = new QVBoxLayout(pnlFindPac);
-    v->setContentsMargins(2, 2, 2, 2);
-    v->addWidget(caption(QStringLiteral("Localizar Paciente"), pnlFindPac, true));
-    auto* modes = new QGroupBox(QStringLiteral("Consultar por"), pnlFindPac);
-    modes->setObjectName(QStringLiteral("rgpPaciente"));
-    auto* mg = new QGridLayout(modes);
-    rgpPaciente = new QButtonGroup(this);
-    for (int i = 0; i < kSearchModeCount; ++i) {
-        auto* r = new QRadioButton(QString::fromUtf8(kSearchCaptions[i]), modes);
-        r->setObjectName(QStringLiteral("rgpPaciente%1").arg(i));
-        rgpPaciente->addButton(r, i);
-        // Four columns in the original layout; the narrow column stacks them.
-        mg->addWidget(r, i, 0);
-        r->installEventFilter(this);
-    }
-    connect(rgpPaciente, &QButtonGroup::idClicked, this, &TfrmExames::onSearchModeChosen);
-    v->addWidget(modes);
-    lblCbFind = caption(QStringLiteral("(Médico responsável)"), pnlFindPac);
-    v->addWidget(lblCbFind);
-    CbFind = new QComboBox(pnlFindPac);
-    CbFind->setObjectName(QStringLiteral("CbFind"));
-    connect(CbFind, &QComboBox::activated, this, [this](int) { onSearchDoctorChanged(); });
-    v->addWidget(CbFind);
-    v->addWidget(caption(QStringLiteral("Pesquisa:"), pnlFindPac));
-    edtFind = new QLineEdit(pnlFindPac);
-    edtFind->setObjectName(QStringLiteral("edtFind"));
-    edtFind->setMaxLength(kMemoLength);
-    connect(edtFind, &QLineEdit::textChanged, this, &TfrmExames::onSearchTextChanged);
-    v->addWidget(edtFind);
-    auto* buttons = new QHBoxLayout;
-    btnLocPac1 = new QPushButton(QStringLiteral("&Localizar"), pnlFindPac);
-    btnLocPac1->setObjectName(QStringLiteral("btnLocPac1"));
-    connect(btnLocPac1, &QPushButton::clicked, this, &TfrmExames::btnLocPac1Click);
-    btnLocDBGrid1 = new QPushButton(QStringLiteral("&Ver paciente"), pnlFindPac);
-    btnLocDBGrid1->setObjectName(QStringLiteral("btnLocDBGrid1"));
-    connect(btnLocDBGrid1, &QPushButton::clicked, this, &TfrmExames::btnLocDBGrid1Click);
-    buttons->addWidget(btnLocPac1);
-    buttons->addWidget(btnLocDBGrid1);
-    v->addLayout(buttons);
-    dbGridPacLoc = new QTableView(pnlFindPac);
-    dbGridPacLoc->setObjectName(QStringLiteral("dbGridPacLoc"));
-    setupGrid(dbGridPacLoc);
-    m_searchGrid = std::make_unique<GridAdapter>(m_dm.IBQueryBuscaPac, m_dm.DSQueryBuscaPac);
-    connect(dbGridPacLoc, &QTableView::clicked, this, &TfrmExames::onSearchGridClicked);
-    connect(dbGridPacLoc, &QTableView::doubleClicked, this, &TfrmExames::btnLocDBGrid1Click);
-    v->addWidget(dbGridPacLoc, 1);
-    cbDicas =
-        new QCheckBox(QStringLiteral("&Mostrar aviso ao carregar busca de pacientes/exames"), pnlFindPac);
-    cbDicas->setObjectName(QStringLiteral("cbDicas"));
-    connect(cbDicas, &QCheckBox::toggled, this, [this](bool on) { m_search.setDicas(on); });
-    v->addWidget(cbDicas);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{CbFind, edtFind, dbGridPacLoc, btnLocPac1, btnLocDBGrid1, cbDicas})
+    m_searchPanel = new BrowserSearchPanel(m_dm, m_patientColumn);
+    connect(m_searchPanel, &BrowserSearchPanel::chosen, this, &TfrmExames::onSearchChosen);
+    for (QWidget* w : m_searchPanel->keyWidgets())
         w->installEventFilter(this);
-    return pnlFindPac;
+    return m_searchPanel;
 }
 
 QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
@@ -395,6 +324,7 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
     auto add = [](QToolBar* bar, const QString& name, const QString& text, const QString& hint) {
         QAction* a = bar->addAction(text);
         a->setObjectName(name);
+        a->setProperty("hint", hint.isEmpty() ? text : hint);
         a->setToolTip(hint.isEmpty() ? text : hint);
         return a;
     };
@@ -420,7 +350,12 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
             edtFindGrid->clear();
         setSearchOpen(down);
     });
-    v->addWidget(tlbPaciente);
+    // Both toolbars share one slot of the height of the taller: switching between them moves
+    // nothing below, so the next click lands where the user aimed.
+    m_toolbars = new QStackedWidget(content);
+    m_toolbars->setObjectName(QStringLiteral("stkBarras"));
+    m_toolbars->addWidget(tlbPaciente);
+    v->addWidget(m_toolbars);
 
     auto* examBar = new QWidget(content);
     auto* eh = new QHBoxLayout(examBar);
@@ -467,8 +402,9 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
     eh->addWidget(m_mapScroller);
     eh->addStretch();
     m_examBar = examBar;
-    examBar->hide();
-    v->addWidget(examBar);
+    m_toolbars->addWidget(examBar);
+    m_toolbars->setFixedHeight(qMax(tlbPaciente->sizeHint().height(), examBar->sizeHint().height()));
+    m_toolbars->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto* body = new QHBoxLayout;
     lswPrincipal = new QListWidget(content);
@@ -492,105 +428,10 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
 
 QWidget* TfrmExames::buildDetail()
 {
-    pnlInfoExame = new QWidget(this);
-    pnlInfoExame->setObjectName(QStringLiteral("pnlInfoExame"));
-    pnlInfoExame->setFixedWidth(330);
-    auto* v = new QVBoxLayout(pnlInfoExame);
-    lblOlho = caption(QString(), pnlInfoExame, true);
-    lblOlho->setObjectName(QStringLiteral("lblOlho"));
-    v->addWidget(lblOlho);
-    auto* g = new QGridLayout;
-    auto row = [&](int r, const QString& text, QLabel*& value, const char* name) {
-        g->addWidget(caption(text, pnlInfoExame), r, 0);
-        value = new QLabel(pnlInfoExame);
-        value->setObjectName(QString::fromLatin1(name));
-        g->addWidget(value, r, 1);
-    };
-    row(0, QStringLiteral("Exame ID:"), lblExameID, "lblExameID");
-    row(1, display::confidenceLabel() + QLatin1Char(':'), lblIndice, "lblIndice");
-    row(2, QStringLiteral("Data:"), lblData, "lblData");
-    row(3, QStringLiteral("Hora:"), lblHora, "lblHora");
-    g->addWidget(caption(QStringLiteral("Responsável pelo Exame:"), pnlInfoExame), 4, 0, 1, 2);
-    lblNomeMedico = new QPushButton(pnlInfoExame);
-    lblNomeMedico->setObjectName(QStringLiteral("lblNomeMedico"));
-    lblNomeMedico->setFlat(true);
-    lblNomeMedico->setCursor(Qt::PointingHandCursor);
-    lblNomeMedico->setToolTip(QStringLiteral("Pacientes deste médico"));
-    connect(lblNomeMedico, &QPushButton::clicked, this, &TfrmExames::onDoctorNameClicked);
-    g->addWidget(lblNomeMedico, 5, 0, 1, 2);
-    v->addLayout(g);
-
-    auto* mini = new QGroupBox(QStringLiteral("Mini mapa"), pnlInfoExame);
-    m_miniMapBox = mini;
-    auto* mv = new QVBoxLayout(mini);
-    imgMiniMapa = new QLabel(mini);
-    imgMiniMapa->setObjectName(QStringLiteral("imgMiniMapa"));
-    imgMiniMapa->setFixedSize(150, 150);
-    imgMiniMapa->setFrameShape(QFrame::Box);
-    cbAutomatico = new QCheckBox(QStringLiteral("&Automático"), mini);
-    cbAutomatico->setObjectName(QStringLiteral("cbAutomatico"));
-    mv->addWidget(imgMiniMapa, 0, Qt::AlignHCenter);
-    mv->addWidget(cbAutomatico);
-    v->addWidget(mini);
-
-    auto* orto = new QGroupBox(QStringLiteral("Ortoceratologia"), pnlInfoExame);
-    gbOrto = orto;
-    gbOrto->setObjectName(QStringLiteral("gbOrto"));
-    auto* og = new QGridLayout(orto);
-    auto ortoRow = [&](int c, const QString& text, QLabel*& value, const char* name) {
-        og->addWidget(caption(text, orto), 0, c * 2);
-        value = new QLabel(orto);
-        value->setObjectName(QString::fromLatin1(name));
-        og->addWidget(value, 0, c * 2 + 1);
-    };
-    ortoRow(0, QStringLiteral("DIV:"), lblDiv, "lblDiv");
-    ortoRow(1, QStringLiteral("Raio:"), lblRaio, "lblRaio");
-    ortoRow(2, QStringLiteral("SAG:"), lblSag, "lblSag");
-    v->addWidget(orto);
-
-    pcDetalhe = new QTabWidget(pnlInfoExame);
-    pcDetalhe->setObjectName(QStringLiteral("pcDetalhe"));
-    const QString pages[2] = {QStringLiteral("&Diagnóstico"), QStringLiteral("&Observações")};
-    const QString describe[2] = {QStringLiteral("Descrever diagnóstico"),
-                                 QStringLiteral("Informar observações")};
-    const QString save[2] = {QStringLiteral("Gravar diagnóstico"), QStringLiteral("Gravar observações")};
-    const char* memoNames[2] = {"memDiag", "memObs"};
-    const char* describeNames[2] = {"spbEDD", "SpeedButton5"};
-    const char* saveNames[2] = {"spbGRD", "SpeedButton4"};
-    for (int i = 0; i < 2; ++i) {
-        auto* page = new QWidget(pcDetalhe);
-        auto* pv = new QVBoxLayout(page);
-        memo[i] = new QPlainTextEdit(page);
-        memo[i]->setObjectName(QString::fromLatin1(memoNames[i]));
-        memo[i]->setReadOnly(true);
-        // Limited to the column: a longer text would fail the save with a truncation error.
-        connect(memo[i], &QPlainTextEdit::textChanged, this, [this, i] {
-            QPlainTextEdit* m = memo[i];
-            if (m->toPlainText().size() > kMemoLength) {
-                const QSignalBlocker block(m);
-                m->setPlainText(m->toPlainText().left(kMemoLength));
-                m->moveCursor(QTextCursor::End);
-            }
-        });
-        pv->addWidget(memo[i]);
-        auto* bh = new QHBoxLayout;
-        btnDescrever[i] = new QPushButton(describe[i], page);
-        btnDescrever[i]->setObjectName(QString::fromLatin1(describeNames[i]));
-        btnDescrever[i]->setToolTip(describe[i]);
-        btnGravar[i] = new QPushButton(save[i], page);
-        btnGravar[i]->setObjectName(QString::fromLatin1(saveNames[i]));
-        btnGravar[i]->setToolTip(save[i]);
-        btnGravar[i]->setEnabled(false);
-        connect(btnDescrever[i], &QPushButton::clicked, this, [this, i] { describeMemo(i); });
-        connect(btnGravar[i], &QPushButton::clicked, this, [this, i] { saveMemo(i); });
-        bh->addWidget(btnDescrever[i]);
-        bh->addWidget(btnGravar[i]);
-        pv->addLayout(bh);
-        pcDetalhe->addTab(page, pages[i]);
-    }
-    v->addWidget(pcDetalhe, 1);
-    pnlInfoExame->hide();
-    return pnlInfoExame;
+    m_detailPanel = new ExamDetailPanel(this);
+    connect(m_detailPanel, &ExamDetailPanel::saveRequested, this, &TfrmExames::saveMemo);
+    connect(m_detailPanel, &ExamDetailPanel::doctorClicked, this, &TfrmExames::onDoctorNameClicked);
+    return m_detailPanel;
 }
 
 // ---- state onto widgets -----------------------------------------------------------------------
@@ -599,11 +440,9 @@ void TfrmExames::applyState()
 {
     const BrowserState& s = m_session.state();
     const bool patientsView = s.view == ContentView::Patients;
-    tlbPaciente->setVisible(patientsView);
-    m_examBar->setVisible(!patientsView);
-    pnlInfoExame->setVisible(s.detailVisible);
-    lblTitulo->setText(patientsView ? QStringLiteral("Painel de Conteúdo: Pacientes")
-                                    : QStringLiteral("Painel de Conteúdo: Exames"));
+    m_toolbars->setCurrentWidget(patientsView ? static_cast<QWidget*>(tlbPaciente) : m_examBar);
+    m_detailPanel->setVisible(s.detailVisible);
+    lblTitulo->setText(contentTitle(s));
     const QPair<QAction*, BrowserCommand> actions[] = {{tbNovoExamePac, BrowserCommand::NovoExamePaciente},
                                                        {tbExameOrtoPac, BrowserCommand::OrtoPaciente},
                                                        {tbtCadPaciente, BrowserCommand::NovoPaciente},
@@ -614,8 +453,12 @@ void TfrmExames::applyState()
                                                        {tbExameOrto, BrowserCommand::OrtoExame},
                                                        {tbtExcluirExame, BrowserCommand::ExcluirExame},
                                                        {tbLaudo, BrowserCommand::Laudo}};
-    for (const auto& a : actions)
+    for (const auto& a : actions) {
         a.first->setEnabled(m_session.enabled(a.second));
+        // A disabled command says why; an enabled one what it does.
+        const QString why = disabledReason(s, a.second);
+        a.first->setToolTip(why.isEmpty() ? a.first->property("hint").toString() : why);
+    }
     // Export needs a stored exam, as deleting one does (not the examples).
     tbExportar->setEnabled(Settings && m_session.enabled(BrowserCommand::ExcluirExame));
     tbLocPacExam->setChecked(s.searchOpen);
@@ -626,20 +469,7 @@ void TfrmExames::applyState()
     // The narrow column widens while the search panel lies over it.
     if (auto* nav = findChild<QWidget*>(QStringLiteral("pnlNavegacao")))
         nav->setFixedWidth(s.searchOpen ? 420 : 190);
-    applySearchState();
-}
-
-void TfrmExames::applySearchState()
-{
-    const SearchPanelState& s = m_search.state();
-    btnLocPac1->setEnabled(s.open && s.localizarEnabled);
-    btnLocDBGrid1->setEnabled(s.open && s.verEnabled);
-    CbFind->setEnabled(s.doctorEnabled);
-    lblCbFind->setEnabled(s.doctorEnabled);
-    if (auto* b = rgpPaciente->button(int(s.mode)); b && !b->isChecked())
-        b->setChecked(true);
-    const QSignalBlocker block(cbDicas);
-    cbDicas->setChecked(s.dicas);
+    m_searchPanel->refresh();
 }
 
 // ---- patients -----------------------------------------------------------------------------------
@@ -698,8 +528,11 @@ void TfrmExames::CarregaPacientes(PatientOrder order)
         // The remembered patient of the remembered doctor entry, by code within a run, by
         // name (ignoring case) when only the settings file remembers it.
         if (code == 0 && filter.text == memory.doctor) {
-            if (memory.patientCode != 0)
-                code = memory.patientCode;
+            const BrowserRemembered remembered{memory.doctor, memory.patientName, memory.patientCode};
+            const QString nameOfCode =
+                memory.patientCode > 0 ? m_data->patientSummary(memory.patientCode).nome : QString();
+            if (const int byCode = rememberedPatient(remembered, nameOfCode))
+                code = byCode;
             else if (!memory.patientName.isEmpty() &&
                      m_dm.IBQueryPacientes.locate({QStringLiteral("NOME")}, {memory.patientName},
                                                   Qt::CaseInsensitive))
@@ -759,6 +592,7 @@ void TfrmExames::onPatientChanged(int code)
     lblConvenio->setText(s.convenio);
     lblUltimoExame->setText(s.ultimoExame);
     lblTotalExames->setText(code != 0 ? QString::number(s.totalExames) : QString());
+    m_totalExames = code != 0 ? s.totalExames : 0;
     m_nomePacienteAtual = s.nome;
     m_session.patientChanged(code);
     {
@@ -779,6 +613,7 @@ void TfrmExames::CarregaExames()
     m_exams.clear();
     m_detail.reset();
     m_session.examDeselected();
+    m_session.setExamCount(0);
     if (code == 0 || m_session.state().modoExemplos) {
         CBoxExames->hide();
         applyState();
@@ -794,13 +629,14 @@ void TfrmExames::CarregaExames()
             item->setData(Qt::UserRole, e.code);
         }
     }
-    const int total = lblTotalExames->text().toInt();
+    const int total = m_totalExames;
     const bool todos = filter.kind == DoctorFilter::Todos;
     const int byDoctor = CBoxExames->isChecked() && filter.kind == DoctorFilter::Doctor
                              ? m_data->countExamsByDoctor(code, filter.doctorCode)
                              : 0;
     CBoxExames->setVisible(
         showAllExamsVisible(int(m_exams.size()), total, todos, CBoxExames->isChecked(), byDoctor));
+    m_session.setExamCount(int(m_exams.size()));
     emit selectedExamChanged(0);
     applyState();
 }
@@ -868,7 +704,7 @@ void TfrmExames::onExamSelectionChanged()
     }
     m_session.examSelected(m_detail->doctorName);
     if (m_session.state().detailVisible)
-        MostraDetalheExame(pcDetalhe->currentIndex());
+        MostraDetalheExame(m_session.state().detailPage);
     emit selectedExamChanged(m_detail->item.code);
     applyState();
 }
@@ -904,59 +740,23 @@ void TfrmExames::MostraDetalheExame(int page)
     if (!m_detail)
         return;
     m_session.showDetail(page);
-    pcDetalhe->setCurrentIndex(m_session.state().detailPage);
-    const ExamDetail& d = *m_detail;
-    const bool ownDoctor = d.doctorName == currentFilter().text;
-    for (int i = 0; i < 2; ++i) {
-        btnGravar[i]->setEnabled(false);
-        btnDescrever[i]->setEnabled(ownDoctor);
-        memo[i]->setReadOnly(true);
-        m_memoEditing[i] = false;
-    }
-    lblNomeMedico->setStyleSheet(ownDoctor ? QStringLiteral("color: navy;") : QStringLiteral("color: red;"));
-    lblOlho->setText(d.item.eye == QLatin1String("OD") ? QStringLiteral("Olho Direito")
-                                                       : QStringLiteral("Olho Esquerdo"));
-    lblExameID->setText(code4(d.item.code));
-    lblData->setText(display::date(d.item.date));
-    lblHora->setText(display::time(d.item.time));
-    lblNomeMedico->setText(d.doctorName);
-    lblIndice->setText(display::confidenceValue(d.indConf));
-    {
-        const QSignalBlocker b0(memo[0]);
-        const QSignalBlocker b1(memo[1]);
-        memo[0]->setPlainText(d.diag);
-        memo[1]->setPlainText(d.observacao);
-    }
-    gbOrto->setVisible(d.orto);
-    if (d.orto) {
-        lblDiv->setText(display::number(d.div, 2));
-        lblRaio->setText(display::number(d.raio, 2));
-        lblSag->setText(display::number(d.sag, 2));
-    }
+    m_detailPanel->showExam(*m_detail, m_detail->doctorName == currentFilter().text,
+                            m_session.state().detailPage);
     applyState();
     if (m_mapsPanel)
         m_mapsPanel->detailFilled();
 }
 
-void TfrmExames::describeMemo(int page)
-{
-    btnGravar[page]->setEnabled(true);
-    btnDescrever[page]->setEnabled(false);
-    memo[page]->setReadOnly(false);
-    memo[page]->setFocus();
-    m_memoEditing[page] = true;
-}
-
-void TfrmExames::saveMemo(int page)
+void TfrmExames::saveMemo(int page, const QString& typed)
 {
     if (!m_detail)
         return;
     const int examCode = m_detail->item.code;
-    const QString text = memo[page]->toPlainText().left(kMemoLength);
+    const QString text = typed.left(kExamMemoLength);
     m_codigoPacienteExame = currentPatientCode();
     // The exam is found again by its code before anything is written.
     if (!LocalizaExame(examCode)) {
-        showMessage(QStringLiteral("Erro ao selecionar o registro!!!"), QStringLiteral("Erro"),
+        showMessage(QStringLiteral("Erro ao selecionar o registro!"), QStringLiteral("Erro"),
                     MsgButtons::Ok, MsgIcon::Error);
         return;
     }
@@ -976,31 +776,23 @@ void TfrmExames::saveMemo(int page)
                     QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         return;
     }
-    m_memoEditing[page] = false;
-    btnDescrever[page]->setEnabled(true);
-    btnGravar[page]->setEnabled(false);
-    memo[page]->setReadOnly(true);
+    m_detailPanel->memos().saved(page);
+    m_detailPanel->refreshMemos();
     LocalizaExame(examCode);
 }
 
 bool TfrmExames::settleMemoEdit()
 {
+    ExamMemoModel& memos = m_detailPanel->memos();
     for (int i = 0; i < 2; ++i) {
-        if (!m_memoEditing[i])
+        if (!memos.editing(i))
             continue;
-        const QString stored = m_detail ? (i == 0 ? m_detail->diag : m_detail->observacao) : QString();
-        if (memo[i]->toPlainText() != stored) {
-            const QString what =
-                i == 0 ? QStringLiteral("do diagnóstico") : QStringLiteral("das observações");
-            if (showMessage(QStringLiteral("Deseja gravar as alterações %1 do exame?").arg(what),
-                            QStringLiteral("Informação"), MsgButtons::YesNo,
-                            MsgIcon::Question) == MsgAnswer::Yes)
-                saveMemo(i);
-        }
-        m_memoEditing[i] = false;
-        memo[i]->setReadOnly(true);
-        btnGravar[i]->setEnabled(false);
+        if (memos.unsaved(i) && showMessage(ExamMemoModel::saveQuestion(i), QStringLiteral("Informação"),
+                                            MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes)
+            saveMemo(i, memos.text(i));
+        memos.discard(i);
     }
+    m_detailPanel->refreshMemos();
     return true;
 }
 
@@ -1050,15 +842,20 @@ void TfrmExames::tbNovoExameClick(bool orto)
     const int code = currentPatientCode();
     if (code == 0) {
         showMessage(QStringLiteral("Selecione um Paciente para efetuar o exame!"),
-                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Error);
+                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     m_links.openNewExam(code, orto, this);
-    // A new exam may move the patient out of "*** Sem Exames" and into a doctor's list.
-    CarregaFiltroMedicos();
-    SelecionaPaciente(code, CBMedicos->currentText());
-    if (currentPatientCode() != code)
-        SelecionaPaciente(code, kFiltroTodos);
+    reselect(afterNewExam(CBMedicos->currentText()), code);
+}
+
+void TfrmExames::reselect(const Reselection& r, int patientCode)
+{
+    if (r.reloadFilters)
+        CarregaFiltroMedicos();
+    SelecionaPaciente(patientCode, r.filter);
+    if (!r.fallback.isEmpty() && patientCode != 0 && currentPatientCode() != patientCode)
+        SelecionaPaciente(patientCode, r.fallback);
 }
 
 void TfrmExames::tbtCadPacienteClick()
@@ -1072,14 +869,8 @@ void TfrmExames::tbtCadPacienteClick()
     const PickerResult r = picker.result();
     if (r.kind == PickerResult::None)
         return;
-    if (r.kind == PickerResult::Added) {
-        CarregaFiltroMedicos();
-        SelecionaPaciente(r.patientCode, kFiltroSemExames);
-    } else {
-        SelecionaPaciente(r.patientCode, m_filters.size() < 2 ? CBMedicos->currentText() : kFiltroTodos);
-    }
-    if (currentPatientCode() != r.patientCode)
-        SelecionaPaciente(r.patientCode, kFiltroTodos);
+    reselect(afterPatientPicked(r.kind == PickerResult::Added, CBMedicos->currentText(), int(m_filters.size())),
+             r.patientCode);
     // The wizard opens after the picker has closed, for the patient chosen by code.
     if (r.openWizard && (DeviceInfo.AutoExam != 0) && currentPatientCode() == r.patientCode)
         tbNovoExameClick(false);
@@ -1111,9 +902,9 @@ void TfrmExames::tbtExcluirPacienteClick()
         return;
     if (browserMemory().patientCode == code)
         browserMemory().patientCode = 0;
+    const QString filter = m_session.state().filterText;
     CarregaFiltroMedicos();
-    const int index = filterIndexOf(m_session.state().filterText);
-    SelecionaPaciente(0, index >= 0 ? m_session.state().filterText : kFiltroTodos);
+    reselect(afterPatientDeleted(filter, filterIndexOf(filter) >= 0), 0);
     // The neighbour of the deleted patient becomes current.
     if (row > 0)
         m_dm.IBQueryPacientes.setRecNo(qMin(row, m_dm.IBQueryPacientes.fetchedCount() - 1));
@@ -1129,8 +920,8 @@ void TfrmExames::tbtExcluirExameClick()
         return;
     const int examCode = m_detail->item.code;
     const QString caption = m_legendaExame;
-    if (showMessage(QStringLiteral("Confirma a exclusão do exame '") + caption + QStringLiteral("' ?"),
-                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+    if (showMessage(QStringLiteral("Confirma a exclusão do exame '") + caption + QStringLiteral("'?"),
+                    QStringLiteral("Excluir exame"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     const int patient = currentPatientCode();
     BrowserData::ExamDeletion r;
@@ -1149,14 +940,7 @@ void TfrmExames::tbtExcluirExameClick()
     case BrowserData::DeleteResult::Deleted:
         break;
     }
-    if (r.examsLeft > 0) {
-        SelecionaPaciente(patient, CBMedicos->currentText());
-        if (currentPatientCode() != patient)
-            SelecionaPaciente(patient, kFiltroTodos);
-    } else {
-        CarregaFiltroMedicos();
-        SelecionaPaciente(patient, kFiltroSemExames);
-    }
+    reselect(afterExamDeleted(r.examsLeft, CBMedicos->currentText()), patient);
 }
 
 void TfrmExames::tbLaudoClick()
@@ -1178,7 +962,7 @@ void TfrmExames::tbLaudoClick()
 
 void TfrmExames::setSearchOpen(bool open)
 {
-    if (open == m_search.state().open) {
+    if (open == m_searchPanel->session().state().open) {
         applyState();
         return;
     }
@@ -1188,7 +972,7 @@ void TfrmExames::setSearchOpen(bool open)
             return;
         }
         settleMemoEdit();
-        const bool tips = m_search.open(Settings ? Settings->showTips() : false);
+        const bool tips = m_searchPanel->open(Settings ? Settings->showTips() : false);
         m_session.setSearchOpen(true);
         applyState();
         if (tips) {
@@ -1197,136 +981,31 @@ void TfrmExames::setSearchOpen(bool open)
             frmDica->setWindowTitle(QStringLiteral("Dica de Busca"));
             frmDica->exec();
         }
-        {
-            const QSignalBlocker block(CbFind);
-            CbFind->clear();
-            for (const DoctorFilter& f : m_filters)
-                CbFind->addItem(f.text, f.doctorCode);
-            CbFind->setCurrentIndex(filterIndexOf(kFiltroTodos));
-        }
-        m_dm.DSQueryBuscaPac.setColumns(
-            {QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("RG")});
-        m_dm.DSQueryBuscaPac.setCaptions(
-            {QStringLiteral("ID"), QStringLiteral("Nome"), QStringLiteral("RG")});
-        m_searchGrid->attach(dbGridPacLoc);
-        dbGridPacLoc->horizontalHeader()->setStretchLastSection(false);
-        dbGridPacLoc->setColumnWidth(0, 50);
-        dbGridPacLoc->setColumnWidth(2, 85);
-        dbGridPacLoc->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-        {
-            const QSignalBlocker block(edtFind);
-            edtFind->clear();
-        }
-        runSearchGrid();
+        m_searchPanel->fill(m_filters);
         applyState();
-        edtFind->setFocus();
+        m_searchPanel->focusText();
     } else {
-        const bool dicas = m_search.close();
+        const bool dicas = m_searchPanel->close();
         if (Settings && dicas != Settings->showTips())
             Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("DICAS"),
                                  QString(), dicas);
-        m_dm.IBQueryBuscaPac.close();
         m_session.setSearchOpen(false);
         applyState();
         DBGridPacientes->setFocus();
     }
 }
 
-void TfrmExames::runSearchGrid()
+void TfrmExames::onSearchChosen(int patient, int exam, const QString& entry, int detailPage)
 {
-    const SearchPanelState& s = m_search.state();
-    const int i = CbFind->currentIndex();
-    const DoctorFilter doctor =
-        searchModeUsesDoctor(s.mode) && i >= 0 && i < m_filters.size() ? m_filters[i] : DoctorFilter::todos();
-    DataSet& ds = m_dm.IBQueryBuscaPac;
-    openBrowserQuery(
-        ds, searchQuery(s.mode, s.mode == SearchMode::FirstName ? edtFind->text() : QString(), doctor));
-    m_search.searched(s.mode == SearchMode::FirstName && !ds.isEmpty());
-    applySearchState();
-}
-
-void TfrmExames::onSearchModeChosen(int mode)
-{
-    m_search.chooseMode(SearchMode(mode));
-    {
-        const QSignalBlocker block(edtFind);
-        edtFind->clear();
-    }
-    if (searchModeUsesDoctor(SearchMode(mode))) {
-        runSearchGrid();
-    } else {
-        const QSignalBlocker block(CbFind);
-        CbFind->setCurrentIndex(filterIndexOf(kFiltroTodos));
-        m_dm.IBQueryBuscaPac.close();
-    }
-    applySearchState();
-    edtFind->setFocus();
-}
-
-void TfrmExames::onSearchDoctorChanged()
-{
-    runSearchGrid();
-}
-
-void TfrmExames::onSearchTextChanged(const QString& text)
-{
-    if (!m_search.state().open)
-        return;
-    m_search.textChanged(text);
-    if (m_search.state().mode == SearchMode::FirstName)
-        runSearchGrid();
-    applySearchState();
-}
-
-void TfrmExames::btnLocPac1Click()
-{
-    const SearchPanelState& s = m_search.state();
-    if (!s.open || s.mode == SearchMode::FirstName)
-        return;
-    if (edtFind->text().isEmpty()) {
-        showMessage(QStringLiteral("Campo de busca vazio"), QStringLiteral("Atenção"), MsgButtons::Ok,
-                    MsgIcon::Information);
-        return;
-    }
-    const int i = CbFind->currentIndex();
-    const DoctorFilter doctor =
-        searchModeUsesDoctor(s.mode) && i >= 0 && i < m_filters.size() ? m_filters[i] : DoctorFilter::todos();
-    openBrowserQuery(m_dm.IBQueryBuscaPac, searchQuery(s.mode, edtFind->text(), doctor));
-    onSearchGridClicked();
-}
-
-void TfrmExames::onSearchGridClicked()
-{
-    if (!m_search.state().open)
-        return;
-    const bool found = m_dm.IBQueryBuscaPac.isOpen() && !m_dm.IBQueryBuscaPac.isEmpty();
-    m_search.searched(found);
-    applySearchState();
-    if (found)
-        return;
-    if (showMessage(QStringLiteral("Paciente não encontrado! ") + QLatin1Char('\n') +
-                        QStringLiteral(" Deseja realizar outra busca?"),
-                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
-        edtFind->clear();
-        edtFind->setFocus();
-    } else {
-        setSearchOpen(false);
-    }
-}
-
-void TfrmExames::btnLocDBGrid1Click()
-{
-    DataSet& ds = m_dm.IBQueryBuscaPac;
-    if (!m_search.state().open || !ds.isOpen() || ds.isEmpty())
-        return;
-    const SearchMode mode = m_search.state().mode;
-    const int patient = ds.asInteger(QStringLiteral("CODIGO"));
-    const int exam = searchModeFindsExams(mode) ? ds.asInteger(QStringLiteral("EXAME")) : 0;
-    const QString entry = mode == SearchMode::FirstName ? CbFind->currentText() : kFiltroTodos;
     setSearchOpen(false);
     SelecionaPaciente(patient, filterIndexOf(entry) >= 0 ? entry : kFiltroTodos);
     if (exam != 0)
-        selectExamItem(exam, mode == SearchMode::Observation ? 1 : 0);
+        selectExamItem(exam, detailPage);
+}
+
+const SearchSession& TfrmExames::search() const
+{
+    return m_searchPanel->session();
 }
 
 // ---- keys and the window's life -------------------------------------------------------------------
@@ -1339,7 +1018,7 @@ KeyFocus TfrmExames::focusOf(QObject* watched) const
         return KeyFocus::QuickFind;
     if (watched == lswPrincipal)
         return KeyFocus::ExamList;
-    if (pnlFindPac && watched->isWidgetType() && pnlFindPac->isAncestorOf(static_cast<QWidget*>(watched)))
+    if (m_searchPanel && watched->isWidgetType() && m_searchPanel->isAncestorOf(static_cast<QWidget*>(watched)))
         return KeyFocus::SearchPanel;
     return KeyFocus::Other;
 }
@@ -1403,7 +1082,7 @@ void TfrmExames::runKeyAction(KeyAction action)
         DBGridPacientes->setFocus();
         return;
     case KeyAction::FocusSearchText:
-        edtFind->setFocus();
+        m_searchPanel->focusText();
         return;
     case KeyAction::DeleteExam:
         tbtExcluirExameClick();
@@ -1438,7 +1117,7 @@ void TfrmExames::showEvent(QShowEvent* event)
         setGeometry(screen->availableGeometry());
     // At most that wide: on a narrower window the scroller gives way rather than the window growing.
     m_mapScroller->setMaximumWidth(screen && screen->size().width() <= 800 ? 300 : 830);
-    cbAutomatico->setChecked(DeviceInfo.AutoMiniMap != 0);
+    m_detailPanel->automatico()->setChecked(DeviceInfo.AutoMiniMap != 0);
     tbOrdemAlfa->setChecked(true);
     CarregaFiltroMedicos();
     CarregaPacientes(PatientOrder::ByName);
@@ -1461,26 +1140,31 @@ void TfrmExames::resizeEvent(QResizeEvent* event)
 void TfrmExames::rememberOnClose()
 {
     BrowserMemory& memory = browserMemory();
-    memory.doctor = CBMedicos->currentText();
-    memory.patientName = m_nomePacienteAtual;
-    memory.patientCode = currentPatientCode();
+    m_session.setFilterText(CBMedicos->currentText());
+    const BrowserRemembered r = rememberedOnClose(m_session.state(), m_nomePacienteAtual);
+    memory.doctor = r.doctor;
+    memory.patientName = r.patientName;
+    memory.patientCode = r.patientCode;
     setDeviceText(DeviceInfo.ActiveDoctor, memory.doctor);
     setDeviceText(DeviceInfo.ActivePatient, memory.patientName);
-    DeviceInfo.AutoMiniMap = cbAutomatico->isChecked() ? 1 : 0;
+    DeviceInfo.AutoMiniMap = m_detailPanel->automatico()->isChecked() ? 1 : 0;
     if (Settings) {
         Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"), QStringLiteral("MEDICOATIVO"),
                              memory.doctor);
         Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"),
                              QStringLiteral("PACIENTEATIVO"), memory.patientName);
+        // The code finds the patient among namesakes; the name stays for older programs.
+        Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"), kCodigoPacienteAtivoKey,
+                             QString::number(memory.patientCode));
         Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("AUTOMINIMAPA"),
-                             QString(), cbAutomatico->isChecked());
+                             QString(), m_detailPanel->automatico()->isChecked());
     }
 }
 
 void TfrmExames::closeEvent(QCloseEvent* event)
 {
     settleMemoEdit();
-    if (m_search.state().open)
+    if (m_searchPanel->session().state().open)
         setSearchOpen(false);
     m_session.closing();
     rememberOnClose();

@@ -2,8 +2,10 @@
 /// \file
 /// The exam browser `TfrmExames` ("Navegador do VK1200"): patients by doctor on the left,
 /// the current patient's exams on the right with the detail panel, the search panel, and the
-/// picker behind "Novo Paciente". The window maps BrowserSession and SearchSession onto its
-/// widgets; reads and writes go through BrowserData. Patients and exams are held by code.
+/// picker behind "Novo Paciente". The window maps BrowserSession onto its widgets; the search
+/// panel (BrowserSearchPanel), the detail panel with its memo model (ExamDetailPanel) and the
+/// map side (BrowserMapsPanel) are widgets of their own; reads and writes go through
+/// BrowserData. Patients and exams are held by code.
 
 #include "browser/BrowserData.h"
 #include "browser/BrowserLinks.h"
@@ -20,14 +22,12 @@
 #include <optional>
 
 class QAbstractButton;
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -38,6 +38,9 @@ class QToolButton;
 class QWidget;
 
 namespace lumetra {
+
+class BrowserSearchPanel;
+class ExamDetailPanel;
 
 /// What the browser remembers between openings (and in CLINICA/MEDICOATIVO, PACIENTEATIVO):
 /// the doctor entry and the patient, whose code is kept in memory so that two patients of
@@ -76,7 +79,7 @@ public:
     int currentPatientCode() const;
     QString NomePacienteAtual() const { return m_nomePacienteAtual; }
     const BrowserSession& session() const { return m_session; }
-    const SearchSession& search() const { return m_search; }
+    const SearchSession& search() const;
     DoctorFilter currentFilter() const;
 
     /// Command handlers (also the toolbar buttons' clicks).
@@ -88,8 +91,6 @@ public:
     void tbLaudoClick();
     /// Opens (true) or closes (false) the search panel.
     void setSearchOpen(bool open);
-    void btnLocPac1Click();
-    void btnLocDBGrid1Click();
     /// Selects the exam item of this code in the list (and its detail page when asked).
     bool selectExamItem(int examCode, std::optional<int> detailPage = std::nullopt);
 
@@ -111,7 +112,6 @@ private:
     QWidget* buildContent(const MapToolbarModel& maps);
     QWidget* buildDetail();
     void applyState();
-    void applySearchState();
     void onPatientChanged(int code);
     void onFilterChanged();
     void onOrderClicked(PatientOrder order);
@@ -120,13 +120,8 @@ private:
     void onDoctorNameClicked();
     void onQuickFind(const QString& text);
     void onMapClicked(const MapButton& button);
-    void onSearchModeChosen(int mode);
-    void onSearchDoctorChanged();
-    void onSearchTextChanged(const QString& text);
-    void onSearchGridClicked();
-    void runSearchGrid();
-    void describeMemo(int page);
-    void saveMemo(int page);
+    void onSearchChosen(int patient, int exam, const QString& entry, int detailPage);
+    void saveMemo(int page, const QString& text);
     /// An unsaved memo edit: asks and saves or drops it. False when the user keeps editing.
     bool settleMemoEdit();
     void layoutPatientColumn();
@@ -139,19 +134,18 @@ private:
     BrowserLinks& m_links;
     std::unique_ptr<BrowserData> m_data;
     BrowserSession m_session;
-    SearchSession m_search;
     std::unique_ptr<GridAdapter> m_patients;
-    std::unique_ptr<GridAdapter> m_searchGrid;
     QList<DoctorFilter> m_filters;
     QList<ExamItem> m_exams;
     std::unique_ptr<BrowserMapsPanel> m_mapsPanel;
     std::optional<ExamDetail> m_detail;
     QString m_nomePacienteAtual;
+    void reselect(const Reselection& r, int patientCode);
+    int m_totalExames = 0; ///< the current patient's TOTALEXAMES as read
     QString m_legendaExame;
     int m_codigoPacienteExame = 0;
     bool m_loading = false;
     bool m_firstLoad = true;
-    bool m_memoEditing[2] = {false, false};
     bool m_closing = false;
 
     // Navigation panel.
@@ -171,22 +165,14 @@ private:
     QLabel* lblTotalExames = nullptr;
     QStackedWidget* m_patientColumn = nullptr;
     // Search panel.
-    QWidget* pnlFindPac = nullptr;
-    QButtonGroup* rgpPaciente = nullptr;
-    QComboBox* CbFind = nullptr;
-    QLabel* lblCbFind = nullptr;
-    QLineEdit* edtFind = nullptr;
-    QPushButton* btnLocPac1 = nullptr;
-    QPushButton* btnLocDBGrid1 = nullptr;
-    QTableView* dbGridPacLoc = nullptr;
-    QCheckBox* cbDicas = nullptr;
+    BrowserSearchPanel* m_searchPanel = nullptr;
     // Content.
     QLabel* lblTitulo = nullptr;
     QToolBar* tlbPaciente = nullptr;
     QToolBar* tlbExame = nullptr;
     QWidget* m_examBar = nullptr; ///< tlbExame and the map scroller
+    QStackedWidget* m_toolbars = nullptr; ///< tlbPaciente or m_examBar, in one slot
     QWidget* m_examplesPage = nullptr;
-    QWidget* m_miniMapBox = nullptr;
     QToolBar* tlbMapas = nullptr;
     QScrollArea* m_mapScroller = nullptr;
     QAction* tbNovoExamePac = nullptr;
@@ -201,24 +187,7 @@ private:
     QAction* tbLaudo = nullptr;
     QAction* tbExportar = nullptr;
     QListWidget* lswPrincipal = nullptr;
-    // Detail panel.
-    QWidget* pnlInfoExame = nullptr;
-    QLabel* lblOlho = nullptr;
-    QLabel* lblExameID = nullptr;
-    QLabel* lblIndice = nullptr;
-    QLabel* lblData = nullptr;
-    QLabel* lblHora = nullptr;
-    QPushButton* lblNomeMedico = nullptr;
-    QCheckBox* cbAutomatico = nullptr;
-    QLabel* imgMiniMapa = nullptr;
-    QWidget* gbOrto = nullptr;
-    QLabel* lblDiv = nullptr;
-    QLabel* lblRaio = nullptr;
-    QLabel* lblSag = nullptr;
-    QTabWidget* pcDetalhe = nullptr;
-    QPlainTextEdit* memo[2] = {nullptr, nullptr};
-    QPushButton* btnDescrever[2] = {nullptr, nullptr};
-    QPushButton* btnGravar[2] = {nullptr, nullptr};
+    ExamDetailPanel* m_detailPanel = nullptr; ///< pnlInfoExame
 };
 
 } // namespace lumetra

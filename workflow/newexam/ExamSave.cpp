@@ -23,7 +23,7 @@ namespace {
 
 QString text(const char* field)
 {
-    return field ? fromWin1252(QByteArray(field)) : QString();
+    return fromWin1252(field);
 }
 
 QDateTime toSecond(const QDateTime& t)

@@ -25,7 +25,7 @@ const QString kCaption = QStringLiteral("Digitalizando Imagem do Olho");
 
 QString text(const char* field)
 {
-    return field ? fromWin1252(QByteArray(field)) : QString();
+    return fromWin1252(field);
 }
 
 QString bindDetail(const ModuleBinding& b)

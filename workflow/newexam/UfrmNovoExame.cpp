@@ -35,7 +35,7 @@ namespace lumetra {
 namespace {
 
 constexpr int kWidth = 760;
-const char* const kStepTexts[] = {"Digitalizar Imagem", "Detectar Aneis", "Visualizar Mapa", "Gravar Exame"};
+const char* const kStepTexts[] = {"Digitalizar Imagem", "Detectar Anéis", "Visualizar Mapa", "Gravar Exame"};
 const char* const kStepNames[] = {"lblDigit", "lblDetect", "lblMapa", "lblGrava"};
 
 // Keeps a memo to the exam column's length.
@@ -93,7 +93,7 @@ void TfrmNovoExame::buildEye(ExamEye eye, QWidget* parent)
         mark->setObjectName(QStringLiteral("ImgStep%1%2").arg(i + 1).arg(s));
         mark->setFixedWidth(18);
         mark->setStyleSheet(QStringLiteral("color: #008000; font-weight: bold;"));
-        auto* label = new QLabel(QString::fromLatin1(kStepTexts[i]), e.box);
+        auto* label = new QLabel(QString::fromUtf8(kStepTexts[i]), e.box);
         label->setObjectName(QString::fromLatin1(kStepNames[i]) + s);
         label->setProperty("Tag", i + 1);
         label->installEventFilter(this);
@@ -226,7 +226,7 @@ void TfrmNovoExame::buildUi()
     lblMens2->setWordWrap(true);
     lblMens3 = new QLabel(
         QStringLiteral("Siga os passos do assistente de forma sequencial e em caso de dúvidas consulte a "
-                       "nossa Ajuda que esta disponível em todas as etapas deste processo."),
+                       "nossa Ajuda que está disponível em todas as etapas deste processo."),
         this);
     lblMens3->setObjectName(QStringLiteral("lblMens3"));
     lblMens3->setWordWrap(true);
@@ -301,8 +301,11 @@ void TfrmNovoExame::refresh()
         for (int tag = 1; tag <= 4; ++tag) {
             const bool reachable = m_session.labelReachable(eye, tag);
             QLabel* l = e.labels[size_t(tag - 1)];
+            // A step done is green like its tick; red would read as a failure beside it.
+            const bool done = m_session.checkMark(eye, tag);
             l->setStyleSheet(reachable ? QStringLiteral("color: #0000FF; text-decoration: underline;")
-                                       : QStringLiteral("color: #FF0000;"));
+                             : done    ? QStringLiteral("color: #006400;")
+                                       : QStringLiteral("color: #808080;"));
             l->setCursor(reachable ? Qt::PointingHandCursor : Qt::ArrowCursor);
             l->setProperty("reachable", reachable);
             e.marks[size_t(tag - 1)]->setVisible(m_session.checkMark(eye, tag));
@@ -421,7 +424,7 @@ void TfrmNovoExame::ExecutaPasso(ExamEye eye)
         ok = runStep(eye, step);
     } catch (const std::exception& err) {
         showMessage(QStringLiteral("A etapa \"%1\" não pôde ser concluída:\r\n%2")
-                        .arg(QString::fromLatin1(kStepTexts[step - 1]), QString::fromUtf8(err.what())),
+                        .arg(QString::fromUtf8(kStepTexts[step - 1]), QString::fromUtf8(err.what())),
                     QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         ok = false;
     }
@@ -445,7 +448,7 @@ void TfrmNovoExame::reject()
     if (!m_session.canClose())
         return;
     if (m_session.closeNeedsQuestion() &&
-        showMessage(QStringLiteral("Tem ceteza que deseja cancelar o exame?"), QStringLiteral("Informação"),
+        showMessage(QStringLiteral("Tem certeza que deseja cancelar o exame?"), QStringLiteral("Informação"),
                     MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     Timer1->stop();

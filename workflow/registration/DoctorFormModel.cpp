@@ -1,5 +1,7 @@
 #include "DoctorFormModel.h"
 
+#include "RegistrationRules.h"
+
 #include "MessageService.h"
 
 namespace lumetra {
@@ -46,6 +48,7 @@ DoctorFormModel::DoctorFormModel(TDMPrincipal& dm) : m_dm(dm), m_form(registrati
                                  QStringLiteral("Informação"), MsgIcon::Information, QStringLiteral("NOME")};
         return std::nullopt;
     });
+    registration::addSharedRules(m_form, [this] { return m_today(); });
 }
 
 void DoctorFormModel::prepareAdd()
@@ -68,7 +71,7 @@ MedicoDados DoctorFormModel::dados() const
     MedicoDados m;
     m.Nome = t("NOME");
     m.Rg = t("RG");
-    m.Cpf = t("CPF");
+    m.Cpf = registration::cpfDigits(t("CPF"));
     m.Crm = t("CRM");
     m.Sexo = t("SEXO");
     m.EstadoCivil = t("ESTADOCIVIL");

@@ -9,18 +9,21 @@
 
 #include "UDMedicos.h"
 
+#include <QDate>
+
+#include <functional>
 #include <optional>
 
 namespace lumetra {
 
-inline const QString kDoctorNameMissing = QStringLiteral("Campo NOME é obrigatório!!!");
+inline const QString kDoctorNameMissing = QStringLiteral("Campo NOME é obrigatório!");
 
 class DoctorFormModel
 {
 public:
     explicit DoctorFormModel(TDMPrincipal& dm);
 
-    /// A new doctor: "Masculino" and "Solteiro(a)".
+    /// A new doctor: "Solteiro(a)", the sex not yet known.
     void prepareAdd();
     /// The doctor of the record (DataSet::record() of the doctor table).
     void prepareUpdate(const QVariantMap& record);
@@ -32,6 +35,9 @@ public:
 
     MedicoDados dados() const;
 
+    /// Today's date for the birth-date check (tests fix it).
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+
     /// Validates (showing the first problem; `focus` names its field), then writes and commits.
     /// The doctor's code (the new one after an insert); nothing when refused.
     std::optional<int> save(QString* focus = nullptr);
@@ -41,6 +47,7 @@ private:
     FormModel m_form;
     RegistrationMode m_mode = RegistrationMode::Add;
     int m_codigo = 0;
+    std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };
 
 /// A name as doctors' names are compared: upper case, accents dropped, blanks collapsed.

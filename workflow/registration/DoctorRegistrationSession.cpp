@@ -41,7 +41,7 @@ DoctorControls DoctorRegistrationSession::controls() const
         c.processCaption = QStringLiteral("Cancelar");
         c.processHint = QStringLiteral("Cancelar inclusão ou alteração do registro");
         const bool adding = m_doctor.mode() == RegistrationMode::Add;
-        c.codeCaption = adding ? QStringLiteral("Adcionando um novo médico") : QStringLiteral("Código:");
+        c.codeCaption = adding ? QStringLiteral("Adicionando um novo médico") : QStringLiteral("Código:");
         c.codeVisible = !adding;
         return c;
     }
@@ -53,7 +53,7 @@ DoctorControls DoctorRegistrationSession::controls() const
     c.localizar = any;
     c.processCaption = QStringLiteral("Excluir");
     c.processHint = QStringLiteral("Excluir o registro atual");
-    c.codeCaption = any ? QStringLiteral("Código:") : QStringLiteral("Nenhum médico cadastrado!!!");
+    c.codeCaption = any ? QStringLiteral("Código:") : QStringLiteral("Nenhum médico cadastrado!");
     c.codeVisible = any;
     return c;
 }
@@ -146,14 +146,13 @@ void DoctorRegistrationSession::processo()
     const int codigo = currentCodigo();
     const QString nome = m_dm.IBMedicos.asString(QStringLiteral("NOME"));
     if (registration::countExamesDoResponsavel(m_dm, codigo) > 0) {
-        showMessage(QStringLiteral("Não é possivel excluir o Dr(a) ") + nome + QStringLiteral(".") + u'\n' +
+        showMessage(QStringLiteral("Não é possível excluir o Dr(a) ") + nome + QStringLiteral(".") + u'\n' +
                         QStringLiteral("Para excluir é preciso excluir todos os pacientes vinculados."),
-                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Question);
+                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
         return;
     }
-    if (showMessage(QStringLiteral("Deseja excluir o médico ") + nome + QStringLiteral(" ") +
-                        QStringLiteral("?"),
-                    QStringLiteral("Informação"), MsgButtons::YesNo, MsgIcon::Error) != MsgAnswer::Yes)
+    if (showMessage(QStringLiteral("Deseja excluir o médico ") + nome + QStringLiteral("?"),
+                    kDoctorDeleteCaption, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     TDMedicos(m_dm).DeleteMedicosByCodigo(codigo);
     if (!m_dm.IBMedicos.isOpen())
@@ -165,11 +164,21 @@ bool DoctorRegistrationSession::mayClose(QString* focus)
 {
     if (m_state != DoctorState::Editing)
         return true;
-    if (showMessage(kDoctorSaveQuestion, QStringLiteral("Informação"), MsgButtons::YesNo,
-                    MsgIcon::Question) == MsgAnswer::Yes)
+    // Nothing typed since "Adicionar" or "Alterar": there is nothing to save or to lose.
+    if (!m_doctor.form().isDirty()) {
+        browse();
+        return true;
+    }
+    switch (showMessage(kDoctorSaveQuestion, QStringLiteral("Informação"), MsgButtons::YesNoCancel,
+                        MsgIcon::Question)) {
+    case MsgAnswer::Yes:
         return atualizar(focus);
-    browse();
-    return true;
+    case MsgAnswer::No:
+        browse();
+        return true;
+    default: // Cancelar: back to the record as it is being edited
+        return false;
+    }
 }
 
 } // namespace lumetra

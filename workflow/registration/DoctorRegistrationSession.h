@@ -30,6 +30,7 @@ struct DoctorControls
 };
 
 inline const QString kDoctorSaveQuestion = QStringLiteral("Deseja salvar as alterações?");
+inline const QString kDoctorDeleteCaption = QStringLiteral("Excluir médico");
 
 class DoctorRegistrationSession
 {
@@ -61,7 +62,7 @@ public:
     void adicionar();
     /// "Alterar": the current record's working copy.
     void alterar();
-    /// "Atuallizar": validates and saves; true when saved (browsing again, on the saved
+    /// "Atualizar": validates and saves; true when saved (browsing again, on the saved
     /// doctor). When refused the state stays Editing and `focus` names the field to focus.
     bool atualizar(QString* focus = nullptr);
     /// The process button: "Cancelar" drops the working copy; "Excluir" deletes the current

@@ -1,6 +1,7 @@
 #include "PatientFormModel.h"
 
 #include "RegistrationQueries.h"
+#include "RegistrationRules.h"
 
 #include "MessageService.h"
 
@@ -14,36 +15,6 @@ bool blank(const QString& text)
 }
 
 } // namespace
-
-bool isValidCpf(const QString& cpf)
-{
-    if (cpf.size() != 11)
-        return false;
-    int d[11];
-    for (int i = 0; i < 11; ++i) {
-        if (!cpf[i].isDigit() || cpf[i].unicode() > u'9')
-            return false;
-        d[i] = cpf[i].unicode() - u'0';
-    }
-    // Eleven equal digits pass the arithmetic but are no one's number.
-    if (std::all_of(d, d + 11, [&](int x) { return x == d[0]; }))
-        return false;
-    for (int check = 9; check <= 10; ++check) {
-        int sum = 0;
-        for (int i = 0; i < check; ++i)
-            sum += d[i] * (check + 1 - i);
-        const int digit = (sum * 10) % 11 % 10;
-        if (digit != d[check])
-            return false;
-    }
-    return true;
-}
-
-bool isValidBirthDate(const QString& text, const QDate& today)
-{
-    const QDate date = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
-    return date.isValid() && date <= today && date.year() >= 1880;
-}
 
 PatientFormModel::PatientFormModel(TDMPrincipal& dm) : m_dm(dm), m_form(registration::patientFields())
 {
@@ -59,24 +30,7 @@ void PatientFormModel::addRules()
                              QStringLiteral("NOME")};
         return std::nullopt;
     });
-    // Old records hold these as typed without any check; only a changed value is held to it.
-    m_form.addRule([](const FormModel& f) -> std::optional<FormError> {
-        const QString cpf = f.text(QStringLiteral("CPF"));
-        if (f.changed(QStringLiteral("CPF")) && !cpf.isEmpty() && !isValidCpf(cpf))
-            return FormError{QStringLiteral("CPF inválido: confira os 11 dígitos (somente números)."),
-                             QStringLiteral("Atenção"), MsgIcon::Information, QStringLiteral("CPF")};
-        return std::nullopt;
-    });
-    m_form.addRule([this](const FormModel& f) -> std::optional<FormError> {
-        const QString date = f.text(QStringLiteral("DATANASCIMENTO"));
-        if (f.changed(QStringLiteral("DATANASCIMENTO")) && !date.isEmpty() &&
-            !isValidBirthDate(date, m_today()))
-            return FormError{QStringLiteral("Data de nascimento inválida: digite dia/mês/ano como dd/mm/aaaa "
-                                            "(por exemplo 05/03/1980)."),
-                             QStringLiteral("Atenção"), MsgIcon::Information,
-                             QStringLiteral("DATANASCIMENTO")};
-        return std::nullopt;
-    });
+    registration::addSharedRules(m_form, [this] { return m_today(); });
 }
 
 void PatientFormModel::prepareAdd(const QString& typedName)
@@ -102,7 +56,7 @@ bool PatientFormModel::prepareUpdate(int codigo)
 
 QString PatientFormModel::codeCaption() const
 {
-    return m_mode == RegistrationMode::Add ? QStringLiteral("Adcionando um novo paciente")
+    return m_mode == RegistrationMode::Add ? QStringLiteral("Adicionando um novo paciente")
                                            : QStringLiteral("Código:");
 }
 
@@ -119,7 +73,7 @@ PacienteDados PatientFormModel::dados() const
     if (m_mode == RegistrationMode::Atualiza && blank(p.Nome))
         p.Nome = m_form.loadedText(QStringLiteral("NOME"));
     p.Rg = t("RG");
-    p.Cpf = t("CPF");
+    p.Cpf = registration::cpfDigits(t("CPF"));
     p.Sexo = t("SEXO");
     p.EstadoCivil = t("ESTADOCIVIL");
     p.Conjuge = t("CONJUGE");

@@ -5,6 +5,7 @@
 
 #include "FormModel.h"
 #include "RegistrationFields.h"
+#include "RegistrationRules.h"
 
 #include "UDPacientes.h"
 
@@ -29,7 +30,7 @@ class PatientFormModel
 public:
     explicit PatientFormModel(TDMPrincipal& dm);
 
-    /// A new patient: "Masculino", "Solteiro(a)" and the name typed in the picker.
+    /// A new patient: "Solteiro(a)", the sex not yet known, and the name typed in the picker.
     void prepareAdd(const QString& typedName = {});
     /// The stored patient; false (and nothing prepared) when there is no such code.
     bool prepareUpdate(int codigo);
@@ -40,7 +41,7 @@ public:
     FormModel& form() { return m_form; }
     const FormModel& form() const { return m_form; }
 
-    /// "Adcionando um novo paciente" while adding, "Código:" otherwise.
+    /// "Adicionando um novo paciente" while adding, "Código:" otherwise.
     QString codeCaption() const;
     bool codeVisible() const { return m_mode == RegistrationMode::Atualiza; }
     /// "RG" when the name already holds text, else "NOME".
@@ -65,10 +66,5 @@ private:
     int m_codigo = 0;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };
-
-/// A CPF of 11 digits whose two check digits agree (the digits only, no punctuation).
-bool isValidCpf(const QString& cpf);
-/// A date typed as dd/mm/aaaa that exists and is not in the future.
-bool isValidBirthDate(const QString& text, const QDate& today);
 
 } // namespace lumetra

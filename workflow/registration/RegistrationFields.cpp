@@ -1,5 +1,7 @@
 #include "RegistrationFields.h"
 
+#include "RegistrationRules.h"
+
 namespace lumetra::registration {
 
 namespace {
@@ -38,18 +40,18 @@ QList<FormField> patientFields()
     return {
         text("NOME", "Nome:", 50),
         text("RG", "RG:", 15),
-        text("CPF", "CPF:", 11),
-        choice("SEXO", "Sexo:", 1, kSexoChoices, kSexoStored, QStringLiteral("M")),
+        text("CPF", "CPF:", kCpfTypedLength),
+        choice("SEXO", "Sexo:", 1, kSexoChoices, kSexoStored),
         choice("ESTADOCIVIL", "Est. Civil:", 1, kEstadoCivilChoices, kEstadoCivilStored, QStringLiteral("S")),
         text("DATANASCIMENTO", "Data Nascto.:", 10),
-        text("CONJUGE", "Conjuge:", 25),
+        text("CONJUGE", "Cônjuge:", 25),
         text("NATURALIDADE", "Naturalidade:", 40),
         state("NATURALIDADEESTADO", kEstados),
         text("PAI", "Pai:", 50),
         text("MAE", "Mãe:", 50),
         text("PROFISSAO", "Profissão:", 40),
         text("CONVENIO", "Convênio:", 50),
-        choice("TIPOSANG", "Tipo Sanguineo:", 3, kTiposSanguineos, {}),
+        choice("TIPOSANG", "Tipo Sanguíneo:", 3, kTiposSanguineos, {}),
         text("RUA", "Rua:", 40),
         text("COMPLEMENTO", "Complemento:", 25),
         text("BAIRRO", "Bairro:", 30),
@@ -68,12 +70,12 @@ QList<FormField> doctorFields()
     return {
         text("NOME", "Nome:", 50),
         text("RG", "RG:", 15),
-        text("CPF", "CPF:", 11),
+        text("CPF", "CPF:", kCpfTypedLength),
         text("CRM", "CRM:", 15),
-        choice("SEXO", "Sexo:", 1, kSexoChoices, kSexoStored, QStringLiteral("M")),
+        choice("SEXO", "Sexo:", 1, kSexoChoices, kSexoStored),
         text("DATANASCIMENTO", "Data Nascimento:", 10),
         choice("ESTADOCIVIL", "Est. Civil:", 1, kEstadoCivilChoices, kEstadoCivilStored, QStringLiteral("S")),
-        text("CONJUGE", "Conjuge:", 25),
+        text("CONJUGE", "Cônjuge:", 25),
         text("NATURALIDADE", "Naturalidade:", 40),
         state("NATURALIDADEESTADO", kEstados, true),
         text("PAI", "Pai:", 50),

@@ -33,7 +33,7 @@ TfrmCadastroMedicos::TfrmCadastroMedicos(TDMPrincipal& dm, const QString& active
         add("sbtAlterar", QStringLiteral("A&lterar"), QStringLiteral("Alterar dados do registro atual"));
     m_sbtDel = add("sbtDel", QStringLiteral("Excluir"), QStringLiteral("Excluir o registro atual"));
     m_sbtAtualizar =
-        add("sbtAtualizar", QStringLiteral("A&tuallizar"), QStringLiteral("Gravar os dados informados"));
+        add("sbtAtualizar", QStringLiteral("A&tualizar"), QStringLiteral("Gravar os dados informados"));
     m_sbtFind =
         add("sbtFind", QStringLiteral("L&ocalizar"), QStringLiteral("Pesquisar e localizar registro"));
     toolbar->addSpacing(12);

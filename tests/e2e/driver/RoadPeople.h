@@ -31,7 +31,7 @@ inline QList<Field> doctorFields()
 {
     return {{"edtNome", kDoctor, "NOME"},
             {"edtRg", "23.456.789-0", "RG"},
-            {"edtCpf", "31415926535", "CPF"},
+            {"edtCpf", "31415926590", "CPF"}, // a CPF whose check digits agree: the form refuses others
             {"edtCrm", "123456-SP", "CRM"},
             {"cmbSexo", "Feminino", "SEXO", "F"},
             {"edtDatanascimento", "14/08/1975", "DATANASCIMENTO"},

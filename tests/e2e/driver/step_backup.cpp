@@ -148,7 +148,7 @@ void deleteExam(Driver& d)
     d.shot(QStringLiteral("exclusao"), confirm);
     d.answer(QStringLiteral("Confirma a exclusão do exame"), QStringLiteral("Sim"));
     if (t.reports > 0) {
-        const QString asked = d.answer(QStringLiteral("Laudo(s) vinculado(s)"), QStringLiteral("Sim"));
+        const QString asked = d.answer(QStringLiteral("vinculado"), QStringLiteral("Sim"));
         d.expect(asked.contains(QStringLiteral(" %1 ").arg(t.reports)),
                  QStringLiteral("a pergunta não conta %1 laudo(s): %2").arg(t.reports).arg(asked));
     }

@@ -333,6 +333,13 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
         const RestoreResult r = w.restore(m);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.says))) << r.message.toStdString();
+        // The first question asks, under a title of its own, with "Cancelar" as the default.
+        if (!c.answers.isEmpty()) {
+            ASSERT_FALSE(m.shown.isEmpty());
+            EXPECT_EQ(m.shown[0].caption, QStringLiteral("Restaurar backup"));
+            EXPECT_EQ(m.shown[0].icon, MsgIcon::Question);
+            EXPECT_EQ(safeDefault(m.shown[0].buttons), MsgAnswer::Cancel);
+        }
         EXPECT_EQ(w.snapshot().rows, before.rows);
         EXPECT_EQ(w.dataFiles(), before.files);
         EXPECT_TRUE(

@@ -157,3 +157,25 @@ TEST(BackupWindow, StartupCheckWithTheRealModule)
         EXPECT_TRUE(m.shown.isEmpty());
     }
 }
+
+// The summary line the window shows: "nenhum" before any backup (the reset's placeholder date),
+// the date otherwise, and one exam or report in the singular; the module's lines stay as written.
+TEST(BackupWindow, SummaryShownSaysNenhumBeforeTheFirstBackup)
+{
+    struct Case
+    {
+        QString line;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Último backup realizado: 01/01/2007 00:00:00", "Último backup realizado: nenhum"},
+        {"Último backup realizado: 03/01/2027 10:15:00", "Último backup realizado: 03/01/2027 10:15:00"},
+        {"Data do último backup:   01/01/2007 00:00:00", "Data do último backup:   nenhum"},
+        {"Neste disco: 1 exames, 1 laudos", "Neste disco: 1 exame, 1 laudo"},
+        {"Neste disco: 11 exames, 21 laudos", "Neste disco: 11 exames, 21 laudos"},
+        {"Neste disco: 0 exames, 2 laudos", "Neste disco: 0 exames, 2 laudos"},
+        {"Drive: /media/01/01/2007 00:00:00/x", "Drive: /media/01/01/2007 00:00:00/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(summaryForDisplay({c.line}), QStringList{c.shown}) << c.line.toStdString();
+}

@@ -51,7 +51,7 @@ TEST(ToolsScreenshots, EveryTab)
     ASSERT_TRUE(saveClinicLogo(logo, clinicLogoPath(w.rootDir)));
 
     TfrmFerramentas window(*w.settings, *w.dm,
-                           {"Axial", "Simples", "1", "1.0.0.0", "Topografia", "Wizard", "4", "2.1.0.0"});
+                           {"Axial", "Simples", "1", "1.0.0.0", "Topografia", "Assistente", "4", "2.1.0.0"});
     window.show();
     auto* tabs = window.findChild<QTabWidget*>("pgcFerramentas");
     const QStringList names = {"modulos", "aplicativos", "clinica", "configuracoes", "banco-de-dados"};

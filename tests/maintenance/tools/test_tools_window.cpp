@@ -86,7 +86,7 @@ protected:
     RecordingMessageService messages;
     ScopedMessageService scope{&messages};
     ToolsWorkstation w;
-    QStringList modules = {"Axial", "Simples", "1", "1.0.0.0", "Multi", "Wizard", "4", ""};
+    QStringList modules = {"Axial", "Simples", "1", "1.0.0.0", "Multi", "Assistente", "4", ""};
 };
 
 } // namespace
@@ -166,6 +166,26 @@ TEST_F(ToolsWindow, EveryControlWritesItsKeyAndReadsBackAfterReopening)
         EXPECT_EQ(prefs.value(QString::fromLatin1(r.control)), r.reloaded) << r.control;
 }
 
+// The form (UfrmFerramentas.ui) holds a control for every key of the preference table, of
+// the kind the key's input takes.
+TEST_F(ToolsWindow, EveryPreferenceHasItsControlInTheForm)
+{
+    TfrmFerramentas window(*w.settings, *w.dm, modules);
+    for (const PreferenceKey& k : preferenceKeys()) {
+        QWidget* c = window.findChild<QWidget*>(k.control);
+        ASSERT_NE(c, nullptr) << k.control.toStdString() << " is missing from the form";
+        if (k.input == PreferenceInput::Flag && k.control != QLatin1String("rbPersonalizado")) {
+            EXPECT_TRUE(qobject_cast<QCheckBox*>(c)) << k.control.toStdString();
+        }
+        if (auto* box = qobject_cast<QCheckBox*>(c)) {
+            EXPECT_EQ(box->text(), k.caption) << "the caption of the table";
+        }
+        if (auto* group = qobject_cast<QGroupBox*>(c); group && !k.choices.isEmpty()) {
+            EXPECT_EQ(group->findChildren<QRadioButton*>().size(), k.choices.size()) << k.control.toStdString();
+        }
+    }
+}
+
 TEST_F(ToolsWindow, ABadNumberIsRefusedAndNothingIsWritten)
 {
     const QList<QPair<const char*, const char*>> bad = {
@@ -226,7 +246,8 @@ TEST_F(ToolsWindow, AnEmptyFixedIncrementIsStoredAsHalf)
 
 TEST_F(ToolsWindow, StoredValuesTheListsDoNotKnowAreKept)
 {
-    // The template holds TIPOCERATOMETRIA=SimK and IDIOMA=Português, which no list offers.
+    // The template holds TIPOCERATOMETRIA=SimK (shown as "Simulada" and kept as stored) and
+    // IDIOMA=Português, which no list offers.
     IniFile(w.iniFile).writeString("MAPA", "CORCERATOMETRIAPONTUAL", "Rosa");
     IniFile(w.iniFile).writeString("OPCOES", "MapaPadraoNovoExame", "tangencial");
     w.reload();
@@ -234,7 +255,7 @@ TEST_F(ToolsWindow, StoredValuesTheListsDoNotKnowAreKept)
     window.show();
     EXPECT_EQ(window.findChild<QGroupBox*>("rgTipoCeratometria")->findChildren<QRadioButton*>().size(), 2);
     for (QRadioButton* b : window.findChild<QGroupBox*>("rgTipoCeratometria")->findChildren<QRadioButton*>())
-        EXPECT_FALSE(b->isChecked()) << b->text().toStdString();
+        EXPECT_EQ(b->isChecked(), b->text() == "Simulada") << b->text().toStdString();
     EXPECT_EQ(window.findChild<QComboBox*>("cmbCor")->currentIndex(), -1);
     // A stored text matches an entry ignoring case, and is written as the entry's text.
     EXPECT_TRUE(window.findChild<QRadioButton*>("rgMapaPadrao_1")->isChecked());
@@ -356,14 +377,14 @@ TEST_F(ToolsWindow, TabsModulesAndDatabaseFile)
     for (int i = 0; i < tabs->count(); ++i)
         if (tabs->isTabVisible(i))
             visible << tabs->tabText(i);
-    EXPECT_EQ(visible, (QStringList{"Módulos", "Aplicativos do Windows", "Dados da Clínica", "Configurações",
+    EXPECT_EQ(visible, (QStringList{"Módulos", "Aplicativos do sistema", "Dados da Clínica", "Configurações",
                                     "Banco de Dados"}));
     EXPECT_EQ(tabs->count(), 7);
     EXPECT_EQ(tabs->currentIndex(), 0);
     auto* list = window.findChild<QTreeWidget*>("lvwModulos");
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(1)->text(0), "Multi");
-    EXPECT_EQ(list->topLevelItem(1)->text(1), "Wizard");
+    EXPECT_EQ(list->topLevelItem(1)->text(1), "Assistente");
     EXPECT_EQ(list->topLevelItem(1)->text(2), "4");
     EXPECT_EQ(window.findChild<QLabel*>("lblCaminho")->text(), w.databaseFile());
     EXPECT_TRUE(window.findChild<QLabel*>("lblTamanho")->text().endsWith(" MBytes"));
@@ -413,7 +434,7 @@ TEST_F(ToolsWindow, SystemToolsStartTheirCommandsWithoutAShell)
     EXPECT_TRUE(started.isEmpty());
 
     window.tlvAplicativosDblClick(rowOf("Impressoras"));
-    window.tlvAplicativosDblClick(rowOf("Windows Explorer"));
+    window.tlvAplicativosDblClick(rowOf("Gerenciador de arquivos"));
     window.tlvAplicativosDblClick(rowOf("DirectCD"));
     ASSERT_EQ(started.size(), 3);
     // The shell's ";" is only an argument; the data root stays one argument.

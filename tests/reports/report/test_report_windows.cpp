@@ -101,6 +101,10 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
         e->selectBox(Box::OD);
         auto* tree = e->findChild<QTreeWidget*>(QStringLiteral("trwLaudo"));
         EXPECT_EQ(tree->topLevelItemCount(), kProgressionGroup); // the eye groups and the two optional sentences
+        // Each group is named for what its placeholder stands for, with its number.
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("1 - Regularidade"));
+        EXPECT_EQ(tree->topLevelItem(7)->text(0), QStringLiteral("8 - Índices de triagem de ceratocone"));
+        EXPECT_EQ(tree->topLevelItem(8)->text(0), QStringLiteral("9 - Evolução (progressão do Kmax)"));
         EXPECT_EQ(e->findChild<QLabel*>(QStringLiteral("lblCaixaSelec"))->text(),
                   QStringLiteral("Textos para o Olho Direito"));
         // Same report for both eyes: a phrase goes into both eye boxes.

@@ -25,6 +25,12 @@ QList<int> codes(DataSet& ds, const QString& column = QStringLiteral("CODIGO"))
     return out;
 }
 
+QList<int> sorted(QList<int> l)
+{
+    std::sort(l.begin(), l.end());
+    return l;
+}
+
 QList<int> run(TDMPrincipal& dm, const BrowserQuery& q, const QString& column = QStringLiteral("CODIGO"))
 {
     DataSet& ds = dm.IBQueryBuscaPac;
@@ -78,10 +84,6 @@ TEST_P(BrowserSearch, ModesFindTheRightPatients)
     TDMPrincipal& dm = c.clinic.dm();
     const DoctorFilter todos = DoctorFilter::todos();
     const DoctorFilter ana = DoctorFilter::doctor(c.ana, QStringLiteral("Dra. Ana"));
-    const auto sorted = [](QList<int> l) {
-        std::sort(l.begin(), l.end());
-        return l;
-    };
     struct Case
     {
         const char* name;
@@ -176,6 +178,67 @@ TEST_P(BrowserSearch, ModesFindTheRightPatients)
               sorted({c.maria, c.mariaTwin, c.mariaSantos}));
     EXPECT_EQ(run(dm, pickerQuery(QStringLiteral("pedro d'"))), QList<int>{c.davila});
     EXPECT_EQ(run(dm, pickerQuery(QString())).size(), 7);
+}
+
+// Users type names and texts without accents and in any case: every search ignores both, on a
+// real database, in every mode that compares text and in the picker.
+TEST_P(BrowserSearch, AccentsAndCaseAreIgnoredEverywhere)
+{
+    if (GetParam() == Backend::Server) {
+        const ServerInfo info = serverInfo();
+        LUMETRA_REQUIRE_SERVER(info);
+    }
+    Clinic clinic(GetParam());
+    TDMPrincipal& dm = clinic.dm();
+    const int ana = clinic.doctor(QStringLiteral("Dra. Ângela"));
+    const int conceicao = clinic.patient(QStringLiteral("Maria da Conceição"), QStringLiteral("MG-12.345"));
+    const int conceicaoSilva = clinic.patient(QStringLiteral("CONCEIÇÃO SILVA"));
+    const int antonio = clinic.patient(QStringLiteral("José Antônio Úrsula"));
+    const int plain = clinic.patient(QStringLiteral("Jose Antonio Ursula"));
+    const int angela = clinic.patient(QStringLiteral("ângela çamaçari"));
+    clinic.exam(conceicao, ana, QDate(2024, 1, 2), QTime(9, 0, 0), QStringLiteral("OD"), QStringLiteral("T"),
+                QStringLiteral("Ectasia pós-LASIK"), QStringLiteral("Córnea fina; repetir em três meses"));
+    clinic.exam(angela, ana, QDate(2024, 1, 3), QTime(9, 0, 0), QStringLiteral("OS"));
+    const DoctorFilter todos = DoctorFilter::todos();
+    struct Case
+    {
+        const char* name;
+        SearchMode mode;
+        QString text;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        {"first name without the accents", SearchMode::FirstName, QStringLiteral("conceicao"), {conceicaoSilva}},
+        {"first name in capitals", SearchMode::FirstName, QStringLiteral("ANGELA"), {angela}},
+        {"first name, c-cedilla typed as c", SearchMode::FirstName, QStringLiteral("angela cama"), {angela}},
+        {"first name with accents finds the plain name", SearchMode::FirstName, QStringLiteral("josé antônio"),
+         {antonio, plain}},
+        {"name part without accents", SearchMode::NamePart, QStringLiteral("conceicao"), {conceicao, conceicaoSilva}},
+        {"name part with accents", SearchMode::NamePart, QStringLiteral("CONCEIÇÃO"), {conceicao, conceicaoSilva}},
+        {"name part, ursula", SearchMode::NamePart, QStringLiteral("ursula"), {antonio, plain}},
+        {"RG in lower case", SearchMode::Rg, QStringLiteral("mg-12"), {conceicao}},
+        {"diagnosis without accents", SearchMode::Diagnosis, QStringLiteral("pos-lasik"), {conceicao}},
+        {"observation without accents", SearchMode::Observation, QStringLiteral("cornea fina"), {conceicao}},
+        {"observation, tres", SearchMode::Observation, QStringLiteral("TRES MESES"), {conceicao}},
+        {"a character no column can store finds nothing", SearchMode::NamePart, QStringLiteral("ł"), {}},
+    };
+    for (const Case& k : cases) {
+        QList<int> got;
+        ASSERT_NO_THROW(got = run(dm, searchQuery(k.mode, k.text, todos))) << k.name;
+        EXPECT_EQ(sorted(got), sorted(k.expected)) << k.name;
+    }
+    EXPECT_EQ(run(dm, pickerQuery(QStringLiteral("conceicao s"))), QList<int>{conceicaoSilva});
+    // The prefix search reads the name index under the same collation, which the upgrade made.
+    EXPECT_EQ(dm.selectValue(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$INDICES WHERE RDB$INDEX_NAME "
+                                            "= 'IDX_PACIENTES_NOME_BUSCA'"),
+                             {}, QStringLiteral("N"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(sorted(run(dm, pickerQuery(QStringLiteral("JOSE ANTONIO")))), sorted({antonio, plain}));
+    // Under a doctor's entry the first-name search keeps the doctor's patients only.
+    EXPECT_EQ(run(dm, searchQuery(SearchMode::FirstName, QStringLiteral("a"),
+                                  DoctorFilter::doctor(ana, QStringLiteral("Dra. Ângela")))),
+              QList<int>{angela});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BrowserSearch, ::testing::Values(Backend::Embedded, Backend::Server),
@@ -277,7 +340,7 @@ TEST(PatientPickerChoice, ByCodeWithTwinsAndPrefixes)
     PatientPicker picker(clinic.dm(), links, QStringLiteral("*** Todos"));
 
     EXPECT_EQ(picker.continueWith(QString(), nullptr).kind, PickerResult::None);
-    EXPECT_EQ(messages.texts().last(), QStringLiteral("Digite o nome do Paciente!!!"));
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Digite o nome do Paciente!"));
 
     // The twin clicked in the list is the one chosen, not the first of that name.
     picker.search(QStringLiteral("maria silva"));
@@ -423,13 +486,14 @@ TEST_P(ExamDeletionTable, RowsThenFiles)
         EXPECT_EQ(QDir(patientDir).exists(), !k.lastExam || k.fileLocked) << "an emptied directory goes";
     }
     if (k.result == BrowserData::DeleteResult::Cancelled) {
-        EXPECT_EQ(messages.texts().last(), QStringLiteral("Exclusão cancelada!!!"));
+        EXPECT_EQ(messages.texts().last(), QStringLiteral("Exclusão cancelada!"));
     }
     if (k.reports > 0) {
-        EXPECT_EQ(
-            messages.shown.first().text,
-            QStringLiteral("Existe(m)  %1  Laudo(s) vinculado(s).\rConfirma a exclusão do(s) Laudos(s)?")
-                .arg(k.reports));
+        EXPECT_EQ(messages.shown.first().text,
+                  k.reports == 1
+                      ? QStringLiteral("Existe 1 laudo vinculado a este exame.\rConfirma a exclusão do laudo?")
+                      : QStringLiteral("Existem %1 laudos vinculados a este exame.\rConfirma a exclusão dos laudos?")
+                            .arg(k.reports));
     }
 }
 
@@ -468,7 +532,7 @@ TEST(PatientDeletion, RefusedWithExamsThenAsked)
 
     EXPECT_FALSE(data.deletePatient(withExam, QStringLiteral("Com Exame")));
     EXPECT_EQ(messages.texts().last(),
-              QStringLiteral("Não é possivel excluir o paciente Com Exame! \n\nPara excluir este "
+              QStringLiteral("Não é possível excluir o paciente Com Exame! \n\nPara excluir este "
                              "paciente é preciso excluir todos os exames."));
     messages.answers = {MsgAnswer::No};
     EXPECT_FALSE(data.deletePatient(without, QStringLiteral("Sem Exame")));

@@ -1,6 +1,7 @@
 // The browser's state model, key rule and layout rule as tables of cases, without widgets.
 #include "browser/BrowserData.h"
 #include "browser/BrowserSession.h"
+#include "browser/ExamMemoModel.h"
 #include "browser/SearchSession.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,97 @@ TEST(BrowserCommands, EnabledByState)
     };
     for (const Case& c : cases)
         EXPECT_EQ(commandEnabled(c.state, c.command), c.enabled) << c.name;
+}
+
+TEST(BrowserCommands, ADisabledCommandSaysWhy)
+{
+    using C = BrowserCommand;
+    struct Case
+    {
+        const char* name;
+        BrowserState state;
+        C command;
+        const char* reason; ///< a part of the tooltip; empty: enabled, no reason
+    };
+    BrowserState todos = examView(QStringLiteral("Dra. Ana"));
+    todos.filterText = QStringLiteral("*** Todos");
+    BrowserState examples = patientView();
+    examples.modoExemplos = true;
+    BrowserState search = patientView();
+    search.searchOpen = true;
+    const Case cases[] = {
+        {"report under *** Todos names the exam's doctor", todos, C::Laudo, "escolha \"Dra. Ana\""},
+        {"report of another doctor's exam", examView(QStringLiteral("Dr. Bruno")), C::Laudo, "\"Dr. Bruno\""},
+        {"report without a selection", patientView(), C::Laudo, "Selecione na lista o exame"},
+        {"report allowed", examView(QStringLiteral("Dra. Ana")), C::Laudo, ""},
+        {"delete exam without a selection", patientView(), C::ExcluirExame, "Selecione na lista o exame"},
+        {"examples page", examples, C::NovoPaciente, "Exemplos"},
+        {"search open", search, C::NovoPaciente, "Localizar Paciente"},
+        {"no patient", patientView(0), C::EditarPaciente, "Nenhum paciente"},
+    };
+    for (const Case& c : cases) {
+        const QString why = disabledReason(c.state, c.command);
+        EXPECT_EQ(why.isEmpty(), commandEnabled(c.state, c.command)) << c.name;
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << c.name << ": " << why.toStdString();
+    }
+}
+
+TEST(BrowserRules, TitleFollowsWhatIsListed)
+{
+    BrowserState s = patientView();
+    EXPECT_EQ(contentTitle(s), QStringLiteral("Painel de Conteúdo: Pacientes"));
+    s.examCount = 2;
+    EXPECT_EQ(contentTitle(s), QStringLiteral("Painel de Conteúdo: Exames"));
+    EXPECT_EQ(contentTitle(examView(QStringLiteral("Dra. Ana"))), QStringLiteral("Painel de Conteúdo: Exames"));
+}
+
+TEST(BrowserRules, WhereTheBrowserGoesAfterAddDeleteAndNewExam)
+{
+    struct Case
+    {
+        const char* name;
+        Reselection got;
+        Reselection expected;
+    };
+    const QString ana = QStringLiteral("Dra. Ana");
+    const Case cases[] = {
+        {"a new patient has no exam yet", afterPatientPicked(true, ana, 4), {true, kFiltroSemExames, kFiltroTodos}},
+        {"a registered patient under Todos", afterPatientPicked(false, ana, 4), {false, kFiltroTodos, kFiltroTodos}},
+        {"a list with one entry keeps it", afterPatientPicked(false, ana, 1), {false, ana, kFiltroTodos}},
+        {"exams left: the same entry", afterExamDeleted(2, ana), {false, ana, kFiltroTodos}},
+        {"the last exam: Sem Exames", afterExamDeleted(0, ana), {true, kFiltroSemExames, kFiltroTodos}},
+        {"a new exam may change the entries", afterNewExam(kFiltroSemExames), {true, kFiltroSemExames, kFiltroTodos}},
+        {"patient deleted, entry still there", afterPatientDeleted(ana, true), {true, ana, kFiltroTodos}},
+        {"patient deleted, entry gone", afterPatientDeleted(kFiltroSemExames, false), {true, kFiltroTodos, kFiltroTodos}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.name << ": " << c.got.filter.toStdString();
+}
+
+TEST(BrowserRules, RememberedOnCloseAndFoundByCode)
+{
+    BrowserState s = patientView(42);
+    EXPECT_EQ(rememberedOnClose(s, QStringLiteral("Maria Silva")),
+              (BrowserRemembered{QStringLiteral("Dra. Ana"), QStringLiteral("Maria Silva"), 42}));
+    EXPECT_EQ(rememberedOnClose(patientView(0), QStringLiteral("x")),
+              (BrowserRemembered{QStringLiteral("Dra. Ana"), QString(), 0}));
+
+    struct Case
+    {
+        const char* name;
+        BrowserRemembered remembered;
+        QString nameOfCode; ///< the name the database holds for the remembered code
+        int patient;
+    };
+    const Case cases[] = {
+        {"the code of a namesake's twin", {"Dra. Ana", "Maria Silva", 42}, "Maria Silva", 42},
+        {"case of the name does not matter", {"Dra. Ana", "Maria Silva", 42}, "MARIA SILVA", 42},
+        {"the code now names someone else", {"Dra. Ana", "Maria Silva", 42}, "Bruno Costa", 0},
+        {"the code is gone", {"Dra. Ana", "Maria Silva", 42}, "", 0},
+        {"no code remembered", {"Dra. Ana", "Maria Silva", 0}, "", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rememberedPatient(c.remembered, c.nameOfCode), c.patient) << c.name;
 }
 
 TEST(BrowserKeys, ActionsOnPressOnlyAndOnlyWhenEnabled)
@@ -272,4 +364,44 @@ TEST(BrowserRules, LastExamText)
     EXPECT_EQ(ultimoExameText(QStringLiteral("OD"), QDate(2024, 3, 5), QTime(9, 7, 31)),
               QStringLiteral("OD 05/03/2024 09:07"));
     EXPECT_EQ(ultimoExameText(QString(), QDate(), QTime()), QStringLiteral("  "));
+}
+
+// The detail panel's texts: who may describe, what leaving an edit asks, the column's limit.
+TEST(ExamMemos, DescribeEditSaveAndLeave)
+{
+    struct Case
+    {
+        const char* name;
+        bool ownDoctor;
+        QString typed;   ///< typed on page 0 after "Descrever" (when allowed)
+        bool unsaved;    ///< leaving asks to save
+        MemoControls whileEditing;
+    };
+    const Case cases[] = {
+        {"own doctor, text changed", true, QStringLiteral("Ceratocone grau II"), true, {false, true, false}},
+        {"own doctor, text as stored", true, QStringLiteral("Incipiente"), false, {false, true, false}},
+        {"another doctor's exam: no describing", false, QStringLiteral("x"), false, {false, false, true}},
+    };
+    for (const Case& c : cases) {
+        ExamMemoModel m;
+        m.load(QStringLiteral("Incipiente"), QStringLiteral("retorno"), c.ownDoctor);
+        EXPECT_EQ(m.controls(0), (MemoControls{c.ownDoctor, false, true})) << c.name;
+        EXPECT_EQ(m.describe(0), c.ownDoctor) << c.name;
+        m.edit(0, c.typed);
+        EXPECT_EQ(m.unsaved(0), c.unsaved) << c.name;
+        EXPECT_EQ(m.controls(0), c.whileEditing) << c.name;
+        EXPECT_FALSE(m.unsaved(1)) << c.name << ": the other page is untouched";
+        m.discard(0);
+        EXPECT_EQ(m.text(0), QStringLiteral("Incipiente")) << c.name;
+        EXPECT_FALSE(m.editing(0));
+    }
+    ExamMemoModel m;
+    m.load({}, {}, true);
+    m.describe(1);
+    EXPECT_EQ(m.edit(1, QString(300, u'x')).size(), kExamMemoLength) << "held to the column";
+    m.saved(1);
+    EXPECT_EQ(m.stored(1).size(), kExamMemoLength);
+    EXPECT_EQ(m.controls(1), (MemoControls{true, false, true}));
+    EXPECT_EQ(ExamMemoModel::saveQuestion(0), QStringLiteral("Deseja gravar as alterações do diagnóstico do exame?"));
+    EXPECT_EQ(ExamMemoModel::saveQuestion(1), QStringLiteral("Deseja gravar as alterações das observações do exame?"));
 }

@@ -144,7 +144,8 @@ TEST_F(BrowserWindow, OpensOnTheFilterAndListsByCode)
     EXPECT_EQ(child<QLabel>("lblID")->text(), QStringLiteral("%1").arg(maria, 4, 10, QLatin1Char('0')));
     EXPECT_EQ(child<QLabel>("lblTotalExames")->text(), QStringLiteral("2"));
     EXPECT_EQ(child<QLabel>("lblUltimoExame")->text(), QStringLiteral("OS 01/03/2024 09:00"));
-    EXPECT_EQ(child<QLabel>("lblTitulo")->text(), QStringLiteral("Painel de Conteúdo: Pacientes"));
+    EXPECT_EQ(child<QLabel>("lblTitulo")->text(), QStringLiteral("Painel de Conteúdo: Exames"))
+        << "the panel lists Maria's exams";
 
     // The twin, a later patient of the same name, is selected by its code under a doctor.
     window->SelecionaPaciente(twin, QStringLiteral("Dra. Ana"));
@@ -173,6 +174,10 @@ TEST_F(BrowserWindow, OpensOnTheFilterAndListsByCode)
     EXPECT_EQ(settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"),
                                  QStringLiteral("PACIENTEATIVO")),
               QStringLiteral("Maria Silva"));
+    // The code, which tells Maria from her namesake, is remembered too.
+    EXPECT_EQ(settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"),
+                                 QStringLiteral("CODIGOPACIENTEATIVO")),
+              QString::number(maria));
 
     // The next opening comes back to the same patient, by code, not to the first "Maria Silva".
     browserMemory().patientCode = twin;
@@ -187,7 +192,13 @@ TEST_F(BrowserWindow, ExamSelectionDetailAndMemo)
     window->show();
     window->SelecionaPaciente(maria, QStringLiteral("Dra. Ana"));
     child<QCheckBox>("CBoxExames")->click();
+    QApplication::processEvents();
+    auto top = [&](const char* name) { return child<QWidget>(name)->mapTo(window.get(), QPoint()).y(); };
+    const int listTop = top("lswPrincipal"), gridTop = top("DBGridPacientes");
     selectExam(e1);
+    QApplication::processEvents();
+    EXPECT_EQ(top("lswPrincipal"), listTop) << "the exam toolbar takes the patient toolbar's slot";
+    EXPECT_EQ(top("DBGridPacientes"), gridTop);
     EXPECT_EQ(window->session().state().view, ContentView::Exams);
     EXPECT_TRUE(action("tbLaudo")->isEnabled()) << "the filter's doctor's exam";
     EXPECT_TRUE(action("tbtExcluirExame")->isEnabled());
@@ -209,6 +220,7 @@ TEST_F(BrowserWindow, ExamSelectionDetailAndMemo)
     // The other doctor's orthokeratology exam: the detail follows, read-only, in red.
     selectExam(e2);
     EXPECT_FALSE(action("tbLaudo")->isEnabled());
+    EXPECT_TRUE(action("tbLaudo")->toolTip().contains(QStringLiteral("\"Dr. Bruno\""))) << "says why";
     EXPECT_FALSE(child<QPushButton>("spbEDD")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("lblNomeMedico")->styleSheet().contains(QStringLiteral("red")));
     EXPECT_FALSE(child<QWidget>("gbOrto")->isHidden());
@@ -264,7 +276,7 @@ TEST_F(BrowserWindow, DeletingTheOnlyExamMovesThePatientToSemExames)
     messages.answers = {MsgAnswer::Yes};
     press(child<QListWidget>("lswPrincipal"), Qt::Key_Delete);
     EXPECT_EQ(messages.shown.first().text,
-              QStringLiteral("Confirma a exclusão do exame 'OD - 01/04/2024 10:30:00' ?"));
+              QStringLiteral("Confirma a exclusão do exame 'OD - 01/04/2024 10:30:00'?"));
     EXPECT_EQ(window->currentFilter().text, QStringLiteral("*** Sem Exames"));
     EXPECT_EQ(window->currentPatientCode(), twin) << "the twin, not the first Maria Silva";
     EXPECT_EQ(child<QLabel>("lblUltimoExame")->text(), QStringLiteral("  "));
@@ -314,12 +326,23 @@ TEST_F(BrowserWindow, KeysAndTheSearchPanel)
     EXPECT_NO_THROW(child<QPushButton>("btnLocPac1")->click());
     EXPECT_TRUE(child<QPushButton>("btnLocDBGrid1")->isEnabled());
 
-    // Nothing found, "No": the panel closes fully, by the grid click as by the button.
+    // A mode change empties the grid: no row of the previous search passes for a result.
+    auto* found = child<QTableView>("dbGridPacLoc");
+    EXPECT_GT(found->model()->rowCount(), 0);
+    child<QRadioButton>("rgpPaciente5")->click();
+    EXPECT_EQ(found->model()->rowCount(), 0);
+    EXPECT_FALSE(child<QPushButton>("btnLocDBGrid1")->isEnabled());
+    child<QRadioButton>("rgpPaciente4")->click();
+
+    // Nothing found, "Não": the panel stays with the text as typed, to be corrected.
     text->setText(QStringLiteral("99999"));
     messages.answers = {MsgAnswer::No};
     child<QPushButton>("btnLocPac1")->click();
     EXPECT_EQ(messages.texts().last(),
               QStringLiteral("Paciente não encontrado! \n Deseja realizar outra busca?"));
+    EXPECT_TRUE(window->search().state().open);
+    EXPECT_EQ(text->text(), QStringLiteral("99999"));
+    press(text, Qt::Key_Escape);
     EXPECT_FALSE(window->search().state().open);
     EXPECT_TRUE(action("tbNovoExamePac")->isEnabled());
     EXPECT_TRUE(action("tbtAlterarPaciente")->isEnabled());

@@ -213,7 +213,7 @@ TEST_F(BrowserMapDisplayTest, ComparisonStopsOnAPickItCannotFindAndEachExamNames
     // Too few exams: the minimum message, no module call.
     display().compareExams(QStringLiteral("MultiMapas.so"), list.mid(0, 2), &owner);
     EXPECT_TRUE(echoed().isEmpty());
-    EXPECT_EQ(messages.texts().last(), kMsgNumeroInsuficiente);
+    EXPECT_EQ(messages.texts().last(), numeroInsuficiente(3, false));
 }
 
 TEST_F(BrowserMapDisplayTest, ExamplesComparisonRunsWithSixteenRingsAndRestoresThem)

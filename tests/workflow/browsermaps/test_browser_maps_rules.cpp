@@ -77,19 +77,23 @@ TEST(BrowserMapsRules, OfferedEntriesCountsAndMessagesPerModule)
     const QString l1 = QStringLiteral("Olho Esquerdo - 19/12/2024 14:05:00");
     const QString eO = QStringLiteral("Olho Direito - 22/12/2024 10:00:00");
     const QString lO = QStringLiteral("Olho Esquerdo - 22/12/2024 10:01:00");
+    // The minimum message says how many exams the map needs.
+    EXPECT_EQ(numeroInsuficiente(3, false),
+              QStringLiteral("Número insuficiente de exames para gerar o mapa desejado: este mapa precisa de "
+                             "pelo menos 3 exames do mesmo olho na lista."));
     const std::vector<OfferCase> cases = {
         // three right, one left: both pass
         {"MultiMapas.so", {od1, od2, od3, os1}, {e1, e2, e3, l1}, 3, 1, {}},
         {"Duplo.so", {od1, od2, od3, os1}, {e1, e2, e3, l1}, 3, 1, {}},
         // orthokeratology exams only: Duplo offers nothing
-        {"Duplo.so", {odO, osO}, {}, 0, 0, kMsgNumeroInsuficiente},
-        {"Duplo.so", {od1, od2}, {e1, e2}, 2, 0, kMsgNumeroInsuficiente},
+        {"Duplo.so", {odO, osO}, {}, 0, 0, numeroInsuficiente(1, true)},
+        {"Duplo.so", {od1, od2}, {e1, e2}, 2, 0, numeroInsuficiente(1, true)},
         // one normal and one orthokeratology exam of one eye
         {"Diferencial.so", {od1, odO}, {"T" + e1, "O" + eO}, 2, 0, {}},
-        {"Diferencial.so", {od1, os1}, {"T" + e1, "T" + l1}, 1, 1, kMsgNumeroInsuficiente},
+        {"Diferencial.so", {od1, os1}, {"T" + e1, "T" + l1}, 1, 1, numeroInsuficiente(2, false)},
         // MultiOrto: type "T" is not offered; "Multi" needs three of one eye
-        {"MultiOrto.so", {od1, odO, osO}, {"O" + eO, "O" + lO}, 1, 1, kMsgNumeroInsuficiente},
-        {"MultiMapas.so", {od1, od2}, {e1, e2}, 2, 0, kMsgNumeroInsuficiente},
+        {"MultiOrto.so", {od1, odO, osO}, {"O" + eO, "O" + lO}, 1, 1, numeroInsuficiente(3, false)},
+        {"MultiMapas.so", {od1, od2}, {e1, e2}, 2, 0, numeroInsuficiente(3, false)},
         // a module of no known name offers nothing; a bad type makes the list invalid
         {"Outro.so", {od1, os1}, {}, 0, 0, {}},
         {"Outro.so", {od1, ex("OS - 19/12/2024 14:05:00", "X")}, {}, 0, 0, kMsgTipoIncorreto},

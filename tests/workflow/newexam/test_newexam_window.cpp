@@ -100,6 +100,14 @@ TEST_F(NewExamWindow, BothEyesInTheSameSecondSavedAndListedByTheBrowser)
 
     ASSERT_TRUE(runEye(*w, ExamEye::Right)) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(w->height(), NewExamSession::kSmallHeight);
+    // The right eye's finished steps are green like their ticks, never red; the left eye's steps
+    // to come are grey.
+    for (const char* step : {"lblDigit", "lblDetect", "lblMapa", "lblGrava"})
+        for (const char* eye : {"D", "S"}) {
+            const auto* label = w->findChild<QLabel*>(QString::fromLatin1(step) + QLatin1String(eye));
+            ASSERT_NE(label, nullptr) << step << eye;
+            EXPECT_FALSE(label->styleSheet().contains(QStringLiteral("#FF0000"))) << step << eye;
+        }
     ASSERT_TRUE(runEye(*w, ExamEye::Left)) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(messages.texts().count(QStringLiteral("Exame gravado com sucesso")), 2);
     EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("btnFEC"))->text(), QStringLiteral("&Fechar"));
@@ -194,7 +202,7 @@ TEST_F(NewExamWindow, RefusalsQuestionsAndMemos)
     messages.answers = {MsgAnswer::No};
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w.get(), &press);
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Tem ceteza que deseja cancelar o exame?")});
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Tem certeza que deseja cancelar o exame?")});
     EXPECT_TRUE(w->isVisible());
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w.get(), &release);

@@ -18,7 +18,7 @@ DoctorControls browsing(bool any)
     c.alterar = c.processo = c.localizar = c.codeVisible = any;
     c.processCaption = "Excluir";
     c.processHint = "Excluir o registro atual";
-    c.codeCaption = any ? "Código:" : "Nenhum médico cadastrado!!!";
+    c.codeCaption = any ? "Código:" : "Nenhum médico cadastrado!";
     return c;
 }
 
@@ -29,7 +29,7 @@ DoctorControls editing(bool adding)
     c.codeVisible = !adding;
     c.processCaption = "Cancelar";
     c.processHint = "Cancelar inclusão ou alteração do registro";
-    c.codeCaption = adding ? "Adcionando um novo médico" : "Código:";
+    c.codeCaption = adding ? "Adicionando um novo médico" : "Código:";
     return c;
 }
 
@@ -71,7 +71,7 @@ TEST_F(DoctorSession, StatesAndButtonsFromAnEmptyTable)
     s.adicionar();
     EXPECT_EQ(s.state(), DoctorState::Editing);
     EXPECT_EQ(s.controls(), editing(true)) << describe(s.controls());
-    EXPECT_EQ(s.doctor().form().text("SEXO"), "M");
+    EXPECT_EQ(s.doctor().form().text("SEXO"), "") << "unknown until chosen";
     EXPECT_EQ(s.doctor().form().text("ESTADOCIVIL"), "S");
 
     s.processo(); // "Cancelar"
@@ -156,7 +156,7 @@ TEST_F(DoctorSession, NameRules)
         QString name;
         QString message; ///< empty: saved
     };
-    const QString required = "Campo NOME é obrigatório!!!";
+    const QString required = "Campo NOME é obrigatório!";
     const QString taken = "Já existe um médico com o nome \"Dr. João Conceição\" (código 1).\n"
                           "Cada médico precisa de um nome diferente.";
     const Case cases[] = {
@@ -195,6 +195,63 @@ TEST_F(DoctorSession, NameRules)
     EXPECT_TRUE(s.atualizar()) << messages.texts().join('|').toStdString();
 }
 
+// The doctor form holds the patient form's checks; a refused value keeps the window in
+// Editing with the field focused, and what is accepted is stored as the column keeps it.
+TEST_F(DoctorSession, CpfDateAndStateChecksAndTheSexLeftUnknown)
+{
+    struct Case
+    {
+        const char* column;
+        QString typed;
+        QString stored; ///< null: refused
+    };
+    const Case cases[] = {
+        {"CPF", "123.456.789-00", {}}, // wrong check digits: refused, not cut to "123.456.789"
+        {"CPF", "123.456.789-09", "12345678909"},
+        {"CPF", "52998224725", "52998224725"},
+        {"CPF", "5299822472", {}},
+        {"DATANASCIMENTO", "31/02/1970", {}},
+        {"DATANASCIMENTO", "28/02/1970", "28/02/1970"},
+        {"NATURALIDADEESTADO", "XZ", {}},
+        {"NATURALIDADEESTADO", "RR", "RR"},
+        {"ESTADO", "XZ", {}},
+        {"ESTADO", "", ""},
+        {"SEXO", "", ""}, // "Dra. Maria" is not made male by a default
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        messages.shown.clear();
+        DoctorRegistrationSession s(*dm);
+        s.open({});
+        s.adicionar();
+        s.doctor().form().setText("NOME", QStringLiteral("Dra. Maria %1").arg(++n));
+        s.doctor().form().setText(c.column, c.typed);
+        QString focus;
+        const bool saved = s.atualizar(&focus);
+        EXPECT_EQ(saved, !c.stored.isNull()) << c.column << " " << c.typed.toStdString();
+        if (saved) {
+            EXPECT_EQ(row("MEDICOS", s.doctor().codigo()).value(c.column).toString(), c.stored) << c.column;
+        } else {
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(focus, c.column);
+            EXPECT_EQ(s.state(), DoctorState::Editing);
+        }
+    }
+    // A stored state from before the list ("RD") still saves with other edits.
+    MedicoDados old;
+    old.Nome = "Dr. Antigo";
+    old.Estado = "RD";
+    old.Cpf = "123";
+    const int codigo = TDMedicos(*dm).InsertMedicos(old);
+    DoctorRegistrationSession s(*dm);
+    s.open({});
+    ASSERT_TRUE(s.locate(codigo));
+    s.alterar();
+    s.doctor().form().setText("CRM", "77");
+    EXPECT_TRUE(s.atualizar()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(row("MEDICOS", codigo).value("ESTADO").toString(), "RD");
+}
+
 TEST_F(DoctorSession, DeletionRuleQuestionAndTheLastDoctor)
 {
     const int comExame = addDoctor("Dr. Com Exame");
@@ -205,9 +262,9 @@ TEST_F(DoctorSession, DeletionRuleQuestionAndTheLastDoctor)
 
     s.processo();
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, "Não é possivel excluir o Dr(a) Dr. Com Exame.\n"
+    EXPECT_EQ(messages.shown[0].text, "Não é possível excluir o Dr(a) Dr. Com Exame.\n"
                                       "Para excluir é preciso excluir todos os pacientes vinculados.");
-    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Question);
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(count("MEDICOS"), 2);
 
@@ -216,9 +273,11 @@ TEST_F(DoctorSession, DeletionRuleQuestionAndTheLastDoctor)
     messages.answers = {MsgAnswer::No};
     s.processo();
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, "Deseja excluir o médico Dr. Sem Exame ?");
+    EXPECT_EQ(messages.shown[0].text, "Deseja excluir o médico Dr. Sem Exame?");
+    EXPECT_EQ(messages.shown[0].caption, "Excluir médico");
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
-    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Question);
+    EXPECT_FALSE(messages.shown[0].defaultAnswer) << "the safe default: Não";
     EXPECT_EQ(count("MEDICOS"), 2);
 
     messages.answers = {MsgAnswer::Yes};
@@ -247,6 +306,7 @@ TEST_F(DoctorSession, ClosingWhileEditingAsks)
     };
     const Case cases[] = {
         {"Dr. Novo", MsgAnswer::No, true, 1},
+        {"Dr. Novo", MsgAnswer::Cancel, false, 1}, // back to the record being edited
         {"Dr. Novo", MsgAnswer::Yes, true, 2},
         {"  ", MsgAnswer::Yes, false, 2}, // the name message, and the window stays in Editing
     };
@@ -264,12 +324,30 @@ TEST_F(DoctorSession, ClosingWhileEditingAsks)
         ASSERT_GE(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].text, "Deseja salvar as alterações?");
         EXPECT_EQ(messages.shown[0].caption, "Informação");
+        EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNoCancel);
         EXPECT_EQ(count("MEDICOS"), c.doctors);
-        if (!c.closes) {
+        if (c.answer == MsgAnswer::Cancel) {
+            EXPECT_EQ(s.state(), DoctorState::Editing);
+            EXPECT_EQ(s.doctor().form().text("NOME"), c.name) << "what was typed is kept";
+        } else if (!c.closes) {
             EXPECT_EQ(s.state(), DoctorState::Editing);
             EXPECT_EQ(focus, "NOME");
-            EXPECT_EQ(messages.shown.last().text, "Campo NOME é obrigatório!!!");
+            EXPECT_EQ(messages.shown.last().text, "Campo NOME é obrigatório!");
         }
+    }
+}
+
+TEST_F(DoctorSession, ClosingAnUnchangedRecordAsksNothing)
+{
+    addDoctor("Dr. Existente");
+    for (const bool adding : {true, false}) {
+        messages.shown.clear();
+        DoctorRegistrationSession s(*dm);
+        s.open({});
+        adding ? s.adicionar() : s.alterar();
+        EXPECT_TRUE(s.mayClose()) << adding;
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(s.state(), DoctorState::Browsing);
     }
 }
 

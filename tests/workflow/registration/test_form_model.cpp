@@ -21,7 +21,7 @@ FormModel patientForm()
 TEST(FormModel, WorkingCopyDirtyCancelAndSaved)
 {
     FormModel f = patientForm();
-    EXPECT_EQ(f.text("SEXO"), "M");
+    EXPECT_EQ(f.text("SEXO"), "") << "unknown until chosen";
     EXPECT_EQ(f.text("ESTADOCIVIL"), "S");
     EXPECT_FALSE(f.isDirty());
 
@@ -130,7 +130,7 @@ TEST(FormModel, FieldLimitsAndTheirMessages)
     const Case cases[] = {
         {"NOME", QString(50, u'a'), ""},
         {"NOME", QString(51, u'a'), "O campo \"Nome\" aceita no máximo 50 caracteres."},
-        {"CONJUGE", QString(26, u'b'), "O campo \"Conjuge\" aceita no máximo 25 caracteres."},
+        {"CONJUGE", QString(26, u'b'), "O campo \"Cônjuge\" aceita no máximo 25 caracteres."},
         {"CEP", QStringLiteral("13000-0000"), "O campo \"CEP\" aceita no máximo 9 caracteres."},
         {"NOME", QStringLiteral("João Ñandú Œuvre €"), ""},
         {"NOME", QStringLiteral("Łukasz"),

@@ -95,9 +95,9 @@ TEST_F(PatientModel, AddPreparesDefaultsAndTheTypedName)
 {
     PatientFormModel m = model();
     m.prepareAdd("Maria");
-    EXPECT_EQ(m.codeCaption(), "Adcionando um novo paciente");
+    EXPECT_EQ(m.codeCaption(), "Adicionando um novo paciente");
     EXPECT_FALSE(m.codeVisible());
-    EXPECT_EQ(m.form().text("SEXO"), "M");
+    EXPECT_EQ(m.form().text("SEXO"), "") << "unknown until chosen";
     EXPECT_EQ(m.form().text("ESTADOCIVIL"), "S");
     EXPECT_EQ(m.form().text("NOME"), "Maria");
     EXPECT_EQ(m.initialFocus(), "RG");
@@ -161,6 +161,8 @@ TEST_F(PatientModel, CpfAndBirthDateChecks)
         {"CPF", "11111111111", false},
         {"CPF", "5299822472", false},
         {"CPF", "529.982.247", false},
+        {"CPF", "529.982.247-25", true}, // typed with its punctuation, stored as its digits
+        {"CPF", "123.456.789-00", false},
         {"CPF", "", true},
         {"CPF", "00000000191", true},
         {"DATANASCIMENTO", "05/03/1980", true},
@@ -293,6 +295,12 @@ TEST_F(PatientModel, FieldLimitsAreTheColumnSizes)
         q.close();
         for (const FormField& f : fields) {
             ASSERT_TRUE(sizes.contains(f.column)) << table.toStdString() << "." << f.column.toStdString();
+            // The CPF box takes the punctuated number; what is stored is its 11 digits.
+            if (f.column == "CPF") {
+                EXPECT_EQ(f.maxLength, registration::kCpfTypedLength);
+                EXPECT_EQ(sizes.value(f.column), 11) << table.toStdString();
+                continue;
+            }
             EXPECT_EQ(f.maxLength, sizes.value(f.column))
                 << table.toStdString() << "." << f.column.toStdString();
         }

@@ -82,7 +82,7 @@ TEST_F(RegistrationCli, DoctorsAddAndList)
         const char* name;
         const char* message;
     } refused[] = {{"DRA. ANA CONCEICAO", "Já existe um médico com o nome"},
-                   {"  ", "Campo NOME é obrigatório!!!"},
+                   {"  ", "Campo NOME é obrigatório!"},
                    {"*** Todos", "filtro de médicos"}};
     for (const auto& r : refused) {
         const CliRun result = run({"doctors", "add", "--name", r.name, "--ini", ini});

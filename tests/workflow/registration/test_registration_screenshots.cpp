@@ -43,7 +43,7 @@ void checkShot(QWidget& w, const QString& name)
         << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x" << w.frameGeometry().height()
         << ", own rendering " << distinctColours(w.grab().toImage()) << " colours, exposed "
         << (w.windowHandle() && w.windowHandle()->isExposed());
-    // A disabled button is faint on purpose ("Atuallizar" while browsing).
+    // A disabled button is faint on purpose ("Atualizar" while browsing).
     QList<TextReadability> enabled;
     for (const TextReadability& r : buttonReadability(w, shot, w.frameGeometry().topLeft())) {
         const QWidget* control = w.findChild<QWidget*>(r.control);

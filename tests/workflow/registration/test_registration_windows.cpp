@@ -70,9 +70,9 @@ TEST_F(RegistrationWindows, PatientFormAddsAndHandsBackTheCodeAndName)
     w.show();
     settle();
     EXPECT_EQ(w.windowTitle(), "Cadastro de Pacientes");
-    EXPECT_EQ(child<QLabel>(w, "lblCodigo")->text(), "Adcionando um novo paciente");
+    EXPECT_EQ(child<QLabel>(w, "lblCodigo")->text(), "Adicionando um novo paciente");
     EXPECT_FALSE(child<QLineEdit>(w, "edtCodigo")->isVisible());
-    EXPECT_EQ(child<QComboBox>(w, "cmbSexo")->currentText(), "Masculino");
+    EXPECT_EQ(child<QComboBox>(w, "cmbSexo")->currentIndex(), -1) << "no sex chosen for the user";
     EXPECT_EQ(child<QComboBox>(w, "cmbEstadocivil")->currentText(), "Solteiro(a)");
     EXPECT_EQ(child<QLineEdit>(w, "edtNome")->text(), "Maria Souza");
     EXPECT_EQ(child<QLineEdit>(w, "edtNome")->maxLength(), 50);
@@ -101,7 +101,7 @@ TEST_F(RegistrationWindows, PatientFormAddsAndHandsBackTheCodeAndName)
     EXPECT_EQ(stored.value("NOME").toString(), "Maria Souza");
     EXPECT_EQ(stored.value("RG").toString(), "123");
     EXPECT_EQ(stored.value("CIDADE").toString(), "Campinas");
-    EXPECT_EQ(stored.value("SEXO").toString(), "M");
+    EXPECT_EQ(stored.value("SEXO").toString(), "") << "unknown stays unknown";
     EXPECT_EQ(w.saved()->nome, "Maria Souza");
 }
 
@@ -215,7 +215,7 @@ TEST_F(RegistrationWindows, DoctorWindowStatesAndButtons)
     w.show();
     settle();
     EXPECT_EQ(w.windowTitle(), "Cadastro de Médicos");
-    EXPECT_EQ(child<QLabel>(w, "lblCodigo")->text(), "Nenhum médico cadastrado!!!");
+    EXPECT_EQ(child<QLabel>(w, "lblCodigo")->text(), "Nenhum médico cadastrado!");
     EXPECT_FALSE(child<QLineEdit>(w, "edtCodigo")->isVisible());
     for (const char* name : {"sbtAlterar", "sbtDel", "sbtFind", "sbtAtualizar"})
         EXPECT_FALSE(child<QPushButton>(w, name)->isEnabled()) << name;
@@ -224,7 +224,7 @@ TEST_F(RegistrationWindows, DoctorWindowStatesAndButtons)
     EXPECT_TRUE(child<QLineEdit>(w, "edtNome")->isReadOnly());
 
     child<QPushButton>(w, "sbtAdd")->click();
-    EXPECT_EQ(child<QLabel>(w, "lblCodigo")->text(), "Adcionando um novo médico");
+    EXPECT_EQ(child<QLabel>(w, "lblCodigo")->text(), "Adicionando um novo médico");
     EXPECT_EQ(child<QPushButton>(w, "sbtDel")->text(), "&Cancelar");
     EXPECT_EQ(child<QPushButton>(w, "sbtDel")->toolTip(), "Cancelar inclusão ou alteração do registro");
     EXPECT_FALSE(child<QPushButton>(w, "sbtPrimeiro")->isEnabled());
@@ -256,7 +256,7 @@ TEST_F(RegistrationWindows, DoctorWindowStatesAndButtons)
     w.close();
     settle();
     EXPECT_TRUE(w.isVisible());
-    ASSERT_EQ(messages.texts(), QStringList({"Deseja salvar as alterações?", "Campo NOME é obrigatório!!!"}));
+    ASSERT_EQ(messages.texts(), QStringList({"Deseja salvar as alterações?", "Campo NOME é obrigatório!"}));
     EXPECT_EQ(child<QPushButton>(w, "sbtDel")->text(), "&Cancelar");
     EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(w, "edtNome"));
     messages.answers = {MsgAnswer::No};
