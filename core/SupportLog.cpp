@@ -42,8 +42,9 @@ struct LogState
 
 LogState& state()
 {
-    static LogState s;
-    return s;
+    // Never destroyed: Qt and the modules may still log while the process's statics go at exit.
+    static LogState* s = new LogState;
+    return *s;
 }
 
 // Read by the crash handler: a plain int, set before the handler is installed.

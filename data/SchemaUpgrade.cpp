@@ -63,10 +63,6 @@ QVariant scalar(fb::Connection& db, const QString& sql)
     return fb::queryRows(db, sql).value(0).value(0);
 }
 
-QList<fb::Row> rows(fb::Connection& db, const QString& sql)
-{
-    return fb::queryRows(db, sql);
-}
 
 bool relationExists(fb::Connection& db, const char* name)
 {
@@ -90,7 +86,7 @@ SchemaState readSchemaState(fb::Connection& db)
         throw fb::DbError(QStringLiteral("A base de dados não tem as tabelas do programa (PACIENTES)."));
     state.versioned = relationExists(db, "VERSAOBANCO");
     if (state.versioned) {
-        for (const fb::Row& row : rows(db, QStringLiteral("SELECT VERSAO FROM VERSAOBANCO")))
+        for (const fb::Row& row : fb::queryRows(db, QStringLiteral("SELECT VERSAO FROM VERSAOBANCO")))
             state.recorded.insert(row.value(0).toInt());
         state.version = state.recorded.isEmpty() ? kBaseSchemaVersion
                                                  : *std::max_element(state.recorded.begin(), state.recorded.end());
@@ -162,11 +158,21 @@ QString tooNewText(int database, int program)
         .arg(program);
 }
 
+QString busyText(const SchemaUpgradeResult& result)
+{
+    return QStringLiteral("A base de dados precisa ser atualizada da versão %1 para a versão %2 do esquema, e isso só "
+                          "pode ser feito com as outras estações desconectadas. Feche o programa em: %3. Depois "
+                          "inicie-o de novo nesta estação.")
+        .arg(result.databaseVersion)
+        .arg(result.programVersion)
+        .arg(result.attachments.join(QStringLiteral(", ")));
+}
+
 /// Who else is attached to the server's database: "workstation (program)", one per attachment.
 QStringList otherAttachments(fb::Connection& db)
 {
     QStringList others;
-    const auto list = rows(db, QStringLiteral("SELECT MON$REMOTE_HOST, MON$REMOTE_ADDRESS, MON$REMOTE_PROCESS, MON$USER "
+    const auto list = fb::queryRows(db, QStringLiteral("SELECT MON$REMOTE_HOST, MON$REMOTE_ADDRESS, MON$REMOTE_PROCESS, MON$USER "
                                               "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
                                               "AND MON$SYSTEM_FLAG = 0"));
     for (const fb::Row& row : list) {
@@ -185,7 +191,7 @@ QStringList otherAttachments(fb::Connection& db)
 /// True when the login may change the schema: SYSDBA, the database's owner, or the admin role.
 bool mayChangeSchema(fb::Connection& db)
 {
-    const auto list = rows(db, QStringLiteral("SELECT CURRENT_USER, CURRENT_ROLE, (SELECT FIRST 1 RDB$OWNER_NAME FROM "
+    const auto list = fb::queryRows(db, QStringLiteral("SELECT CURRENT_USER, CURRENT_ROLE, (SELECT FIRST 1 RDB$OWNER_NAME FROM "
                                               "RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PACIENTES') FROM RDB$DATABASE"));
     if (list.isEmpty())
         return false;
@@ -397,13 +403,7 @@ SchemaUpgradeResult upgradeSchema(const SchemaUpgradeRequest& request)
             result.attachments = otherAttachments(db);
             if (!result.attachments.isEmpty()) {
                 result.outcome = SchemaOutcome::Busy;
-                result.message =
-                    QStringLiteral("A base de dados precisa ser atualizada da versão %1 para a versão %2 do esquema, "
-                                   "e isso só pode ser feito com as outras estações desconectadas. Feche o programa "
-                                   "em: %3. Depois inicie-o de novo nesta estação.")
-                        .arg(result.databaseVersion)
-                        .arg(result.programVersion)
-                        .arg(result.attachments.join(QStringLiteral(", ")));
+                result.message = busyText(result);
                 return result;
             }
             if (!mayChangeSchema(db)) {
@@ -442,6 +442,17 @@ SchemaUpgradeResult upgradeSchema(const SchemaUpgradeRequest& request)
     int index = 0;
     try {
         db.attach(request.databaseName, request.login);
+        // A workstation that came in while the copy was taken would keep the steps from their
+        // tables and the copy from being put back: look once more before anything changes.
+        if (server) {
+            result.attachments = otherAttachments(db);
+            if (!result.attachments.isEmpty()) {
+                db.detach();
+                result.outcome = SchemaOutcome::Busy;
+                result.message = busyText(result);
+                return result;
+            }
+        }
         for (const SchemaStep& step : pending) {
             result.failedStep = step.name;
             if (request.progress)
