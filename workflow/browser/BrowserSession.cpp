@@ -28,6 +28,8 @@ bool commandEnabled(const BrowserState& s, BrowserCommand command)
         // The report is the responsible doctor's: only under that doctor's filter.
         return !examples && !search && s.exameSelecionado && !s.selectedExamDoctor.isEmpty() &&
                s.selectedExamDoctor == s.filterText;
+    case BrowserCommand::Evolucao:
+        return !examples && !search && patient && s.examCount > 0;
     case BrowserCommand::OrdemCriacao:
     case BrowserCommand::OrdemAlfa:
         return !examples;
@@ -54,6 +56,9 @@ QString disabledReason(const BrowserState& s, BrowserCommand command)
                               "filtro de médicos.");
     case BrowserCommand::ExcluirExame:
         return QStringLiteral("Selecione na lista o exame a excluir.");
+    case BrowserCommand::Evolucao:
+        return QStringLiteral("O paciente ainda não tem exames: a evolução compara os exames de um olho ao longo "
+                              "do tempo.");
     case BrowserCommand::Laudo:
         if (!s.exameSelecionado)
             return QStringLiteral("Selecione na lista o exame do laudo.");

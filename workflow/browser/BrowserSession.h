@@ -26,6 +26,7 @@ enum class BrowserCommand {
     OrtoExame,
     ExcluirExame,
     Laudo,
+    Evolucao, ///< "Evolução": the patient's exams of one eye over time
     OrdemCriacao,
     OrdemAlfa,
     BuscaAvancada,

@@ -1,4 +1,5 @@
 #include "browser/UfrmExames.h"
+#include "progression/ProgressionOpener.h"
 
 #include "browser/BrowserWidgets.h"
 #include "browser/UfrmNovoPaciente.h"
@@ -373,6 +374,9 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
     connect(tbExameOrto, &QAction::triggered, this, [this] { tbNovoExameClick(true); });
     connect(tbtExcluirExame, &QAction::triggered, this, &TfrmExames::tbtExcluirExameClick);
     connect(tbLaudo, &QAction::triggered, this, &TfrmExames::tbLaudoClick);
+    tbEvolucao = add(tlbExame, QStringLiteral("tbEvolucao"), QStringLiteral("Evolução"),
+                     QStringLiteral("Evolução do olho do exame selecionado ao longo do tempo (progressão do ceratocone)"));
+    connect(tbEvolucao, &QAction::triggered, this, &TfrmExames::tbEvolucaoClick);
     // Export of the selected exam to the clinic's other systems (DICOM, CSV).
     tbExportar = add(tlbExame, QStringLiteral("tbExportar"), QStringLiteral("Exportar"),
                      QStringLiteral("Exportar o exame selecionado (DICOM, CSV)"));
@@ -452,7 +456,8 @@ void TfrmExames::applyState()
                                                        {tbNovoExame, BrowserCommand::NovoExameExame},
                                                        {tbExameOrto, BrowserCommand::OrtoExame},
                                                        {tbtExcluirExame, BrowserCommand::ExcluirExame},
-                                                       {tbLaudo, BrowserCommand::Laudo}};
+                                                       {tbLaudo, BrowserCommand::Laudo},
+                                                       {tbEvolucao, BrowserCommand::Evolucao}};
     for (const auto& a : actions) {
         a.first->setEnabled(m_session.enabled(a.second));
         // A disabled command says why; an enabled one what it does.
@@ -956,6 +961,16 @@ void TfrmExames::tbLaudoClick()
     const std::optional<SelectedExam> exam = selectedExam();
     m_links.openReportWizard(code, exam ? exam->code : 0, this);
     SelecionaPaciente(code, CBMedicos->currentText());
+}
+
+void TfrmExames::tbEvolucaoClick()
+{
+    if (!m_session.enabled(BrowserCommand::Evolucao))
+        return;
+    // The selected exam's eye; the window switches to the other one.
+    const std::optional<SelectedExam> exam = selectedExam();
+    const QString eye = exam && exam->eye == QLatin1String("OS") ? QStringLiteral("OS") : QStringLiteral("OD");
+    openProgressionWindow(m_dm, currentPatientCode(), m_nomePacienteAtual, eye, this);
 }
 
 // ---- search panel -------------------------------------------------------------------------------

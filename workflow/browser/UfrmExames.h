@@ -89,6 +89,7 @@ public:
     void tbNovoExameClick(bool orto);
     void tbtExcluirExameClick();
     void tbLaudoClick();
+    void tbEvolucaoClick();
     /// Opens (true) or closes (false) the search panel.
     void setSearchOpen(bool open);
     /// Selects the exam item of this code in the list (and its detail page when asked).
@@ -185,6 +186,7 @@ private:
     QAction* tbExameOrto = nullptr;
     QAction* tbtExcluirExame = nullptr;
     QAction* tbLaudo = nullptr;
+    QAction* tbEvolucao = nullptr;
     QAction* tbExportar = nullptr;
     QListWidget* lswPrincipal = nullptr;
     ExamDetailPanel* m_detailPanel = nullptr; ///< pnlInfoExame

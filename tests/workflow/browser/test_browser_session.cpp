@@ -46,6 +46,10 @@ TEST(BrowserCommands, EnabledByState)
     BrowserState empty = patientView(0);
     BrowserState todos = examView(QStringLiteral("Dra. Ana"));
     todos.filterText = QStringLiteral("*** Todos");
+    BrowserState withExams = examView(QStringLiteral("Dr. Bruno"));
+    withExams.examCount = 3;
+    BrowserState examplesWithExams = withExams;
+    examplesWithExams.modoExemplos = true;
     const Case cases[] = {
         {"patient view: new exam", patientView(), C::NovoExamePaciente, true},
         {"patient view: edit patient", patientView(), C::EditarPaciente, true},
@@ -69,6 +73,9 @@ TEST(BrowserCommands, EnabledByState)
         {"search open: delete patient", search, C::ExcluirPaciente, false},
         {"search open: the toggle closes it", search, C::LocalizarPaciente, true},
         {"search closed: search", patientView(), C::LocalizarPaciente, true},
+        {"evolution of a patient with exams", withExams, C::Evolucao, true},
+        {"evolution without exams", patientView(), C::Evolucao, false},
+        {"evolution on the examples page", examplesWithExams, C::Evolucao, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(commandEnabled(c.state, c.command), c.enabled) << c.name;
@@ -99,6 +106,7 @@ TEST(BrowserCommands, ADisabledCommandSaysWhy)
         {"examples page", examples, C::NovoPaciente, "Exemplos"},
         {"search open", search, C::NovoPaciente, "Localizar Paciente"},
         {"no patient", patientView(0), C::EditarPaciente, "Nenhum paciente"},
+        {"evolution without exams", patientView(), C::Evolucao, "ainda não tem exames"},
     };
     for (const Case& c : cases) {
         const QString why = disabledReason(c.state, c.command);
