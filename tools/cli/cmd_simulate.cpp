@@ -5,7 +5,7 @@
 
 #include "ConvertError.h"
 #include "Globals.h"
-#include "Meridians.h"
+#include "InstrumentNominal.h"
 #include "MessageService.h"
 #include "ModuleStream.h"
 #include "UBCapturaDLL.h"
@@ -53,8 +53,8 @@ bool loadInstrument(const char* command, const Args& args)
             return false;
         }
         DeviceInfo.ConeType = kDefaultCone;
-        DeviceInfo.CorrectionFactor = sim::kNominalCorrectionFactor_mm;
-        DeviceInfo.Z0 = sim::kNominalWorkingDistance_mm;
+        DeviceInfo.CorrectionFactor = kNominalCorrectionFactor_mm;
+        DeviceInfo.Z0 = kNominalWorkingDistance_mm;
         return applyOverrides(command, args);
     }
     static TBIniSettings settings;
