@@ -3,6 +3,7 @@
 #include "DisplayFormat.h"
 #include "Globals.h"
 #include "MessageService.h"
+#include "RefusalText.h"
 #include "ModuleFailure.h"
 #include "TextCodec.h"
 #include "UBCapturaDLL.h"
@@ -191,8 +192,7 @@ bool NewExamWork::detect(ExamEye e)
         module.release();
         if (r.value_or(0) != 1) {
             reportModuleFailure(QStringLiteral("Processamento"), QStringLiteral("detectar os anéis"), path,
-                                QStringLiteral("resultado %1; digitalize a imagem novamente")
-                                    .arg(r ? QString::number(*r) : QStringLiteral("nenhum")));
+                                r ? refusalText(*r) : QStringLiteral("o módulo não respondeu; digitalize a imagem novamente"));
             return false;
         }
         if (x.indConf < threshold)
@@ -217,7 +217,7 @@ bool NewExamWork::detect(ExamEye e)
         if (r.value_or(0) != 1) {
             reportModuleFailure(
                 name, QStringLiteral("detectar os anéis"), path,
-                QStringLiteral("resultado %1").arg(r ? QString::number(*r) : QStringLiteral("nenhum")));
+                r ? refusalText(*r) : QStringLiteral("o módulo não respondeu; digitalize as imagens novamente"));
             return false;
         }
         // Short or damaged streams would otherwise be read past their end or stored as exams.
