@@ -78,9 +78,9 @@ int main(int argc, char** argv)
                 std::printf("%-8s %-48s %s %s (%d)\n", verdict, f.name.c_str(), f.leftEye ? "OS" : "OD",
                             f.clinic ? "clinic" : "", j.result);
             else
-                std::printf("%-8s %-48s %s %s K1 %+7.3f K2 %+7.3f axis %3d hot spot %6.3f conf %5.1f %s\n", verdict,
+                std::printf("%-8s %-48s %s %s K1 %+7.3f K2 %+7.3f (at its centre %+7.3f %+7.3f) axis %3d hot spot %6.3f conf %5.1f %s\n", verdict,
                             f.name.c_str(), f.leftEye ? "OS" : "OD", f.clinic ? "clinic" : "", j.k1Error_D,
-                            j.k2Error_D, j.axisError_deg, j.hotSpot_mm, j.confidence, j.why.c_str());
+                            j.k2Error_D, j.k1ErrorAtCentre_D, j.k2ErrorAtCentre_D, j.axisError_deg, j.hotSpot_mm, j.confidence, j.why.c_str());
             std::fflush(stdout);
         }
     }

@@ -278,6 +278,11 @@ Judgement judge(PipelineRunner& run, const Frame& frame, const QByteArray& centr
     const TDadosCeratometria k = run.keratometry(exam);
     j.k1Error_D = k.K1 - t.k1_D;
     j.k2Error_D = k.K2 - t.k2_D;
+    const double factor = run.info().CorrectionFactor;
+    const double cx = (exam.centroX - kAxisX_px) * factor, cy = (kAxisY_px - exam.centroY) * factor;
+    const TrueKeratometry there = surfaceKeratometry(e, cx, cy);
+    j.k1ErrorAtCentre_D = k.K1 - there.k1_D;
+    j.k2ErrorAtCentre_D = k.K2 - there.k2_D;
     j.axisError_deg = -1;
     std::string why;
     if (std::fabs(j.k1Error_D) > kSimKBound_D || std::fabs(j.k2Error_D) > kSimKBound_D)
@@ -289,7 +294,6 @@ Judgement judge(PipelineRunner& run, const Frame& frame, const QByteArray& centr
             why += "axis off; ";
     }
     if (e.keratoconus.present) {
-        const double factor = run.info().CorrectionFactor;
         const HotSpot measured = hotSpotCentre(run.powerGrid(exam, 1), factor);
         const HotSpot perfect = hotSpotCentre(*exactTangential(e, vx, vy, factor), factor);
         j.hotSpot_mm = measured.found && perfect.found

@@ -63,6 +63,9 @@ struct Judgement
     int32_t result = 0;     ///< the processing module's result
     double confidence = 0;  ///< IndConf
     double k1Error_D = 0, k2Error_D = 0; ///< measured - truth
+    /// The same against the surface's zone power about the centre the processing found (the
+    /// map computation alone, without the error of the centre).
+    double k1ErrorAtCentre_D = 0, k2ErrorAtCentre_D = 0;
     int axisError_deg = 0;               ///< -1: not judged
     double hotSpot_mm = -1;              ///< -1: not judged
     std::string why;                     ///< what was wrong, for the listing
