@@ -4,6 +4,8 @@
 //   build-x/bench/instrument/bench_conditions [--quick] [--all] [--group NAME]
 #include "ConditionRoad.h"
 #include "ConeGeometry.h"
+#include "Bmp.h"
+#include "RingDetector.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -65,7 +67,14 @@ int main(int argc, char** argv)
     for (const road::Frame& f : road::frames(full)) {
         if (only && f.group != only)
             continue;
-        const road::Judgement j = road::judge(run, f, road::render(f, cone));
+        const QByteArray central = road::render(f, cone);
+        if (getenv("LFOCUS")) {
+            GrayImage g;
+            decodeBmp(reinterpret_cast<const uint8_t*>(central.constData()), size_t(central.size()), g);
+            const Focus fo = focusOf(g);
+            std::printf("focus %d %.2f  ", fo.litPixels, fo.contrast_grey);
+        }
+        const road::Judgement j = road::judge(run, f, central);
         if (!groups.count(f.group))
             order.push_back(f.group);
         groups[f.group].add(f, j.verdict);

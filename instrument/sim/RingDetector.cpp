@@ -1409,11 +1409,58 @@ std::string statusText(DetectStatus status)
         return "a imagem não contém anéis";
     case DetectStatus::TooFewRings:
         return "anéis insuficientes para a medida";
+    case DetectStatus::OutOfFocus:
+        return "a imagem está fora de foco";
     }
     return "?";
 }
 
-DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options, RingData& data)
+Focus focusOf(const GrayImage& image)
+{
+    Focus f;
+    const int w = image.width, h = image.height;
+    if (w != kImageWidth || h != kImageHeight)
+        return f;
+    std::vector<float> g;
+    blurredForBlobs(image, g);
+    // Integral image for the 9 x 9 box means.
+    std::vector<double> sum(size_t(w + 1) * size_t(h + 1), 0.0);
+    for (int y = 0; y < h; ++y) {
+        double row = 0.0;
+        for (int x = 0; x < w; ++x) {
+            row += g[size_t(y) * size_t(w) + size_t(x)];
+            sum[size_t(y + 1) * size_t(w + 1) + size_t(x + 1)] = sum[size_t(y) * size_t(w + 1) + size_t(x + 1)] + row;
+        }
+    }
+    // Per tile of kTile x kTile pixels: the lit pixels' mean departure. The sharpest tile
+    // counts: lids, lashes and the iris are lit too, but smooth, and cover any share of the
+    // frame; the rings they leave open keep their edges.
+    constexpr int r = 4;
+    constexpr int kTile = 40;
+    const int tilesX = w / kTile, tilesY = h / kTile;
+    std::vector<double> departure(size_t(tilesX * tilesY), 0.0);
+    std::vector<int> lit(size_t(tilesX * tilesY), 0);
+    for (int y = r; y < h - r; ++y)
+        for (int x = r; x < w - r; ++x) {
+            const float v = g[size_t(y) * size_t(w) + size_t(x)];
+            if (v <= kLitGrey)
+                continue;
+            auto at = [&](int yy, int xx) { return sum[size_t(yy) * size_t(w + 1) + size_t(xx)]; };
+            const double box = at(y + r + 1, x + r + 1) - at(y - r, x + r + 1) - at(y + r + 1, x - r) + at(y - r, x - r);
+            const size_t t = size_t(std::min(y / kTile, tilesY - 1) * tilesX + std::min(x / kTile, tilesX - 1));
+            departure[t] += std::fabs(v - box / double((2 * r + 1) * (2 * r + 1)));
+            ++lit[t];
+            ++f.litPixels;
+        }
+    for (size_t t = 0; t < lit.size(); ++t)
+        if (2 * lit[t] >= kTile * kTile)
+            f.contrast_grey = std::max(f.contrast_grey, departure[t] / lit[t]);
+    return f;
+}
+
+namespace {
+
+DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& options, RingData& data)
 {
     data = RingData{};
     if (image.width != kImageWidth || image.height != kImageHeight)
@@ -1648,6 +1695,28 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
     }
     data.auxiliaries[3] = highest;
     return DetectStatus::Ok;
+}
+
+// Sharpest tile's ring contrast (focusOf) below which a frame without measurable rings is out
+// of focus rather than without rings: 37 grey in focus (0.9 px of blur), 31 at 1.2 px, 22 at
+// 1.5 px, 11 at 2 px, 4 at 2.5 px; camera noise of 60 grey leaves it at 36, lids at 35.
+constexpr double kSharpRings_grey = 16.0;
+// A lit pattern: the cornea's reflection of the rings covers 200,000 pixels and more, blurred
+// or not; a frame without it (no eye, a closed one in the dark) has no focus to speak of.
+constexpr int kLitPattern_px = 20000;
+
+} // namespace
+
+DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options, RingData& data)
+{
+    const DetectStatus status = detectInFrame(image, options, data);
+    if (status != DetectStatus::NoRings && status != DetectStatus::TooFewRings)
+        return status;
+    // Said apart only for a frame that is refused: the technician then looks at the distance
+    // to the eye, not at the eye.
+    const Focus focus = focusOf(image);
+    return focus.litPixels >= kLitPattern_px && focus.contrast_grey < kSharpRings_grey ? DetectStatus::OutOfFocus
+                                                                                        : status;
 }
 
 } // namespace lumetra::sim
