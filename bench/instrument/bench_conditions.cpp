@@ -74,6 +74,36 @@ int main(int argc, char** argv)
             const Focus fo = focusOf(g);
             std::printf("focus %d %.2f  ", fo.litPixels, fo.contrast_grey);
         }
+        if (getenv("LDUMP") && f.name.find(getenv("LDUMP")) != std::string::npos && !f.leftEye) {
+            const ProcessedExam ex = run.process(central);
+            for (int i = 0; i < 360; i += 5) {
+                std::printf("m%3d n%2d:", i, ex.aneis[size_t(i)]);
+                for (int r = 1; r <= ex.aneis[size_t(i)]; ++r)
+                    std::printf(" %5.1f", ex.m[size_t(i)][size_t(r)]);
+                std::printf("\n   D   :");
+                for (int r = 1; r <= ex.aneis[size_t(i)]; ++r)
+                    std::printf(" %5.1f", ex.d[size_t(i)][size_t(r)]);
+                std::printf("\n");
+            }
+        }
+        if (getenv("LSTAT")) {
+            const ProcessedExam ex = run.process(central);
+            if (ex.result == 1) {
+                double rise = 0, jump = 0, rough = 0;
+                int n = 0;
+                for (int i = 0; i < 360; ++i) {
+                    rise += ex.d[size_t(i)][3] - ex.d[size_t(i)][1];
+                    for (int r = 1; r + 2 <= std::min(ex.aneis[size_t(i)], 20); ++r) {
+                        const double d2 = ex.d[size_t(i)][size_t(r + 2)] - 2 * ex.d[size_t(i)][size_t(r + 1)] + ex.d[size_t(i)][size_t(r)];
+                        jump = std::max(jump, std::fabs(d2));
+                        rough += d2 * d2;
+                        ++n;
+                    }
+                }
+                std::printf("stat rise %6.2f jump %6.2f rough %6.3f  ", rise / 360, jump, std::sqrt(rough / std::max(n, 1)));
+            } else
+                std::printf("stat -  ");
+        }
         const road::Judgement j = road::judge(run, f, central);
         if (!groups.count(f.group))
             order.push_back(f.group);
