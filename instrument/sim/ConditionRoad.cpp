@@ -274,15 +274,18 @@ Judgement judge(PipelineRunner& run, const Frame& frame, const QByteArray& centr
     double vx = e.dx_mm, vy = e.dy_mm;
     if (!regular)
         vertexOf(e, vx, vy);
-    const TrueKeratometry t = regular ? trueKeratometry(e, 1.5, 0.02) : surfaceKeratometry(e, vx, vy);
+    const double factor = run.info().CorrectionFactor;
+    const double cx = (exam.centroX - kAxisX_px) * factor, cy = (kAxisY_px - exam.centroY) * factor;
+    // A regular cornea's vertex is its apex, wherever the ring centre was found: its exact
+    // truth. An irregular one is held to its zone about the centre the map is drawn about.
+    const TrueKeratometry t = regular ? trueKeratometry(e, 1.5, 0.02) : surfaceKeratometry(e, cx, cy);
+    const TrueKeratometry atVertex = regular ? t : surfaceKeratometry(e, vx, vy);
     const TDadosCeratometria k = run.keratometry(exam);
     j.k1Error_D = k.K1 - t.k1_D;
     j.k2Error_D = k.K2 - t.k2_D;
-    const double factor = run.info().CorrectionFactor;
-    const double cx = (exam.centroX - kAxisX_px) * factor, cy = (kAxisY_px - exam.centroY) * factor;
-    const TrueKeratometry there = surfaceKeratometry(e, cx, cy);
-    j.k1ErrorAtCentre_D = k.K1 - there.k1_D;
-    j.k2ErrorAtCentre_D = k.K2 - there.k2_D;
+    j.k1ErrorAtVertex_D = k.K1 - atVertex.k1_D;
+    j.k2ErrorAtVertex_D = k.K2 - atVertex.k2_D;
+    j.centreOff_mm = std::hypot(cx - vx, cy - vy);
     j.axisError_deg = -1;
     std::string why;
     if (std::fabs(j.k1Error_D) > kSimKBound_D || std::fabs(j.k2Error_D) > kSimKBound_D)
@@ -303,7 +306,9 @@ Judgement judge(PipelineRunner& run, const Frame& frame, const QByteArray& centr
             why += "hot spot off; ";
     }
     j.why = why;
-    j.verdict = why.empty() ? Verdict::Right : Verdict::AcceptedWrong;
+    j.verdict = why.empty()                         ? Verdict::Right
+                : exam.indConf < kIndiceConf_pct ? Verdict::FlaggedWrong
+                                                 : Verdict::AcceptedWrong;
     return j;
 }
 

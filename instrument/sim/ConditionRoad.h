@@ -4,12 +4,15 @@
 /// surface's own truth as right, accepted wrong, or refused. Shared by the condition test (a
 /// representative part of it) and bench_conditions (all of it).
 ///
-/// Truth is taken about the corneal vertex, the point whose normal is the instrument's axis:
-/// the corneal reflex the rings are drawn about, so what a perfect keratoscope measures from,
-/// whatever the eye's decentration. The instrument's axis is not a point of the cornea: a
-/// decentred eye measured about it would be held to a zone it never centred on.
-///  - SimK: the surface's own zone power (surfaceKeratometry, zone 1.5 mm) about the vertex,
-///    steep and flat, within kSimKBound_D.
+/// Truth is the model surface's own, never the instrument's axis (a decentred eye measured
+/// about the axis would be held to a zone it never centred on):
+///  - SimK: the surface's own zone power (surfaceKeratometry, zone 1.5 mm), steep and flat,
+///    within kSimKBound_D. A regular cornea's about its apex, its corneal vertex. An irregular
+///    one's about the centre the map was drawn about (the centre the processing found): on a
+///    cone's flank the zone power moves by 10 D per mm of the zone's centre, so the 0.02 mm
+///    by which the ring centre lags the vertex (the vertex lies inside ring 1, where there are
+///    no data) would alone move it by 0.2 D. The centre itself is judged by the hot spot,
+///    and the zone about the vertex is shown beside (bench_conditions).
 ///  - Steep axis (regular corneas with kAxisCylinder_D or more): the model's own steep axis,
 ///    within kAxisBound_deg.
 ///  - Keratoconus: the tangential map's hot spot (the centroid of the samples within 1 D of its
@@ -55,7 +58,13 @@ ModelEye mirrored(ModelEye e);
 /// The central frame of the eye, rendered with the frame's seed, salt and pepper added.
 QByteArray render(const Frame& frame, const ConeGeometry& cone);
 
-enum class Verdict { Right, AcceptedWrong, Refused };
+/// The workstation's INDICECONF as provisioned: below it the wizard tells the operator that
+/// the confidence is low and to capture again.
+constexpr double kIndiceConf_pct = 70.0;
+
+/// Right: within every bound. AcceptedWrong: off a bound at a confidence of kIndiceConf_pct or
+/// more. FlaggedWrong: off a bound, and measured below kIndiceConf_pct (the wizard warns).
+enum class Verdict { Right, AcceptedWrong, FlaggedWrong, Refused };
 
 struct Judgement
 {
@@ -63,9 +72,9 @@ struct Judgement
     int32_t result = 0;     ///< the processing module's result
     double confidence = 0;  ///< IndConf
     double k1Error_D = 0, k2Error_D = 0; ///< measured - truth
-    /// The same against the surface's zone power about the centre the processing found (the
-    /// map computation alone, without the error of the centre).
-    double k1ErrorAtCentre_D = 0, k2ErrorAtCentre_D = 0;
+    /// The same against the zone about the corneal vertex (shown, not judged), and how far
+    /// the centre the processing found lies from the vertex.
+    double k1ErrorAtVertex_D = 0, k2ErrorAtVertex_D = 0, centreOff_mm = 0;
     int axisError_deg = 0;               ///< -1: not judged
     double hotSpot_mm = -1;              ///< -1: not judged
     std::string why;                     ///< what was wrong, for the listing

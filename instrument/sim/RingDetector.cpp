@@ -17,6 +17,17 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kStep_px = 0.25;         // profile sampling step
 constexpr double kHysteresis_grey = 30.0; // a ring must stand this far above its valleys
 constexpr int kMinRings = 4;              // fewer rings on a meridian cannot be measured
+// A meridian whose first two bands stand this much above the cone's ratio of rings 1 and 2
+// has lost ring 1 (ring 2's ratio to ring 3 is about 10 % higher); on a sixth of the nest
+// every label is in doubt, and the confidence is halved (below the 70 % clinics set for
+// INDICECONF from a coverage of 100 %): the operator is told to capture again.
+constexpr double kRingOneLostRatio = 1.06;
+constexpr long kRingOneLostMeridians = 60;
+constexpr double kLabelsInDoubtConfidence = 0.5;
+// A sector cut before this share of the nest's highest ring, between meridians that reach this
+// many times as far, hides what lies beyond it (aSectorIsLostInside).
+constexpr double kOuterCutShare = 0.7;
+constexpr double kOuterCutBeyond = 1.4;
 // Blur of a curved band draws both its edges inwards by s2 kappa / 2 (kappa its curvature, 1 / rho
 // on a circle), s2 the variance of the camera's point spread: the nominal optics (0.9 px
 // standard deviation, 0.81 px^2) plus about 0.14 px^2 of pixel area and profile interpolation
@@ -1342,17 +1353,18 @@ void cutWhereTheLabelsJump(const std::vector<std::vector<Peak>>& rings, std::vec
 }
 
 // A sector of the nest lost inside the pattern: at least kSector meridians in a row that stop
-// before half the nest's highest ring, between meridians that carry on to twice as far. Lids
+// before shortShare of the nest's highest ring (half of it unless said), between meridians that
+// carry on beyond times as far (twice). Lids
 // and lashes cover the rings gradually, so the meridians beside what they hide stop about as
 // early; a keratoconus whose flank packs the rings closer than the camera resolves cuts them
 // all at once, and the rest of the nest goes on around it. What lies beyond such a cut (the
 // cone's apex, the steepest of the cornea) is not measured, and a map drawn from the rest
 // puts its steepest point elsewhere.
-bool aSectorIsLostInside(const std::vector<int>& limit)
+bool aSectorIsLostInside(const std::vector<int>& limit, double shortShare = 0.5, double beyond = 2.0)
 {
     constexpr int kSector = 10;
     const int highest = *std::max_element(limit.begin(), limit.end());
-    auto short_ = [&](int i) { return 2 * limit[size_t(i % kMeridians)] < highest; };
+    auto short_ = [&](int i) { return limit[size_t(i % kMeridians)] < shortShare * highest; };
     int start = 0; // a meridian that is not short: runs do not wrap past it
     while (start < kMeridians && short_(start))
         ++start;
@@ -1367,7 +1379,7 @@ bool aSectorIsLostInside(const std::vector<int>& limit)
             ++end;
         }
         const int before = limit[size_t((q - 1) % kMeridians)], after = limit[size_t(end % kMeridians)];
-        if (end - q >= kSector && std::min(before, after) >= 2 * deepest)
+        if (end - q >= kSector && std::min(before, after) >= beyond * deepest)
             return true;
         q = end;
     }
@@ -1474,6 +1486,7 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
     // five times the innermost ring's radius holds them.
     const double refineRadius = std::clamp(5.0 * innerRadius, 60.0, 150.0);
     const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
+    bool labelsInDoubt = false;
 
     // Refine: the centre of the first ring, fitted on every other meridian, until it moves by
     // less than 0.01 px (each pass moves it some 30 times less than the one before, so what a
@@ -1541,6 +1554,17 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
                 ratios.push_back(r[0].centre_px / r[1].centre_px);
         if (ratios.empty())
             return DetectStatus::TooFewRings;
+        // Over a steep cone near the centre ring 1 can be lost on part of the nest only: there
+        // the first band is ring 2 (its ratio to ring 3 is about 10 % above the cone's ratio of
+        // rings 1 and 2) and every label beyond it one too low, while the median stays on the
+        // meridians that kept ring 1. The rings then agree with one another around the nest and
+        // the map can read the cone 5 to 13 D flat. On the condition road such frames stand
+        // high on 83 to 160 meridians, every frame measured right on 38 at most; frames of
+        // milder cones that the maps still locate within 0.15 mm stand high on 91 to 97. So the
+        // frame is measured, but its confidence says that its labels are in doubt.
+        labelsInDoubt = std::count_if(ratios.begin(), ratios.end(), [&](double q) {
+                            return q > kRingOneLostRatio * options.firstRingRatio;
+                        }) >= kRingOneLostMeridians;
         std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
         if (ratios[ratios.size() / 2] > 1.05 * options.firstRingRatio)
             return DetectStatus::TooFewRings;
@@ -1599,7 +1623,12 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
         measurable += limit[size_t(i)] >= kMinRings;
         highest = std::max(highest, limit[size_t(i)]);
     }
-    if (measurable < kMeridians * 9 / 10 || aSectorIsLostInside(limit))
+    // The second sector check looks further out: a steep narrow cone 2.5 mm from the centre
+    // cuts the rings over its flank at ring 10 to 14 of 32 on 25 meridians or more, and the
+    // map, blind beyond the cut, puts its hot spot 0.3 to 1 mm from the cone. Lids cut as
+    // early, but over meridians that stop at gradually different rings.
+    if (measurable < kMeridians * 9 / 10 || aSectorIsLostInside(limit) ||
+        aSectorIsLostInside(limit, kOuterCutShare, kOuterCutBeyond))
         return DetectStatus::TooFewRings;
 
     // A meridian too short to measure takes the rings of its nearest measurable neighbours,
@@ -1661,6 +1690,8 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
     data.centreX_px = c.x;
     data.centreY_px = c.y;
     data.confidence_pct = std::round(1000.0 * covered / (double(kMeridians) * highest)) / 10.0;
+    if (labelsInDoubt)
+        data.confidence_pct = std::round(10.0 * data.confidence_pct * kLabelsInDoubtConfidence) / 10.0;
 
     // Pupil: the valleys between rings are dark over the pupil and lighter over the iris; the
     // rings' own blur raises every valley alike, so the edge is the first clear step up.
