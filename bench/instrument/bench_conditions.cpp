@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -45,6 +46,7 @@ void printCount(const char* name, const Count& c)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // Qt took the workstation's; the figures keep their point
     bool full = true, all = false;
     const char* only = nullptr;
     for (int a = 1; a < argc; ++a) {

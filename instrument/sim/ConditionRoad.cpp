@@ -5,6 +5,7 @@
 #include "Meridians.h"
 #include "Renderer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -23,11 +24,12 @@ ModelEye eye(double r1, double r2, double axis, double q = 0)
     return e;
 }
 
+// The frame's names are the same whatever the workstation's locale.
 std::string number(double v)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general).ptr;
+    return std::string(text, end);
 }
 
 // Both eyes of a condition: the right one as given, the left its mirror image.
