@@ -238,14 +238,23 @@ LUMETRA_VECTOR_CLONES void addRow(double* column, const float* row, double sign,
         column[x] += sign * row[x];
 }
 
-// One row of the bright mask: v > 50 and v > mean + 15 over the window of 2 r + 1 columns
-// (clipped at the edges) and rowsIn rows, whose sums prefix[] holds along the row.
+// The bright mask of the coarse centre: a pixel of the 1 px-blurred frame lies on a ring when
+// it is brighter than kBrightFloor_grey (the dark centre, the valleys over the pupil and the
+// camera's noise there stay below it) and stands kBrightAboveMean_grey above the mean of its
+// 25 x 25 neighbourhood (a lit band against its own valleys; an evenly lit lid or iris does
+// not).
+constexpr float kBrightFloor_grey = 50.0f;
+constexpr double kBrightAboveMean_grey = 15.0;
+
+// One row of the bright mask: v above the floor and above the mean over the window of 2 r + 1
+// columns (clipped at the edges) and rowsIn rows, whose sums prefix[] holds along the row.
 LUMETRA_VECTOR_CLONES void brightRow(const float* v, const double* prefix, int rowsIn, int r, int w, uint8_t* m)
 {
     auto one = [&](int x) {
         const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
-        // v > mean + 15, without a division per pixel
-        m[x] = v[x] > 50.0f && (double(v[x]) - 15.0) * double((x1 - x0) * rowsIn) > prefix[x1] - prefix[x0];
+        // v > mean + kBrightAboveMean_grey, without a division per pixel
+        m[x] = v[x] > kBrightFloor_grey &&
+               (double(v[x]) - kBrightAboveMean_grey) * double((x1 - x0) * rowsIn) > prefix[x1] - prefix[x0];
     };
     const int lo = std::min(r, w), hi = std::max(lo, w - r - 1); // whole windows in [lo, hi)
     for (int x = 0; x < lo; ++x)
@@ -257,7 +266,8 @@ LUMETRA_VECTOR_CLONES void brightRow(const float* v, const double* prefix, int r
         Double4 upper, lower;
         std::memcpy(&upper, prefix + x + r + 1, sizeof upper);
         std::memcpy(&lower, prefix + x - r, sizeof lower);
-        const Long4 bright = (value > 50.0) & ((value - 15.0) * area > upper - lower);
+        const Long4 bright =
+            (value > double(kBrightFloor_grey)) & ((value - kBrightAboveMean_grey) * area > upper - lower);
         for (int q = 0; q < 4; ++q)
             m[x + q] = bright[q] != 0;
     }
