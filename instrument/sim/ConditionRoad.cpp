@@ -150,7 +150,7 @@ std::vector<Frame> frames(bool full)
         const std::vector<double> heights =
             full ? std::vector<double>{10, 20, 40, 60, 90, 150, 200} : std::vector<double>{20, 60, 150};
         const std::vector<double> widths =
-            full ? std::vector<double>{0.5, 0.75, 1, 1.5, 2} : std::vector<double>{0.75, 1.5};
+            full ? std::vector<double>{0.5, 0.75, 1, 1.5, 2} : std::vector<double>{0.75, 1, 1.5};
         const std::vector<Place> where = full ? places : std::vector<Place>{{0, 0}, {0, -0.8}, {1.6, 0}, {0, 2.5}};
         for (double h : heights)
             for (double w : widths)
