@@ -1482,28 +1482,21 @@ Focus focusOf(const GrayImage& image)
 
 namespace {
 
-DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& options, RingData& data)
+// Stage 2, the centre refined: the centre of ring 1, fitted on every other meridian of short
+// profiles around the coarse centre c, moved until it settles. False when ring 1 cannot be
+// fitted or the fit runs away (no ring pattern). ring1Radius: the fitted ring's radius.
+bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, double innerRadius, Point& c,
+                  double& ring1Radius)
 {
-    data = RingData{};
-    if (image.width != kImageWidth || image.height != kImageHeight)
-        return DetectStatus::WrongSize;
-    Point c;
-    double innerRadius = 0.0;
-    if (!coarseCentre(image, c, innerRadius))
-        return DetectStatus::NoRings;
-    const PolarSampler sampler(image);
     // The refinement looks at the first bands only (ring 1, and the next ones for its ratio):
     // five times the innermost ring's radius holds them.
     const double refineRadius = std::clamp(5.0 * innerRadius, 60.0, 150.0);
-    const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
-    bool labelsInDoubt = false;
-
     // Refine: the centre of the first ring, fitted on every other meridian, until it moves by
     // less than 0.01 px (each pass moves it some 30 times less than the one before, so what a
     // further pass would add stays under 0.001 px), at most three times.
     // Each profile first reaches five ring spacings past ring 1 (as the cone places ring 2);
     // a meridian where that does not settle ring 1 is taken again out to refineRadius.
-    double ring1Radius = innerRadius;
+    ring1Radius = innerRadius;
     for (int pass = 0; pass < 3; ++pass) {
         const double spacing = options.firstRingRatio > 0.0 ? ring1Radius * (1.0 / options.firstRingRatio - 1.0) : 1e9;
         const double shortReach = std::min(refineRadius, ring1Radius + 5.0 * spacing + 4.0);
@@ -1537,14 +1530,70 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
         }
         Point fitted;
         if (pts.size() < 90 || !fitCircle(pts, fitted, ring1Radius))
-            return DetectStatus::NoRings;
+            return false;
         const double move = std::hypot(fitted.x - c.x, fitted.y - c.y);
         if (move > 50.0)
-            return DetectStatus::NoRings;
+            return false;
         c = fitted;
         if (move < 0.01)
             break;
     }
+    return true;
+}
+
+// Stage 5, the pupil: the valleys between rings are dark over the pupil and lighter over the
+// iris; the rings' own blur raises every valley alike, so the edge is the first clear step up.
+// Writes the pupil's centre and radius into data.auxiliaries[0..2] when its edge is found.
+void findPupil(const std::vector<std::vector<Peak>>& rings, const Point& c, RingData& data)
+{
+    std::vector<Point> edge;
+    for (int i = 0; i < kMeridians; i += 2) {
+        const std::vector<Peak>& r = rings[size_t(i)];
+        // Only valleys with a ring on both sides: the one after the last ring may be a lid.
+        for (size_t j = 1; j + 1 < r.size(); ++j)
+            if (r[j].after - r[j - 1].after > 18.0) {
+                const double rho = 0.5 * (r[j - 1].after_px + r[j].after_px);
+                double dx, dy;
+                meridianDirection(i, dx, dy);
+                edge.push_back({c.x + rho * dx, c.y + rho * dy});
+                break;
+            }
+    }
+    Point pupil;
+    double pupilRadius;
+    bool found = edge.size() >= 60 && fitCircle(edge, pupil, pupilRadius);
+    if (found) {
+        // Once more without the points far off the first circle (iris fibres, lashes).
+        std::vector<Point> kept;
+        for (const Point& p : edge)
+            if (std::fabs(std::hypot(p.x - pupil.x, p.y - pupil.y) - pupilRadius) < 4.0)
+                kept.push_back(p);
+        found = kept.size() >= 60 && fitCircle(kept, pupil, pupilRadius);
+    }
+    if (found) {
+        data.auxiliaries[0] = int32_t(std::lround(pupil.x));
+        data.auxiliaries[1] = int32_t(std::lround(pupil.y));
+        data.auxiliaries[2] = int32_t(std::lround(pupilRadius));
+    }
+}
+
+DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& options, RingData& data)
+{
+    data = RingData{};
+    if (image.width != kImageWidth || image.height != kImageHeight)
+        return DetectStatus::WrongSize;
+    Point c;
+    double innerRadius = 0.0;
+    if (!coarseCentre(image, c, innerRadius))
+        return DetectStatus::NoRings;
+    // Stage 1, the coarse centre (coarseCentre); stage 2, the centre refined on ring 1.
+    const PolarSampler sampler(image);
+    double ring1Radius = innerRadius;
+    if (!refineCentre(sampler, options, innerRadius, c, ring1Radius))
+        return DetectStatus::NoRings;
+    // Stage 3, the rings on every meridian, checked against one another around the nest.
+    const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
+    bool labelsInDoubt = false;
 
     // The profiles need to reach just past the last ring the cone can show: its expected place
     // from ring 1's with a quarter to spare (a toric's or a keratoconus's rings stray far less).
@@ -1667,7 +1716,7 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
         limit[size_t(i)] = -n; // marked: filled in, not measured
     }
 
-    // Positions: band midpoints moved to the ring's source. The midpoint of two edges at
+    // Stage 4, the positions: band midpoints moved to the ring's source. The midpoint of two edges at
     // u = j -/+ w/2 lies rho''(j) w^2 / 8 outside rho(j).
     const double bias = kRingLitFraction * kRingLitFraction / 8.0;
     double covered = 0.0;
@@ -1703,37 +1752,7 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
     if (labelsInDoubt)
         data.confidence_pct = std::round(10.0 * data.confidence_pct * kLabelsInDoubtConfidence) / 10.0;
 
-    // Pupil: the valleys between rings are dark over the pupil and lighter over the iris; the
-    // rings' own blur raises every valley alike, so the edge is the first clear step up.
-    std::vector<Point> edge;
-    for (int i = 0; i < kMeridians; i += 2) {
-        const std::vector<Peak>& r = rings[size_t(i)];
-        // Only valleys with a ring on both sides: the one after the last ring may be a lid.
-        for (size_t j = 1; j + 1 < r.size(); ++j)
-            if (r[j].after - r[j - 1].after > 18.0) {
-                const double rho = 0.5 * (r[j - 1].after_px + r[j].after_px);
-                double dx, dy;
-                meridianDirection(i, dx, dy);
-                edge.push_back({c.x + rho * dx, c.y + rho * dy});
-                break;
-            }
-    }
-    Point pupil;
-    double pupilRadius;
-    bool found = edge.size() >= 60 && fitCircle(edge, pupil, pupilRadius);
-    if (found) {
-        // Once more without the points far off the first circle (iris fibres, lashes).
-        std::vector<Point> kept;
-        for (const Point& p : edge)
-            if (std::fabs(std::hypot(p.x - pupil.x, p.y - pupil.y) - pupilRadius) < 4.0)
-                kept.push_back(p);
-        found = kept.size() >= 60 && fitCircle(kept, pupil, pupilRadius);
-    }
-    if (found) {
-        data.auxiliaries[0] = int32_t(std::lround(pupil.x));
-        data.auxiliaries[1] = int32_t(std::lround(pupil.y));
-        data.auxiliaries[2] = int32_t(std::lround(pupilRadius));
-    }
+    findPupil(rings, c, data);
     data.auxiliaries[3] = highest;
     return DetectStatus::Ok;
 }
