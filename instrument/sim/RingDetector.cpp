@@ -24,6 +24,9 @@ constexpr int kMinRings = 4;              // fewer rings on a meridian cannot be
 constexpr double kRingOneLostRatio = 1.06;
 constexpr long kRingOneLostMeridians = 60;
 constexpr double kLabelsInDoubtConfidence = 0.5;
+// Spacing roughness (spacingRoughness) beyond which the rings disagree with the nest they
+// form: the confidence is halved as well.
+constexpr double kSpacingRoughness_px = 0.25;
 // A sector cut before this share of the nest's highest ring, between meridians that reach this
 // many times as far, hides what lies beyond it (aSectorIsLostInside).
 constexpr double kOuterCutShare = 0.7;
@@ -1482,6 +1485,28 @@ Focus focusOf(const GrayImage& image)
 
 namespace {
 
+// How far the rings' spacing departs from a smooth nest: on the meridians measured to ring 13
+// or beyond, the RMS of each of rings 2 to 12's position against the mean of its two
+// neighbours on the meridian (px). A regular cornea, even under camera noise of 60 grey, keeps
+// it under 0.15 px, a cone measured right under 0.25 px; a tear film of 2 um or more, whose
+// ripple the rings sample too sparsely to measure, and a narrow cone on the apex go beyond.
+double spacingRoughness(const RingData& data)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (int i = 0; i < kMeridians; ++i) {
+        if (data.ringLimit[size_t(i)] < 13)
+            continue;
+        const auto& p = data.position_px[size_t(i)];
+        for (int r = 2; r <= 12; ++r) {
+            const double d = p[size_t(r)] - 0.5 * (p[size_t(r - 1)] + p[size_t(r + 1)]);
+            sum += d * d;
+            ++n;
+        }
+    }
+    return n > 0 ? std::sqrt(sum / n) : 0.0;
+}
+
 // Stage 2, the centre refined: the centre of ring 1, fitted on every other meridian of short
 // profiles around the coarse centre c, moved until it settles. False when ring 1 cannot be
 // fitted or the fit runs away (no ring pattern). ring1Radius: the fitted ring's radius.
@@ -1750,6 +1775,8 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
     data.centreY_px = c.y;
     data.confidence_pct = std::round(1000.0 * covered / (double(kMeridians) * highest)) / 10.0;
     if (labelsInDoubt)
+        data.confidence_pct = std::round(10.0 * data.confidence_pct * kLabelsInDoubtConfidence) / 10.0;
+    if (spacingRoughness(data) > kSpacingRoughness_px)
         data.confidence_pct = std::round(10.0 * data.confidence_pct * kLabelsInDoubtConfidence) / 10.0;
 
     findPupil(rings, c, data);
