@@ -170,6 +170,17 @@ bool NewExamWork::capture(ExamEye e)
     return !x.centrals[0].isEmpty();
 }
 
+namespace {
+
+// A refused image is not a fault of the module: the operator is told why and what to do.
+void reportRefusal(int32_t code)
+{
+    showMessage(QStringLiteral("Os anéis não puderam ser detectados: %1.").arg(refusalText(code)),
+                QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+}
+
+} // namespace
+
 bool NewExamWork::detect(ExamEye e)
 {
     Eye& x = eye(e);
@@ -191,8 +202,11 @@ bool NewExamWork::detect(ExamEye e)
                                              x.indConf, DeviceInfo, Paths);
         module.release();
         if (r.value_or(0) != 1) {
-            reportModuleFailure(QStringLiteral("Processamento"), QStringLiteral("detectar os anéis"), path,
-                                r ? refusalText(*r) : QStringLiteral("o módulo não respondeu; digitalize a imagem novamente"));
+            if (r)
+                reportRefusal(*r);
+            else
+                reportModuleFailure(QStringLiteral("Processamento"), QStringLiteral("detectar os anéis"), path,
+                                    QStringLiteral("o módulo não respondeu; digitalize a imagem novamente"));
             return false;
         }
         if (x.indConf < threshold)
@@ -215,9 +229,11 @@ bool NewExamWork::detect(ExamEye e)
                                              DeviceInfo, Paths);
         module.release();
         if (r.value_or(0) != 1) {
-            reportModuleFailure(
-                name, QStringLiteral("detectar os anéis"), path,
-                r ? refusalText(*r) : QStringLiteral("o módulo não respondeu; digitalize as imagens novamente"));
+            if (r)
+                reportRefusal(*r);
+            else
+                reportModuleFailure(name, QStringLiteral("detectar os anéis"), path,
+                                    QStringLiteral("o módulo não respondeu; digitalize as imagens novamente"));
             return false;
         }
         // Short or damaged streams would otherwise be read past their end or stored as exams.
