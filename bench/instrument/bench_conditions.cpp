@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -23,8 +24,12 @@ namespace {
 struct Count
 {
     int frames = 0, right = 0, wrong = 0, flagged = 0, refused = 0, clinic = 0, clinicRefused = 0;
-    void add(const road::Frame& f, road::Verdict v)
+    int rightButOffAtVertex = 0; ///< right, but SimK off by more than the bound about the vertex
+    void add(const road::Frame& f, const road::Judgement& j)
     {
+        const road::Verdict v = j.verdict;
+        rightButOffAtVertex += v == road::Verdict::Right && (std::fabs(j.k1ErrorAtVertex_D) > road::kSimKBound_D ||
+                                                             std::fabs(j.k2ErrorAtVertex_D) > road::kSimKBound_D);
         ++frames;
         right += v == road::Verdict::Right;
         wrong += v == road::Verdict::AcceptedWrong;
@@ -37,8 +42,9 @@ struct Count
 
 void printCount(const char* name, const Count& c)
 {
-    std::printf("%-16s %6d %6d %8d %8d %8d | %6d %8d (%.1f %%)\n", name, c.frames, c.right, c.wrong, c.flagged, c.refused, c.clinic,
-                c.clinicRefused, c.clinic ? 100.0 * c.clinicRefused / c.clinic : 0.0);
+    std::printf("%-16s %6d %6d %8d %8d %8d | %6d %8d (%.1f %%) | %6d\n", name, c.frames, c.right, c.wrong, c.flagged,
+                c.refused, c.clinic, c.clinicRefused, c.clinic ? 100.0 * c.clinicRefused / c.clinic : 0.0,
+                c.rightButOffAtVertex);
 }
 
 } // namespace
@@ -73,8 +79,8 @@ int main(int argc, char** argv)
         const road::Judgement j = road::judge(run, f, central);
         if (!groups.count(f.group))
             order.push_back(f.group);
-        groups[f.group].add(f, j.verdict);
-        total.add(f, j.verdict);
+        groups[f.group].add(f, j);
+        total.add(f, j);
         if (all || j.verdict != road::Verdict::Right) {
             const char* verdict = j.verdict == road::Verdict::Right           ? "right"
                                   : j.verdict == road::Verdict::AcceptedWrong ? "WRONG"
@@ -91,8 +97,8 @@ int main(int argc, char** argv)
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("\n%-16s %6s %6s %8s %8s %8s | %6s %8s\n", "group", "frames", "right", "wrong", "flagged", "refused",
-                "clinic", "refused");
+    std::printf("\n%-16s %6s %6s %8s %8s %8s | %6s %8s          | %s\n", "group", "frames", "right", "wrong", "flagged",
+                "refused", "clinic", "refused", "right, SimK off about the vertex");
     std::printf("(wrong: accepted wrong at a confidence of %.0f %% or more; flagged: wrong, below it, so the wizard "
                 "asks for a new capture)\n",
                 road::kIndiceConf_pct);
