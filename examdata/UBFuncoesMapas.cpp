@@ -514,6 +514,69 @@ void TBFuncoesMapas::elevacao()
     interpola(QStringLiteral("elevCornea"));
 }
 
+namespace {
+
+// The steep pair is the single highest of 180 pair means. A cylinder of 1.7 D loses only
+// 0.03 D over 7 degrees about its peak, so camera noise on the meridian means moves that peak
+// by 7 to 20 degrees while the cylinder's own second harmonic over the same means stays within
+// 2 degrees. The highest pair is kept wherever noise cannot explain it away: when it lies
+// within kNear degrees of the harmonic's peak (every clean toric) or stands clearly above
+// every pair there (an irregular cornea's own peak), and always below half a dioptre of
+// cylinder, where the axis means little. Otherwise the highest pair within kNear
+// degrees of the harmonic's peak is taken. The noise is what the pair means leave about their
+// first harmonics, which carry the cornea's smooth shape.
+int steepPairUnderNoise(const std::array<double, 181>& avg, int best)
+{
+    constexpr int kNear = 2;
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    double a = 0, b = 0;
+    for (int c = 1; c <= 180; ++c) {
+        a += avg[c] * std::cos(2.0 * c * kDegree);
+        b += avg[c] * std::sin(2.0 * c * kDegree);
+    }
+    // Half the cylinder: a sphere's or a low cylinder's axis is left to the pairs themselves.
+    constexpr double kLeastAmplitude_D = 0.25;
+    if (std::hypot(a, b) / 90.0 < kLeastAmplitude_D)
+        return best;
+    int peak = int(std::lround(std::atan2(b, a) / kDegree / 2.0));
+    peak = ((peak % 180) + 180) % 180;
+    if (peak == 0)
+        peak = 180;
+    auto apart = [](int x, int y) {
+        const int d = std::abs(x - y) % 180;
+        return std::min(d, 180 - d);
+    };
+    if (apart(best, peak) <= kNear)
+        return best;
+    // The noise: what the pair means' first harmonics over the half turn (the cylinder and the
+    // smooth shape of an irregular cornea) leave of them.
+    constexpr int kOrders = 4;
+    std::array<double, 2 * kOrders + 1> coef{};
+    for (int c = 1; c <= 180; ++c) {
+        coef[0] += avg[c] / 180.0;
+        for (int n = 1; n <= kOrders; ++n) {
+            coef[size_t(2 * n - 1)] += avg[c] * std::cos(2.0 * n * c * kDegree) / 90.0;
+            coef[size_t(2 * n)] += avg[c] * std::sin(2.0 * n * c * kDegree) / 90.0;
+        }
+    }
+    double residual = 0;
+    for (int c = 1; c <= 180; ++c) {
+        double fit = coef[0];
+        for (int n = 1; n <= kOrders; ++n)
+            fit += coef[size_t(2 * n - 1)] * std::cos(2.0 * n * c * kDegree) +
+                   coef[size_t(2 * n)] * std::sin(2.0 * n * c * kDegree);
+        residual += (avg[c] - fit) * (avg[c] - fit);
+    }
+    const double pairNoise = std::sqrt(residual / 180.0);
+    int nearBest = 0;
+    for (int c = 1; c <= 180; ++c)
+        if (apart(c, peak) <= kNear && (nearBest == 0 || avg[c] >= avg[nearBest]))
+            nearBest = c;
+    return avg[best] - avg[nearBest] <= 3.0 * pairNoise ? nearBest : best;
+}
+
+} // namespace
+
 TDadosCeratometria TBFuncoesMapas::Ceratometria(double zone_mm)
 {
     TDadosCeratometria r;
@@ -547,6 +610,7 @@ TDadosCeratometria TBFuncoesMapas::Ceratometria(double zone_mm)
             best = c;
         }
     }
+    best = steepPairUnderNoise(avg, best);
     const int flat = best > 90 ? best - 90 : best + 90;
     r.K1 = avg[best];
     r.K2 = avg[std::clamp(flat, 0, 180)];

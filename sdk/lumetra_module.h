@@ -471,6 +471,35 @@ typedef int32_t (*TProcessaImagemFn)(TLumetraWindow window, TLumetraStream* cent
                                      const TPathsVK* paths);
 
 /*
+ * Refusal codes: why "ProcessaImagem" or "ProcessaEsfera" did not measure an
+ * image. Any result other than 1 is a refusal; a module may return any of these,
+ * and the host tells the operator what each one asks of them (an unknown code is
+ * shown as a refusal with its number). 2 to 9 are kept for later codes.
+ *   LUMETRA_REFUSED_NOT_A_BITMAP  the image stream is empty or not a bitmap.
+ *   LUMETRA_REFUSED_WRONG_SIZE    the bitmap is not the camera's 640 x 480.
+ *   LUMETRA_REFUSED_NO_RINGS      no ring pattern in the image (eye not in front
+ *                                 of the cone, closed, or the image is dark).
+ *   LUMETRA_REFUSED_DAMAGED_RINGS a ring pattern, but too damaged to measure
+ *                                 (lids or lashes over it, reflections, noise,
+ *                                 or rings the cornea's shape crowds together or
+ *                                 makes disagree with one another).
+ *   LUMETRA_REFUSED_NO_CONE       the cone-data library or the device's cone type
+ *                                 cannot be used (installation, not the image).
+ *   LUMETRA_REFUSED_BAD_ARGUMENTS a null output, record or text from the host.
+ *   LUMETRA_REFUSED_OUT_OF_FOCUS  the rings are too blurred to measure: the eye
+ *                                 was not at the working distance.
+ */
+enum {
+    LUMETRA_REFUSED_NOT_A_BITMAP = 10,
+    LUMETRA_REFUSED_WRONG_SIZE = 11,
+    LUMETRA_REFUSED_NO_RINGS = 12,
+    LUMETRA_REFUSED_DAMAGED_RINGS = 13,
+    LUMETRA_REFUSED_NO_CONE = 14,
+    LUMETRA_REFUSED_BAD_ARGUMENTS = 15,
+    LUMETRA_REFUSED_OUT_OF_FOCUS = 16
+};
+
+/*
  * "ProcessaImagem" of the orthokeratology processing module
  * (MODULOS/PROCESSAMENTO_ORTO).
  *   window      calling window.

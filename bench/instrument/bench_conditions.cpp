@@ -1,124 +1,111 @@
-// The clinic's conditions over rendered frames (fixed seeds): what the measuring road gives
-// against the model eye's truth, and with what confidence. Prints one line per frame:
-//   build-x/bench/instrument/bench_conditions
-#include "Bmp.h"
+// The condition road (instrument/sim/ConditionRoad.h) frame by frame: right, accepted wrong,
+// wrong but flagged by its confidence, or refused against the surface's own truth, counted per condition group. Prints every frame that
+// is not right (--all: every frame) and the counts:
+//   build-x/bench/instrument/bench_conditions [--quick] [--all] [--group NAME]
+#include "ConditionRoad.h"
 #include "ConeGeometry.h"
-#include "PipelineRunner.h"
-#include "Renderer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <array>
+#include <chrono>
 #include <cmath>
+#include <clocale>
 #include <cstdio>
-#include <random>
+#include <cstring>
+#include <map>
 
 using namespace lumetra;
 using namespace lumetra::sim;
 
 namespace {
 
-QByteArray frameBytes(const GrayImage& g)
+struct Count
 {
-    const std::vector<uint8_t> b = encodeBmp(g);
-    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
-}
-
-void saltAndPepper(GrayImage& g, double fraction, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    for (float& v : g.pixels) {
-        const double r = u(rng);
-        if (r < fraction / 2)
-            v = 0.0f;
-        else if (r < fraction)
-            v = 255.0f;
+    int frames = 0, right = 0, wrong = 0, flagged = 0, refused = 0, clinic = 0, clinicRefused = 0;
+    int rightButOffAtVertex = 0; ///< right, but SimK off by more than the bound about the vertex
+    void add(const road::Frame& f, const road::Judgement& j)
+    {
+        const road::Verdict v = j.verdict;
+        rightButOffAtVertex += v == road::Verdict::Right && (std::fabs(j.k1ErrorAtVertex_D) > road::kSimKBound_D ||
+                                                             std::fabs(j.k2ErrorAtVertex_D) > road::kSimKBound_D);
+        ++frames;
+        right += v == road::Verdict::Right;
+        wrong += v == road::Verdict::AcceptedWrong;
+        flagged += v == road::Verdict::FlaggedWrong;
+        refused += v == road::Verdict::Refused;
+        clinic += f.clinic;
+        clinicRefused += f.clinic && v == road::Verdict::Refused;
     }
+};
+
+void printCount(const char* name, const Count& c)
+{
+    std::printf("%-16s %6d %6d %8d %8d %8d | %6d %8d (%.1f %%) | %6d\n", name, c.frames, c.right, c.wrong, c.flagged,
+                c.refused, c.clinic, c.clinicRefused, c.clinic ? 100.0 * c.clinicRefused / c.clinic : 0.0,
+                c.rightButOffAtVertex);
 }
 
 } // namespace
 
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // Qt took the workstation's; the figures keep their point
+    bool full = true, all = false;
+    const char* only = nullptr;
+    for (int a = 1; a < argc; ++a) {
+        if (!std::strcmp(argv[a], "--quick"))
+            full = false;
+        else if (!std::strcmp(argv[a], "--all"))
+            all = true;
+        else if (!std::strcmp(argv[a], "--group") && a + 1 < argc)
+            only = argv[++a];
+    }
     QTemporaryDir work;
     PipelineRunner run(QString::fromUtf8(LUMETRA_STAGE_DIR), work.path());
     ConeGeometry cone;
     if (!loadConeGeometry(LUMETRA_STAGE_DIR "/ViruZere.so", "4", 60.0, 32, cone))
         return 1;
-    struct Row
-    {
-        const char* name;
-        ModelEye eye;
-        double saltPepper = 0;
-    };
-    std::vector<Row> rows;
-    auto add = [&](const char* name, double r1, double r2, double axis, auto change, double sp = 0) {
-        ModelEye e;
-        e.r1_mm = r1;
-        e.r2_mm = r2;
-        e.axis_deg = axis;
-        change(e);
-        rows.push_back({name, e, sp});
-    };
-    auto none = [](ModelEye&) {};
-    for (double s : {15.0, 25.0, 40.0})
-        add("noise", 7.6, 7.9, 40, [s](ModelEye& e) { e.noise_grey = s; });
-    for (double sp : {0.005, 0.01, 0.02})
-        add("s&p", 7.6, 7.9, 40, none, sp);
-    for (double d : {1.5, 2.0, 3.0})
-        add("defocus", 7.6, 7.9, 40, [d](ModelEye& e) { e.defocus_px = d; });
-    for (double l : {0.8, 1.5})
-        add("lids", 7.6, 7.9, 40, [l](ModelEye& e) { e.upperLid_mm = l; e.lowerLid_mm = l; });
-    for (double h : {20.0, 90.0, 150.0})
-        for (double w : {0.6, 1.5})
-            add("cone", 7.6, 7.7, 40, [h, w](ModelEye& e) {
-                e.keratoconus.present = true;
-                e.keratoconus.height_um = h;
-                e.keratoconus.width_mm = w;
-                e.keratoconus.x_mm = 0.5;
-                e.keratoconus.y_mm = -1.0;
-            });
-    for (double p : {0.75, 1.0, 1.25, 1.5})
-        add("pupil", 7.8, 7.8, 0, [p](ModelEye& e) { e.pupilRadius_mm = p; });
-    for (const Row& row : rows) {
-        RenderOptions o;
-        o.noiseSeed = 7;
-        GrayImage g = renderCentral(row.eye, cone, o);
-        if (row.saltPepper > 0)
-            saltAndPepper(g, row.saltPepper, 11);
-        const ProcessedExam exam = run.process(frameBytes(g));
-        // A keratoconus's own zone power, about the ring centre the exam was measured from.
-        const TrueKeratometry t =
-            row.eye.keratoconus.present
-                ? surfaceKeratometry(row.eye, (exam.centroX - kAxisX_px) * 0.02, (kAxisY_px - exam.centroY) * 0.02)
-                : trueKeratometry(row.eye, 1.5, 0.02);
-        if (exam.result != 1) {
-            std::printf("%-8s noise %4.1f sp %.3f def %.1f lid %.1f kc %5.1f/%.1f | refused %d\n", row.name,
-                        row.eye.noise_grey, row.saltPepper, row.eye.defocus_px, row.eye.upperLid_mm,
-                        row.eye.keratoconus.height_um, row.eye.keratoconus.width_mm, exam.result);
+    std::map<std::string, Count> groups;
+    std::vector<std::string> order;
+    Count total;
+    const auto start = std::chrono::steady_clock::now();
+    for (const road::Frame& f : road::frames(full)) {
+        if (only && f.group != only)
             continue;
+        const QByteArray central = road::render(f, cone);
+        const road::Judgement j = road::judge(run, f, central);
+        if (!groups.count(f.group))
+            order.push_back(f.group);
+        groups[f.group].add(f, j);
+        total.add(f, j);
+        if (all || j.verdict != road::Verdict::Right) {
+            const char* verdict = j.verdict == road::Verdict::Right           ? "right"
+                                  : j.verdict == road::Verdict::AcceptedWrong ? "WRONG"
+                                  : j.verdict == road::Verdict::FlaggedWrong  ? "flagged"
+                                                                              : "refused";
+            if (j.verdict == road::Verdict::Refused)
+                std::printf("%-8s %-48s %s %s (%d)\n", verdict, f.name.c_str(), f.leftEye ? "OS" : "OD",
+                            f.clinic ? "clinic" : "", j.result);
+            else
+                std::printf("%-8s %-48s %s %s K1 %+7.3f K2 %+7.3f (about the vertex %+7.3f %+7.3f, centre off %.3f mm) axis %3d hot spot %6.3f conf %5.1f %s\n", verdict,
+                            f.name.c_str(), f.leftEye ? "OS" : "OD", f.clinic ? "clinic" : "", j.k1Error_D,
+                            j.k2Error_D, j.k1ErrorAtVertex_D, j.k2ErrorAtVertex_D, j.centreOff_mm, j.axisError_deg, j.hotSpot_mm, j.confidence, j.why.c_str());
+            std::fflush(stdout);
         }
-        const TDadosCeratometria k = run.keratometry(exam);
-        // The tangential map of a sphere: its largest departure from 337.5 / R over the grid.
-        double tangential = 0.0;
-        if (row.eye.r1_mm == row.eye.r2_mm && !row.eye.keratoconus.present) {
-            const TGradePotencia grid = run.powerGrid(exam, 1);
-            for (const auto& meridian : grid)
-                for (double v : meridian)
-                    if (v != 0.0)
-                        tangential = std::max(tangential, std::fabs(v - 337.5 / row.eye.r1_mm));
-        }
-        std::printf("%-8s noise %4.1f sp %.3f def %.1f lid %.1f kc %5.1f/%.1f pupil %.2f | K1 %+8.3f K2 %+8.3f ax %3d/%3d "
-                    "conf %5.1f | tangential %s\n",
-                    row.name, row.eye.noise_grey, row.saltPepper, row.eye.defocus_px, row.eye.upperLid_mm,
-                    row.eye.keratoconus.height_um, row.eye.keratoconus.width_mm, 2 * row.eye.pupilRadius_mm,
-                    k.K1 - t.k1_D, k.K2 - t.k2_D, int(k.eixoCurvo), t.steepAxis_deg, exam.indConf,
-                    tangential > 0 ? QByteArray::number(tangential, 'f', 3).constData() : "-");
     }
-    return 0;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("\n%-16s %6s %6s %8s %8s %8s | %6s %8s          | %s\n", "group", "frames", "right", "wrong", "flagged",
+                "refused", "clinic", "refused", "right, SimK off about the vertex");
+    std::printf("(wrong: accepted wrong at a confidence of %.0f %% or more; flagged: wrong, below it, so the wizard "
+                "asks for a new capture)\n",
+                road::kIndiceConf_pct);
+    for (const std::string& g : order)
+        printCount(g.c_str(), groups[g]);
+    printCount("all", total);
+    std::printf("%.1f s, %.0f ms a frame (render, processing, keratometry, tangential map)\n", seconds,
+                1000.0 * seconds / std::max(1, total.frames));
+    return total.wrong == 0 ? 0 : 2;
 }

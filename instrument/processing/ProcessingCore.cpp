@@ -68,6 +68,8 @@ int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& 
         return kNoRings;
     case sim::DetectStatus::TooFewRings:
         return kTooFewRings;
+    case sim::DetectStatus::OutOfFocus:
+        return kOutOfFocus;
     }
 
     sim::measureRingsFromTheirOwnCentres(out.rings, out.cone, out.correctionFactor_mm);

@@ -13,15 +13,16 @@
 
 namespace lumetra::processing {
 
-/// Results of "ProcessaImagem" other than 1, so tools can say why an image was refused.
+/// Results of "ProcessaImagem" and "ProcessaEsfera" other than 1: the contract's refusal codes.
 enum Result : int32_t {
     kOk = 1,
-    kNotABitmap = 10,   ///< the stream is empty or not a bitmap
-    kWrongSize = 11,    ///< not 640 x 480
-    kNoRings = 12,      ///< no ring pattern
-    kTooFewRings = 13,  ///< a pattern too damaged to measure
-    kNoCone = 14,       ///< the cone-data library or the cone type cannot be used
-    kBadArguments = 15, ///< a null output or record
+    kNotABitmap = LUMETRA_REFUSED_NOT_A_BITMAP,
+    kWrongSize = LUMETRA_REFUSED_WRONG_SIZE,
+    kNoRings = LUMETRA_REFUSED_NO_RINGS,
+    kTooFewRings = LUMETRA_REFUSED_DAMAGED_RINGS,
+    kNoCone = LUMETRA_REFUSED_NO_CONE,
+    kBadArguments = LUMETRA_REFUSED_BAD_ARGUMENTS,
+    kOutOfFocus = LUMETRA_REFUSED_OUT_OF_FOCUS,
 };
 
 struct Measurement

@@ -17,6 +17,20 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kStep_px = 0.25;         // profile sampling step
 constexpr double kHysteresis_grey = 30.0; // a ring must stand this far above its valleys
 constexpr int kMinRings = 4;              // fewer rings on a meridian cannot be measured
+// A meridian whose first two bands stand this much above the cone's ratio of rings 1 and 2
+// has lost ring 1 (ring 2's ratio to ring 3 is about 10 % higher); on a sixth of the nest
+// every label is in doubt, and the confidence is halved (below the 70 % clinics set for
+// INDICECONF from a coverage of 100 %): the operator is told to capture again.
+constexpr double kRingOneLostRatio = 1.06;
+constexpr long kRingOneLostMeridians = 60;
+constexpr double kLabelsInDoubtConfidence = 0.5;
+// Spacing roughness (spacingRoughness) beyond which the rings disagree with the nest they
+// form: the confidence is halved as well.
+constexpr double kSpacingRoughness_px = 0.25;
+// A sector cut before this share of the nest's highest ring, between meridians that reach this
+// many times as far, hides what lies beyond it (aSectorIsLostInside).
+constexpr double kOuterCutShare = 0.7;
+constexpr double kOuterCutBeyond = 1.4;
 // Blur of a curved band draws both its edges inwards by s2 kappa / 2 (kappa its curvature, 1 / rho
 // on a circle), s2 the variance of the camera's point spread: the nominal optics (0.9 px
 // standard deviation, 0.81 px^2) plus about 0.14 px^2 of pixel area and profile interpolation
@@ -227,14 +241,23 @@ LUMETRA_VECTOR_CLONES void addRow(double* column, const float* row, double sign,
         column[x] += sign * row[x];
 }
 
-// One row of the bright mask: v > 50 and v > mean + 15 over the window of 2 r + 1 columns
-// (clipped at the edges) and rowsIn rows, whose sums prefix[] holds along the row.
+// The bright mask of the coarse centre: a pixel of the 1 px-blurred frame lies on a ring when
+// it is brighter than kBrightFloor_grey (the dark centre, the valleys over the pupil and the
+// camera's noise there stay below it) and stands kBrightAboveMean_grey above the mean of its
+// 25 x 25 neighbourhood (a lit band against its own valleys; an evenly lit lid or iris does
+// not).
+constexpr float kBrightFloor_grey = 50.0f;
+constexpr double kBrightAboveMean_grey = 15.0;
+
+// One row of the bright mask: v above the floor and above the mean over the window of 2 r + 1
+// columns (clipped at the edges) and rowsIn rows, whose sums prefix[] holds along the row.
 LUMETRA_VECTOR_CLONES void brightRow(const float* v, const double* prefix, int rowsIn, int r, int w, uint8_t* m)
 {
     auto one = [&](int x) {
         const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
-        // v > mean + 15, without a division per pixel
-        m[x] = v[x] > 50.0f && (double(v[x]) - 15.0) * double((x1 - x0) * rowsIn) > prefix[x1] - prefix[x0];
+        // v > mean + kBrightAboveMean_grey, without a division per pixel
+        m[x] = v[x] > kBrightFloor_grey &&
+               (double(v[x]) - kBrightAboveMean_grey) * double((x1 - x0) * rowsIn) > prefix[x1] - prefix[x0];
     };
     const int lo = std::min(r, w), hi = std::max(lo, w - r - 1); // whole windows in [lo, hi)
     for (int x = 0; x < lo; ++x)
@@ -246,7 +269,8 @@ LUMETRA_VECTOR_CLONES void brightRow(const float* v, const double* prefix, int r
         Double4 upper, lower;
         std::memcpy(&upper, prefix + x + r + 1, sizeof upper);
         std::memcpy(&lower, prefix + x - r, sizeof lower);
-        const Long4 bright = (value > 50.0) & ((value - 15.0) * area > upper - lower);
+        const Long4 bright =
+            (value > double(kBrightFloor_grey)) & ((value - kBrightAboveMean_grey) * area > upper - lower);
         for (int q = 0; q < 4; ++q)
             m[x + q] = bright[q] != 0;
     }
@@ -1342,17 +1366,18 @@ void cutWhereTheLabelsJump(const std::vector<std::vector<Peak>>& rings, std::vec
 }
 
 // A sector of the nest lost inside the pattern: at least kSector meridians in a row that stop
-// before half the nest's highest ring, between meridians that carry on to twice as far. Lids
+// before shortShare of the nest's highest ring (half of it unless said), between meridians that
+// carry on beyond times as far (twice). Lids
 // and lashes cover the rings gradually, so the meridians beside what they hide stop about as
 // early; a keratoconus whose flank packs the rings closer than the camera resolves cuts them
 // all at once, and the rest of the nest goes on around it. What lies beyond such a cut (the
 // cone's apex, the steepest of the cornea) is not measured, and a map drawn from the rest
 // puts its steepest point elsewhere.
-bool aSectorIsLostInside(const std::vector<int>& limit)
+bool aSectorIsLostInside(const std::vector<int>& limit, double shortShare = 0.5, double beyond = 2.0)
 {
     constexpr int kSector = 10;
     const int highest = *std::max_element(limit.begin(), limit.end());
-    auto short_ = [&](int i) { return 2 * limit[size_t(i % kMeridians)] < highest; };
+    auto short_ = [&](int i) { return limit[size_t(i % kMeridians)] < shortShare * highest; };
     int start = 0; // a meridian that is not short: runs do not wrap past it
     while (start < kMeridians && short_(start))
         ++start;
@@ -1367,7 +1392,7 @@ bool aSectorIsLostInside(const std::vector<int>& limit)
             ++end;
         }
         const int before = limit[size_t((q - 1) % kMeridians)], after = limit[size_t(end % kMeridians)];
-        if (end - q >= kSector && std::min(before, after) >= 2 * deepest)
+        if (end - q >= kSector && std::min(before, after) >= beyond * deepest)
             return true;
         q = end;
     }
@@ -1409,31 +1434,94 @@ std::string statusText(DetectStatus status)
         return "a imagem não contém anéis";
     case DetectStatus::TooFewRings:
         return "anéis insuficientes para a medida";
+    case DetectStatus::OutOfFocus:
+        return "a imagem está fora de foco";
     }
     return "?";
 }
 
-DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options, RingData& data)
+Focus focusOf(const GrayImage& image)
 {
-    data = RingData{};
-    if (image.width != kImageWidth || image.height != kImageHeight)
-        return DetectStatus::WrongSize;
-    Point c;
-    double innerRadius = 0.0;
-    if (!coarseCentre(image, c, innerRadius))
-        return DetectStatus::NoRings;
-    const PolarSampler sampler(image);
+    Focus f;
+    const int w = image.width, h = image.height;
+    if (w != kImageWidth || h != kImageHeight)
+        return f;
+    std::vector<float> g;
+    blurredForBlobs(image, g);
+    // Integral image for the 9 x 9 box means.
+    std::vector<double> sum(size_t(w + 1) * size_t(h + 1), 0.0);
+    for (int y = 0; y < h; ++y) {
+        double row = 0.0;
+        for (int x = 0; x < w; ++x) {
+            row += g[size_t(y) * size_t(w) + size_t(x)];
+            sum[size_t(y + 1) * size_t(w + 1) + size_t(x + 1)] = sum[size_t(y) * size_t(w + 1) + size_t(x + 1)] + row;
+        }
+    }
+    // Per tile of kTile x kTile pixels: the lit pixels' mean departure. The sharpest tile
+    // counts: lids, lashes and the iris are lit too, but smooth, and cover any share of the
+    // frame; the rings they leave open keep their edges.
+    constexpr int r = 4;
+    constexpr int kTile = 40;
+    const int tilesX = w / kTile, tilesY = h / kTile;
+    std::vector<double> departure(size_t(tilesX * tilesY), 0.0);
+    std::vector<int> lit(size_t(tilesX * tilesY), 0);
+    for (int y = r; y < h - r; ++y)
+        for (int x = r; x < w - r; ++x) {
+            const float v = g[size_t(y) * size_t(w) + size_t(x)];
+            if (v <= kLitGrey)
+                continue;
+            auto at = [&](int yy, int xx) { return sum[size_t(yy) * size_t(w + 1) + size_t(xx)]; };
+            const double box = at(y + r + 1, x + r + 1) - at(y - r, x + r + 1) - at(y + r + 1, x - r) + at(y - r, x - r);
+            const size_t t = size_t(std::min(y / kTile, tilesY - 1) * tilesX + std::min(x / kTile, tilesX - 1));
+            departure[t] += std::fabs(v - box / double((2 * r + 1) * (2 * r + 1)));
+            ++lit[t];
+            ++f.litPixels;
+        }
+    for (size_t t = 0; t < lit.size(); ++t)
+        if (2 * lit[t] >= kTile * kTile)
+            f.contrast_grey = std::max(f.contrast_grey, departure[t] / lit[t]);
+    return f;
+}
+
+namespace {
+
+// How far the rings' spacing departs from a smooth nest: on the meridians measured to ring 13
+// or beyond, the RMS of each of rings 2 to 12's position against the mean of its two
+// neighbours on the meridian (px). A regular cornea, even under camera noise of 60 grey, keeps
+// it under 0.15 px, a cone measured right under 0.25 px; a tear film of 2 um or more, whose
+// ripple the rings sample too sparsely to measure, and a narrow cone on the apex go beyond.
+double spacingRoughness(const RingData& data)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (int i = 0; i < kMeridians; ++i) {
+        if (data.ringLimit[size_t(i)] < 13)
+            continue;
+        const auto& p = data.position_px[size_t(i)];
+        for (int r = 2; r <= 12; ++r) {
+            const double d = p[size_t(r)] - 0.5 * (p[size_t(r - 1)] + p[size_t(r + 1)]);
+            sum += d * d;
+            ++n;
+        }
+    }
+    return n > 0 ? std::sqrt(sum / n) : 0.0;
+}
+
+// Stage 2, the centre refined: the centre of ring 1, fitted on every other meridian of short
+// profiles around the coarse centre c, moved until it settles. False when ring 1 cannot be
+// fitted or the fit runs away (no ring pattern). ring1Radius: the fitted ring's radius.
+bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, double innerRadius, Point& c,
+                  double& ring1Radius)
+{
     // The refinement looks at the first bands only (ring 1, and the next ones for its ratio):
     // five times the innermost ring's radius holds them.
     const double refineRadius = std::clamp(5.0 * innerRadius, 60.0, 150.0);
-    const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
-
     // Refine: the centre of the first ring, fitted on every other meridian, until it moves by
     // less than 0.01 px (each pass moves it some 30 times less than the one before, so what a
     // further pass would add stays under 0.001 px), at most three times.
     // Each profile first reaches five ring spacings past ring 1 (as the cone places ring 2);
     // a meridian where that does not settle ring 1 is taken again out to refineRadius.
-    double ring1Radius = innerRadius;
+    ring1Radius = innerRadius;
     for (int pass = 0; pass < 3; ++pass) {
         const double spacing = options.firstRingRatio > 0.0 ? ring1Radius * (1.0 / options.firstRingRatio - 1.0) : 1e9;
         const double shortReach = std::min(refineRadius, ring1Radius + 5.0 * spacing + 4.0);
@@ -1467,14 +1555,70 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
         }
         Point fitted;
         if (pts.size() < 90 || !fitCircle(pts, fitted, ring1Radius))
-            return DetectStatus::NoRings;
+            return false;
         const double move = std::hypot(fitted.x - c.x, fitted.y - c.y);
         if (move > 50.0)
-            return DetectStatus::NoRings;
+            return false;
         c = fitted;
         if (move < 0.01)
             break;
     }
+    return true;
+}
+
+// Stage 5, the pupil: the valleys between rings are dark over the pupil and lighter over the
+// iris; the rings' own blur raises every valley alike, so the edge is the first clear step up.
+// Writes the pupil's centre and radius into data.auxiliaries[0..2] when its edge is found.
+void findPupil(const std::vector<std::vector<Peak>>& rings, const Point& c, RingData& data)
+{
+    std::vector<Point> edge;
+    for (int i = 0; i < kMeridians; i += 2) {
+        const std::vector<Peak>& r = rings[size_t(i)];
+        // Only valleys with a ring on both sides: the one after the last ring may be a lid.
+        for (size_t j = 1; j + 1 < r.size(); ++j)
+            if (r[j].after - r[j - 1].after > 18.0) {
+                const double rho = 0.5 * (r[j - 1].after_px + r[j].after_px);
+                double dx, dy;
+                meridianDirection(i, dx, dy);
+                edge.push_back({c.x + rho * dx, c.y + rho * dy});
+                break;
+            }
+    }
+    Point pupil;
+    double pupilRadius;
+    bool found = edge.size() >= 60 && fitCircle(edge, pupil, pupilRadius);
+    if (found) {
+        // Once more without the points far off the first circle (iris fibres, lashes).
+        std::vector<Point> kept;
+        for (const Point& p : edge)
+            if (std::fabs(std::hypot(p.x - pupil.x, p.y - pupil.y) - pupilRadius) < 4.0)
+                kept.push_back(p);
+        found = kept.size() >= 60 && fitCircle(kept, pupil, pupilRadius);
+    }
+    if (found) {
+        data.auxiliaries[0] = int32_t(std::lround(pupil.x));
+        data.auxiliaries[1] = int32_t(std::lround(pupil.y));
+        data.auxiliaries[2] = int32_t(std::lround(pupilRadius));
+    }
+}
+
+DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& options, RingData& data)
+{
+    data = RingData{};
+    if (image.width != kImageWidth || image.height != kImageHeight)
+        return DetectStatus::WrongSize;
+    Point c;
+    double innerRadius = 0.0;
+    if (!coarseCentre(image, c, innerRadius))
+        return DetectStatus::NoRings;
+    // Stage 1, the coarse centre (coarseCentre); stage 2, the centre refined on ring 1.
+    const PolarSampler sampler(image);
+    double ring1Radius = innerRadius;
+    if (!refineCentre(sampler, options, innerRadius, c, ring1Radius))
+        return DetectStatus::NoRings;
+    // Stage 3, the rings on every meridian, checked against one another around the nest.
+    const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
+    bool labelsInDoubt = false;
 
     // The profiles need to reach just past the last ring the cone can show: its expected place
     // from ring 1's with a quarter to spare (a toric's or a keratoconus's rings stray far less).
@@ -1494,6 +1638,17 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
                 ratios.push_back(r[0].centre_px / r[1].centre_px);
         if (ratios.empty())
             return DetectStatus::TooFewRings;
+        // Over a steep cone near the centre ring 1 can be lost on part of the nest only: there
+        // the first band is ring 2 (its ratio to ring 3 is about 10 % above the cone's ratio of
+        // rings 1 and 2) and every label beyond it one too low, while the median stays on the
+        // meridians that kept ring 1. The rings then agree with one another around the nest and
+        // the map can read the cone 5 to 13 D flat. On the condition road such frames stand
+        // high on 83 to 160 meridians, every frame measured right on 38 at most; frames of
+        // milder cones that the maps still locate within 0.15 mm stand high on 91 to 97. So the
+        // frame is measured, but its confidence says that its labels are in doubt.
+        labelsInDoubt = std::count_if(ratios.begin(), ratios.end(), [&](double q) {
+                            return q > kRingOneLostRatio * options.firstRingRatio;
+                        }) >= kRingOneLostMeridians;
         std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
         if (ratios[ratios.size() / 2] > 1.05 * options.firstRingRatio)
             return DetectStatus::TooFewRings;
@@ -1552,7 +1707,12 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
         measurable += limit[size_t(i)] >= kMinRings;
         highest = std::max(highest, limit[size_t(i)]);
     }
-    if (measurable < kMeridians * 9 / 10 || aSectorIsLostInside(limit))
+    // The second sector check looks further out: a steep narrow cone 2.5 mm from the centre
+    // cuts the rings over its flank at ring 10 to 14 of 32 on 25 meridians or more, and the
+    // map, blind beyond the cut, puts its hot spot 0.3 to 1 mm from the cone. Lids cut as
+    // early, but over meridians that stop at gradually different rings.
+    if (measurable < kMeridians * 9 / 10 || aSectorIsLostInside(limit) ||
+        aSectorIsLostInside(limit, kOuterCutShare, kOuterCutBeyond))
         return DetectStatus::TooFewRings;
 
     // A meridian too short to measure takes the rings of its nearest measurable neighbours,
@@ -1581,7 +1741,7 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
         limit[size_t(i)] = -n; // marked: filled in, not measured
     }
 
-    // Positions: band midpoints moved to the ring's source. The midpoint of two edges at
+    // Stage 4, the positions: band midpoints moved to the ring's source. The midpoint of two edges at
     // u = j -/+ w/2 lies rho''(j) w^2 / 8 outside rho(j).
     const double bias = kRingLitFraction * kRingLitFraction / 8.0;
     double covered = 0.0;
@@ -1614,40 +1774,36 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
     data.centreX_px = c.x;
     data.centreY_px = c.y;
     data.confidence_pct = std::round(1000.0 * covered / (double(kMeridians) * highest)) / 10.0;
+    if (labelsInDoubt)
+        data.confidence_pct = std::round(10.0 * data.confidence_pct * kLabelsInDoubtConfidence) / 10.0;
+    if (spacingRoughness(data) > kSpacingRoughness_px)
+        data.confidence_pct = std::round(10.0 * data.confidence_pct * kLabelsInDoubtConfidence) / 10.0;
 
-    // Pupil: the valleys between rings are dark over the pupil and lighter over the iris; the
-    // rings' own blur raises every valley alike, so the edge is the first clear step up.
-    std::vector<Point> edge;
-    for (int i = 0; i < kMeridians; i += 2) {
-        const std::vector<Peak>& r = rings[size_t(i)];
-        // Only valleys with a ring on both sides: the one after the last ring may be a lid.
-        for (size_t j = 1; j + 1 < r.size(); ++j)
-            if (r[j].after - r[j - 1].after > 18.0) {
-                const double rho = 0.5 * (r[j - 1].after_px + r[j].after_px);
-                double dx, dy;
-                meridianDirection(i, dx, dy);
-                edge.push_back({c.x + rho * dx, c.y + rho * dy});
-                break;
-            }
-    }
-    Point pupil;
-    double pupilRadius;
-    bool found = edge.size() >= 60 && fitCircle(edge, pupil, pupilRadius);
-    if (found) {
-        // Once more without the points far off the first circle (iris fibres, lashes).
-        std::vector<Point> kept;
-        for (const Point& p : edge)
-            if (std::fabs(std::hypot(p.x - pupil.x, p.y - pupil.y) - pupilRadius) < 4.0)
-                kept.push_back(p);
-        found = kept.size() >= 60 && fitCircle(kept, pupil, pupilRadius);
-    }
-    if (found) {
-        data.auxiliaries[0] = int32_t(std::lround(pupil.x));
-        data.auxiliaries[1] = int32_t(std::lround(pupil.y));
-        data.auxiliaries[2] = int32_t(std::lround(pupilRadius));
-    }
+    findPupil(rings, c, data);
     data.auxiliaries[3] = highest;
     return DetectStatus::Ok;
+}
+
+// Sharpest tile's ring contrast (focusOf) below which a frame without measurable rings is out
+// of focus rather than without rings: 37 grey in focus (0.9 px of blur), 31 at 1.2 px, 22 at
+// 1.5 px, 11 at 2 px, 4 at 2.5 px; camera noise of 60 grey leaves it at 36, lids at 35.
+constexpr double kSharpRings_grey = 16.0;
+// A lit pattern: the cornea's reflection of the rings covers 200,000 pixels and more, blurred
+// or not; a frame without it (no eye, a closed one in the dark) has no focus to speak of.
+constexpr int kLitPattern_px = 20000;
+
+} // namespace
+
+DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options, RingData& data)
+{
+    const DetectStatus status = detectInFrame(image, options, data);
+    if (status != DetectStatus::NoRings && status != DetectStatus::TooFewRings)
+        return status;
+    // Said apart only for a frame that is refused: the technician then looks at the distance
+    // to the eye, not at the eye.
+    const Focus focus = focusOf(image);
+    return focus.litPixels >= kLitPattern_px && focus.contrast_grey < kSharpRings_grey ? DetectStatus::OutOfFocus
+                                                                                        : status;
 }
 
 } // namespace lumetra::sim

@@ -26,6 +26,7 @@ enum class DetectStatus {
     WrongSize = 2,   ///< not a 640 x 480 frame
     NoRings = 3,     ///< no concentric ring pattern in the frame
     TooFewRings = 4, ///< a pattern, but too few rings or meridians to measure
+    OutOfFocus = 5,  ///< a lit pattern whose rings are blurred past measuring
 };
 
 struct RingData
@@ -63,6 +64,18 @@ double firstRingRatio(const ConeGeometry& cone);
 double outerRingRatio(const ConeGeometry& cone, int rings);
 
 DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options, RingData& data);
+
+/// How sharp the frame's lit pattern is: over the pixels lit by the rings (brighter than
+/// kLitGrey after a 1 px blur), the mean departure of each from its 9 x 9 neighbourhood's
+/// mean, in grey levels, in the sharpest tile of the frame.
+/// Grey level above which a pixel of the 1 px-blurred frame counts as lit by the rings.
+constexpr double kLitGrey = 60.0;
+struct Focus
+{
+    int litPixels = 0;
+    double contrast_grey = 0.0;
+};
+Focus focusOf(const GrayImage& image);
 
 /// Portuguese text of a status, for the tools.
 std::string statusText(DetectStatus status);

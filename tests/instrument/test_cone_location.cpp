@@ -13,6 +13,7 @@
 // for 20 um and 1.5 mm at 1.8 mm.
 #include "InstrumentTestSupport.h"
 
+#include "ConditionRoad.h"
 #include "KeratoconusIndices.h"
 #include "Meridians.h"
 #include "ModelEyeFile.h"
@@ -30,95 +31,11 @@ using namespace lumetra::sim::testing;
 
 namespace {
 
-using lumetra::kGridSamples;
-using lumetra::kMeridians;
-
-constexpr double kHotSpot_D = 1.0;
-
-struct Location
-{
-    bool found = false;
-    double x_mm = 0, y_mm = 0, peak_D = 0;
-};
-
-Location hotSpotCentre(const TGradePotencia& grid, double mmPerUnit)
-{
-    const TangentialSteepestPoint p = tangentialSteepestPoint(grid, mmPerUnit);
-    Location out;
-    if (!p.found)
-        return out;
-    const double floor = p.power_D - kHotSpot_D;
-    const int last = int(std::floor(3.0 / mmPerUnit + 1e-9));
-    std::vector<char> seen(size_t(kMeridians) * kGridSamples, 0);
-    std::vector<std::pair<int, int>> todo{{p.meridian, p.sample}};
-    seen[size_t(p.meridian) * kGridSamples + size_t(p.sample)] = 1;
-    double sx = 0, sy = 0, weight = 0;
-    while (!todo.empty()) {
-        const auto [i, k] = todo.back();
-        todo.pop_back();
-        const double angle = (179 - i) * M_PI / 180.0;
-        sx += k * k * mmPerUnit * std::cos(angle); // weighted by the sample's area, k
-        sy += k * k * mmPerUnit * std::sin(angle);
-        weight += k;
-        const std::pair<int, int> next[] = {
-            {(i + 1) % kMeridians, k}, {(i + kMeridians - 1) % kMeridians, k}, {i, k + 1}, {i, k - 1}};
-        for (const auto& [ni, nk] : next) {
-            if (nk < 1 || nk > last || seen[size_t(ni) * kGridSamples + size_t(nk)])
-                continue;
-            seen[size_t(ni) * kGridSamples + size_t(nk)] = 1;
-            if (grid[size_t(ni)][size_t(nk)] >= floor)
-                todo.push_back({ni, nk});
-        }
-    }
-    out.found = true;
-    out.x_mm = sx / weight;
-    out.y_mm = sy / weight;
-    out.peak_D = p.power_D;
-    return out;
-}
-
-/// The model surface's own tangential map about (cx, cy), on the grid of the measured one and
-/// with its two decimals: what a perfect instrument centred there would draw.
-std::unique_ptr<TGradePotencia> exactTangential(const ModelEye& e, double cx, double cy, double mmPerUnit)
-{
-    auto grid = std::make_unique<TGradePotencia>();
-    constexpr double d = 1e-3;
-    const int last = int(std::floor(3.0 / mmPerUnit + 1e-9)) + 1;
-    for (int i = 0; i < kMeridians; ++i) {
-        const double angle = meridianAngle_deg(i) * M_PI / 180.0, c = std::cos(angle), sn = std::sin(angle);
-        for (int k = 0; k <= last && k < kGridSamples; ++k) {
-            const double x = cx + k * mmPerUnit * c, y = cy + k * mmPerUnit * sn;
-            double s0, sp, sm;
-            e.sag(x, y, s0);
-            e.sag(x + d * c, y + d * sn, sp);
-            e.sag(x - d * c, y - d * sn, sm);
-            const double sr = (sp - sm) / (2 * d), srr = (sp - 2 * s0 + sm) / (d * d);
-            (*grid)[size_t(i)][size_t(k)] = std::round(33750.0 * srr / std::pow(1 + sr * sr, 1.5)) / 100.0;
-        }
-    }
-    return grid;
-}
-
-/// The corneal vertex as the keratoscope sees it: the point near the apex whose normal is the
-/// instrument axis, the centre the rings are drawn about and so the map's centre. A cone off the
-/// centre tilts the surface there and moves the vertex towards it (0.1 mm for 20 um, 0.6 mm wide,
-/// at 1.1 mm).
-void vertexOf(const ModelEye& e, double& x, double& y)
-{
-    x = e.dx_mm;
-    y = e.dy_mm;
-    constexpr double h = 1e-3;
-    for (int it = 0; it < 20; ++it) {
-        double gx, gy, ax, ay, bx, by;
-        e.gradient(x, y, gx, gy);
-        e.gradient(x + h, y, ax, ay);
-        e.gradient(x, y + h, bx, by);
-        const double hxx = (ax - gx) / h, hxy = (ay - gy) / h, hyx = (bx - gx) / h, hyy = (by - gy) / h;
-        const double det = hxx * hyy - hxy * hyx;
-        x -= (hyy * gx - hyx * gy) / det;
-        y -= (hxx * gy - hxy * gx) / det;
-    }
-}
+// The locator, the perfect map and the vertex are the condition road's (ConditionRoad.h).
+using road::exactTangential;
+using road::hotSpotCentre;
+using road::vertexOf;
+using Location = road::HotSpot;
 
 struct ConeCase
 {

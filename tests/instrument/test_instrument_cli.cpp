@@ -63,7 +63,32 @@ TEST(InstrumentCli, RefusalsAreReportedAndWriteNothing)
     CliRun r = cli({"process", "--image", dir.filePath("texto.bmp"), "--prefix", dir.filePath("Exames/1/1")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(QJsonDocument::fromJson(r.out).object()["result"].toInt(), 10);
+    EXPECT_TRUE(QJsonDocument::fromJson(r.out).object()["reason"].toString().contains(QStringLiteral("não é um bitmap")));
     EXPECT_FALSE(QFile::exists(dir.filePath("Exames/1/1d.txt")));
+
+    // Each refusal says what to do about it: an eye out of focus is not an image without rings.
+    const QString model = dir.filePath("olho.ini");
+    QFile f(model);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[OD]\r\nR1=7.6\r\nR2=7.9\r\nDESFOCO=2.5\r\n[OS]\r\nR1=7.6\r\nR2=7.9\r\nPALPEBRA_SUPERIOR=0.3\r\n"
+            "PALPEBRA_INFERIOR=0.3\r\n");
+    f.close();
+    struct Case
+    {
+        const char* eye;
+        int result;
+        QString says;
+    };
+    for (const Case& c : {Case{"OD", 16, QStringLiteral("fora de foco")}, Case{"OS", 12, QStringLiteral("olho aberto")}}) {
+        SCOPED_TRACE(c.eye);
+        r = cli({"simulate", "--model", model, "--eye", c.eye, "--central", dir.filePath("f.bmp")});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        r = cli({"process", "--image", dir.filePath("f.bmp"), "--prefix", dir.filePath("Exames/1/2")});
+        EXPECT_EQ(r.status, 1);
+        const QJsonObject json = QJsonDocument::fromJson(r.out).object();
+        EXPECT_EQ(json["result"].toInt(), c.result);
+        EXPECT_TRUE(json["reason"].toString().contains(c.says)) << json["reason"].toString().toStdString();
+    }
 
     // Usage errors: a prefix the exam writers cannot form, an unknown eye, a missing model.
     EXPECT_EQ(cli({"process", "--image", dir.filePath("texto.bmp"), "--prefix", dir.filePath("exame")}).status, 2);

@@ -4,6 +4,7 @@
 #include "InstrumentTestSupport.h"
 
 #include "Bmp.h"
+#include "ConditionRoad.h"
 #include "Meridians.h"
 #include "ModelEyeFile.h"
 
@@ -12,10 +13,12 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 
 using namespace lumetra;
 using namespace lumetra::sim;
 using namespace lumetra::sim::testing;
+using lumetra::sim::road::mirrored;
 
 namespace {
 
@@ -31,14 +34,6 @@ struct Condition
     /// and more).
     int axisBound_deg = 1;
 };
-
-ModelEye mirrored(ModelEye e)
-{
-    e.dx_mm = -e.dx_mm;
-    e.axis_deg = std::fmod(180.0 - e.axis_deg, 180.0);
-    e.keratoconus.x_mm = -e.keratoconus.x_mm;
-    return e;
-}
 
 QByteArray withSaltAndPepper(const QByteArray& bmp, double fraction, uint32_t seed)
 {
@@ -135,6 +130,42 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
             }
         }
     }
+}
+
+// The condition road's representative part (bench_conditions runs all of it): regular corneas,
+// noise and salt and pepper on torics at two axes, defocus, lids, tear film and cones over
+// height, width and place, on both eyes, each frame judged against the surface's own truth
+// (ConditionRoad.h). Where clinics are, a frame is right or refused (at most one in ten), or,
+// measured wrong, flagged by a confidence below INDICECONF so that the wizard asks for a new
+// capture: a cone of 60 um, 1 mm, 0.8 to 1.6 mm from the centre loses ring 1 on part of the
+// nest and reads several dioptres flat. Beyond the clinic's conditions the same holds, except
+// the two cases still measured wrong at a confidence above INDICECONF: a 150 um, 1.5 mm cone
+// on the apex (SimK 0.25 D flat) and an axis 9 degrees off under 5 % salt and pepper.
+TEST_F(InstrumentConditions, TheRoadIsRightOrRefusedWhereClinicsAre)
+{
+    const std::set<std::string> stillWrong = {"cone 150 um x 1.5 mm at (0, 0)", "salt and pepper 5 %, axis 90"};
+    ConeGeometry cone;
+    ASSERT_TRUE(loadConeGeometry(LUMETRA_STAGE_DIR "/ViruZere.so", "4", 60.0, 32, cone));
+    int clinic = 0, clinicRefused = 0;
+    for (const road::Frame& f : road::frames(false)) {
+        SCOPED_TRACE(f.name + (f.leftEye ? " OS" : " OD"));
+        const road::Judgement j = road::judge(run(), f, road::render(f, cone));
+        if (f.clinic) {
+            ++clinic;
+            clinicRefused += j.verdict == road::Verdict::Refused;
+            EXPECT_NE(j.verdict, road::Verdict::AcceptedWrong)
+                << j.why << " K1 " << j.k1Error_D << " K2 " << j.k2Error_D << " confidence " << j.confidence;
+        } else if (j.verdict == road::Verdict::AcceptedWrong) {
+            EXPECT_TRUE(stillWrong.count(f.name)) << j.why << " K1 " << j.k1Error_D << " K2 " << j.k2Error_D
+                                                  << " axis " << j.axisError_deg << " hot spot " << j.hotSpot_mm;
+        }
+        // An out-of-focus frame says so.
+        if (f.eye.defocus_px >= 2.0 && j.verdict == road::Verdict::Refused) {
+            EXPECT_EQ(j.result, LUMETRA_REFUSED_OUT_OF_FOCUS);
+        }
+    }
+    ASSERT_GT(clinic, 20);
+    EXPECT_LE(10 * clinicRefused, clinic);
 }
 
 TEST_F(InstrumentConditions, APupilMarginLeavesNoRingOnTheTangentialMap)

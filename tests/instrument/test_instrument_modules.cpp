@@ -1,5 +1,6 @@
 // The reference capture and processing modules through their bindings: what the program and
 // the calibration window rely on.
+#include "RefusalText.h"
 #include "InstrumentTestSupport.h"
 
 #include "Bmp.h"
@@ -361,4 +362,27 @@ TEST_F(InstrumentModules, ShippedOrthokeratologyExamplesDraw)
         expectOrthoMapsDraw(exam.refMatrizM(), exam.refMatrizD(), 16, "2", 337.5 / radii[k - 1][0], 337.5 / radii[k - 1][1],
                             "Orto0" + std::to_string(k));
     }
+}
+
+TEST(RefusalTexts, EachCodeOfTheContractSaysWhatToDoAndAnUnknownOneItsNumber)
+{
+    struct Case
+    {
+        int32_t code;
+        const char* says;
+    };
+    const Case table[] = {
+        {LUMETRA_REFUSED_NOT_A_BITMAP, "não é um bitmap"},
+        {LUMETRA_REFUSED_WRONG_SIZE, "640 x 480"},
+        {LUMETRA_REFUSED_NO_RINGS, "os anéis não aparecem"},
+        {LUMETRA_REFUSED_DAMAGED_RINGS, "pisque"},
+        {LUMETRA_REFUSED_NO_CONE, "tipo de cone"},
+        {LUMETRA_REFUSED_BAD_ARGUMENTS, "dados incompletos"},
+        {LUMETRA_REFUSED_OUT_OF_FOCUS, "fora de foco"},
+        {17, "o módulo recusou a imagem (código 17)"},
+        {0, "o módulo recusou a imagem (código 0)"},
+        {-3, "o módulo recusou a imagem (código -3)"},
+    };
+    for (const Case& c : table)
+        EXPECT_TRUE(refusalText(c.code).contains(QString::fromUtf8(c.says))) << c.code;
 }

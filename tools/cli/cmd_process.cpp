@@ -6,6 +6,7 @@
 #include "ExamTypes.h"
 #include "Globals.h"
 #include "ModuleStream.h"
+#include "RefusalText.h"
 #include "UBExamFiles.h"
 #include "UBProcDLL.h"
 #include "UBProcOrtoDLL.h"
@@ -57,6 +58,8 @@ int runOrthoProcess(const QByteArray& image, qint64 patientCode, qint64 examCode
         return fail("process", QStringLiteral("o módulo de processamento orto não foi chamado"));
     QJsonObject out;
     out.insert("result", *result);
+    if (*result != 1)
+        out.insert("reason", refusalText(*result));
     if (*result == 1) {
         TMatrizAng aneis{};
         aneis.fill(DeviceInfo.RingCount);
@@ -129,6 +132,8 @@ int runProcess(const QStringList& arguments)
 
     QJsonObject out;
     out.insert("result", *result);
+    if (*result != 1)
+        out.insert("reason", refusalText(*result));
     if (*result == 1) {
         if (!writeExam(examsDir, patientCode, examCode, d, m, aneis, centroX, centroY, aux))
             return 1;

@@ -3,6 +3,7 @@
 #include "DisplayFormat.h"
 #include "Globals.h"
 #include "MessageService.h"
+#include "RefusalText.h"
 #include "ModuleFailure.h"
 #include "TextCodec.h"
 #include "UBCapturaDLL.h"
@@ -206,6 +207,17 @@ QList<QDateTime> NewExamWork::captureTimes(ExamEye e) const
     return eye(e).captured;
 }
 
+namespace {
+
+// A refused image is not a fault of the module: the operator is told why and what to do.
+void reportRefusal(int32_t code)
+{
+    showMessage(QStringLiteral("Os anéis não puderam ser detectados: %1.").arg(refusalText(code)),
+                QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+}
+
+} // namespace
+
 bool NewExamWork::detect(ExamEye e)
 {
     Eye& x = eye(e);
@@ -227,9 +239,11 @@ bool NewExamWork::detect(ExamEye e)
                                              x.indConf, DeviceInfo, Paths);
         module.release();
         if (r.value_or(0) != 1) {
-            reportModuleFailure(QStringLiteral("Processamento"), QStringLiteral("detectar os anéis"), path,
-                                QStringLiteral("resultado %1; digitalize a imagem novamente")
-                                    .arg(r ? QString::number(*r) : QStringLiteral("nenhum")));
+            if (r)
+                reportRefusal(*r);
+            else
+                reportModuleFailure(QStringLiteral("Processamento"), QStringLiteral("detectar os anéis"), path,
+                                    QStringLiteral("o módulo não respondeu; digitalize a imagem novamente"));
             return false;
         }
         // From here on the eye holds what its files will hold: the first map, its keratometry
@@ -259,9 +273,11 @@ bool NewExamWork::detect(ExamEye e)
                                              DeviceInfo, Paths);
         module.release();
         if (r.value_or(0) != 1) {
-            reportModuleFailure(
-                name, QStringLiteral("detectar os anéis"), path,
-                QStringLiteral("resultado %1").arg(r ? QString::number(*r) : QStringLiteral("nenhum")));
+            if (r)
+                reportRefusal(*r);
+            else
+                reportModuleFailure(name, QStringLiteral("detectar os anéis"), path,
+                                    QStringLiteral("o módulo não respondeu; digitalize as imagens novamente"));
             return false;
         }
         // Short or damaged streams would otherwise be read past their end or stored as exams.
