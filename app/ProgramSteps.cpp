@@ -1,6 +1,7 @@
 #include "ProgramSteps.h"
 
 #include "BackupWindowAdapter.h"
+#include "ClinicShare.h"
 #include "ConvertError.h"
 #include "Globals.h"
 #include "UBIniSettings.h"
@@ -97,7 +98,7 @@ StartupConfig ProgramSteps::publishSettings()
 
 bool ProgramSteps::openDatabase(const QString& databaseFile)
 {
-    return m_dataModule.PSetDataBaseName(databaseFile);
+    return m_dataModule.PSetDataBaseName(databaseFile) && requireClinicShare(m_dataModule, Settings->examsDir(), Settings->reportsDir());
 }
 
 std::unique_ptr<BackupWindowPort> ProgramSteps::openBackupWindow()

@@ -56,7 +56,13 @@ struct AttachParams
 {
     QString userName = QStringLiteral("SYSDBA");
     QString password;
+    /// The SQL role the attachment takes on (empty: none).
+    QString role;
 };
+
+/// Another transaction holds the row this one wanted to change: a lock conflict, an update
+/// conflict with a concurrent update, or a deadlock. Worth trying again once it has ended.
+bool isLockConflict(const DbError& error);
 
 struct CreateParams
 {

@@ -92,7 +92,7 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
         fb::DbError last(QString{});
         for (const QString& password : {m_settings.password1, m_settings.password2}) {
             try {
-                IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, password});
+                IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, password, m_settings.role});
                 m_password = password;
                 break;
             } catch (const fb::DbError& e) {
@@ -132,7 +132,7 @@ void TDMPrincipal::PConnectDataBase()
 {
     if (!IBDatabase.isAttached()) {
         // A reconnect (around a backup restore) logs in as the last successful login did.
-        IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, m_password});
+        IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, m_password, m_settings.role});
     }
     if (!IBTransaction.isActive())
         IBTransaction.start(fb::TransactionParams{});

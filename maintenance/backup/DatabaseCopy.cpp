@@ -82,7 +82,11 @@ SafeCopy backupServerDatabase(TDMPrincipal& dm, const QString& target, const Cop
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(gbak, {QStringLiteral("-b"), QStringLiteral("-g"), dm.databaseName(), local});
+        // A clinic workstation reads the server's database through its role's rights.
+        QStringList arguments{QStringLiteral("-b"), QStringLiteral("-g")};
+        if (!s.role.isEmpty())
+            arguments << QStringLiteral("-role") << s.role;
+        process.start(gbak, arguments << dm.databaseName() << local);
         if (!process.waitForStarted(10000)) {
             result.error = QStringLiteral("Não foi possível iniciar %1.").arg(gbak);
             return result;
@@ -112,7 +116,7 @@ bool testAttach(const QString& databaseFile, const ConnectionSettings& settings,
     for (const QString& password : {settings.password1, settings.password2}) {
         try {
             fb::Connection c;
-            c.attach(databaseFile, fb::AttachParams{settings.userName, password});
+            c.attach(databaseFile, fb::AttachParams{settings.userName, password, settings.role});
             {
                 fb::Transaction t(c);
                 t.start(fb::TransactionParams{true});
