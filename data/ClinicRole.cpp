@@ -78,7 +78,8 @@ QString newClinicPassword()
     return out;
 }
 
-void createClinicUser(fb::Connection& admin, const QString& userName, const QString& password)
+namespace {
+void createUser(fb::Connection& admin, const QString& userName, const QString& password, const QString& role)
 {
     if (!isValidClinicUserName(userName))
         throw fb::DbError(QStringLiteral("Nome de usuário do banco de dados inválido: %1").arg(userName));
@@ -95,8 +96,19 @@ void createClinicUser(fb::Connection& admin, const QString& userName, const QStr
     t.commit();
     fb::Transaction g(admin);
     g.start(params);
-    fb::executeImmediate(g, QStringLiteral("GRANT %1 TO %2").arg(kClinicRole, userName));
+    fb::executeImmediate(g, QStringLiteral("GRANT %1 TO %2").arg(role, userName));
     g.commit();
+}
+} // namespace
+
+void createClinicUser(fb::Connection& admin, const QString& userName, const QString& password)
+{
+    createUser(admin, userName, password, kClinicRole);
+}
+
+void createBackupUser(fb::Connection& admin, const QString& userName, const QString& password)
+{
+    createUser(admin, userName, password, QStringLiteral("RDB$ADMIN"));
 }
 
 } // namespace lumetra

@@ -18,6 +18,10 @@ void grantClinicRole(fb::Connection& admin);
 /// made by the caller (never typed on a command line). Needs the administrator's attachment.
 void createClinicUser(fb::Connection& admin, const QString& userName, const QString& password);
 
+/// Creates (or gives a new password to) the backup login of one workstation: the database's
+/// own administrator role (RDB$ADMIN of this database only), which the server's copy tool needs.
+void createBackupUser(fb::Connection& admin, const QString& userName, const QString& password);
+
 /// A random password for a workstation's user (hex, 24 characters).
 QString newClinicPassword();
 

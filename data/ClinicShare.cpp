@@ -1,5 +1,6 @@
 #include "ClinicShare.h"
 
+#include "SaveRetry.h"
 #include "UfrmDataModule.h"
 
 #include <QDir>
@@ -121,6 +122,29 @@ bool writeShareMarker(const QString& folder, const QString& identity, QString* e
         return false;
     }
     return true;
+}
+
+QString missingExamFileText(TDMPrincipal& dm, int examCode, const QString& prefix)
+{
+    for (const char* suffix : {"m.txt", "d.txt", "a.txt"}) {
+        const QString path = prefix + QLatin1String(suffix);
+        if (QFileInfo(path).isFile())
+            continue;
+        QString text = QStringLiteral("Arquivo %1 do exame %2 não encontrado.\nProcurado em: %3\nO exame foi gravado pela %4.")
+                           .arg(QLatin1String(suffix))
+                           .arg(examCode)
+                           .arg(QDir::toNativeSeparators(path), examWorkstation(dm, examCode));
+        const ConnectionSettings& s = dm.connectionSettings();
+        if (s.clinicMode())
+            text += QStringLiteral("\n\nOs exames da clínica ficam na pasta da clínica %1: confira se ela está montada "
+                                   "nesta estação e se o exame foi gravado depois de a estação que o gravou usar essa "
+                                   "pasta.")
+                        .arg(QDir::toNativeSeparators(s.sharedFolder));
+        else
+            text += QStringLiteral("\n\nSe o exame foi feito noutra estação, os arquivos estão no disco dela.");
+        return text;
+    }
+    return {};
 }
 
 bool requireClinicShare(TDMPrincipal& dm, const QString& examsDir, const QString& reportsDir)

@@ -49,6 +49,12 @@ bool writeShareMarker(const QString& folder, const QString& identity, QString* e
 /// ClinicShareError carries the one message that stops the start-up.
 bool requireClinicShare(TDMPrincipal& dm, const QString& examsDir, const QString& reportsDir);
 
+/// Empty when the exam's d, m and a files are all at prefix; else one message naming the first
+/// missing file, where it was looked for and the workstation that saved the exam (its
+/// EXAMES.ESTACAO, "estação desconhecida" for a row saved without it), and in a clinic a word
+/// about the shared folder.
+QString missingExamFileText(TDMPrincipal& dm, int examCode, const QString& prefix);
+
 class ClinicShareError : public std::runtime_error
 {
 public:

@@ -63,6 +63,8 @@ ConnectionSettings loadConnectionSettings(const QString& path, QString* warning,
     settings.role = ini.readString(section, QStringLiteral("PAPEL")).trimmed();
     settings.sharedFolder = ini.readString(section, QStringLiteral("PASTACLINICA")).trimmed();
     settings.workstation = ini.readString(section, QStringLiteral("ESTACAO")).trimmed();
+    settings.backupUser = ini.readString(section, QStringLiteral("USUARIOBACKUP")).trimmed();
+    settings.backupPassword = ini.readString(section, QStringLiteral("SENHABACKUP"));
     return settings;
 }
 
@@ -80,7 +82,9 @@ bool writeConnectionSettings(const QString& path, const ConnectionSettings& sett
                                            QStringLiteral("SERVIDOR=") + settings.serverName,
                                            QStringLiteral("PAPEL=") + settings.role,
                                            QStringLiteral("PASTACLINICA=") + settings.sharedFolder,
-                                           QStringLiteral("ESTACAO=") + settings.workstation});
+                                           QStringLiteral("ESTACAO=") + settings.workstation,
+                                           QStringLiteral("USUARIOBACKUP=") + settings.backupUser,
+                                           QStringLiteral("SENHABACKUP=") + settings.backupPassword});
     const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
     ::close(fd);
     if (!ok)

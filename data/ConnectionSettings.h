@@ -13,6 +13,10 @@
 ///                          LUMETRA_CLINICA, whose rights are the clinic's tables only)
 ///     PASTACLINICA=        with a server: the clinic's shared folder (a network mount) that
 ///                          holds every workstation's exams, reports and backup state
+///     USUARIOBACKUP=       with a server, on the workstations that back the clinic up: a login
+///     SENHABACKUP=         with the database's own administrator role (RDB$ADMIN in that
+///                          database only, which the server's copy tool requires); never
+///                          the server's administrator
 ///     ESTACAO=             this workstation's name as stored with its exams and reports
 ///                          (empty: the machine's host name)
 ///
@@ -33,6 +37,8 @@ struct ConnectionSettings
     QString role;
     QString sharedFolder;
     QString workstation;
+    QString backupUser;
+    QString backupPassword;
 
     bool clinicMode() const { return !serverName.isEmpty() && !sharedFolder.isEmpty(); }
     /// The workstation name stored with what this workstation saves.

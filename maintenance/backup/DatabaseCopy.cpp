@@ -74,17 +74,23 @@ SafeCopy backupServerDatabase(TDMPrincipal& dm, const QString& target, const Cop
     const QString local = work.filePath(QStringLiteral("DATABASE.FBK"));
     const ConnectionSettings& s = dm.connectionSettings();
     QString output;
-    for (const QString& password : {s.password1, s.password2}) {
+    // The server's copy tool must be the database's owner or administrator: a clinic
+    // workstation's own user is neither, its backup login (when it has one) is.
+    const bool backupLogin = !s.backupUser.isEmpty();
+    const QStringList passwords = backupLogin ? QStringList{s.backupPassword} : QStringList{s.password1, s.password2};
+    for (const QString& password : passwords) {
         QFile::remove(local);
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ISC_USER"), s.userName);
+        env.insert(QStringLiteral("ISC_USER"), backupLogin ? s.backupUser : s.userName);
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         // A clinic workstation reads the server's database through its role's rights.
         QStringList arguments{QStringLiteral("-b"), QStringLiteral("-g")};
-        if (!s.role.isEmpty())
+        if (backupLogin)
+            arguments << QStringLiteral("-role") << QStringLiteral("RDB$ADMIN");
+        else if (!s.role.isEmpty())
             arguments << QStringLiteral("-role") << s.role;
         process.start(gbak, arguments << dm.databaseName() << local);
         if (!process.waitForStarted(10000)) {

@@ -207,9 +207,9 @@ bool writeClinicConnection(const QString& path, const ConnectionSettings& s, QSt
 
 int runDbStation(const QStringList& arguments)
 {
-    const Args args(arguments);
+    const Args args(arguments, {QStringLiteral("backup")});
     const QStringList known{QStringLiteral("ini"), QStringLiteral("servidor"), QStringLiteral("usuario"),
-                            QStringLiteral("pasta-clinica"), QStringLiteral("estacao")};
+                            QStringLiteral("pasta-clinica"), QStringLiteral("estacao"), QStringLiteral("backup")};
     if (!args.error().isEmpty())
         return fail("db-estacao", args.error(), 2);
     if (!args.unknown(known).isEmpty() || !args.positional().isEmpty())
@@ -219,7 +219,7 @@ int runDbStation(const QStringList& arguments)
     const QString folder = args.value(QStringLiteral("pasta-clinica"));
     if (!fb::isServerName(server) || user.isEmpty() || folder.isEmpty())
         return fail("db-estacao", QStringLiteral("uso: lumetra-cli db-estacao --servidor SERVIDOR/PORTA:CAMINHO --usuario NOME "
-                                                 "--pasta-clinica PASTA [--estacao NOME] [--ini VK1200.ini]"),
+                                                 "--pasta-clinica PASTA [--estacao NOME] [--backup] [--ini VK1200.ini]"),
                     2);
     if (!isValidClinicUserName(user))
         return fail("db-estacao", QStringLiteral("--usuario: letras, algarismos e \"_\", até 31, começando por letra "
@@ -241,6 +241,12 @@ int runDbStation(const QStringList& arguments)
         admin.attach(server, fb::AttachParams{login.user, login.password, {}});
         grantClinicRole(admin);
         createClinicUser(admin, user, s.password1);
+        if (args.has(QStringLiteral("backup"))) {
+            // Its own login for the server's copy tool, so that the everyday user stays limited.
+            s.backupUser = user.left(28) + QStringLiteral("_BK");
+            s.backupPassword = newClinicPassword();
+            createBackupUser(admin, s.backupUser, s.backupPassword);
+        }
     } catch (const fb::DbError& e) {
         logEngine(e);
         return fail("db-estacao", QStringLiteral("o usuário da estação não foi criado: ") + serverReason(e, server, login));
@@ -297,9 +303,9 @@ LUMETRA_CLI_COMMAND("db-init",
                     "ISC_PASSWORD ou do arquivo de conexão, o papel da clínica e a marca da pasta da clínica",
                     lumetra::cli::runDbInit, false);
 LUMETRA_CLI_COMMAND("db-estacao",
-                    "--servidor SERVIDOR/PORTA:CAMINHO --usuario NOME --pasta-clinica PASTA [--estacao NOME]\n"
+                    "--servidor SERVIDOR/PORTA:CAMINHO --usuario NOME --pasta-clinica PASTA [--estacao NOME] [--backup]\n"
                     "      cria o usuário desta estação no servidor (ISC_USER/ISC_PASSWORD do administrador) e grava "
-                    "o seu arquivo de conexão",
+                    "o seu arquivo de conexão (--backup: também um usuário para o backup do banco)",
                     lumetra::cli::runDbStation, false);
 LUMETRA_CLI_COMMAND("share-mark", "[--ini VK1200.ini]  grava a identidade do banco de dados na pasta da clínica (uma vez)",
                     lumetra::cli::runShareMark, false);
