@@ -32,6 +32,9 @@ QStringList names(fb::Transaction& t, const QString& sql)
 
 void grantClinicRole(fb::Connection& admin)
 {
+    // A workstation's own database file is used by its owner only: nobody to grant to.
+    if (!fb::isServerName(admin.databaseName()))
+        return;
     fb::TransactionParams params;
     params.wait = true;
     {

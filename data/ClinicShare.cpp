@@ -1,6 +1,7 @@
 #include "ClinicShare.h"
 
 #include "SaveRetry.h"
+#include "SchemaUpgrade.h"
 #include "UfrmDataModule.h"
 
 #include <QDir>
@@ -39,18 +40,6 @@ bool inside(const QString& dir, const QString& folder)
 
 ClinicShareError::ClinicShareError(const ShareCheck& check) : std::runtime_error(check.text.toStdString()), m_check(check)
 {
-}
-
-QString databaseIdentity(TDMPrincipal& dm)
-{
-    const bool hasTable = !dm.selectValue(QStringLiteral("SELECT 1 AS X FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'BANCO'"),
-                                          {}, QStringLiteral("X"))
-                               .isNull();
-    if (!hasTable)
-        return {};
-    return dm.selectValue(QStringLiteral("SELECT FIRST 1 IDENTIDADE FROM BANCO"), {}, QStringLiteral("IDENTIDADE"))
-        .toString()
-        .trimmed();
 }
 
 ShareCheck checkClinicShare(TDMPrincipal& dm, const QString& examsDir, const QString& reportsDir)

@@ -33,9 +33,6 @@ struct ShareCheck
     bool ok() const { return fault == ShareFault::None; }
 };
 
-/// The database's identity (BANCO.IDENTIDADE); empty when the database has none.
-QString databaseIdentity(TDMPrincipal& dm);
-
 /// Checks the shared folder of the connection settings against the database dm is attached
 /// to, and that the exams and reports directories lie inside it. Fault None when this is no
 /// clinic workstation (no server or no shared folder set).

@@ -54,7 +54,12 @@ bool isServerName(const QString& databaseName);
 
 struct AttachParams
 {
-    QString userName = QStringLiteral("SYSDBA");
+    // A constructor rather than an aggregate: callers write {user, password} or add the role.
+    AttachParams(QString user = QStringLiteral("SYSDBA"), QString pass = {}, QString sqlRole = {})
+        : userName(std::move(user)), password(std::move(pass)), role(std::move(sqlRole))
+    {
+    }
+    QString userName;
     QString password;
     /// The SQL role the attachment takes on (empty: none).
     QString role;

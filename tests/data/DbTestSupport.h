@@ -86,7 +86,7 @@ public:
         if (m_backend == Backend::Server) {
             try {
                 fb::Connection c;
-                c.attach(m_name, fb::AttachParams{QStringLiteral("SYSDBA"), m_password, {}});
+                c.attach(m_name, fb::AttachParams{QStringLiteral("SYSDBA"), m_password});
                 c.drop();
             } catch (const fb::DbError&) {
             }

@@ -10,6 +10,7 @@
 #include "ConnectionSettings.h"
 #include "DatabaseCheck.h"
 #include "DatabaseSetup.h"
+#include "SchemaUpgrade.h"
 #include "IniFile.h"
 #include "TextCodec.h"
 #include "UfrmDataModule.h"
@@ -96,24 +97,7 @@ QString plainReason(const fb::DbError& e)
 
 bool markShare(fb::Connection& admin, const QString& folder, QString* error)
 {
-    fb::Transaction t(admin);
-    t.start(fb::TransactionParams{true});
-    QString identity;
-    {
-        fb::Statement has(t);
-        has.prepare(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'BANCO'"));
-        has.execute();
-        fb::Row row;
-        if (has.fetch(row)) {
-            has.closeCursor();
-            fb::Statement st(t);
-            st.prepare(QStringLiteral("SELECT FIRST 1 IDENTIDADE FROM BANCO"));
-            st.execute();
-            identity = st.fetch(row) ? row.value(0).toString().trimmed() : QString();
-            st.closeCursor();
-        }
-    }
-    t.commit();
+    const QString identity = databaseIdentity(admin);
     if (identity.isEmpty()) {
         *error = QStringLiteral("o banco de dados ainda não tem identidade (tabela BANCO): abra-o uma vez com o "
                                 "programa desta versão, que o atualiza, e repita.");

@@ -370,7 +370,7 @@ TEST_P(ExamDeletionTable, RowsThenFiles)
     fb::Transaction lock(other2);
     if (k.dbFailure) {
         const ConnectionSettings s = clinic.db().settings();
-        other2.attach(clinic.db().name(), fb::AttachParams{s.userName, s.password1, s.role});
+        other2.attach(clinic.db().name(), fb::AttachParams{s.userName, s.password1});
         lock.start();
         fb::executeImmediate(
             lock, QStringLiteral("UPDATE PACIENTES SET CONVENIO = 'x' WHERE CODIGO = %1").arg(pat));
