@@ -147,7 +147,9 @@ int runDbInit(const QStringList& arguments)
         createClinicalDatabase(given, params);
     } catch (const fb::DbError& e) {
         logEngine(e);
-        return fail("db-init", QStringLiteral("o banco de dados não foi criado: ") + serverReason(e, given, login));
+        // 3: it is there already (provisioning of a second workstation goes on with it).
+        const bool exists = e.osError() == EEXIST || (has(e, isc_io_create_err) && e.message().contains(QLatin1String("File exists")));
+        return fail("db-init", QStringLiteral("o banco de dados não foi criado: ") + serverReason(e, given, login), exists ? 3 : 1);
     }
     fb::Connection admin;
     try {
