@@ -145,7 +145,7 @@ void TDMPrincipal::PConnectDataBase()
         IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, m_password, m_settings.role});
     }
     if (!IBTransaction.isActive())
-        IBTransaction.start(fb::TransactionParams{});
+        startReading();
     openTables();
 }
 
@@ -171,6 +171,26 @@ void TDMPrincipal::PCommitDataBase()
     commitNow();
 }
 
+void TDMPrincipal::startReading()
+{
+    fb::TransactionParams reading;
+    reading.readOnly = true;
+    IBTransaction.start(reading);
+    m_writing = false;
+}
+
+void TDMPrincipal::beginWrite()
+{
+    if (m_writing || !IBDatabase.isAttached())
+        return;
+    closeAll();
+    if (IBTransaction.isActive())
+        IBTransaction.commit(); // read-only: nothing to keep
+    IBTransaction.start(fb::TransactionParams{});
+    m_writing = true;
+    openTables();
+}
+
 void TDMPrincipal::commitNow()
 {
     closeAll();
@@ -181,11 +201,11 @@ void TDMPrincipal::commitNow()
             IBTransaction.rollback();
         } catch (const fb::DbError&) {
         }
-        IBTransaction.start(fb::TransactionParams{});
+        startReading();
         openTables();
         throw;
     }
-    IBTransaction.start(fb::TransactionParams{});
+    startReading();
     openTables();
 }
 
@@ -199,9 +219,10 @@ void TDMPrincipal::PRollbackDataBase()
             // A lost connection has nothing left to undo: the server dropped the work with it.
         }
     }
+    m_writing = false;
     if (!IBDatabase.isAttached())
         return;
-    IBTransaction.start(fb::TransactionParams{});
+    startReading();
     openTables();
 }
 
@@ -216,6 +237,7 @@ void TDMPrincipal::prepareOperation(const QString& sql, const SqlParams& params)
 
 QVariantMap TDMPrincipal::executeProcedure(const QString& sql, const SqlParams& params, bool commit)
 {
+    beginWrite();
     prepareOperation(sql, params);
     IBOperation.execSql();
     const QVariantMap outputs = IBOperation.record();

@@ -220,6 +220,7 @@ DatabaseSwap swapInRestoredDatabase(TDMPrincipal& dm, const QString& live, const
             if (g.fromFiles)
                 floor = qMax<qint64>(floor, files.*g.fromFiles);
             if (generatorValue(dm, g.name) < floor) {
+                dm.beginWrite();
                 fb::executeImmediate(
                     dm.IBTransaction,
                     QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(g.name)).arg(floor));

@@ -76,6 +76,7 @@ TEST_P(DataFunctionsTest, TwoEyesSavedInOneSecondGetTheirOwnCodes)
 // leaves no row, rather than filing the new record under code 0.
 TEST_P(DataFunctionsTest, AnInsertWithoutItsCodeIsRefusedAndUndone)
 {
+    dm->beginWrite();
     fb::executeImmediate(
         dm->IBTransaction,
         QStringLiteral("CREATE OR ALTER PROCEDURE InsertLaudos (CodPaciente INTEGER, MedidaOD INTEGER, "
