@@ -56,13 +56,6 @@ ShareCheck checkClinicShare(TDMPrincipal& dm, const QString& examsDir, const QSt
                                "montado. Os exames e laudos da clínica ficam nele e não foram perdidos.\n\n")
                         .arg(QDir::toNativeSeparators(folder)) +
                     kMountHint};
-    for (const auto& [key, dir] : {std::pair{QStringLiteral("EXAMES"), examsDir}, std::pair{QStringLiteral("LAUDOS"), reportsDir}})
-        if (!inside(dir, folder))
-            return {ShareFault::OutsideShare,
-                    QStringLiteral("Numa clínica com servidor, a pasta %1 (DIRETORIOS, %2 do arquivo de configurações) "
-                                   "deve ficar dentro da pasta da clínica %3. Corrija o arquivo de configurações ou "
-                                   "prepare a estação de novo (tools/provision.sh).")
-                        .arg(QDir::toNativeSeparators(dir), key, QDir::toNativeSeparators(folder))};
     const QString identity = databaseIdentity(dm);
     if (identity.isEmpty())
         return {ShareFault::NoIdentity,
@@ -83,6 +76,13 @@ ShareCheck checkClinicShare(TDMPrincipal& dm, const QString& examsDir, const QSt
                              marker.isEmpty() ? QStringLiteral("não existe nela") : QStringLiteral("é de outro banco de dados")) +
                     kMountHint};
     }
+    for (const auto& [key, dir] : {std::pair{QStringLiteral("EXAMES"), examsDir}, std::pair{QStringLiteral("LAUDOS"), reportsDir}})
+        if (!inside(dir, folder))
+            return {ShareFault::OutsideShare,
+                    QStringLiteral("Numa clínica com servidor, a pasta %1 (DIRETORIOS, %2 do arquivo de configurações) "
+                                   "deve ficar dentro da pasta da clínica %3. Corrija o arquivo de configurações ou "
+                                   "prepare a estação de novo (tools/provision.sh).")
+                        .arg(QDir::toNativeSeparators(dir), key, QDir::toNativeSeparators(folder))};
     return {};
 }
 
