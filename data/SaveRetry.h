@@ -25,7 +25,7 @@ class TDMPrincipal;
 
 struct RetryPolicy
 {
-    int attempts = 8;       ///< tries in all
+    int attempts = 10;      ///< tries in all (about 3 s of pauses at most)
     int firstDelayMs = 15;  ///< the pause grows from here, doubled each time, with jitter
     int maxDelayMs = 400;
 };
