@@ -255,6 +255,12 @@ void Transaction::start(const TransactionParams& params)
         tpb.append(char(isc_tpb_concurrency));
     }
     tpb.append(char(params.wait ? isc_tpb_wait : isc_tpb_nowait));
+    if (params.wait && params.lockTimeoutSeconds > 0) {
+        tpb.append(char(isc_tpb_lock_timeout));
+        tpb.append(char(4));
+        for (int i = 0; i < 4; ++i)
+            tpb.append(char((params.lockTimeoutSeconds >> (8 * i)) & 0xff));
+    }
     Status status;
     isc_start_transaction(status, &m_handle, 1, m_connection.handle(), short(tpb.size()), tpb.constData());
     if (status[0] == 1 && status[1]) {

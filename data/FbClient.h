@@ -112,6 +112,8 @@ struct TransactionParams
     bool readCommitted = true;
     bool recordVersion = true;
     bool wait = false;
+    /// With wait: give up after this many seconds (0: wait as long as it takes).
+    int lockTimeoutSeconds = 0;
 };
 
 class Transaction

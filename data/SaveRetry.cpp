@@ -2,6 +2,7 @@
 
 #include "UfrmDataModule.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QThread>
@@ -26,7 +27,10 @@ QString anotherWorkstationSavingText()
 int retryOnLockConflict(const std::function<void()>& work, const RetryPolicy& policy)
 {
     int delay = policy.firstDelayMs;
+    QElapsedTimer clock;
+    clock.start();
     for (int attempt = 1;; ++attempt) {
+        bool lastWasUpdate = false;
         try {
             work();
             return attempt;
@@ -35,8 +39,15 @@ int retryOnLockConflict(const std::function<void()>& work, const RetryPolicy& po
                 throw;
             qCInfo(lcDatabase).noquote() << "lock conflict, try" << attempt << "of" << policy.attempts << ":"
                                          << e.statusText() << e.message();
-            if (attempt >= policy.attempts)
+            if (attempt >= policy.attempts || clock.elapsed() >= policy.budgetMs)
                 throw WorkstationBusyError(anotherWorkstationSavingText());
+            lastWasUpdate = e.codes().contains(isc_update_conflict) && !e.codes().contains(isc_lock_timeout);
+        }
+        if (lastWasUpdate) {
+            // The holder committed while this one waited in the server's queue: the row is free
+            // now, and a pause would only let a later comer take it first.
+            QThread::msleep(ulong(QRandomGenerator::global()->bounded(3)));
+            continue;
         }
         // Random, so that two workstations that met once do not meet again at the same instant.
         const int pause = delay / 2 + int(QRandomGenerator::global()->bounded(delay + 1));

@@ -25,8 +25,9 @@ class TDMPrincipal;
 
 struct RetryPolicy
 {
-    int attempts = 10;      ///< tries in all (about 3 s of pauses at most)
-    int firstDelayMs = 15;  ///< the pause grows from here, doubled each time, with jitter
+    int attempts = 40;      ///< tries in all, at most
+    int budgetMs = 8000;    ///< and no new try after this long (each may wait in the server's queue)
+    int firstDelayMs = 15;  ///< the pause after a refused lock grows from here, doubled, with jitter
     int maxDelayMs = 400;
 };
 
@@ -45,7 +46,8 @@ private:
 QString anotherWorkstationSavingText();
 
 /// Runs work until it returns; a lock conflict it throws (fb::DbError) is logged and work runs
-/// again after the pause. The work must leave nothing behind when it throws (a UnitOfWork
+/// again: at once when the other transaction has just committed (the row is free), after a
+/// growing random pause when the lock was refused. The work must leave nothing behind when it throws (a UnitOfWork
 /// inside it rolls back). After the last try: WorkstationBusyError. Other errors pass through.
 /// Returns the number of tries it took.
 int retryOnLockConflict(const std::function<void()>& work, const RetryPolicy& policy = {});

@@ -186,7 +186,13 @@ void TDMPrincipal::beginWrite()
     closeAll();
     if (IBTransaction.isActive())
         IBTransaction.commit(); // read-only: nothing to keep
-    IBTransaction.start(fb::TransactionParams{});
+    // A row another workstation is writing is waited for a little, in the server's queue
+    // (first come, first served), rather than refused at once; what still conflicts is
+    // retried by the caller (SaveRetry.h).
+    fb::TransactionParams writing;
+    writing.wait = true;
+    writing.lockTimeoutSeconds = kWriteLockTimeoutSeconds;
+    IBTransaction.start(writing);
     m_writing = true;
     openTables();
 }

@@ -28,6 +28,9 @@ struct CodeName
 
 class UnitOfWork;
 
+/// How long a write waits for a row another workstation holds before it counts as a conflict.
+inline constexpr int kWriteLockTimeoutSeconds = 2;
+
 class TDMPrincipal : public QObject
 {
     Q_OBJECT

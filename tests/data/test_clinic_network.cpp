@@ -3,7 +3,7 @@
 // another workstation backs the clinic up; the shared folder's marker; the patient's total
 // under two interleaved transactions; a missing exam file named with its workstation.
 #include "ClinicBackupLock.h"
-#include "ClinicFixture.h"
+#include "ClinicNetworkFixture.h"
 #include "ClinicShare.h"
 #include "SaveRetry.h"
 #include "UDExames.h"
@@ -337,7 +337,7 @@ TEST(ClinicTotals, TwoInterleavedSavesLeaveTheExactTotal)
         retryOnLockConflict([&] {
             UnitOfWork unit(*two);
             lockPatientRow(*two, patient);
-        }, RetryPolicy{3, 1, 2});
+        }, RetryPolicy{3, 8000, 1, 2});
         FAIL() << "no refusal";
     } catch (const WorkstationBusyError& e) {
         EXPECT_EQ(e.text(), anotherWorkstationSavingText());
