@@ -3,6 +3,7 @@
 // another workstation backs the clinic up; the shared folder's marker; the patient's total
 // under two interleaved transactions; a missing exam file named with its workstation.
 #include "ClinicBackupLock.h"
+#include "ClinicRole.h"
 #include "ClinicNetworkFixture.h"
 #include "ClinicShare.h"
 #include "SaveRetry.h"
@@ -204,6 +205,53 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
     const CliResult mm = clinic->run(*other, {QStringLiteral("minimap"), QStringLiteral("--prefix"), prefix, QStringLiteral("--out"),
                                               clinic->tempPath(QStringLiteral("mini.bmp"))});
     EXPECT_EQ(mm.status, 0) << mm.err.toStdString();
+}
+
+// The clinic's user reaches the clinic's objects, those an upgrade adds included once the role is
+// granted again (twice is harmless), and nothing of the administrator's.
+TEST_F(ClinicNetworkTest, TheWorkstationsUserHasTheRolesRightsOnly)
+{
+    ASSERT_TRUE(clinic->addStation(QStringLiteral("A"))) << clinic->lastError.toStdString();
+    const auto& w = clinic->stations[0];
+    const ConnectionSettings mine = loadConnectionSettings(w.dir + QStringLiteral("/Conexao.ini"));
+    EXPECT_EQ(mine.userName, w.user);
+    EXPECT_EQ(mine.role, kClinicRole);
+    EXPECT_EQ(QFile::permissions(w.dir + QStringLiteral("/Conexao.ini")) & 0x0077, 0) << "readable by others";
+    const ServerInfo info = serverInfo();
+    {
+        fb::Connection admin;
+        admin.attach(clinic->databaseName, fb::AttachParams{QStringLiteral("SYSDBA"), info.password});
+        fb::Transaction t(admin);
+        t.start();
+        fb::executeImmediate(t, QStringLiteral("CREATE TABLE NOVA_TABELA (X INTEGER)"));
+        t.commit();
+        grantClinicRole(admin);
+        grantClinicRole(admin);
+    }
+    fb::Connection station;
+    station.attach(clinic->databaseName, fb::AttachParams{mine.userName, mine.password1, mine.role});
+    fb::Transaction t(station);
+    t.start();
+    fb::executeImmediate(t, QStringLiteral("INSERT INTO NOVA_TABELA (X) VALUES (1)"));
+    fb::executeImmediate(t, QStringLiteral("INSERT INTO BANCO (IDENTIDADE, CRIADOEM) VALUES ('x', CURRENT_TIMESTAMP)"));
+    t.rollback();
+    t.start();
+    try {
+        fb::executeImmediate(t, QStringLiteral("DROP TABLE NOVA_TABELA"));
+        ADD_FAILURE() << "the clinic's user dropped a table";
+    } catch (const fb::DbError&) {
+    }
+    t.rollback();
+    // User management takes effect at the commit, where it is refused.
+    t.start();
+    try {
+        fb::executeImmediate(t, QStringLiteral("CREATE USER INTRUSO PASSWORD 'abcdefgh'"));
+        t.commit();
+        ADD_FAILURE() << "the clinic's user made a user";
+    } catch (const fb::DbError&) {
+        if (t.isActive())
+            t.rollback();
+    }
 }
 
 TEST_F(ClinicNetworkTest, ASecondBackupIsToldWhoIsBackingUp)
