@@ -62,6 +62,33 @@ Server server()
     return s;
 }
 
+QString newServerDatabase(const Server& srv, const QString& prefix)
+{
+    const QString name = srv.base + u'/' + prefix + u'-' + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+    fb::CreateParams cp;
+    cp.password = srv.password;
+    createClinicalDatabase(name, cp);
+    return name;
+}
+
+ConnectionSettings serverSettings(const Server& srv, const QString& name)
+{
+    ConnectionSettings s;
+    s.serverName = name;
+    s.password1 = srv.password;
+    return s;
+}
+
+void dropServerDatabase(const Server& srv, const QString& name)
+{
+    try {
+        fb::Connection c;
+        c.attach(name, fb::AttachParams{QStringLiteral("SYSDBA"), srv.password});
+        c.drop();
+    } catch (const fb::DbError&) {
+    }
+}
+
 class TickingClock : public ExamClock
 {
 public:
@@ -204,13 +231,8 @@ QString backVersions(const QString& name, const QString& password)
 
 void day(const Server& srv, int stations, int saves, bool heldReadWrite, const QString& examsDir)
 {
-    const QString name = srv.base + QStringLiteral("/dia-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
-    fb::CreateParams cp;
-    cp.password = srv.password;
-    createClinicalDatabase(name, cp);
-    ConnectionSettings s;
-    s.serverName = name;
-    s.password1 = srv.password;
+    const QString name = newServerDatabase(srv, QStringLiteral("dia"));
+    const ConnectionSettings s = serverSettings(srv, name);
     {
         // The programs of the day, attached and idle between their own saves.
         std::vector<std::unique_ptr<TDMPrincipal>> idle;
@@ -231,12 +253,7 @@ void day(const Server& srv, int stations, int saves, bool heldReadWrite, const Q
                     heldReadWrite ? "day with a read-write transaction held:" : "day with read-only idle transactions:",
                     int(f.ms.size()), m.oit, m.oat, m.ost, m.next, m.next - m.oat, qPrintable(backVersions(name, srv.password)));
     }
-    try {
-        fb::Connection c;
-        c.attach(name, fb::AttachParams{QStringLiteral("SYSDBA"), srv.password});
-        c.drop();
-    } catch (const fb::DbError&) {
-    }
+    dropServerDatabase(srv, name);
 }
 
 } // namespace
@@ -256,21 +273,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const Server srv = server();
     if (!srv.base.isEmpty()) {
-        const QString name = srv.base + QStringLiteral("/bench-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
-        fb::CreateParams cp;
-        cp.password = srv.password;
-        createClinicalDatabase(name, cp);
-        ConnectionSettings s;
-        s.serverName = name;
-        s.password1 = srv.password;
-        const Figures f = run(name, s, stations, saves, dir.filePath(QStringLiteral("servidor")));
+        const QString name = newServerDatabase(srv, QStringLiteral("bench"));
+        const Figures f = run(name, serverSettings(srv, name), stations, saves, dir.filePath(QStringLiteral("servidor")));
         report(qPrintable(QStringLiteral("server, %1 workstations").arg(stations)), f);
-        try {
-            fb::Connection c;
-            c.attach(name, fb::AttachParams{QStringLiteral("SYSDBA"), srv.password});
-            c.drop();
-        } catch (const fb::DbError&) {
-        }
+        dropServerDatabase(srv, name);
         day(srv, stations, saves * 2, false, dir.filePath(QStringLiteral("dia1")));
         day(srv, stations, saves * 2, true, dir.filePath(QStringLiteral("dia2")));
     } else {
