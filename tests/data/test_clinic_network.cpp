@@ -207,6 +207,55 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
     EXPECT_EQ(mm.status, 0) << mm.err.toStdString();
 }
 
+// The program itself on a clinic workstation: with its share it starts without a word; with the
+// share not mounted it stops at the start-up with the one message that says so.
+TEST_F(ClinicNetworkTest, TheProgramStopsAtStartupWithoutItsShare)
+{
+    ASSERT_TRUE(clinic->addStation(QStringLiteral("A"))) << clinic->lastError.toStdString();
+    const auto& w = clinic->stations[0];
+    QFile::copy(QStringLiteral(LUMETRA_STAGE_DIR "/ViruZere.so"), w.dir + QStringLiteral("/ViruZere.so"));
+    const auto startProgram = [&](QProcess& p) {
+        QProcessEnvironment env = ClinicNetwork::stationEnv();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LUMETRA_TEST_MARKER"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LUMETRA_CONSOLE_MESSAGES"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LUMETRA_WORKSTATION_DIR"), w.dir);
+        env.insert(QStringLiteral("LUMETRA_INSTANCE_KEY"), QStringLiteral("lumetra-test-") + QUuid::createUuid().toString(QUuid::Id128));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir + QStringLiteral("/config"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra"), {});
+    };
+    // Until the start-up has run (the model code written) and a moment for its messages.
+    const auto messagesOf = [&](QProcess& p) {
+        QString err;
+        for (int i = 0; i < 100; ++i) {
+            p.waitForReadyRead(100);
+            err += QString::fromUtf8(p.readAllStandardError());
+            QFile ini(w.ini);
+            if (ini.open(QIODevice::ReadOnly) && ini.readAll().contains("TIPO=1") && i > 15)
+                break;
+        }
+        p.terminate();
+        p.waitForFinished(20000);
+        return err + QString::fromUtf8(p.readAllStandardError());
+    };
+    {
+        QProcess p;
+        startProgram(p);
+        const QString err = messagesOf(p);
+        EXPECT_FALSE(err.contains(u'[')) << "no message: " << err.toStdString();
+    }
+    QDir(clinic->share).rename(clinic->share, clinic->share + QStringLiteral(".desmontada"));
+    QDir().mkpath(clinic->share); // the empty mount point
+    QProcess p;
+    startProgram(p);
+    const QString err = messagesOf(p);
+    QDir(clinic->share).removeRecursively();
+    QDir().rename(clinic->share + QStringLiteral(".desmontada"), clinic->share);
+    EXPECT_EQ(err.count(QStringLiteral("\n[")) + (err.startsWith(u'[') ? 1 : 0), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("[Erro] A pasta da clínica %1 não está disponível").arg(clinic->share))) << err.toStdString();
+}
+
 // The clinic's user reaches the clinic's objects, those an upgrade adds included once the role is
 // granted again (twice is harmless), and nothing of the administrator's.
 TEST_F(ClinicNetworkTest, TheWorkstationsUserHasTheRolesRightsOnly)
