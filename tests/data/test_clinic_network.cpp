@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QSysInfo>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,7 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
     // Round after round the four start at the same moment; the fifth backs up meanwhile.
     QList<CliResult> saves, others;
     CliResult backup;
+    QPair<QString, int> reportOf; // "OD,OS" codes of a two-eye save, and its workstation
     for (int round = 0; round < 3; ++round) {
         QList<QProcess*> running;
         for (int k = 0; k < 4; ++k)
@@ -120,8 +122,18 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
             clinic->start(ws[(round + 1) % 4], {QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"),
                                                 QStringLiteral("--text"), QStringLiteral("Maria")})};
         QProcess* backingUp = round == 1 ? clinic->start(ws[4], {QStringLiteral("backup"), QStringLiteral("--to"), medium}) : nullptr;
-        for (QProcess* p : running)
-            saves << finish(p);
+        // A report of both eyes saved by one workstation, printed on another while they save.
+        if (!reportOf.first.isEmpty())
+            side << clinic->start(ws[(reportOf.second + 2) % 4],
+                                  {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), reportOf.first.section(u',', 0, 0),
+                                   QStringLiteral("--os"), reportOf.first.section(u',', 1, 1), QStringLiteral("--out"),
+                                   clinic->tempPath(QStringLiteral("laudo%1.pdf").arg(round))});
+        for (int k = 0; k < running.size(); ++k) {
+            saves << finish(running[k]);
+            const QJsonArray done = saves.last().json().value(QStringLiteral("exams")).toArray();
+            if (reportOf.first.isEmpty() && saves.last().status == 0 && done.size() == 2)
+                reportOf = {QStringLiteral("%1,%2").arg(done[0].toObject().value(QStringLiteral("code")).toInt()).arg(done[1].toObject().value(QStringLiteral("code")).toInt()), k};
+        }
         for (QProcess* p : side)
             others << finish(p);
         if (backingUp)
@@ -144,6 +156,7 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
     }
     for (const CliResult& r : others)
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(clinic->tempPath(QStringLiteral("laudo2.pdf"))).size() > 0);
     EXPECT_GT(stored, 0);
 
     // Every exam a command said it stored has its row and its three files; no file without a
@@ -315,6 +328,17 @@ TEST_F(ClinicNetworkTest, ASecondBackupIsToldWhoIsBackingUp)
     EXPECT_TRUE(r.err.contains("A estação SALA-3 está fazendo o backup da clínica")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(medium + QStringLiteral("/SHA256SUMS")));
     held.release();
+    // A lock this workstation left behind when its backup was killed is taken over.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 ended = gone.processId();
+    gone.waitForFinished();
+    writeBytes(clinic->share + u'/' + ClinicBackupLock::fileName(),
+               QStringLiteral("ESTACAO=E\nMAQUINA=%1\nPROCESSO=%2\nINICIO=2027-01-03T08:00:00\n")
+                   .arg(QSysInfo::machineHostName())
+                   .arg(ended)
+                   .toUtf8());
     const CliResult again = clinic->run(clinic->stations[0], {QStringLiteral("backup"), QStringLiteral("--to"), medium});
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
 }
@@ -434,7 +458,7 @@ TEST(ClinicTotals, TwoInterleavedSavesLeaveTheExactTotal)
         retryOnLockConflict([&] {
             UnitOfWork unit(*two);
             lockPatientRow(*two, patient);
-        }, RetryPolicy{3, 8000, 1, 2});
+        }, RetryPolicy{2, 8000, 1, 2});
         FAIL() << "no refusal";
     } catch (const WorkstationBusyError& e) {
         EXPECT_EQ(e.text(), anotherWorkstationSavingText());
