@@ -11,21 +11,14 @@
 #include "DatabaseCheck.h"
 #include "DatabaseSetup.h"
 #include "SchemaUpgrade.h"
-#include "IniFile.h"
-#include "TextCodec.h"
-#include "UfrmDataModule.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <ibase.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lumetra::cli {
 
