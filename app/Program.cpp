@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "Globals.h"
+#include "diagnostics/DiagnosticsArchive.h"
 #include "HelpHook.h"
 #include "TextCodec.h"
 #include "UBVersionInfo.h"
@@ -22,8 +23,11 @@
 #include "MessageService.h"
 #include "registration/UfrmCadastroPacientes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QPointer>
 #include <QTimer>
 
@@ -197,6 +201,7 @@ PrincipalServices Program::services()
     s.releaseGlobals = [this] { m_steps.releaseGlobals(); };
     s.restoreScreen = [this] { m_screen.RestoreScreenSize(); };
     s.startHelpProgram = [this] { startHelpProgram(); };
+    s.exportDiagnostics = [this] { exportDiagnostics(); };
     s.openWebAddress = [this] { openWebAddress(); };
     return s;
 }
@@ -220,6 +225,28 @@ AboutInputs Program::aboutInputs()
 void Program::startHelpProgram()
 {
     m_help.showHelp(1);
+}
+
+void Program::exportDiagnostics()
+{
+    const QString settingsFile =
+        Settings ? Settings->FileName() : QDir(m_programDir).filePath(QStringLiteral("VK1200.ini"));
+    const QString target = QFileDialog::getSaveFileName(
+        frmPrincipal, QStringLiteral("Exportar diagnóstico"),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).filePath(defaultDiagnosticsFileName()),
+        QStringLiteral("Diagnóstico (*.tar.gz)"));
+    if (target.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DiagnosticsResult result = writeDiagnosticsArchive(settingsFile, target);
+    QApplication::restoreOverrideCursor();
+    if (result.ok)
+        showMessage(QStringLiteral("O diagnóstico foi gravado em %1.\nEnvie este arquivo ao suporte técnico: ele não "
+                                   "contém senhas.")
+                        .arg(result.path),
+                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
+    else
+        showMessage(result.error, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
 }
 
 void Program::openWebAddress()

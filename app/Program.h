@@ -58,6 +58,8 @@ public:
     /// The help page of the main window; the external help program of the instrument's
     /// desktop is the help pages here (command: OPCOES/AJUDA, see HelpService).
     void startHelpProgram();
+    /// Asks where, then writes the diagnostics archive there and says where it went.
+    void exportDiagnostics();
     /// The maker's address from OPCOES/SITE; without one, the help's contact page.
     void openWebAddress();
 

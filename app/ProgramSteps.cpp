@@ -1,4 +1,5 @@
 #include "ProgramSteps.h"
+#include "ProgramIdentity.h"
 
 #include "BackupWindowAdapter.h"
 #include "ClinicShare.h"
@@ -13,13 +14,6 @@
 #include <QFileInfo>
 
 namespace lumetra {
-
-namespace {
-
-constexpr std::uint8_t kModelCode = LUMETRA_MODEL_VK1200PX;
-constexpr int kRingCount = 32;
-
-} // namespace
 
 ProgramSteps::ProgramSteps(TDMPrincipal& dataModule, QString programDir)
     : m_dataModule(dataModule), m_programDir(std::move(programDir))
@@ -56,7 +50,7 @@ bool ProgramSteps::loadSettings()
     if (!file.isFile() || !file.isReadable())
         return false;
     try {
-        if (!Settings->LoadAll(kModelCode))
+        if (!Settings->LoadAll(kProgramModelCode))
             return false;
     } catch (const EConvertError& e) {
         m_settingsFailure = e.text();
@@ -74,14 +68,13 @@ QString ProgramSteps::databaseFailure() const
 void ProgramSteps::writeModelType()
 {
     Settings->WriteValue(QStringLiteral("Str"), QStringLiteral("VK"), QStringLiteral("TIPO"),
-                         QString::number(kModelCode));
+                         QString::number(kProgramModelCode));
 }
 
 StartupConfig ProgramSteps::publishSettings()
 {
-    DeviceInfo.RingCount = kRingCount;
+    setProgramIdentity();
     PublishSettings(*Settings);
-    DeviceInfo.ModelType = kModelCode;
     StartupConfig config;
     config.databaseDir = Settings->databaseDir();
     config.mapModulesDir = Settings->mapModulesDir();

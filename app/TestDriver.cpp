@@ -1,5 +1,6 @@
 #include "TestDriver.h"
 
+#include "ModuleLibrary.h"
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <dlfcn.h>
 
 namespace lumetra {
 
@@ -15,17 +15,18 @@ void scheduleTestDriver()
 {
     if (!testSwitchesEnabled())
         return;
-    const QByteArray path = QFile::encodeName(qEnvironmentVariable("LUMETRA_TEST_DRIVER"));
+    const QString path = qEnvironmentVariable("LUMETRA_TEST_DRIVER");
     if (path.isEmpty())
         return;
     const QByteArray step = qEnvironmentVariable("LUMETRA_TEST_DRIVER_STEP").toUtf8();
     QTimer::singleShot(0, [path, step] {
         // Kept loaded for the rest of the run: the driver's timers and stack live in it.
-        void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        static ModuleLibrary driver(ModuleLibrary::Unload::Never);
         using Drive = void (*)(const char*);
-        auto drive = handle ? reinterpret_cast<Drive>(::dlsym(handle, "lumetra_drive")) : nullptr;
+        auto drive = driver.load(path) ? reinterpret_cast<Drive>(driver.resolve("lumetra_drive")) : nullptr;
         if (!drive) {
-            std::fprintf(stderr, "lumetra: window driver %s not loaded: %s\n", path.constData(), ::dlerror());
+            std::fprintf(stderr, "lumetra: window driver %s not loaded: %s\n", qPrintable(path),
+                         qPrintable(driver.isLoaded() ? QStringLiteral("no lumetra_drive") : driver.errorText()));
             QCoreApplication::exit(3);
             return;
         }

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -71,7 +72,20 @@ TfrmPrincipal::TfrmPrincipal(PrincipalServices services, QWidget* parent)
     addButton("btnCalibration", "&Calibração", 2, &TfrmPrincipal::btnCalibrationClick);
     addButton("btnTools", "&Ferramentas", 3, &TfrmPrincipal::btnToolsClick);
     addButton("btnBackup", "&Backup", 4, &TfrmPrincipal::btnBackupClick);
-    addButton("btnHelp", "A&juda", 5, &TfrmPrincipal::btnHelpClick);
+    // "Ajuda" opens a menu: the help itself, and the diagnostics archive for the support technician.
+    QPushButton* help = addButton("btnHelp", "A&juda", 5, &TfrmPrincipal::btnHelpClick);
+    auto* helpMenu = new QMenu(help);
+    helpMenu->setObjectName(QStringLiteral("mnuAjuda"));
+    QAction* showHelp = helpMenu->addAction(QStringLiteral("&Ajuda do programa"), this, &TfrmPrincipal::btnHelpClick);
+    showHelp->setObjectName(QStringLiteral("actAjuda"));
+    QAction* diagnostics = helpMenu->addAction(QStringLiteral("&Exportar diagnóstico..."), this, [this] {
+        if (m_services.exportDiagnostics)
+            m_services.exportDiagnostics();
+    });
+    diagnostics->setObjectName(QStringLiteral("actExportarDiagnostico"));
+    diagnostics->setEnabled(bool(m_services.exportDiagnostics));
+    help->setMenu(helpMenu);
+    disconnect(help, &QPushButton::clicked, this, &TfrmPrincipal::btnHelpClick);
     addButton("btnExit", "&Sair", 6, &TfrmPrincipal::btnExitClick);
 
     // The emblem at the head of the band and the "Sobre" line both open the about window.

@@ -26,6 +26,7 @@ struct PrincipalServices
     std::function<void()> releaseGlobals;     ///< FormClose: Settings and the version object
     std::function<void()> restoreScreen;      ///< FormDestroy
     std::function<void()> startHelpProgram;   ///< btnHelpClick
+    std::function<void()> exportDiagnostics;  ///< "Ajuda → Exportar diagnóstico"
     std::function<void()> openWebAddress;     ///< Image3Click
 };
 

@@ -9,10 +9,13 @@
 #include "ConeLibrary.h"
 #include "ErrorHandler.h"
 #include "MessageService.h"
+#include "SchemaUpgrade.h"
+#include "SupportLog.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 #include "WidgetMessageService.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -56,6 +59,21 @@ int main(int argc, char** argv)
     QString programDir = testRun ? qEnvironmentVariable("LUMETRA_WORKSTATION_DIR") : QString();
     if (programDir.isEmpty())
         programDir = QCoreApplication::applicationDirPath();
+    // The workstation's own log, before anything can fail; a message names the window it was
+    // shown over.
+    support::install(support::logDirFor(programDir), QStringLiteral("lumetra"));
+    support::setWindowNameSource([] {
+        const QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            w = QApplication::activeWindow();
+        return w ? (w->windowTitle().isEmpty() ? w->objectName() : w->windowTitle()) : QString();
+    });
+    support::logStart(programSchemaVersion());
+    struct LogEnd
+    {
+        int code = 1;
+        ~LogEnd() { support::logEnd(code); }
+    } logEnd;
     // Every elevation map needs the cone's data: without the library the program cannot work.
     if (!coneLibrary().bind(QDir(programDir).filePath(QStringLiteral("ViruZere.so")))) {
         showMessage(coneLibrary().errorText() +
@@ -92,5 +110,6 @@ int main(int argc, char** argv)
     const int result = app.exec();
     delete frmPrincipal; // when the loop ended without the window's close
     setMessageService(nullptr);
+    logEnd.code = result;
     return result;
 }

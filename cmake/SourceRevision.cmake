@@ -2,7 +2,8 @@
 # the file only when the text changed, so that nothing is recompiled for an unchanged tree.
 #   -DSOURCE_DIR=... -DOUT=...
 execute_process(
-  COMMAND git -C "${SOURCE_DIR}" describe --always --dirty --tags
+  # safe.directory: a checkout owned by another user (CI runs as root) still answers.
+  COMMAND git -c "safe.directory=${SOURCE_DIR}" -C "${SOURCE_DIR}" describe --always --dirty --tags
   OUTPUT_VARIABLE revision
   OUTPUT_STRIP_TRAILING_WHITESPACE
   ERROR_QUIET

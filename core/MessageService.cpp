@@ -7,7 +7,13 @@ namespace lumetra {
 namespace {
 ConsoleMessageService g_console;
 MessageService* g_service = nullptr;
+MessageObserver g_observer = nullptr;
 } // namespace
+
+void setMessageObserver(MessageObserver observer)
+{
+    g_observer = observer;
+}
 
 MessageService& messages()
 {
@@ -21,7 +27,10 @@ void setMessageService(MessageService* service)
 
 MsgAnswer showMessage(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon)
 {
-    return messages().show(Message{text, caption, buttons, icon});
+    const Message message{text, caption, buttons, icon};
+    if (g_observer)
+        g_observer(message);
+    return messages().show(message);
 }
 
 MsgAnswer ConsoleMessageService::show(const Message& message)

@@ -35,7 +35,12 @@ MessageService& messages();
 /// Installs a service (not owned); nullptr returns to the console service.
 void setMessageService(MessageService* service);
 
-/// Shorthand for messages().show({...}).
+/// Told of every message showMessage shows, before the service shows it (the support log).
+using MessageObserver = void (*)(const Message& message);
+/// Installs the observer; nullptr removes it.
+void setMessageObserver(MessageObserver observer);
+
+/// Shorthand for messages().show({...}), told to the observer first.
 MsgAnswer showMessage(const QString& text, const QString& caption, MsgButtons buttons = MsgButtons::Ok,
                       MsgIcon icon = MsgIcon::Information);
 

@@ -4,6 +4,9 @@
 /// of each code generator, how many exams and reports carry a backup mark, and the database's
 /// size as the server itself reports it.
 
+#include "ConnectionSettings.h"
+#include "FbClient.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,6 +14,18 @@
 namespace lumetra {
 
 class TDMPrincipal;
+
+/// Attaches to the database a workstation's data module opens (the connection settings'
+/// server, else the file at `path`) with the first password, then the second, but without the
+/// open's checks or upgrade: for looking at a database only (its version, its status). A
+/// missing local file throws without touching the engine. Throws fb::DbError.
+void attachForStatus(fb::Connection& connection, const QString& path, const ConnectionSettings& settings);
+
+/// What a support technician reads of the attached database, one line each: its name, schema
+/// version and the steps applied (with their time and program), its identity, the row count of
+/// every clinical table, each generator's value and the size. Reads only; a part that cannot
+/// be read says so on its line.
+QStringList describeDatabaseStatus(fb::Connection& connection);
 
 /// The generators that hand out the codes of the four tables.
 enum class CodeGenerator { Medicos, Pacientes, Exames, Laudos };

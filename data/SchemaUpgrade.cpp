@@ -4,6 +4,7 @@
 #include "ClinicRole.h"
 #include "SafeFile.h"
 #include "SqlScript.h"
+#include "SupportLog.h"
 #include "UfrmDataModule.h"
 
 #include <QDir>
@@ -59,32 +60,12 @@ QList<SchemaStep> builtInSteps()
 /// One value of a read-only query without parameters.
 QVariant scalar(fb::Connection& db, const QString& sql)
 {
-    fb::Transaction tr(db);
-    tr.start(fb::TransactionParams{true});
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    fb::Row row;
-    const QVariant value = st.fetch(row) && !row.isEmpty() ? row.first() : QVariant();
-    st.closeCursor();
-    tr.commit();
-    return value;
+    return fb::queryRows(db, sql).value(0).value(0);
 }
 
 QList<fb::Row> rows(fb::Connection& db, const QString& sql)
 {
-    fb::Transaction tr(db);
-    tr.start(fb::TransactionParams{true});
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    QList<fb::Row> result;
-    fb::Row row;
-    while (st.fetch(row))
-        result << row;
-    st.closeCursor();
-    tr.commit();
-    return result;
+    return fb::queryRows(db, sql);
 }
 
 bool relationExists(fb::Connection& db, const char* name)
@@ -298,6 +279,17 @@ bool putSafetyCopyBack(const SchemaUpgradeRequest& request, bool server, const Q
     return runGbak({QStringLiteral("-rep"), path, request.databaseName}, request.login, error);
 }
 
+/// A database of gigabytes must not leave one copy per upgrade: the newest one stays.
+void removeOlderSafetyCopies(const QString& kept)
+{
+    const QFileInfo file(kept);
+    const QString base = file.fileName().section(QStringLiteral(".versao"), 0, 0);
+    QDir dir = file.absoluteDir();
+    for (const QString& name : dir.entryList({base + QStringLiteral(".versao*.seguranca*")}, QDir::Files))
+        if (name != file.fileName())
+            dir.remove(name);
+}
+
 fb::AttachParams administratorLogin(const fb::AttachParams& login)
 {
     const QString user = qEnvironmentVariable("ISC_USER");
@@ -419,8 +411,8 @@ SchemaUpgradeResult upgradeSchema(const SchemaUpgradeRequest& request)
                 result.message =
                     QStringLiteral("A base de dados precisa ser atualizada da versão %1 para a versão %2 do esquema, "
                                    "o que exige o usuário administrador do Firebird (dono da base ou SYSDBA). Peça ao "
-                                   "responsável pelo servidor que inicie o programa com ISC_USER e ISC_PASSWORD do "
-                                   "administrador. Nada foi alterado.")
+                                   "responsável pelo servidor que execute \"lumetra-cli db-upgrade\" com ISC_USER e "
+                                   "ISC_PASSWORD do administrador. Nada foi alterado.")
                         .arg(result.databaseVersion)
                         .arg(result.programVersion);
                 return result;
@@ -464,6 +456,7 @@ SchemaUpgradeResult upgradeSchema(const SchemaUpgradeRequest& request)
         result.outcome = SchemaOutcome::Upgraded;
         qCInfo(lcSchema).noquote() << "upgraded" << request.databaseName << "from schema version"
                                    << result.databaseVersion << "to" << result.programVersion;
+        removeOlderSafetyCopies(result.safetyCopy);
         return result;
     } catch (const fb::DbError& e) {
         result.detail = e.statusText() + u' ' + e.message();
@@ -515,8 +508,10 @@ DbOpenFailure bringSchemaUpToDate(fb::Connection& attached, const fb::AttachPara
         attached.detach();
         return {DbOpenFault::SchemaTooNew, tooNewText(version, program)};
     }
-    if (!pending)
+    if (!pending) {
+        qCInfo(lcSupport).noquote() << "base de dados" << name << "na versão" << version << "do esquema";
         return {};
+    }
     attached.detach();
     SchemaUpgradeRequest request;
     request.databaseName = name;

@@ -18,7 +18,9 @@
 ///
 /// Upgrading an older database: a safety copy first (the file copied while the database is
 /// closed, embedded; gbak on a server), then the steps in order, then grantClinicRole. A step
-/// that fails puts the safety copy back and is named. On a server the upgrade runs only when
+/// that fails puts the safety copy back and is named. The copy of the last upgrade stays
+/// ("DATABASE.GDB.versao1.seguranca" beside the file, "DATABASE.versao1.seguranca.fbk" for a
+/// server); those of earlier upgrades go. On a server the upgrade runs only when
 /// no other attachment exists (they are named: workstation and program), and only as the
 /// database's owner or SYSDBA. A database newer than the program is refused, naming both.
 

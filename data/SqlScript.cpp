@@ -64,6 +64,22 @@ QStringList splitSqlScript(const QString& script)
     return statements;
 }
 
+QList<Row> queryRows(Connection& connection, const QString& sql)
+{
+    Transaction tr(connection);
+    tr.start(TransactionParams{true});
+    Statement st(tr);
+    st.prepare(sql);
+    st.execute();
+    QList<Row> rows;
+    Row row;
+    while (st.fetch(row))
+        rows << row;
+    st.closeCursor();
+    tr.commit();
+    return rows;
+}
+
 void runSqlScript(Connection& connection, const QString& script)
 {
     for (const QString& statement : splitSqlScript(script)) {

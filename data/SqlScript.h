@@ -16,6 +16,9 @@ namespace lumetra::fb {
 /// own bookkeeping, done by the runner anyway) are dropped.
 QStringList splitSqlScript(const QString& script);
 
+/// The rows of a query without parameters, read in a read-only transaction of its own.
+QList<Row> queryRows(Connection& connection, const QString& sql);
+
 /// Executes every statement of the script on the connection, each in its own transaction.
 /// Throws DbError naming the failing statement's first line.
 void runSqlScript(Connection& connection, const QString& script);

@@ -1,5 +1,6 @@
 #include "ConeLibrary.h"
 
+#include "ModuleLibrary.h"
 #include "TextCodec.h"
 #include "lumetra_cone.h"
 
@@ -7,26 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 
 namespace lumetra {
 
-// dlopen and not QLibrary: QLibrary objects on one file share a single load, and unloading any
-// of them unloads it for all, so a capture module releasing its own binding left every other
-// binding (the program's, a module that stays loaded) with dangling entry points. dlopen counts
-// each binding.
 struct ConeLibrary::Private
 {
-    void* handle = nullptr;
-    void unload()
-    {
-        if (handle)
-            dlclose(handle);
-        handle = nullptr;
-    }
+    ModuleLibrary library;
+    void unload() { library.release(); }
     CarregaDadosConeFn carrega = nullptr;
     LiberaDadosConeFn libera = nullptr;
 };
@@ -49,15 +39,13 @@ bool ConeLibrary::bind(const QString& path)
         m_error = QStringLiteral("Biblioteca de dados do cone não encontrada: %1").arg(shown);
         return false;
     }
-    d->handle = dlopen(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!d->handle) {
-        const char* why = dlerror();
+    if (!d->library.load(path)) {
         m_error = QStringLiteral("Não foi possível carregar a biblioteca de dados do cone %1: %2")
-                      .arg(shown, QString::fromLocal8Bit(why ? why : ""));
+                      .arg(shown, d->library.errorText());
         return false;
     }
-    d->carrega = reinterpret_cast<CarregaDadosConeFn>(dlsym(d->handle, "CarregaDadosCone"));
-    d->libera = reinterpret_cast<LiberaDadosConeFn>(dlsym(d->handle, "LiberaDadosCone"));
+    d->carrega = reinterpret_cast<CarregaDadosConeFn>(d->library.resolve("CarregaDadosCone"));
+    d->libera = reinterpret_cast<LiberaDadosConeFn>(d->library.resolve("LiberaDadosCone"));
     if (!d->carrega) {
         m_error = QStringLiteral("Ponto de entrada CarregaDadosCone não encontrado na biblioteca de dados do cone %1")
                       .arg(shown);

@@ -22,7 +22,10 @@
 
 #include "MessageService.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -113,6 +116,43 @@ TEST(Principal, ButtonsCarryTheirCaptionsAndShortcuts)
         ASSERT_NE(b, nullptr) << r.name;
         EXPECT_EQ(b->text(), QString::fromUtf8(r.caption));
     }
+}
+
+// "Ajuda" opens its menu: the help, and the diagnostics archive for the support technician.
+TEST(Principal, TheHelpMenuOpensTheHelpAndExportsTheDiagnostics)
+{
+    testApp();
+    QStringList calls;
+    PrincipalServices services;
+    services.startHelpProgram = [&] { calls << "help"; };
+    services.exportDiagnostics = [&] { calls << "diagnostics"; };
+    TfrmPrincipal w{services};
+    auto* help = w.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(help->menu(), nullptr);
+    auto* show = help->menu()->findChild<QAction*>(QStringLiteral("actAjuda"));
+    auto* diagnostics = help->menu()->findChild<QAction*>(QStringLiteral("actExportarDiagnostico"));
+    ASSERT_TRUE(show && diagnostics);
+    EXPECT_EQ(diagnostics->text(), QStringLiteral("&Exportar diagnóstico..."));
+    show->trigger();
+    diagnostics->trigger();
+    EXPECT_EQ(calls, (QStringList{"help", "diagnostics"}));
+    // Pressing the button (its Alt+J does the same) opens the menu and runs nothing by itself.
+    w.show();
+    bool menuShown = false;
+    QTimer::singleShot(50, help->menu(), [&] {
+        menuShown = help->menu()->isVisible();
+        help->menu()->close();
+    });
+    help->click();
+    EXPECT_TRUE(menuShown);
+    EXPECT_EQ(calls, (QStringList{"help", "diagnostics"}));
+    // Without the service the entry is there but cannot be chosen.
+    TfrmPrincipal bare{PrincipalServices{}};
+    EXPECT_FALSE(bare.findChild<QPushButton*>(QStringLiteral("btnHelp"))
+                     ->menu()
+                     ->findChild<QAction*>(QStringLiteral("actExportarDiagnostico"))
+                     ->isEnabled());
 }
 
 TEST(Principal, ClosingRestoresTheUserFormatsAndClearsTheGlobal)

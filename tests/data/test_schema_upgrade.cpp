@@ -13,6 +13,7 @@
 #include "UDMedicos.h"
 #include "UDPacientes.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -132,18 +133,7 @@ void makeOldDatabase(const Place& place, const OldSchema& old)
 
 QList<fb::Row> query(fb::Connection& c, const QString& sql)
 {
-    fb::Transaction tr(c);
-    tr.start(fb::TransactionParams{true});
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    QList<fb::Row> out;
-    fb::Row row;
-    while (st.fetch(row))
-        out << row;
-    st.closeCursor();
-    tr.commit();
-    return out;
+    return fb::queryRows(c, sql);
 }
 
 QString text(const QVariant& v)
@@ -245,6 +235,21 @@ protected:
     }
     void TearDown() override { clearSchemaStepsForTesting(); }
 };
+
+// The base is what every database made before the versioned schema holds: it never changes, and
+// whatever the schema gains is a step (a changed base would make new and upgraded databases differ).
+TEST(SchemaSteps, TheBaseScriptsAreFrozen)
+{
+    const struct
+    {
+        QString text;
+        const char* sha256;
+    } base[] = {{schemaScript(), "91124cad74dfc978f709aa3e9cd537a22439cea5a78bd939f82aa75cc199f0eb"},
+                {phraseLibraryScript(), "ce70d6a707742830dc42d5b14ab8778c4539a4f3f6d064c672c34816fd975094"}};
+    for (const auto& b : base)
+        EXPECT_EQ(QCryptographicHash::hash(b.text.toUtf8(), QCryptographicHash::Sha256).toHex().toStdString(), b.sha256)
+            << "add a step in data/sql/upgrade/ instead of changing the base script";
+}
 
 TEST(SchemaSteps, AreNumberedInOrderAndSplitAtTheirDataLine)
 {
@@ -348,6 +353,19 @@ TEST_P(SchemaUpgradeTest, AnOldDatabaseIsUpgradedAndThenWorksLikeANewOne)
         if (GetParam() == Backend::Embedded) {
             EXPECT_TRUE(QFile::exists(place.name + QStringLiteral(".versao%1.seguranca").arg(old.version)));
         }
+
+        // A later upgrade keeps its own safety copy and lets the earlier one go.
+        again.reset();
+        const int next = programSchemaVersion() + 1;
+        addSchemaStepForTesting(parseSchemaStep(next, QStringLiteral("%1_coluna_de_teste").arg(next, 4, 10, QLatin1Char('0')),
+                                                QStringLiteral("ALTER TABLE MEDICOS ADD TESTE INTEGER;")));
+        auto later = place.open();
+        ASSERT_TRUE(later->isConnected()) << later->openFailure().toStdString();
+        clearSchemaStepsForTesting();
+        if (GetParam() == Backend::Embedded) {
+            const QStringList copies = QDir(place.dir.path()).entryList({QStringLiteral("DATABASE.GDB.versao*")}, QDir::Files);
+            EXPECT_EQ(copies, QStringList{QStringLiteral("DATABASE.GDB.versao%1.seguranca").arg(programSchemaVersion())});
+        }
     }
 }
 
@@ -440,4 +458,70 @@ TEST(SchemaUpgradeServer, AnotherAttachmentRefusesTheUpgradeNamingIt)
     auto later = place.open();
     ASSERT_TRUE(later->isConnected()) << later->openFailure().toStdString();
     EXPECT_EQ(schemaVersion(*later), programSchemaVersion());
+}
+
+// The workstations' own user may not change the schema: refused, nothing touched, and told how;
+// the administrator's login from ISC_USER / ISC_PASSWORD upgrades, and the workstation goes on
+// as its own user.
+TEST(SchemaUpgradeServer, OnlyTheAdministratorUpgrades)
+{
+    const auto info = test::serverInfo();
+    LUMETRA_REQUIRE_SERVER(info);
+    Place place(Backend::Server);
+    makeOldDatabase(place, oldSchemas().first());
+    const QString user = QStringLiteral("ESTACAO_") + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
+    const QString password = QStringLiteral("senha-da-estacao");
+    struct ClinicUser
+    {
+        const Place& place;
+        QString name;
+        ~ClinicUser()
+        {
+            try {
+                fb::Connection admin;
+                admin.attach(place.name, place.login);
+                exec(admin, QStringLiteral("DROP USER %1").arg(name));
+            } catch (const fb::DbError&) {
+            }
+        }
+    } cleanup{place, user};
+    {
+        fb::Connection admin;
+        admin.attach(place.name, place.login);
+        exec(admin, QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(user, password));
+        // What the data module opens; the clinic role gives the rest.
+        for (const char* table : {"MEDICOS", "PACIENTES", "EXAMES", "LAUDOS", "LAUDOSTEXTO"})
+            exec(admin, QStringLiteral("GRANT SELECT ON %1 TO USER %2").arg(QLatin1String(table), user));
+    }
+    ConnectionSettings settings;
+    settings.serverName = place.name;
+    settings.userName = user;
+    settings.password1 = password;
+    TDMPrincipal dm;
+    dm.setConnectionSettings(settings);
+    const QString local = place.dir.filePath(QStringLiteral("DATABASE.GDB"));
+    EXPECT_FALSE(dm.PSetDataBaseName(local));
+    EXPECT_EQ(dm.openFailureDetail().fault, DbOpenFault::SchemaUpgradeRefused);
+    EXPECT_TRUE(dm.openFailure().contains(QStringLiteral("lumetra-cli db-upgrade"))) << dm.openFailure().toStdString();
+    {
+        fb::Connection c;
+        c.attach(place.name, place.login);
+        EXPECT_EQ(schemaVersion(c), kBaseSchemaVersion);
+    }
+
+    qputenv("ISC_USER", "SYSDBA");
+    qputenv("ISC_PASSWORD", place.login.password.toUtf8());
+    const bool opened = dm.PSetDataBaseName(local);
+    qunsetenv("ISC_USER");
+    qunsetenv("ISC_PASSWORD");
+    ASSERT_TRUE(opened) << dm.openFailure().toStdString();
+    {
+        fb::Connection c;
+        c.attach(place.name, place.login);
+        EXPECT_EQ(schemaVersion(c), programSchemaVersion());
+    }
+    EXPECT_EQ(dm.selectValue(QStringLiteral("SELECT CURRENT_USER AS U FROM RDB$DATABASE"), {}, QStringLiteral("U"))
+                  .toString()
+                  .trimmed(),
+              user);
 }

@@ -129,6 +129,10 @@ TEST(ConeLibrary, BindingReportsAMissingLibraryOrEntryPoint)
     junk.close();
     EXPECT_FALSE(lib.bind(junk.fileName()));
     EXPECT_FALSE(lib.errorText().isEmpty());
+
+    // An entry point that belongs to a library the file depends on is not the file's own.
+    EXPECT_FALSE(lib.bind(QStringLiteral(LUMETRA_BORROWED_CONE_LIBRARY)));
+    EXPECT_TRUE(lib.errorText().contains(QStringLiteral("CarregaDadosCone"))) << lib.errorText().toStdString();
 }
 
 TEST(ConeLibrary, ReleasingOneBindingKeepsTheOthersOnTheSameFileWorking)

@@ -5,6 +5,7 @@
 
 #include "ClinicShare.h"
 #include "Command.h"
+#include "ProgramIdentity.h"
 
 #include "MessageService.h"
 #include "UBIniSettings.h"
@@ -62,7 +63,7 @@ struct Workstation
             error = QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini);
             return;
         }
-        settings.LoadAll(LUMETRA_MODEL_VK1200PX);
+        settings.LoadAll(kProgramModelCode);
         paths = backupPathsFrom(settings, QFileInfo(ini).absolutePath());
         dm = std::make_unique<TDMPrincipal>();
         dm->loadConnectionSettings(QFileInfo(ini).absolutePath());

@@ -3,6 +3,7 @@
 // each sphere) and measured by "ProcessaEsfera"; the fit, its checks and the saving are the
 // window's own.
 #include "Command.h"
+#include "ProgramIdentity.h"
 
 #include "ConvertError.h"
 #include "Globals.h"
@@ -42,10 +43,9 @@ int runCalibrate(const QStringList& arguments)
         RecordingMessageService quiet;
         ScopedMessageService scope(&quiet);
         try {
-            settings.LoadAll(LUMETRA_MODEL_VK1200PX);
-            DeviceInfo.RingCount = 32;
+            settings.LoadAll(kProgramModelCode);
+            setProgramIdentity();
             PublishSettings(settings);
-            DeviceInfo.ModelType = LUMETRA_MODEL_VK1200PX;
         } catch (const EConvertError& e) {
             return fail("calibrate", e.text());
         }

@@ -2,6 +2,7 @@
 // workstation's capture and processing modules run headless (the reference capture module
 // renders the model eye given), the map window skipped, and the save as the wizard makes it.
 #include "Command.h"
+#include "ProgramIdentity.h"
 #include "WorkstationDatabase.h"
 
 #include "FbClient.h"
@@ -59,9 +60,8 @@ int runExam(const QStringList& arguments)
         if (!openWorkstationDatabase(args, settings, dm))
             return fail("exam", lastMessage(QStringLiteral("não foi possível abrir o banco de dados")));
         // The instrument's fixed values, as the program sets them at start-up.
-        DeviceInfo.RingCount = 32;
+        setProgramIdentity();
         PublishSettings(settings);
-        DeviceInfo.ModelType = LUMETRA_MODEL_VK1200PX;
         // The capture module reads the model eye its settings name; a tool names its own.
         qputenv("LUMETRA_OLHO_MODELO", QFileInfo(model).absoluteFilePath().toLocal8Bit());
 

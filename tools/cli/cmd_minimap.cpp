@@ -2,6 +2,7 @@
 // loads the exam files, calls "Visualizar" of the workstation's Mapas/Axial.so and writes the
 // bitmap it returns.
 #include "Command.h"
+#include "ProgramIdentity.h"
 
 #include "ConvertError.h"
 #include "Globals.h"
@@ -27,8 +28,7 @@ using namespace lumetra;
 /// otherwise, so that an exam can be drawn on a machine that was never provisioned.
 void loadDeviceInfo(const cli::Args& args)
 {
-    DeviceInfo.ModelType = LUMETRA_MODEL_VK1200PX;
-    DeviceInfo.RingCount = 32;
+    setProgramIdentity();
     const QString ini = cli::iniPath(args);
     if (QFileInfo::exists(ini)) {
         TBIniSettings settings;
@@ -37,7 +37,7 @@ void loadDeviceInfo(const cli::Args& args)
         RecordingMessageService recorder;
         ScopedMessageService scope(&recorder);
         try {
-            settings.LoadAll(LUMETRA_MODEL_VK1200PX);
+            settings.LoadAll(kProgramModelCode);
         } catch (const EConvertError&) {
             // Keys after a bad one keep their defaults; the map needs only a few of them.
         }

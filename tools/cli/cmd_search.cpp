@@ -1,6 +1,7 @@
 // lumetra-cli search: the exam browser's patient and exam search, run headless with the same
 // query builder as the search panel, printing the rows as a JSON array.
 #include "Command.h"
+#include "ProgramIdentity.h"
 
 #include "browser/BrowserQueries.h"
 
@@ -46,7 +47,7 @@ int runSearch(const QStringList& arguments)
         return cli::fail(
             "search", QStringLiteral("arquivo de configurações não encontrado: %1").arg(settings.FileName()));
     try {
-        settings.LoadAll(LUMETRA_MODEL_VK1200PX);
+        settings.LoadAll(kProgramModelCode);
     } catch (const std::exception& e) {
         return cli::fail("search", QString::fromUtf8(e.what()));
     }

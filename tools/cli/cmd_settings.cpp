@@ -1,6 +1,7 @@
 // lumetra-cli settings: loads the settings file as the program's start-up does and prints the
 // published records, the messages the load showed and the conversion error that stopped it.
 #include "Command.h"
+#include "ProgramIdentity.h"
 
 #include "ConvertError.h"
 #include "Globals.h"
@@ -117,14 +118,13 @@ int runSettings(const QStringList& arguments)
     {
         ScopedMessageService scope(&recorder);
         try {
-            settings.LoadAll(LUMETRA_MODEL_VK1200PX);
+            settings.LoadAll(kProgramModelCode);
         } catch (const EConvertError& e) {
             error = e.text();
         }
     }
 
-    DeviceInfo.ModelType = LUMETRA_MODEL_VK1200PX;
-    DeviceInfo.RingCount = 32;
+    setProgramIdentity();
     // A value that only fails on conversion would stop the program's start-up at its publish as
     // well, so it counts as an error here too; the records then show every field that converts.
     const QStringList publishErrors = PublishSettingsBestEffort(settings);

@@ -1,6 +1,7 @@
 // lumetra-cli simulate: one capture of the simulated instrument, through the capture module of
 // the workstation (Modulos/Captura.so beside the executable), written as bitmap files.
 #include "Command.h"
+#include "ProgramIdentity.h"
 
 #include "ConvertError.h"
 #include "Globals.h"
@@ -44,8 +45,7 @@ bool applyOverrides(const char* command, const Args& args)
 bool loadInstrument(const char* command, const Args& args)
 {
     static const char kDefaultCone[] = "4";
-    DeviceInfo.ModelType = LUMETRA_MODEL_VK1200PX;
-    DeviceInfo.RingCount = 32;
+    setProgramIdentity();
     const QString ini = iniPath(args);
     if (!QFileInfo::exists(ini)) {
         if (args.has(QStringLiteral("ini"))) {
@@ -62,7 +62,7 @@ bool loadInstrument(const char* command, const Args& args)
     RecordingMessageService quiet;
     ScopedMessageService scope(&quiet);
     try {
-        settings.LoadAll(LUMETRA_MODEL_VK1200PX);
+        settings.LoadAll(kProgramModelCode);
         PublishSettings(settings);
     } catch (const EConvertError& e) {
         fail(command, e.text());

@@ -1,9 +1,13 @@
 // lumetra-cli: the workstation's command-line tool (provisioning, diagnostics, batch work).
 #include "Command.h"
 
+#include "SchemaUpgrade.h"
+#include "SupportLog.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <cstdio>
 #include <memory>
@@ -122,5 +126,15 @@ int main(int argc, char** argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QStringList arguments = QCoreApplication::arguments().mid(2);
-    return found->handler(arguments);
+    // The workstation's log: the one of the settings file the command works on. The arguments
+    // stay out of it (they may carry a patient's data).
+    const lumetra::cli::Args parsed(arguments);
+    const QString workstation = QFileInfo(lumetra::cli::iniPath(parsed)).absolutePath();
+    if (QFileInfo(workstation).isDir())
+        lumetra::support::install(lumetra::support::logDirFor(workstation),
+                                  QStringLiteral("lumetra-cli ") + QString::fromUtf8(name));
+    lumetra::support::logStart(lumetra::programSchemaVersion());
+    const int status = found->handler(arguments);
+    lumetra::support::logEnd(status);
+    return status;
 }

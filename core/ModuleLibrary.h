@@ -1,7 +1,13 @@
 #pragma once
 /// \file
-/// The one module loader: loads a shared library by path, looks entry points up by their exact
-/// names in that library alone, and unloads it.
+/// The one loader of shared libraries at run time (measurement modules, the cone-data library,
+/// the test window driver): loads a library by path, looks entry points up by their exact names
+/// in that library alone, and unloads it.
+///
+/// dlopen and not QLibrary: QLibrary objects on one file share a single load, and unloading any
+/// of them unloads it for all, so a module releasing its own binding would leave every other
+/// binding of the same file (the program's, a module that stays loaded) with dangling entry
+/// points. dlopen counts each binding.
 
 #include <QString>
 
