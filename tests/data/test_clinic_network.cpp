@@ -465,6 +465,44 @@ TEST(ClinicTotals, TwoInterleavedSavesLeaveTheExactTotal)
     }
 }
 
+// db-init on a server: each refusal in its own words, the password never on the command line.
+TEST(ClinicDbInit, AServersRefusalsAreToldApart)
+{
+    const ServerInfo info = serverInfo();
+    LUMETRA_REQUIRE_SERVER(info);
+    const QString base = info.base;
+    const QString server = base.section(u':', 0, 0);
+    QProcessEnvironment admin = QProcessEnvironment::systemEnvironment();
+    admin.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    admin.insert(QStringLiteral("ISC_PASSWORD"), info.password);
+    QProcessEnvironment wrong = admin;
+    wrong.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("errada"));
+    const QString name = base + QStringLiteral("/init-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+    struct Case
+    {
+        const char* what;
+        QString database;
+        QProcessEnvironment env;
+        int status;
+        QString said;
+    };
+    const Case cases[] = {
+        {"nobody listens", QStringLiteral("127.0.0.1/1:/tmp/x.fdb"), admin, 1, QStringLiteral("o servidor 127.0.0.1/1 não responde")},
+        {"wrong password", name, wrong, 1, QStringLiteral("recusou o usuário SYSDBA ou a sua senha (de ISC_USER/ISC_PASSWORD)")},
+        {"path not allowed", server + QStringLiteral(":/tmp/fora.fdb"), admin, 1, QStringLiteral("não permite bancos de dados em /tmp/fora.fdb")},
+        {"created", name, admin, 0, QStringLiteral("papel LUMETRA_CLINICA")},
+        {"already there", name, admin, 3, QStringLiteral("já existe no servidor")},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = runCli({QStringLiteral("db-init"), c.database}, c.env);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.out + r.err).contains(c.said)) << c.what << ": " << r.err.toStdString();
+    }
+    fb::Connection c;
+    c.attach(name, fb::AttachParams{QStringLiteral("SYSDBA"), info.password});
+    c.drop();
+}
+
 // A missing exam file names the file, the place it was looked for and who saved the exam.
 TEST(ClinicMissingFiles, TheMessageNamesFileFolderAndWorkstation)
 {
