@@ -25,7 +25,7 @@ class TDMPrincipal;
 
 struct RetryPolicy
 {
-    int attempts = 40;      ///< tries in all, at most
+    int attempts = 200;     ///< tries in all, at most (the budget ends it first)
     int budgetMs = 8000;    ///< and no new try after this long (each may wait in the server's queue)
     int firstDelayMs = 15;  ///< the pause after a refused lock grows from here, doubled, with jitter
     int maxDelayMs = 400;
