@@ -258,6 +258,18 @@ TEST_F(ClinicNetworkTest, TheProgramStopsAtStartupWithoutItsShare)
         const QString err = messagesOf(p);
         EXPECT_FALSE(err.contains(u'[')) << "no message: " << err.toStdString();
     }
+    // An automatic backup due at every start (mode 2, limit 0) must not add a second message.
+    {
+        QFile ini(w.ini);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        QByteArray text = ini.readAll();
+        ini.close();
+        const qsizetype at = text.indexOf("[BACKUP]");
+        ASSERT_GE(at, 0);
+        text.replace(text.indexOf("AUTO=0", at), 6, "AUTO=2");
+        text.replace(text.indexOf("AUTO_OP2=20", at), 11, "AUTO_OP2=0");
+        ASSERT_TRUE(writeBytes(w.ini, text));
+    }
     QDir(clinic->share).rename(clinic->share, clinic->share + QStringLiteral(".desmontada"));
     QDir().mkpath(clinic->share); // the empty mount point
     QProcess p;
