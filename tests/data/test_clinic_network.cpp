@@ -353,6 +353,10 @@ TEST_F(ClinicNetworkTest, ASecondBackupIsToldWhoIsBackingUp)
                    .toUtf8());
     const CliResult again = clinic->run(clinic->stations[0], {QStringLiteral("backup"), QStringLiteral("--to"), medium});
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    // A restore stays the server administrator's work, and the message says how.
+    const CliResult restore = clinic->run(clinic->stations[0], {QStringLiteral("restore"), QStringLiteral("--from"), medium, QStringLiteral("--yes")});
+    EXPECT_NE(restore.status, 0);
+    EXPECT_TRUE(restore.err.contains("gbak -c -user SYSDBA")) << restore.err.toStdString();
 }
 
 // A wrong, empty (unmounted) or misplaced shared folder stops the workstation with its own
