@@ -25,19 +25,6 @@ using namespace lumetra::test;
 
 namespace {
 
-MedicoDados doctorNamed(const QString& name)
-{
-    MedicoDados m;
-    m.Nome = name;
-    return m;
-}
-
-PacienteDados patientNamed(const QString& name)
-{
-    PacienteDados p;
-    p.Nome = name;
-    return p;
-}
 
 QByteArray sha256(const QString& path)
 {
@@ -421,8 +408,8 @@ TEST(ClinicTotals, TwoInterleavedSavesLeaveTheExactTotal)
     TestDatabase db(Backend::Server);
     auto one = db.connect();
     auto two = db.connect();
-    const int doctor = TDMedicos(*one).InsertMedicos(doctorNamed(QStringLiteral("Dr. X")));
-    const int patient = TDPacientes(*one).InsertPacientes(patientNamed(QStringLiteral("Y")), QDate::currentDate(), 0);
+    const int doctor = TDMedicos(*one).InsertMedicos(medico(QStringLiteral("Dr. X")));
+    const int patient = TDPacientes(*one).InsertPacientes(paciente(QStringLiteral("Y")), QDate::currentDate(), 0);
     const auto insert = [&](TDMPrincipal& dm, int second) {
         return TDExames(dm).InsertExames(patient, doctor, QDate(2027, 1, 3), QTime(10, 0, second), QStringLiteral("OD"), 90, QStringLiteral("T"), {}, {}, {}, 32, QStringLiteral("4"));
     };
@@ -527,8 +514,8 @@ TEST(ClinicMissingFiles, TheMessageNamesFileFolderAndWorkstation)
     ConnectionSettings s = dm->connectionSettings();
     s.workstation = QStringLiteral("SALA-2");
     dm->setConnectionSettings(s);
-    const int doctor = TDMedicos(*dm).InsertMedicos(doctorNamed(QStringLiteral("Dr. X")));
-    const int patient = TDPacientes(*dm).InsertPacientes(patientNamed(QStringLiteral("Y")), QDate::currentDate(), 0);
+    const int doctor = TDMedicos(*dm).InsertMedicos(medico(QStringLiteral("Dr. X")));
+    const int patient = TDPacientes(*dm).InsertPacientes(paciente(QStringLiteral("Y")), QDate::currentDate(), 0);
     const int stamped = TDExames(*dm).InsertExames(patient, doctor, QDate(2027, 1, 3), QTime(9, 0), QStringLiteral("OD"), 90, QStringLiteral("T"), {}, {}, {}, 32, QStringLiteral("4"));
     stampWorkstation(*dm, QStringLiteral("EXAMES"), stamped);
     dm->PCommitDataBase();

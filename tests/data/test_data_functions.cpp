@@ -20,19 +20,8 @@ using lumetra::test::Backend;
 
 namespace {
 
-MedicoDados medico(const QString& nome)
-{
-    MedicoDados m;
-    m.Nome = nome;
-    return m;
-}
-
-PacienteDados paciente(const QString& nome)
-{
-    PacienteDados p;
-    p.Nome = nome;
-    return p;
-}
+using lumetra::test::medico;
+using lumetra::test::paciente;
 
 } // namespace
 
