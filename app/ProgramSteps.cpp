@@ -2,6 +2,7 @@
 #include "ProgramIdentity.h"
 
 #include "BackupWindowAdapter.h"
+#include "ClinicShare.h"
 #include "ConvertError.h"
 #include "Globals.h"
 #include "UBIniSettings.h"
@@ -90,7 +91,7 @@ StartupConfig ProgramSteps::publishSettings()
 
 bool ProgramSteps::openDatabase(const QString& databaseFile)
 {
-    return m_dataModule.PSetDataBaseName(databaseFile);
+    return m_dataModule.PSetDataBaseName(databaseFile) && requireClinicShare(m_dataModule, Settings->examsDir(), Settings->reportsDir());
 }
 
 std::unique_ptr<BackupWindowPort> ProgramSteps::openBackupWindow()

@@ -1,5 +1,6 @@
 #include "StartupSequence.h"
 
+#include "ClinicShare.h"
 #include "ErrorHandler.h"
 #include "MessageService.h"
 #include "ModuleInfoSource.h"
@@ -35,16 +36,23 @@ StartupOutcome StartupSequence::run()
 
     m_progress.showSplash();
     std::exception_ptr failure;
+    bool shareMissing = false;
     try {
         databaseStep(config);
         moduleStep(config);
         moduleInfoStep(config);
         m_started = true;
+    } catch (const ClinicShareError&) {
+        // Without the clinic's folder there is nothing to back up: its one message is all.
+        shareMissing = true;
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
 
     m_progress.closeSplash();
+    if (shareMissing)
+        std::rethrow_exception(failure);
     try {
         checkAutomaticBackup(config.backup, m_steps.today(), [this] { return m_steps.openBackupWindow(); });
     } catch (...) {

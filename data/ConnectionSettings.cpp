@@ -6,12 +6,19 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QSysInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumetra {
+
+QString ConnectionSettings::workstationName() const
+{
+    // The column holds 63 characters.
+    return (workstation.isEmpty() ? QSysInfo::machineHostName() : workstation).left(63);
+}
 
 QString connectionSettingsPath(const QString& directory)
 {
@@ -53,6 +60,11 @@ ConnectionSettings loadConnectionSettings(const QString& path, QString* warning,
     if (!user.isEmpty())
         settings.userName = user;
     settings.serverName = ini.readString(section, QStringLiteral("SERVIDOR"), settings.serverName);
+    settings.role = ini.readString(section, QStringLiteral("PAPEL")).trimmed();
+    settings.sharedFolder = ini.readString(section, QStringLiteral("PASTACLINICA")).trimmed();
+    settings.workstation = ini.readString(section, QStringLiteral("ESTACAO")).trimmed();
+    settings.backupUser = ini.readString(section, QStringLiteral("USUARIOBACKUP")).trimmed();
+    settings.backupPassword = ini.readString(section, QStringLiteral("SENHABACKUP"));
     return settings;
 }
 
@@ -67,7 +79,12 @@ bool writeConnectionSettings(const QString& path, const ConnectionSettings& sett
                                            QStringLiteral("SENHA1=") + settings.password1,
                                            QStringLiteral("SENHA2=") + settings.password2,
                                            QStringLiteral("USUARIO=") + settings.userName,
-                                           QStringLiteral("SERVIDOR=") + settings.serverName});
+                                           QStringLiteral("SERVIDOR=") + settings.serverName,
+                                           QStringLiteral("PAPEL=") + settings.role,
+                                           QStringLiteral("PASTACLINICA=") + settings.sharedFolder,
+                                           QStringLiteral("ESTACAO=") + settings.workstation,
+                                           QStringLiteral("USUARIOBACKUP=") + settings.backupUser,
+                                           QStringLiteral("SENHABACKUP=") + settings.backupPassword});
     const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
     ::close(fd);
     if (!ok)

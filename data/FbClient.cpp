@@ -129,9 +129,12 @@ QByteArray limited(const QString& text)
     return bytes;
 }
 
-void addCommon(Dpb& dpb, const QString& name, const QString& user, const QString& password)
+void addCommon(Dpb& dpb, const QString& name, const QString& user, const QString& password,
+               const QString& role = {})
 {
     dpb.add(isc_dpb_user_name, limited(user));
+    if (!role.isEmpty())
+        dpb.add(isc_dpb_sql_role_name, limited(role));
     if (!password.isEmpty())
         dpb.add(isc_dpb_password, limited(password));
     dpb.add(isc_dpb_lc_ctype, "WIN1252");
@@ -142,6 +145,15 @@ void addCommon(Dpb& dpb, const QString& name, const QString& user, const QString
 }
 
 } // namespace
+
+bool isLockConflict(const DbError& error)
+{
+    for (const long code : error.codes())
+        if (code == isc_lock_conflict || code == isc_update_conflict || code == isc_deadlock)
+            return true;
+    const long first = error.gdsCode();
+    return first == isc_lock_conflict || first == isc_update_conflict || first == isc_deadlock;
+}
 
 bool isServerName(const QString& databaseName)
 {
@@ -166,7 +178,7 @@ void Connection::attach(const QString& databaseName, const AttachParams& params)
     detach();
     prepareEmbeddedEnvironment();
     Dpb dpb;
-    addCommon(dpb, databaseName, params.userName, params.password);
+    addCommon(dpb, databaseName, params.userName, params.password, params.role);
     const QByteArray name = QFile::encodeName(databaseName);
     Status status;
     isc_attach_database(status, short(name.size()), name.constData(), &m_handle, short(dpb.bytes().size()),
@@ -243,6 +255,12 @@ void Transaction::start(const TransactionParams& params)
         tpb.append(char(isc_tpb_concurrency));
     }
     tpb.append(char(params.wait ? isc_tpb_wait : isc_tpb_nowait));
+    if (params.wait && params.lockTimeoutSeconds > 0) {
+        tpb.append(char(isc_tpb_lock_timeout));
+        tpb.append(char(4));
+        for (int i = 0; i < 4; ++i)
+            tpb.append(char((params.lockTimeoutSeconds >> (8 * i)) & 0xff));
+    }
     Status status;
     isc_start_transaction(status, &m_handle, 1, m_connection.handle(), short(tpb.size()), tpb.constData());
     if (status[0] == 1 && status[1]) {

@@ -54,9 +54,20 @@ bool isServerName(const QString& databaseName);
 
 struct AttachParams
 {
-    QString userName = QStringLiteral("SYSDBA");
+    // A constructor rather than an aggregate: callers write {user, password} or add the role.
+    AttachParams(QString user = QStringLiteral("SYSDBA"), QString pass = {}, QString sqlRole = {})
+        : userName(std::move(user)), password(std::move(pass)), role(std::move(sqlRole))
+    {
+    }
+    QString userName;
     QString password;
+    /// The SQL role the attachment takes on (empty: none).
+    QString role;
 };
+
+/// Another transaction holds the row this one wanted to change: a lock conflict, an update
+/// conflict with a concurrent update, or a deadlock. Worth trying again once it has ended.
+bool isLockConflict(const DbError& error);
 
 struct CreateParams
 {
@@ -101,6 +112,8 @@ struct TransactionParams
     bool readCommitted = true;
     bool recordVersion = true;
     bool wait = false;
+    /// With wait: give up after this many seconds (0: wait as long as it takes).
+    int lockTimeoutSeconds = 0;
 };
 
 class Transaction

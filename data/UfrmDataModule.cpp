@@ -94,7 +94,7 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
         fb::DbError last(QString{});
         for (const QString& password : {m_settings.password1, m_settings.password2}) {
             try {
-                IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, password});
+                IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, password, m_settings.role});
                 m_password = password;
                 break;
             } catch (const fb::DbError& e) {
@@ -122,7 +122,7 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
         // An older schema is upgraded here (its safety copy beside the workstation's database
         // file), a newer one refused: every road into the database passes this point.
         const DbOpenFailure schema = bringSchemaUpToDate(
-            IBDatabase, fb::AttachParams{m_settings.userName, m_password}, QFileInfo(path).absolutePath());
+            IBDatabase, fb::AttachParams{m_settings.userName, m_password, m_settings.role}, QFileInfo(path).absolutePath());
         if (schema.fault != DbOpenFault::None) {
             IBDatabase.detach();
             return fail(schema, schema.text);
@@ -142,10 +142,10 @@ void TDMPrincipal::PConnectDataBase()
 {
     if (!IBDatabase.isAttached()) {
         // A reconnect (around a backup restore) logs in as the last successful login did.
-        IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, m_password});
+        IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, m_password, m_settings.role});
     }
     if (!IBTransaction.isActive())
-        IBTransaction.start(fb::TransactionParams{});
+        startReading();
     openTables();
 }
 
@@ -171,6 +171,32 @@ void TDMPrincipal::PCommitDataBase()
     commitNow();
 }
 
+void TDMPrincipal::startReading()
+{
+    fb::TransactionParams reading;
+    reading.readOnly = true;
+    IBTransaction.start(reading);
+    m_writing = false;
+}
+
+void TDMPrincipal::beginWrite()
+{
+    if (m_writing || !IBDatabase.isAttached())
+        return;
+    closeAll();
+    if (IBTransaction.isActive())
+        IBTransaction.commit(); // read-only: nothing to keep
+    // A row another workstation is writing is waited for a little, in the server's queue
+    // (first come, first served), rather than refused at once; what still conflicts is
+    // retried by the caller (SaveRetry.h).
+    fb::TransactionParams writing;
+    writing.wait = true;
+    writing.lockTimeoutSeconds = kWriteLockTimeoutSeconds;
+    IBTransaction.start(writing);
+    m_writing = true;
+    openTables();
+}
+
 void TDMPrincipal::commitNow()
 {
     closeAll();
@@ -181,11 +207,11 @@ void TDMPrincipal::commitNow()
             IBTransaction.rollback();
         } catch (const fb::DbError&) {
         }
-        IBTransaction.start(fb::TransactionParams{});
+        startReading();
         openTables();
         throw;
     }
-    IBTransaction.start(fb::TransactionParams{});
+    startReading();
     openTables();
 }
 
@@ -199,9 +225,10 @@ void TDMPrincipal::PRollbackDataBase()
             // A lost connection has nothing left to undo: the server dropped the work with it.
         }
     }
+    m_writing = false;
     if (!IBDatabase.isAttached())
         return;
-    IBTransaction.start(fb::TransactionParams{});
+    startReading();
     openTables();
 }
 
@@ -216,6 +243,7 @@ void TDMPrincipal::prepareOperation(const QString& sql, const SqlParams& params)
 
 QVariantMap TDMPrincipal::executeProcedure(const QString& sql, const SqlParams& params, bool commit)
 {
+    beginWrite();
     prepareOperation(sql, params);
     IBOperation.execSql();
     const QVariantMap outputs = IBOperation.record();

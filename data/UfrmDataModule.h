@@ -28,6 +28,9 @@ struct CodeName
 
 class UnitOfWork;
 
+/// How long a write waits for a row another workstation holds before it counts as a conflict.
+inline constexpr int kWriteLockTimeoutSeconds = 2;
+
 class TDMPrincipal : public QObject
 {
     Q_OBJECT
@@ -69,6 +72,14 @@ public:
     /// Rolls back the work since the last commit (closing every data set), starts the next
     /// transaction and reopens the same data sets as a commit.
     void PRollbackDataBase();
+    /// Between writes the data module's transaction is read-only (read committed): a workstation
+    /// that sits for hours holds back no record versions on the server. The first write (every
+    /// executeProcedure, every UnitOfWork) calls this: the read-only transaction ends, the data
+    /// sets are closed, a read-write one starts and the tables are opened again in it. The next
+    /// commit or rollback goes back to read-only. Nothing when a write is already under way.
+    void beginWrite();
+    /// True from beginWrite until the next commit or rollback.
+    bool isWriting() const { return m_writing; }
     /// True while a UnitOfWork holds the commits back.
     bool inUnitOfWork() const { return m_unit != nullptr; }
 
@@ -123,6 +134,7 @@ public:
 private:
     friend class UnitOfWork;
     void commitNow();
+    void startReading();
     void prepareOperation(const QString& sql, const SqlParams& params);
     QList<DataSet*> allDataSets();
     void closeAll();
@@ -134,6 +146,7 @@ private:
     DbOpenFailure m_openFailure;
     bool m_openFailureShown = false;
     UnitOfWork* m_unit = nullptr;
+    bool m_writing = false;
 };
 
 } // namespace lumetra

@@ -9,6 +9,13 @@ UnitOfWork::UnitOfWork(TDMPrincipal& dm) : m_dm(dm)
     if (m_dm.m_unit)
         throw std::logic_error("UnitOfWork: a unit of work is already open on this data module");
     m_dm.m_unit = this;
+    // Before the unit's first read: what it counts and what it writes share one transaction.
+    try {
+        m_dm.beginWrite();
+    } catch (...) {
+        m_dm.m_unit = nullptr;
+        throw;
+    }
 }
 
 UnitOfWork::~UnitOfWork()

@@ -2,6 +2,7 @@
 
 #include "BackupMedium.h"
 #include "BackupState.h"
+#include "ClinicBackupLock.h"
 #include "DatabaseCopy.h"
 #include "MessageService.h"
 #include "ModuleFailure.h"
@@ -97,6 +98,9 @@ struct TBBackupSession::Prepared
 TBBackupSession::TBBackupSession(TDMPrincipal& dm, BackupPaths paths, void* window, BackupProgress* progress)
     : m_dm(dm), m_paths(std::move(paths)), m_window(window), m_progress(progress)
 {
+    // A clinic keeps one backup state for all its workstations, in its shared folder.
+    if (m_dm.connectionSettings().clinicMode())
+        m_paths.rootDir = m_dm.connectionSettings().sharedFolder;
     freeBytes = [](const QString& root) { return QStorageInfo(root).bytesAvailable(); };
     startProgram = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
@@ -490,6 +494,10 @@ BackupResult TBBackupSession::runBackup()
     if (!problem.isEmpty())
         return fail(result, problem + QStringLiteral(" O backup não foi feito."));
     result.mediumRoot = root;
+    ClinicBackupLock clinicLock;
+    if (m_dm.connectionSettings().clinicMode() &&
+        !clinicLock.acquire(m_paths.rootDir, m_dm.connectionSettings().workstationName()))
+        return fail(result, clinicLock.refusal());
 
     Prepared p;
     if (!prepare(p, result))
@@ -595,8 +603,11 @@ RestoreResult TBBackupSession::runRestore()
         return refuse(
             QStringLiteral(
                 "A base de dados está em um servidor (%1): a restauração deve ser feita no servidor, "
-                "pelo administrador. Nada foi alterado.")
-                .arg(m_dm.databaseName()));
+                "pelo administrador. Nada foi alterado.\n\nCom o programa fechado em todas as estações, no "
+                "servidor: gbak -c -user SYSDBA \"%2\" NOVO.fdb (a cópia do banco de dados na mídia), depois "
+                "troque o arquivo antigo pelo novo; os exames e laudos voltam para a pasta da clínica pela cópia "
+                "da mídia.")
+                .arg(m_dm.databaseName(), medium::kServerDatabaseFile));
 
     const std::optional<QString> bound = mediumRootFromModule();
     if (!bound) {

@@ -74,15 +74,25 @@ SafeCopy backupServerDatabase(TDMPrincipal& dm, const QString& target, const Cop
     const QString local = work.filePath(QStringLiteral("DATABASE.FBK"));
     const ConnectionSettings& s = dm.connectionSettings();
     QString output;
-    for (const QString& password : {s.password1, s.password2}) {
+    // The server's copy tool must be the database's owner or administrator: a clinic
+    // workstation's own user is neither, its backup login (when it has one) is.
+    const bool backupLogin = !s.backupUser.isEmpty();
+    const QStringList passwords = backupLogin ? QStringList{s.backupPassword} : QStringList{s.password1, s.password2};
+    for (const QString& password : passwords) {
         QFile::remove(local);
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ISC_USER"), s.userName);
+        env.insert(QStringLiteral("ISC_USER"), backupLogin ? s.backupUser : s.userName);
         env.insert(QStringLiteral("ISC_PASSWORD"), password);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(gbak, {QStringLiteral("-b"), QStringLiteral("-g"), dm.databaseName(), local});
+        // A clinic workstation reads the server's database through its role's rights.
+        QStringList arguments{QStringLiteral("-b"), QStringLiteral("-g")};
+        if (backupLogin)
+            arguments << QStringLiteral("-role") << QStringLiteral("RDB$ADMIN");
+        else if (!s.role.isEmpty())
+            arguments << QStringLiteral("-role") << s.role;
+        process.start(gbak, arguments << dm.databaseName() << local);
         if (!process.waitForStarted(10000)) {
             result.error = QStringLiteral("Não foi possível iniciar %1.").arg(gbak);
             return result;
@@ -112,7 +122,7 @@ bool testAttach(const QString& databaseFile, const ConnectionSettings& settings,
     for (const QString& password : {settings.password1, settings.password2}) {
         try {
             fb::Connection c;
-            c.attach(databaseFile, fb::AttachParams{settings.userName, password});
+            c.attach(databaseFile, fb::AttachParams{settings.userName, password, settings.role});
             {
                 fb::Transaction t(c);
                 t.start(fb::TransactionParams{true});
@@ -210,6 +220,7 @@ DatabaseSwap swapInRestoredDatabase(TDMPrincipal& dm, const QString& live, const
             if (g.fromFiles)
                 floor = qMax<qint64>(floor, files.*g.fromFiles);
             if (generatorValue(dm, g.name) < floor) {
+                dm.beginWrite();
                 fb::executeImmediate(
                     dm.IBTransaction,
                     QStringLiteral("SET GENERATOR %1 TO %2").arg(QLatin1String(g.name)).arg(floor));

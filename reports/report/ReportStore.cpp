@@ -7,6 +7,7 @@
 #include "UDLaudos.h"
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
+#include "SaveRetry.h"
 #include "UnitOfWork.h"
 
 #include <QDir>
@@ -118,6 +119,7 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
     try {
         UnitOfWork unit(dm);
         const int code = TDLaudos(dm).InsertLaudos(patientCode, medidaOD, medidaOS, QString(), date, time);
+        stampWorkstation(dm, QStringLiteral("LAUDOS"), code);
         finalPath = reportFilePath(reportsDir, patientCode, code);
         if (QFileInfo::exists(finalPath)) {
             finalPath.clear(); // somebody else's file: never overwritten, never removed
@@ -137,7 +139,7 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
         out.codigo = code;
     } catch (const fb::DbError& e) {
         removeQuietly(finalPath);
-        return fail(QStringLiteral("Não foi possível salvar o laudo no banco de dados: %1").arg(e.message()));
+        return fail(QStringLiteral("Não foi possível salvar o laudo no banco de dados: %1").arg(plainDatabaseError(e)));
     }
     showMessage(QStringLiteral("Laudo gravado com sucesso."), QStringLiteral("Informação"), MsgButtons::Ok,
                 MsgIcon::Information);

@@ -3,6 +3,8 @@
 // directory, or on the loopback Firebird server started by tools/test-services.sh.
 
 #include "DatabaseSetup.h"
+#include "UDMedicos.h"
+#include "UDPacientes.h"
 #include "UfrmDataModule.h"
 
 #include <QFile>
@@ -51,6 +53,21 @@ inline ServerInfo serverInfo()
     if (info.password.isEmpty() && secret.open(QIODevice::ReadOnly))
         info.password = QString::fromUtf8(secret.readAll()).trimmed();
     return info;
+}
+
+/// A doctor's or a patient's record with its name only, for the tests that need one of them.
+inline MedicoDados medico(const QString& nome)
+{
+    MedicoDados m;
+    m.Nome = nome;
+    return m;
+}
+
+inline PacienteDados paciente(const QString& nome)
+{
+    PacienteDados p;
+    p.Nome = nome;
+    return p;
 }
 
 /// In CI a missing server is a failure, elsewhere a skip with the reason.

@@ -20,19 +20,8 @@ using lumetra::test::Backend;
 
 namespace {
 
-MedicoDados medico(const QString& nome)
-{
-    MedicoDados m;
-    m.Nome = nome;
-    return m;
-}
-
-PacienteDados paciente(const QString& nome)
-{
-    PacienteDados p;
-    p.Nome = nome;
-    return p;
-}
+using lumetra::test::medico;
+using lumetra::test::paciente;
 
 } // namespace
 
@@ -76,6 +65,7 @@ TEST_P(DataFunctionsTest, TwoEyesSavedInOneSecondGetTheirOwnCodes)
 // leaves no row, rather than filing the new record under code 0.
 TEST_P(DataFunctionsTest, AnInsertWithoutItsCodeIsRefusedAndUndone)
 {
+    dm->beginWrite();
     fb::executeImmediate(
         dm->IBTransaction,
         QStringLiteral("CREATE OR ALTER PROCEDURE InsertLaudos (CodPaciente INTEGER, MedidaOD INTEGER, "

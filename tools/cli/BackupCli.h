@@ -3,6 +3,7 @@
 // program opens it, and a message service that writes to standard error and answers questions
 // as the command line says.
 
+#include "ClinicShare.h"
 #include "Command.h"
 #include "ProgramIdentity.h"
 
@@ -67,8 +68,16 @@ struct Workstation
         dm = std::make_unique<TDMPrincipal>();
         dm->loadConnectionSettings(QFileInfo(ini).absolutePath());
         const QString db = QDir(paths.databaseDir).filePath(QStringLiteral("DATABASE.GDB"));
-        if (!dm->PSetDataBaseName(db))
+        if (!dm->PSetDataBaseName(db)) {
             error = QStringLiteral("não foi possível abrir a base de dados %1. %2").arg(db, dm->openFailure()).trimmed();
+            return;
+        }
+        // A clinic's exams, reports and backup state live in its shared folder, if it is there.
+        const ShareCheck share = checkClinicShare(*dm, paths.examsDir, paths.reportsDir);
+        if (!share.ok())
+            error = share.text;
+        else if (dm->connectionSettings().clinicMode())
+            paths.rootDir = dm->connectionSettings().sharedFolder;
     }
 
     /// The reference module reads its medium and state file from these.

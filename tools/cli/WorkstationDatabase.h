@@ -4,6 +4,7 @@
 
 #include "Command.h"
 
+#include "ClinicShare.h"
 #include "MessageService.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
@@ -27,8 +28,15 @@ inline bool openWorkstationDatabase(const Args& args, TBIniSettings& settings, T
     settings.LoadAll();
     dm.loadConnectionSettings(QFileInfo(ini).absolutePath());
     const QString database = settings.databaseDir() + QStringLiteral("/DATABASE.GDB");
-    if (dm.PSetDataBaseName(database))
-        return true;
+    if (dm.PSetDataBaseName(database)) {
+        // A clinic workstation files exams only into its own clinic's mounted shared folder.
+        const ShareCheck share = checkClinicShare(dm, settings.examsDir(), settings.reportsDir());
+        if (share.ok())
+            return true;
+        dm.PDesconectionDataBase();
+        showMessage(share.text, QStringLiteral("Erro"));
+        return false;
+    }
     // A refused login has already said so (openFailure() is then empty); every other reason is
     // told here: missing, unreachable, damaged, a newer schema, a refused or failed upgrade.
     const QString why = dm.openFailure();

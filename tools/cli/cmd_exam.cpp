@@ -79,6 +79,29 @@ int runExam(const QStringList& arguments)
             session.setDoctorChosen(true);
             work.setDoctor(doctorCode, doctorName);
         }
+        const auto examJson = [](const SavedExam& s) {
+            QJsonArray files;
+            for (const QString& f : s.files)
+                files.append(f);
+            return QJsonObject{{QStringLiteral("code"), s.code},
+                               {QStringLiteral("eye"), s.eye},
+                               {QStringLiteral("type"), s.type},
+                               {QStringLiteral("prefix"), s.prefix},
+                               {QStringLiteral("files"), files},
+                               {QStringLiteral("images"), s.images}};
+        };
+        // Each eye is its own save: a failure after one eye was stored still says which
+        // exams are stored, on standard output as on success, with the reason.
+        const auto failEye = [&](const QString& text) {
+            QJsonArray stored;
+            for (const SavedExam& s : work.storedExams())
+                stored.append(examJson(s));
+            printJson(QJsonObject{{QStringLiteral("ok"), false},
+                                  {QStringLiteral("error"), text},
+                                  {QStringLiteral("busy"), work.lastFailure().busy},
+                                  {QStringLiteral("exams"), stored}});
+            return fail("exam", text);
+        };
         QJsonArray exams;
         int total = 0;
         for (const ExamEye eye : eyes) {
@@ -92,7 +115,7 @@ int runExam(const QStringList& arguments)
                 case 1:
                     ok = work.capture(eye);
                     if (!ok)
-                        return fail("exam", lastMessage(QStringLiteral("a captura não produziu imagem")));
+                        return failEye(lastMessage(QStringLiteral("a captura não produziu imagem")));
                     break;
                 case 2:
                     ok = work.detect(eye);
@@ -105,23 +128,14 @@ int runExam(const QStringList& arguments)
                     break;
                 }
                 if (!ok)
-                    return fail("exam", lastMessage(QStringLiteral("a etapa %1 falhou").arg(step)));
+                    return failEye(lastMessage(QStringLiteral("a etapa %1 falhou").arg(step)));
                 session.finish(eye, true);
             }
-            for (const SavedExam& s : work.lastSave().exams) {
-                QJsonArray files;
-                for (const QString& f : s.files)
-                    files.append(f);
-                exams.append(QJsonObject{{QStringLiteral("code"), s.code},
-                                         {QStringLiteral("eye"), s.eye},
-                                         {QStringLiteral("type"), s.type},
-                                         {QStringLiteral("prefix"), s.prefix},
-                                         {QStringLiteral("files"), files},
-                                         {QStringLiteral("images"), s.images}});
-            }
+            for (const SavedExam& s : work.lastSave().exams)
+                exams.append(examJson(s));
             total = work.lastSave().total;
         }
-        printJson(QJsonObject{{QStringLiteral("exams"), exams}, {QStringLiteral("total"), total}});
+        printJson(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("exams"), exams}, {QStringLiteral("total"), total}});
         return 0;
     } catch (const std::exception& e) {
         return fail("exam", QString::fromUtf8(e.what()));

@@ -7,6 +7,7 @@
 #include "UDLaudos.h"
 #include "UDMedicos.h"
 #include "UDPacientes.h"
+#include "SaveRetry.h"
 #include "UnitOfWork.h"
 
 #include <QDir>
@@ -213,7 +214,9 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
 
     // Rows first, all or nothing: a failure leaves the exam, its reports and every file.
     try {
+      retryOnLockConflict([&] {
         UnitOfWork unit(m_dm);
+        lockPatientRow(m_dm, patient);
         for (int report : reports)
             laudos.DeleteLaudosByCodigo(report);
         TDExames exames(m_dm);
@@ -226,9 +229,16 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
             last.Codigo == 0 ? QStringLiteral("  ") : ultimoExameText(last.Olho, last.Data, last.Hora);
         TDPacientes(m_dm).UpdateExamesPacientesByCodigo(patient, ultimo, out.examsLeft);
         unit.commit();
+      });
+    } catch (const WorkstationBusyError& e) {
+        showMessage(QStringLiteral("Não foi possível excluir o exame '%1'. Nada foi excluído.\n\n%2")
+                        .arg(exam->item.caption, e.text()),
+                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        out.result = DeleteResult::Failed;
+        return out;
     } catch (const fb::DbError& e) {
         showMessage(QStringLiteral("Não foi possível excluir o exame '%1'. Nada foi excluído.\n\n%2")
-                        .arg(exam->item.caption, e.message()),
+                        .arg(exam->item.caption, plainDatabaseError(e)),
                     QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         out.result = DeleteResult::Failed;
         return out;
@@ -267,7 +277,7 @@ bool BrowserData::deletePatient(int patientCode, const QString& name)
         TDPacientes(m_dm).DeletePacientesByCodigo(patientCode);
         unit.commit();
     } catch (const fb::DbError& e) {
-        showMessage(QStringLiteral("Não foi possível excluir o paciente '%1'.\n\n%2").arg(name, e.message()),
+        showMessage(QStringLiteral("Não foi possível excluir o paciente '%1'.\n\n%2").arg(name, plainDatabaseError(e)),
                     QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         return false;
     }

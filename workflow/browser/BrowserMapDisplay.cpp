@@ -1,5 +1,6 @@
 #include "browser/BrowserMapDisplay.h"
 
+#include "ClinicShare.h"
 #include "Globals.h"
 #include "MessageService.h"
 #include "ModuleFailure.h"
@@ -110,6 +111,11 @@ void BrowserMapDisplay::showExam(const QString& fileName, int examCode, void* wi
     if (!exam) {
         showMessage(QStringLiteral("Erro ao selecionar o exame."), QStringLiteral("Erro"), MsgButtons::Ok,
                     MsgIcon::Error);
+        return;
+    }
+    // One message naming the file, the folder and the workstation, instead of two vaguer ones.
+    if (const QString missing = missingExamFileText(m_dm, examCode, exam->prefix); !missing.isEmpty()) {
+        info(missing, MsgIcon::Error);
         return;
     }
     TBMapOperation data;

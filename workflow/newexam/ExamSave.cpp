@@ -8,6 +8,7 @@
 #include "UDArquivos.h"
 #include "UDExames.h"
 #include "UDPacientes.h"
+#include "SaveRetry.h"
 #include "UnitOfWork.h"
 
 #include <QDir>
@@ -119,7 +120,13 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
         return r;
     }
     try {
+      // Another workstation saving for the same patient holds its row until it commits: the
+      // whole unit is undone and run again, the total counted under the row's lock.
+      retryOnLockConflict([&] {
+        r.exams.clear();
+        moves.clear();
         UnitOfWork unit(m_dm);
+        lockPatientRow(m_dm, header.patientCode);
         TDExames exames(m_dm);
         QDateTime previous;
         for (int k = 0; k < count; ++k) {
@@ -140,6 +147,7 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
                 throw std::runtime_error("o banco de dados não devolveu o código do exame");
             if (header.study)
                 storeExamStudy(m_dm, code, *header.study);
+            stampWorkstation(m_dm, QStringLiteral("EXAMES"), code);
             if (orto) {
                 stage = QStringLiteral("gravar os valores de ortoceratologia");
                 at(SavePoint::Orto);
@@ -174,6 +182,16 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
         stage = QStringLiteral("confirmar a gravação no banco de dados");
         at(SavePoint::Commit);
         unit.commit();
+      });
+    } catch (const WorkstationBusyError& e) {
+        r.exams.clear();
+        r.busy = true;
+        r.failure = e.text();
+        return r;
+    } catch (const fb::DbError& e) {
+        r.exams.clear();
+        r.failure = stage + QStringLiteral(": ") + plainDatabaseError(e);
+        return r;
     } catch (const std::exception& e) {
         r.exams.clear();
         r.failure = stage + QStringLiteral(": ") + QString::fromUtf8(e.what());

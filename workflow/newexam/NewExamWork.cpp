@@ -405,6 +405,16 @@ bool NewExamWork::showMap(ExamEye e, FirstMap map)
     return ok;
 }
 
+QString storedExamsNote(const QList<SavedExam>& stored)
+{
+    if (stored.isEmpty())
+        return {};
+    QStringList lines;
+    for (const SavedExam& s : stored)
+        lines << QStringLiteral("%1 - exame %2, %3").arg(s.eye).arg(s.code).arg(display::date(s.when.date()) + u' ' + display::time(s.when.time()));
+    return QStringLiteral("\n\nJá gravado(s) neste assistente, e que continua(m) gravado(s):\n") + lines.join(u'\n');
+}
+
 bool NewExamWork::save(ExamEye e, const QString& diagnosis, const QString& observations)
 {
     Eye& x = eye(e);
@@ -456,11 +466,13 @@ bool NewExamWork::save(ExamEye e, const QString& diagnosis, const QString& obser
         r = saver.saveOrto(o);
     }
     if (!r.ok) {
-        showMessage(ExamSaver::failureMessage(r.failure), QStringLiteral("Informação"), MsgButtons::Ok,
-                    MsgIcon::Warning);
+        m_lastFailure = r;
+        showMessage((r.busy ? r.failure : ExamSaver::failureMessage(r.failure)) + storedExamsNote(m_stored),
+                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
     m_lastSave = r;
+    m_stored += r.exams;
     return true;
 }
 

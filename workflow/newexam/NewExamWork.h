@@ -32,6 +32,9 @@ struct NewExamPatient
 
 enum class FirstMap { Axial, Tangencial, MultiOrto };
 
+/// The lines a failed save adds to its message: the exams stored before it, which stay stored.
+QString storedExamsNote(const QList<SavedExam>& stored);
+
 class NewExamWork
 {
 public:
@@ -74,6 +77,10 @@ public:
     QList<QDateTime> captureTimes(ExamEye eye) const;
     /// The exams the last successful save stored, and the patient's total after it.
     const SaveResult& lastSave() const { return m_lastSave; }
+    /// The failed save's result (busy, failure), after save() returned false.
+    const SaveResult& lastFailure() const { return m_lastFailure; }
+    /// Every exam this wizard has stored so far (each eye its own save), oldest first.
+    const QList<SavedExam>& storedExams() const { return m_stored; }
     /// The patient data lines handed to the map module (line 7 onwards as the kind gives them).
     QStringList patientDataLines(ExamEye eye, const QDateTime& when, double indConf) const;
 
@@ -98,6 +105,8 @@ private:
     std::array<std::unique_ptr<Eye>, 2> m_eyes;
     SaveResult m_lastSave;
     ExamStudy m_study;
+    SaveResult m_lastFailure;
+    QList<SavedExam> m_stored;
 };
 
 } // namespace lumetra

@@ -21,6 +21,7 @@ struct GridClinic
     {
         testApp();
         // More rows than one fetch, so that the code looked for lies beyond the rows read.
+        clinic.dm().beginWrite();
         fb::Transaction& t = clinic.dm().IBTransaction;
         for (int i = 0; i < 600; ++i)
             fb::executeImmediate(

@@ -175,6 +175,26 @@ TEST_F(NewExamWindow, TheReviewedExamIsTheSavedOne)
     EXPECT_EQ(loaded.centroY(), reviewed->centroY);
 }
 
+// Each eye is its own save: when the second fails, its message names the first, which stays.
+TEST_F(NewExamWindow, ASecondEyeThatFailsNamesTheEyeAlreadyStored)
+{
+    const int maria = ws->patient(QStringLiteral("Maria"));
+    auto w = open(maria);
+    ASSERT_TRUE(runEye(*w, ExamEye::Right)) << messages.texts().join(u'|').toStdString();
+    ASSERT_EQ(saved.size(), 1);
+    w->work().saveCheckpoint = [](SavePoint p) {
+        if (p == SavePoint::Commit)
+            throw std::runtime_error("disco cheio");
+    };
+    EXPECT_FALSE(runEye(*w, ExamEye::Left));
+    EXPECT_EQ(w->session().step(ExamEye::Left), 4);
+    const QString said = messages.texts().last();
+    EXPECT_TRUE(said.contains(QStringLiteral("Nada deste exame foi gravado."))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("OD - exame %1, 03/06/2024 10:20:30").arg(saved[0].code))) << said.toStdString();
+    ASSERT_EQ(w->work().storedExams().size(), 1);
+    EXPECT_EQ(ws->count(QStringLiteral("SELECT COUNT(*) AS N FROM EXAMES")), 1);
+}
+
 TEST_F(NewExamWindow, RefusalsQuestionsAndMemos)
 {
     const int maria = ws->patient(QStringLiteral("Maria"));

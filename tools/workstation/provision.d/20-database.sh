@@ -7,6 +7,8 @@
 set -euo pipefail
 
 stage=${1:?uso: 20-database.sh STAGE ROOT}
+# A clinic workstation has no database of its own (25-clinic.sh).
+[ -z "${LUMETRA_CLINIC_SERVER:-}" ] || exit 0
 db="$stage/BancoDados/DATABASE.GDB"
 conn="$stage/Conexao.ini"
 

@@ -9,7 +9,8 @@ set -euo pipefail
 
 stage=${1:?uso: 40-backup.sh STAGE ROOT}
 modules="$stage/Modulos"
-state="$stage/Dados/BackUp.ini"
+# A clinic keeps one backup state for all its workstations, in its shared folder.
+state="${LUMETRA_CLINIC_SHARE:-$stage/Dados}/BackUp.ini"
 mkdir -p "$modules" "$stage/Dados"
 
 if [ ! -e "$modules/Backup.ini" ]; then
