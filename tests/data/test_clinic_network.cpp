@@ -113,7 +113,8 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
         if (!reportOf.first.isEmpty())
             side << clinic->start(ws[(reportOf.second + 2) % 4],
                                   {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), reportOf.first.section(u',', 0, 0),
-                                   QStringLiteral("--os"), reportOf.first.section(u',', 1, 1), QStringLiteral("--out"),
+                                   QStringLiteral("--os"), reportOf.first.section(u',', 1, 1),
+                                   QStringLiteral("--frases"), QStringLiteral("primeira"), QStringLiteral("--out"),
                                    clinic->tempPath(QStringLiteral("laudo%1.pdf").arg(round))});
         for (int k = 0; k < running.size(); ++k) {
             saves << finish(running[k]);

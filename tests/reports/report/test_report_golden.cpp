@@ -557,7 +557,7 @@ TEST_F(ReportCommandLine, PrintsThroughARealQueue)
     EXPECT_TRUE(info.contains(QStringLiteral("Pages: 2"))) << info.toStdString();
     const QString text = toolOutput(QStringLiteral("pdftotext"), {written, QStringLiteral("-")}).simplified();
     for (const QString& needle :
-         {kPatient, QStringLiteral("Exames realizado em excelentes condições de centralização e focalização."),
+         {kPatient, QStringLiteral("Exame realizado em excelentes condições de centralização e focalização."),
           QStringLiteral("43.27 D @ 13º e 43.27 D @ 103º"), QStringLiteral("44.40 D @ 35º e 42.45 D @ 125º"),
           QStringLiteral("Videoceratografia compatível com astigmatismo regular"), QStringLiteral("Mapas Topográficos"),
           QStringLiteral("Olho Direito (OD)"), QStringLiteral("Olho Esquerdo (OS)")})
