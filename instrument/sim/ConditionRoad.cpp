@@ -16,12 +16,7 @@ namespace {
 
 ModelEye eye(double r1, double r2, double axis, double q = 0)
 {
-    ModelEye e;
-    e.r1_mm = r1;
-    e.r2_mm = r2;
-    e.axis_deg = axis;
-    e.q = q;
-    return e;
+    return ModelEye::toric(r1, r2, axis, q);
 }
 
 // The frame's names are the same whatever the workstation's locale.

@@ -35,6 +35,16 @@ std::vector<TearWave> tearFilmWaves(uint32_t seed)
     return waves;
 }
 
+ModelEye ModelEye::toric(double r1_mm, double r2_mm, double axis_deg, double q)
+{
+    ModelEye eye;
+    eye.r1_mm = r1_mm;
+    eye.r2_mm = r2_mm;
+    eye.axis_deg = axis_deg;
+    eye.q = q;
+    return eye;
+}
+
 ModelEye ModelEye::sphere(double radius_mm)
 {
     ModelEye eye;

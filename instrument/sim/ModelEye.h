@@ -57,6 +57,8 @@ struct ModelEye
 
     /// A reference sphere of the calibrator.
     static ModelEye sphere(double radius_mm);
+    /// An eye with the given apical radii, steep axis and asphericity, the rest as by default.
+    static ModelEye toric(double r1_mm, double r2_mm, double axis_deg = 0, double q = 0);
 
     /// Sag and its gradient at (x, y); false outside the surface (beyond the limbus or where
     /// the conic has no real value).

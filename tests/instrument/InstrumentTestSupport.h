@@ -39,12 +39,7 @@ protected:
 
     static ModelEye eye(double r1, double r2, double axis = 0, double q = 0)
     {
-        ModelEye e;
-        e.r1_mm = r1;
-        e.r2_mm = r2;
-        e.axis_deg = axis;
-        e.q = q;
-        return e;
+        return ModelEye::toric(r1, r2, axis, q);
     }
 
     /// Capture, process and keratometry of the eye; fails the test when processing refuses.
