@@ -1,7 +1,7 @@
 // The reference instrument's repeatability, measured as a topographer's repeatability study
 // does it: each model eye captured several times, each capture with a fresh draw of the camera
 // noise, a small decentration and a small change of focus and working distance, as a patient's
-// eye gives from one capture to the next; then every progression index measured end to end
+// eye gives from one capture to the next (decentration within 0.15 mm, as a fixating eye); then every progression index measured end to end
 // (capture module, processing module, exam files, maps). For each index: the within-subject
 // standard deviation Sw (the root of the mean within-eye variance) and the repeatability limit
 // 2.77 Sw (the change that two captures of the same eye stay within, 95 % of the time).
@@ -83,13 +83,13 @@ int main(int argc, char** argv)
     };
 
     std::mt19937 rng(20270103);
-    std::uniform_real_distribution<double> decentre(-0.25, 0.25), defocus(-0.15, 0.35), distance(-0.1, 0.1);
+    std::uniform_real_distribution<double> decentre(-0.15, 0.15), defocus(-0.15, 0.35), distance(-0.1, 0.1);
     // Pooled per group (regular corneas, keratoconus) and over all eyes (index 2).
     std::array<std::array<double, kIndices>, 3> sumVariance{};
     std::array<int, 3> eyesCounted{};
     int refused = 0;
     std::printf("Repetibilidade do instrumento de referência: %d capturas por olho (ruído sigma 6, "
-                "descentração +-0.25 mm, foco 0.75-1.25 px, distância +-0.1 mm)\n\n",
+                "descentração +-0.15 mm, foco 0.75-1.25 px, distância +-0.1 mm)\n\n",
                 captures);
     std::printf("%-20s %4s", "olho", "n");
     for (const char* n : kNames)
