@@ -39,6 +39,10 @@ bool isReportFileName(const QString& relative);
 /// The item an exam file belongs to: "<patient>/<exam>" (the name without its letter and ".txt").
 QString examItemOf(const QString& examFileName);
 
+/// Whether root/relative is a regular file reached through real directories only (no link at
+/// any step, no "..").
+bool isPlainFileUnder(const QString& root, const QString& relative);
+
 /// The SHA-256 list at a medium's root.
 class Manifest
 {
@@ -55,9 +59,13 @@ public:
     bool contains(const QString& relative) const { return m_sums.contains(relative); }
     const QMap<QString, QString>& entries() const { return m_sums; }
 
-    enum class Check { Ok, NotListed, Missing, Differs };
-    /// Hashes root/relative and compares it with the recorded sum.
+    enum class Check { Ok, NotListed, Missing, NotRegular, Differs };
+    /// Hashes root/relative and compares it with the recorded sum; a link (anywhere on the
+    /// path) or anything but a regular file is NotRegular and never read.
     Check verify(const QString& root, const QString& relative) const;
+    /// Every listed file present, a regular file, and matching: empty, else the Portuguese
+    /// message naming the first file that is not.
+    QString verifyAll(const QString& root) const;
 
 private:
     QMap<QString, QString> m_sums;

@@ -11,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace lumetra {
@@ -133,6 +134,62 @@ bool testAttach(const QString& databaseFile, const ConnectionSettings& settings,
     if (error)
         *error = last;
     return false;
+}
+
+bool restoreLoss(TDMPrincipal& dm, const QString& restoredFile, RestoreLoss& loss, QString* error)
+{
+    static const char* const tables[] = {"PACIENTES", "EXAMES", "LAUDOS"};
+    int* const counts[] = {&loss.patients, &loss.exams, &loss.reports};
+    QSet<qint64> restored[3];
+    QString last;
+    const ConnectionSettings& settings = dm.connectionSettings();
+    bool read = false;
+    for (const QString& password : {settings.password1, settings.password2}) {
+        try {
+            fb::Connection c;
+            c.attach(restoredFile, fb::AttachParams{settings.userName, password});
+            {
+                fb::Transaction t(c);
+                t.start(fb::TransactionParams{true});
+                for (int i = 0; i < 3; ++i) {
+                    fb::Statement s(t);
+                    s.prepare(QStringLiteral("SELECT CODIGO FROM %1").arg(QLatin1String(tables[i])));
+                    s.execute();
+                    fb::Row row;
+                    while (s.fetch(row))
+                        restored[i].insert(row.value(0).toLongLong());
+                    s.closeCursor();
+                }
+                t.commit();
+            }
+            c.detach();
+            read = true;
+            break;
+        } catch (const fb::DbError& e) {
+            last = e.message();
+        }
+    }
+    if (!read) {
+        if (error)
+            *error = last;
+        return false;
+    }
+    try {
+        for (int i = 0; i < 3; ++i) {
+            *counts[i] = 0;
+            const QVariantList live =
+                dm.selectColumn(QStringLiteral("SELECT CODIGO FROM %1").arg(QLatin1String(tables[i])), {},
+                                QStringLiteral("CODIGO"));
+            for (const QVariant& code : live)
+                if (!restored[i].contains(code.toLongLong()))
+                    ++*counts[i];
+        }
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
 }
 
 FileCodes highestFileCodes(const QString& examsDir, const QString& reportsDir)

@@ -3,6 +3,9 @@
 #include "DisplayFormat.h"
 #include "FbClient.h"
 #include "MessageService.h"
+#include "SafeFile.h"
+#include "SaveRecovery.h"
+#include "TestPause.h"
 #include "UBExamFiles.h"
 #include "UDLaudos.h"
 #include "UDMedicos.h"
@@ -12,7 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 namespace lumetra::report {
 
@@ -67,12 +70,6 @@ int responsibleOf(TDMPrincipal& dm, int examCode)
     return readExam(dm, examCode).codResp;
 }
 
-void removeQuietly(const QString& path)
-{
-    if (!path.isEmpty())
-        QFile::remove(path);
-}
-
 } // namespace
 
 QList<ReportEntry> listReports(TDMPrincipal& dm, int patientCode, int doctorCode)
@@ -108,8 +105,14 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
 
     const TLaudoTextos file{texts[0], texts[1], texts[2], texts[3], texts[4]};
     const QByteArray bytes = laudoFileBytes(file);
-    QTemporaryFile temp(dirPath + QStringLiteral("/novo-laudo-XXXXXX.tmp"));
-    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
+    // Written first into a staging folder of this workstation and process, moved into place
+    // after the commit; a save cut short in between is finished or undone by the next start
+    // (SaveRecovery).
+    QTemporaryDir staging(stagingTemplate(reportsDir));
+    const QString stagedDir = staging.path() + u'/' + QString::number(patientCode);
+    QFile temp(stagedDir + QStringLiteral("/novo-laudo.tmp"));
+    if (!staging.isValid() || !QDir().mkpath(stagedDir) || !temp.open(QIODevice::WriteOnly) ||
+        temp.write(bytes) != bytes.size() || !temp.flush())
         return fail(QStringLiteral("Não foi possível gravar o arquivo de laudo em %1. O laudo não foi salvo.")
                         .arg(QDir::toNativeSeparators(dirPath)));
     temp.close();
@@ -119,24 +122,31 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
         UnitOfWork unit(dm);
         const int code = TDLaudos(dm).InsertLaudos(patientCode, medidaOD, medidaOS, QString(), date, time);
         finalPath = reportFilePath(reportsDir, patientCode, code);
-        if (QFileInfo::exists(finalPath)) {
-            finalPath.clear(); // somebody else's file: never overwritten, never removed
+        if (QFileInfo::exists(finalPath))
+            // somebody else's file: never overwritten, never removed
             return fail(
                 QStringLiteral("Já existe um arquivo de laudo com o código %1. O laudo não foi salvo.")
                     .arg(code));
-        }
-        if (!temp.rename(finalPath)) {
-            finalPath.clear();
+        const QString staged = stagedDir + u'/' + QFileInfo(finalPath).fileName();
+        if (!temp.rename(staged))
             return fail(
                 QStringLiteral("Não foi possível gravar o arquivo de laudo %1. O laudo não foi salvo.")
-                    .arg(QDir::toNativeSeparators(reportFilePath(reportsDir, patientCode, code))));
-        }
-        temp.setAutoRemove(false);
+                    .arg(QDir::toNativeSeparators(finalPath)));
+        testPausePoint("laudo-commit");
         unit.commit();
+        testPausePoint("laudo-move");
+        QString moveError;
+        if (!renameSynced(staged, finalPath, &moveError)) {
+            // The row is committed: the next start moves the staged file into place.
+            staging.setAutoRemove(false);
+            return fail(QStringLiteral("O laudo %1 foi gravado, mas seu arquivo não pôde ser colocado em %2 (%3). "
+                                       "Ele será recuperado na próxima abertura do programa.")
+                            .arg(code)
+                            .arg(QDir::toNativeSeparators(finalPath), moveError));
+        }
         out.saved = true;
         out.codigo = code;
     } catch (const fb::DbError& e) {
-        removeQuietly(finalPath);
         return fail(QStringLiteral("Não foi possível salvar o laudo no banco de dados: %1").arg(e.message()));
     }
     showMessage(QStringLiteral("Laudo gravado com sucesso."), QStringLiteral("Informação"), MsgButtons::Ok,

@@ -2,6 +2,8 @@
 
 #include "DisplayFormat.h"
 #include "Globals.h"
+#include "SaveRecovery.h"
+#include "TestPause.h"
 #include "TextCodec.h"
 #include "UBExamFiles.h"
 #include "UBJpeg.h"
@@ -80,6 +82,15 @@ QString ExamSaver::failureMessage(const QString& failure)
     return m;
 }
 
+void ExamSaver::at(SavePoint p) const
+{
+    if (checkpoint)
+        checkpoint(p);
+    static const char* const names[] = {"exame-insert", "exame-orto",   "exame-files", "exame-images",
+                                        "exame-totals", "exame-commit", "exame-move"};
+    testPausePoint(names[int(p)]);
+}
+
 ExamSaver::ExamSaver(TDMPrincipal& dm, ExamSaveSettings settings, const ExamClock& clock)
     : m_dm(dm), m_settings(std::move(settings)), m_clock(clock)
 {
@@ -98,7 +109,9 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
     }
     // Files are written here first and only moved beside the patient's other exams once the
     // rows are committed; the directory goes with everything left in it.
-    QTemporaryDir staging(QDir(m_settings.examsDir).filePath(QStringLiteral(".gravando-XXXXXX")));
+    // The folder carries this workstation and process, so that after a crash the next start
+    // finishes or undoes it (SaveRecovery) and no other workstation's save is touched.
+    QTemporaryDir staging(stagingTemplate(m_settings.examsDir));
     if (!staging.isValid()) {
         r.failure = QStringLiteral("criar uma pasta temporária em %1").arg(m_settings.examsDir);
         return r;
@@ -189,6 +202,8 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
                 break;
             }
             moved.append(to);
+            if (moved.size() == 1)
+                testPausePoint("exame-moved-one");
         }
     } catch (const std::exception& e) {
         moveError = QStringLiteral("mover os arquivos do exame: ") + QString::fromUtf8(e.what());

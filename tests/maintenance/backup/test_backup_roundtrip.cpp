@@ -304,7 +304,7 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
         {"one flipped byte in the database",
          [](BackupWorkstation& w) { flipByte(mediumFile(w, medium::kDatabaseFile), 5000); },
          {},
-         "danificada"},
+         "danificad"},
         {"one flipped byte in an exam file",
          [](BackupWorkstation& w) {
              flipByte(
@@ -313,7 +313,7 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
                  10);
          },
          {MsgAnswer::Ok, MsgAnswer::Yes},
-         "danificados"},
+         "danificad"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
