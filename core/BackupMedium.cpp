@@ -3,6 +3,7 @@
 #include "SafeFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -134,6 +135,23 @@ QString Manifest::verifyAll(const QString& root) const
             return QStringLiteral("O arquivo %1 da mídia está danificado: seu conteúdo não confere com a lista de "
                                   "conferência %2.")
                 .arg(shown, kManifestFile);
+        }
+    }
+    // A file the backup never listed would be restored without a digest to check it by.
+    for (const QString& dirName : {kExamsDir, kReportsDir}) {
+        QDirIterator it(QDir(root).filePath(dirName), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileInfo().isSymLink())
+                continue; // never followed; the restore refuses and logs it
+            const QString relative = QDir(root).relativeFilePath(it.filePath());
+            const QString inside = relative.section(u'/', 1);
+            // Names outside the layout are never restored (the restore logs them).
+            const bool restorable = dirName == kExamsDir ? isExamFileName(inside) : isReportFileName(inside);
+            if (restorable && !m_sums.contains(relative))
+                return QStringLiteral("O arquivo %1 da mídia não consta da lista de conferência %2.")
+                    .arg(QDir::toNativeSeparators(it.filePath()), kManifestFile);
         }
     }
     return {};

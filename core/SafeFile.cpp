@@ -106,6 +106,18 @@ QString fileSha256(const QString& path, QString* error)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+bool makeOwnerOnlyPath(const QString& dir)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    QString path;
+    for (const QString& part : clean.split(u'/', Qt::SkipEmptyParts)) {
+        path += u'/' + part;
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
 bool syncDirectory(const QString& dir)
 {
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStorageInfo>
@@ -402,6 +403,51 @@ bool TBBackupSession::ensureRoom(const QString& root, qint64 needed, BackupResul
     return true;
 }
 
+bool TBBackupSession::listOnMedium(const QString& root, const Prepared& p, const QMap<QString, QString>& reported,
+                                   QString* error)
+{
+    // The manifest is the program's: each file the module was given is listed with the digest of
+    // the workstation's copy, once the module's (or, when it gives none, the medium's own) agrees.
+    medium::Manifest manifest;
+    if (!manifest.load(root, error))
+        return false;
+    int files = 0;
+    for (const auto& [items, dirName, localDir] :
+         {std::tuple{&p.exams, medium::kExamsDir, m_paths.examsDir},
+          std::tuple{&p.reports, medium::kReportsDir, m_paths.reportsDir}}) {
+        for (const Item& item : *items) {
+            for (const QString& name : item.names) {
+                const QString local = QDir(localDir).filePath(name);
+                if (!QFileInfo(local).isFile())
+                    continue;
+                const QString relative = dirName + u'/' + name;
+                const QString expected = fileSha256(local, error);
+                if (expected.isEmpty())
+                    return false;
+                QString onMedium = reported.value(relative);
+                if (onMedium.isEmpty() && medium::isPlainFileUnder(root, relative))
+                    onMedium = fileSha256(QDir(root).filePath(relative));
+                if (onMedium != expected) {
+                    *error = QStringLiteral("O arquivo %1 não foi copiado corretamente para a mídia pelo módulo de "
+                                            "backup.")
+                                 .arg(QDir::toNativeSeparators(QDir(root).filePath(relative)));
+                    return false;
+                }
+                manifest.set(relative, expected);
+                ++files;
+            }
+        }
+    }
+    if (!manifest.save(root, error))
+        return false;
+    if (!TBBackupState(m_paths.rootDir).recordBackup(int(p.exams.size()), int(p.reports.size()), files, now())) {
+        *error = QStringLiteral("Não foi possível atualizar o arquivo de estado do backup %1.")
+                     .arg(QDir::toNativeSeparators(TBBackupState(m_paths.rootDir).path()));
+        return false;
+    }
+    return true;
+}
+
 bool TBBackupSession::markItems(const QList<Item>& exams, const QStringList& examLabels,
                                 const QList<Item>& reports, const QStringList& reportLabels, QString* error)
 {
@@ -425,7 +471,7 @@ bool TBBackupSession::markItems(const QList<Item>& exams, const QStringList& exa
 bool TBBackupSession::copyDatabase(const QString& root, BackupResult& result)
 {
     status(QStringLiteral("Copiando a base de dados..."));
-    QDir().mkpath(QDir(root).filePath(medium::kDatabaseDir));
+    makeOwnerOnlyPath(QDir(root).filePath(medium::kDatabaseDir));
     const bool server = serverMode();
     const QString relative = server ? medium::kServerDatabaseFile : medium::kDatabaseFile;
     const QString target = QDir(root).filePath(relative);
@@ -510,6 +556,20 @@ BackupResult TBBackupSession::runBackup()
     if (!ensureRoom(root, needed, result))
         return result;
 
+    // The label is the program's: the module reads it from the medium.
+    {
+        QFile labelFile(QDir(root).filePath(medium::kLabelFile));
+        const QString current = labelFile.open(QIODevice::ReadOnly) && medium::isPlainFileUnder(root, medium::kLabelFile)
+                                    ? QString::fromLatin1(labelFile.readAll()).trimmed()
+                                    : QString();
+        labelFile.close();
+        QString labelError;
+        if (!medium::isDiscLabel(current) &&
+            !writeFileSafely(labelFile.fileName(), RotuloDisco(TBBackupState(m_paths.rootDir).currentDisc()).toLatin1(),
+                             &labelError))
+            return fail(result, labelError + QStringLiteral(" O backup não foi feito."));
+    }
+
     status(QStringLiteral("Preparação concluída. Realizando backup..."));
     QStringList examList, reportList;
     for (const Item& i : p.exams)
@@ -537,8 +597,19 @@ BackupResult TBBackupSession::runBackup()
                                    "Nenhum exame ou laudo foi marcado.")
                         .arg(root));
 
-    const QStringList examLabels = resExames.lines();
-    const QStringList reportLabels = resLaudos.lines();
+    // Each result line is the item's label, optionally followed by a tab and the digests of its
+    // files on the medium ("12/345d.txt=<sha256>;...").
+    QStringList examLabels, reportLabels;
+    QMap<QString, QString> reported; // "Exames/12/345d.txt" -> sha256
+    for (const auto& [lines, labels, dirName] :
+         {std::tuple{resExames.lines(), &examLabels, medium::kExamsDir},
+          std::tuple{resLaudos.lines(), &reportLabels, medium::kReportsDir}}) {
+        for (const QString& line : lines) {
+            *labels << line.section(u'\t', 0, 0);
+            for (const QString& pair : line.section(u'\t', 1).split(u';', Qt::SkipEmptyParts))
+                reported.insert(dirName + u'/' + pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        }
+    }
     auto valid = [](const QStringList& labels, qsizetype count) {
         if (labels.size() != count)
             return false;
@@ -557,6 +628,8 @@ BackupResult TBBackupSession::runBackup()
                 .arg(reportLabels.size())
                 .arg(p.reports.size()));
     QString error;
+    if (!listOnMedium(root, p, reported, &error))
+        return fail(result, error + QStringLiteral(" Nenhum exame ou laudo foi marcado."));
     if (!markItems(p.exams, examLabels, p.reports, reportLabels, &error))
         return fail(
             result,

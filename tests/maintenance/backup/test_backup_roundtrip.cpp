@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lumetra;
@@ -95,6 +96,17 @@ TEST(BackupRoundTrip, BackUpDamageRestoreGivesEverythingBack)
     const RestoreResult restored = w.restore(m3);
     ASSERT_TRUE(restored.ok) << restored.message.toStdString();
     EXPECT_TRUE(m3.shown.first().text.contains("Backup na mídia: disco VK130001"));
+    // Asked with what it takes away: the exam made after the backup.
+    EXPECT_TRUE(m3.shown.first().text.contains("REMOVERÁ da base de dados 0 pacientes, 1 exames e 0 laudos"))
+        << m3.shown.first().text.toStdString();
+    // The live database and every restored file stay the owner's alone, as provisioned.
+    const auto mode = [](const QString& path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(w.databaseFile()), 0600);
+    EXPECT_EQ(mode(w.examFile(w.exams[0], 'd')), 0600);
+    EXPECT_EQ(mode(mediumFile(w, medium::kDatabaseFile)), 0600);
 
     const Snapshot after = w.snapshot();
     for (const auto& [file, sum] : atBackup.files.asKeyValueRange())
@@ -305,6 +317,36 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
          [](BackupWorkstation& w) { flipByte(mediumFile(w, medium::kDatabaseFile), 5000); },
          {},
          "danificad"},
+        {"an exam file listed but missing from the medium",
+         [](BackupWorkstation& w) {
+             QFile::remove(
+                 mediumFile(w, QStringLiteral("Exames/%1/%2d.txt").arg(w.patientOf[w.exams[1]]).arg(w.exams[1])));
+         },
+         {},
+         "d.txt, que consta da lista de conferência SHA256SUMS, não está na mídia"},
+        {"the state file a link to a system file",
+         [](BackupWorkstation& w) {
+             QFile::remove(mediumFile(w, medium::kStateFile));
+             QFile::link(QStringLiteral("/etc/passwd"), mediumFile(w, medium::kStateFile));
+         },
+         {},
+         "BackUp.ini da mídia não é um arquivo comum"},
+        {"the state file edited after the backup",
+         [](BackupWorkstation& w) {
+             IniFile(mediumFile(w, medium::kStateFile)).writeString("BACKUP", "DiscoAtual", "77");
+         },
+         {},
+         "BackUp.ini da mídia está danificado"},
+        {"an exam file on the medium that the list does not name",
+         [](BackupWorkstation& w) {
+             writeBytes(mediumFile(w, QStringLiteral("Exames/%1/9999d.txt").arg(w.patientOf[w.exams[0]])), "43.00 ");
+         },
+         {},
+         "9999d.txt da mídia não consta da lista de conferência"},
+        {"no list of sums on the medium",
+         [](BackupWorkstation& w) { QFile::remove(mediumFile(w, medium::kManifestFile)); },
+         {},
+         "não tem a lista de conferência SHA256SUMS"},
         {"one flipped byte in an exam file",
          [](BackupWorkstation& w) {
              flipByte(
