@@ -1,5 +1,6 @@
 #include "AberrometryWindow.h"
 
+#include <QSaveFile>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -181,7 +182,10 @@ void AberrometryWindow::refresh()
 
 bool AberrometryWindow::exportPng(const QString& path) const
 {
-    return m_session->sheet().save(path, "PNG");
+    // Through a temporary renamed into place: an export cut short never leaves a truncated PNG
+    // where the previous one was.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && m_session->sheet().save(&file, "PNG") && file.commit();
 }
 
 void AberrometryWindow::exportClicked()

@@ -4,6 +4,7 @@
 #include "MapView.h"
 #include "StreamIO.h"
 
+#include <QSaveFile>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -250,7 +251,10 @@ bool CompareWindow::exportPng(const QString& path)
 {
     if (!isVisible())
         ensurePolished();
-    return grab().toImage().save(path, "PNG");
+    // Through a temporary renamed into place: an export cut short never leaves a truncated PNG
+    // where the previous one was.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && grab().toImage().save(&file, "PNG") && file.commit();
 }
 
 void CompareWindow::exportClicked()

@@ -1,5 +1,6 @@
 #include "LensWindow.h"
 
+#include <QSaveFile>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -214,7 +215,10 @@ void LensWindow::useSuggested()
 
 bool LensWindow::exportPng(const QString& path) const
 {
-    return m_session->sheet().save(path, "PNG");
+    // Through a temporary renamed into place: an export cut short never leaves a truncated PNG
+    // where the previous one was.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && m_session->sheet().save(&file, "PNG") && file.commit();
 }
 
 void LensWindow::exportClicked()

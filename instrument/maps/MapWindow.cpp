@@ -3,6 +3,7 @@
 #include "ColourBarWidget.h"
 #include "MapView.h"
 
+#include <QSaveFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -228,7 +229,10 @@ void MapWindow::overlaysChanged()
 
 bool MapWindow::exportPng(const QString& path) const
 {
-    return renderSheet(m_p).save(path, "PNG");
+    // Through a temporary renamed into place: an export cut short never leaves a truncated PNG
+    // where the previous one was.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && renderSheet(m_p).save(&file, "PNG") && file.commit();
 }
 
 void MapWindow::exportClicked()

@@ -1,9 +1,14 @@
 #include "report/ReportPage.h"
 
+#include "SafeFile.h"
+#include "TestPause.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryFile>
 #include <QTextLayout>
 
 namespace lumetra::report {
@@ -214,9 +219,15 @@ void setupPrinter(QPrinter& printer)
 
 bool writeReportPdf(const ReportPageData& data, const QString& path, QStringList* overflow)
 {
+    // Written beside the target and renamed over it once whole: a print cut short (a kill, a
+    // full disk) leaves the previous PDF as it was, never an empty one.
+    QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.laudo-XXXXXX.pdf"));
+    if (!temp.open())
+        return false;
+    temp.close();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
+    printer.setOutputFileName(temp.fileName());
     setupPrinter(printer);
     QPainter painter;
     if (!painter.begin(&printer))
@@ -225,7 +236,17 @@ bool writeReportPdf(const ReportPageData& data, const QString& path, QStringList
     const bool ok = painter.end();
     if (overflow)
         *overflow = boxes;
-    return ok && QFileInfo(path).size() > 0;
+    if (!ok || QFileInfo(temp.fileName()).size() <= 0)
+        return false;
+    // The user's own file mode: a temporary is created owner-only.
+    QFile::setPermissions(temp.fileName(), QFileInfo::exists(path) ? QFile::permissions(path)
+                                                                    : QFile::ReadOwner | QFile::WriteOwner |
+                                                                          QFile::ReadGroup | QFile::ReadOther);
+    testPausePoint("laudo-pdf");
+    if (!renameSynced(temp.fileName(), path))
+        return false;
+    temp.setAutoRemove(false);
+    return true;
 }
 
 } // namespace lumetra::report

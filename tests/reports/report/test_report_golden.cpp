@@ -255,6 +255,30 @@ TEST(ReportCommandLine, ComposeAndPdf)
                   &out),
               0)
         << out.toStdString();
+    // Killed while writing the next one: the PDF written before stays whole.
+    {
+        QFile before(pdf);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray previous = before.readAll();
+        before.close();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMETRA_TEST_MARKER"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LUMETRA_TEST_PAUSE"), QStringLiteral("laudo-pdf"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), codes[0],
+                 QStringLiteral("--os"), QStringLiteral("0"), QStringLiteral("--out"), pdf, QStringLiteral("--ini"), ini});
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains("lumetra: pausa") && p.waitForReadyRead(20000))
+            err += p.readAllStandardError();
+        ASSERT_TRUE(err.contains("lumetra: pausa laudo-pdf")) << err.toStdString();
+        p.kill();
+        p.waitForFinished();
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        EXPECT_EQ(before.readAll(), previous);
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) not installed";
     QProcess text;
