@@ -21,6 +21,9 @@ enum class DbOpenFault {
     WrongVersion,///< a database of another format version
     Unreachable, ///< the server does not answer
     Login,       ///< user name or password refused
+    SchemaTooNew,         ///< made by a newer program: its schema version is above ours
+    SchemaUpgradeRefused, ///< older, but not upgraded now (other workstations attached, no rights)
+    SchemaUpgradeFailed,  ///< older, and a step of the upgrade failed (the safety copy is back)
     Other,
 };
 

@@ -1,5 +1,6 @@
 #include "DatabaseSetup.h"
 
+#include "SchemaUpgrade.h"
 #include "SqlScript.h"
 
 #include <QFile>
@@ -85,6 +86,9 @@ void createClinicalDatabase(const QString& databaseName, const fb::CreateParams&
     try {
         fb::runSqlScript(connection, schema);
         fb::runSqlScript(connection, phrases);
+        // Made at the base, brought up by the very steps an old database takes.
+        recordBaseSchema(connection);
+        applyPendingSchemaSteps(connection);
         connection.detach();
     } catch (const fb::DbError&) {
         // Drop the half-made database so a retry starts clean.

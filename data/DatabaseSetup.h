@@ -1,7 +1,8 @@
 #pragma once
 /// \file
 /// Creating a clinical database: a new file (page size 8192, WIN1252, dialect 3) with the
-/// schema script and the default phrase library, both built into the program.
+/// base schema script and the default phrase library, both built into the program, then
+/// brought up to the program's schema version by the upgrade steps (SchemaUpgrade.h).
 
 #include "FbClient.h"
 

@@ -2,7 +2,9 @@
 
 #include "DatabaseCheck.h"
 #include "MessageService.h"
+#include "SchemaUpgrade.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <ibase.h>
@@ -116,6 +118,14 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
         if (tables.fault != DbOpenFault::None) {
             IBDatabase.detach();
             return fail(tables, tables.text);
+        }
+        // An older schema is upgraded here (its safety copy beside the workstation's database
+        // file), a newer one refused: every road into the database passes this point.
+        const DbOpenFailure schema = bringSchemaUpToDate(
+            IBDatabase, fb::AttachParams{m_settings.userName, m_password}, QFileInfo(path).absolutePath());
+        if (schema.fault != DbOpenFault::None) {
+            IBDatabase.detach();
+            return fail(schema, schema.text);
         }
         PConnectDataBase();
         return true;

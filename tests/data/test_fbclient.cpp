@@ -284,7 +284,7 @@ TEST(DatabaseCreation, MissingFileIsAnErrorNotASilentCreate)
 
 namespace {
 
-// "NAME TYPE" per column in table order: I integer, D date, T time, F double, B blob, Vn
+// "NAME TYPE" per column in table order: I integer, D date, T time, TS timestamp, F double, B blob, Vn
 // text of at most n characters; "!" marks a required column.
 QString describeColumns(Transaction& tr, const QString& table)
 {
@@ -302,6 +302,7 @@ QString describeColumns(Transaction& tr, const QString& table)
         case 12: type = QStringLiteral("D"); break;
         case 13: type = QStringLiteral("T"); break;
         case 27: type = QStringLiteral("F"); break;
+        case 35: type = QStringLiteral("TS"); break;
         case 261: type = QStringLiteral("B"); break;
         case 37: type = QStringLiteral("V") + QString::number(row[2].toInt()); break;
         default: type = QStringLiteral("?") + QString::number(row[1].toInt());
@@ -350,11 +351,13 @@ TEST(DatabaseCreation, SchemaIsTheOneTheProgramReads)
                           QStringLiteral(",CONVENIO V50,PROFISSAO V40,ENCAMINHADO V40,TIPOSANG V3,DTCADASTRO D,"
                                          "ULTIMOEXAME V50,TOTALEXAMES I")},
         {"EXAMES", QStringLiteral("CODIGO I!,CODPACIENTE I!,CODRESP I!,DATA D,HORA T,OLHO V2,TIPOEXAME V5,BACKUP V10,"
-                                  "DIAG V240,OBSERVACAO V240,INDCONF F,NUMANEL I,TIPOCONE V5")},
+                                  "DIAG V240,OBSERVACAO V240,INDCONF F,NUMANEL I,TIPOCONE V5,ESTACAO V63")},
         {"EXAMESORTO", QStringLiteral("CODEXAME I!,SAG F,DIV F,EXC F,RAIO F")},
         {"ARQUIVOS", QStringLiteral("CODIGO_EXAMES I!,IMAGEM_CENTRAL B,IMAGEM_LATERAL B")},
-        {"LAUDOS", QStringLiteral("CODIGO I!,CODPACIENTE I!,MEDIDAOD I,MEDIDAOS I,BACKUP V10,DATA D,HORA T")},
+        {"LAUDOS", QStringLiteral("CODIGO I!,CODPACIENTE I!,MEDIDAOD I,MEDIDAOS I,BACKUP V10,DATA D,HORA T,ESTACAO V63")},
         {"LAUDOSTEXTO", QStringLiteral("CODIGO I!,LOCAL V2,POSCAIXA I,TEXTO V250")},
+        {"BANCO", QStringLiteral("IDENTIDADE V36!,CRIADOEM TS!")},
+        {"VERSAOBANCO", QStringLiteral("VERSAO I!,APLICADAEM TS!,PROGRAMA V40!,DESCRICAO V120")},
     };
     for (const Table& t : tables)
         EXPECT_EQ(describeColumns(tr, QString::fromLatin1(t.name)).toStdString(), t.columns.toStdString()) << t.name;

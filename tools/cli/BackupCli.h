@@ -64,7 +64,7 @@ struct Workstation
         dm->loadConnectionSettings(QFileInfo(ini).absolutePath());
         const QString db = QDir(paths.databaseDir).filePath(QStringLiteral("DATABASE.GDB"));
         if (!dm->PSetDataBaseName(db))
-            error = QStringLiteral("não foi possível abrir a base de dados %1").arg(db);
+            error = QStringLiteral("não foi possível abrir a base de dados %1. %2").arg(db, dm->openFailure()).trimmed();
     }
 
     /// The reference module reads its medium and state file from these.

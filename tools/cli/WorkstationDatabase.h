@@ -35,8 +35,12 @@ inline bool openWorkstationDatabase(const Args& args, TBIniSettings& settings, T
             showMessage(recovered, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
         return true;
     }
-    // A refused login has already said so; a missing or unreachable database says nothing itself.
-    showMessage(QStringLiteral("não foi possível abrir o banco de dados %1").arg(database), QStringLiteral("Erro"));
+    // A refused login has already said so (openFailure() is then empty); every other reason is
+    // told here: missing, unreachable, damaged, a newer schema, a refused or failed upgrade.
+    const QString why = dm.openFailure();
+    showMessage(QStringLiteral("não foi possível abrir o banco de dados %1").arg(database) +
+                    (why.isEmpty() ? QString() : QStringLiteral(": ") + why),
+                QStringLiteral("Erro"));
     return false;
 }
 

@@ -55,8 +55,9 @@ int runSearch(const QStringList& arguments)
     dm.loadConnectionSettings(QFileInfo(settings.FileName()).absolutePath());
     const QString database = settings.databaseDir() + QStringLiteral("/DATABASE.GDB");
     if (!dm.PSetDataBaseName(database))
-        return cli::fail("search",
-                         QStringLiteral("não foi possível abrir o banco de dados %1").arg(database));
+        return cli::fail("search", QStringLiteral("não foi possível abrir o banco de dados %1. %2")
+                                       .arg(database, dm.openFailure())
+                                       .trimmed());
 
     try {
         DoctorFilter doctor = DoctorFilter::todos();
