@@ -5,6 +5,7 @@
 /// browser and the selected exam. The browser implements it; DatabaseReportContext reads the
 /// same from the database for the command-line tool and the tests.
 
+#include "FileDigests.h"
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -24,6 +25,8 @@ struct ReportExam
     QTime hora;
     QString tipo;    ///< TIPOEXAME: "T" or "O"
     int codResp = 0; ///< responsible doctor
+    int numAneis = 0;  ///< NUMANEL, the exam's own ring count (0: not recorded)
+    QString tipoCone;  ///< TIPOCONE, the exam's own cone type (empty: not recorded)
     /// "OD - dd/MM/yyyy HH:mm:ss", as the browser's exam list shows it.
     QString caption() const;
 };
@@ -45,6 +48,14 @@ public:
     /// Selects the exam in the browser, as the composition does before it loads each exam.
     /// False when the browser no longer lists it.
     virtual bool selectExam(int examCode) = 0;
+    /// The exam's files against the digests of its save (FileDigests); a context without a
+    /// database has nothing to check them by.
+    virtual FileCheck checkExamFiles(int examCode, const QString& prefix)
+    {
+        (void)examCode;
+        (void)prefix;
+        return {};
+    }
 };
 
 /// The context read from the database: the patient's row, its exams and a doctor by code.
@@ -61,6 +72,7 @@ public:
     QString doctorName() const override { return m_doctorName; }
     int selectedExam() const override { return m_selected; }
     bool selectExam(int examCode) override;
+    FileCheck checkExamFiles(int examCode, const QString& prefix) override;
 
 private:
     TDMPrincipal& m_dm;

@@ -2,6 +2,7 @@
 
 #include "DisplayFormat.h"
 #include "FbClient.h"
+#include "FileDigests.h"
 #include "MessageService.h"
 #include "SafeFile.h"
 #include "SaveRecovery.h"
@@ -12,6 +13,7 @@
 #include "UfrmDataModule.h"
 #include "UnitOfWork.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +70,36 @@ int responsibleOf(TDMPrincipal& dm, int examCode)
     if (examCode <= 0)
         return 0;
     return readExam(dm, examCode).codResp;
+}
+
+/// What is wrong with a stored report file: empty when it reads as one; "!" + the message when
+/// there is nothing to show (empty, not this program's text), else the message of a file that
+/// lacks its end (what it holds is shown after it).
+QString reportFileDamage(const QString& path)
+{
+    QFile file(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("!Não foi possível ler o arquivo de laudo %1.").arg(shown);
+    const QByteArray bytes = file.readAll();
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("!O arquivo de laudo %1 está vazio: o texto deste laudo se perdeu. Restaure-o de um "
+                              "backup ou faça o laudo novamente.")
+            .arg(shown);
+    if (bytes.contains('\0'))
+        return QStringLiteral("!O arquivo de laudo %1 não é um texto gravado por este programa (está danificado "
+                              "ou foi gravado em outra codificação). Restaure-o de um backup.")
+            .arg(shown);
+    int separators = 0;
+    for (const QByteArray& line : bytes.split('\n'))
+        if (line.trimmed() == "@")
+            ++separators;
+    if (separators < 4 || !bytes.trimmed().endsWith('*'))
+        return QStringLiteral("O arquivo de laudo %1 está incompleto (foi cortado ao ser gravado ou copiado): "
+                              "as caixas em branco podem ter perdido seu texto. Confira o laudo antes de "
+                              "imprimi-lo.")
+            .arg(shown);
+    return {};
 }
 
 } // namespace
@@ -127,6 +159,8 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
             return fail(
                 QStringLiteral("Já existe um arquivo de laudo com o código %1. O laudo não foi salvo.")
                     .arg(code));
+        recordReportDigest(dm, code,
+                           QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
         const QString staged = stagedDir + u'/' + QFileInfo(finalPath).fileName();
         if (!temp.rename(staged))
             return fail(
@@ -186,6 +220,17 @@ OpenedReport openReport(TDMPrincipal& dm, const QString& reportsDir, int patient
     if (out.doctorCode)
         out.doctorName = TDMedicos(dm).SelectNomeMedicoByCodigo(out.doctorCode);
 
+    // A report file cut short, emptied or rewritten in another encoding would print a
+    // complete-looking page with blank boxes: say what is wrong with it instead.
+    const QString damage = reportFileDamage(path);
+    if (damage.startsWith(u'!')) {
+        showMessage(damage.mid(1), QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        return out;
+    }
+    if (!damage.isEmpty())
+        showMessage(damage, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+    if (const FileCheck check = checkReportFile(dm, reportCode, path); check.changed())
+        showMessage(check.message, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
     try {
         const TLaudoTextos t = LeLaudo(path);
         out.boxes = {t.condicoes, t.olhoDireito, t.olhoEsquerdo, t.conclusao, t.comentarios};

@@ -111,6 +111,8 @@ int composeInto(Workstation& ws, const Args& args, ReportSession& session, QStri
     const ComposedReport composed = compose(context, in, exam);
     if (!composed.ok)
         return fail(kName, composed.error);
+    for (const QString& note : composed.notes)
+        std::fprintf(stderr, "lumetra-cli %s: %s\n", kName, qUtf8Printable(note));
     session.startNew(composed, context.doctorName());
     patientName = context.patientName();
     return 0;

@@ -1,6 +1,7 @@
 #include "newexam/ExamSave.h"
 
 #include "DisplayFormat.h"
+#include "FileDigests.h"
 #include "Globals.h"
 #include "SaveRecovery.h"
 #include "TestPause.h"
@@ -164,6 +165,8 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
             at(SavePoint::Files);
             one(k, code, staging.path(), saved);
             const QString staged = examFilePrefix(staging.path(), header.patientCode, code);
+            // With the row, in its transaction: every later load checks the files against it.
+            recordExamDigest(m_dm, code, examFilesDigest(staged));
             for (const char* suffix : kSuffixes) {
                 const QString target = saved.prefix + QLatin1String(suffix);
                 if (QFileInfo::exists(target))
