@@ -1,5 +1,6 @@
 #include "newexam/NewExamWork.h"
 
+#include "UBCalibracao.h"
 #include "DisplayFormat.h"
 #include "Globals.h"
 #include "MessageService.h"
@@ -130,10 +131,34 @@ QString NewExamWork::mapModuleFile(FirstMap map)
     return QStringLiteral("MultiOrto.so");
 }
 
+namespace {
+
+/// The calibration the processing module will apply, checked before an image is taken: a damaged
+/// Coef.txt would give plausible wrong powers; a missing one (a new workstation) measures
+/// uncalibrated and is said once per run.
+bool calibrationUsable()
+{
+    const CoefficientFileCheck c = checkCoefficientFile(text(Paths.CalibrationDir), DeviceInfo.RingCount);
+    if (c.state == CoefficientFileCheck::State::Bad) {
+        showMessage(c.message, QStringLiteral("Calibração"), MsgButtons::Ok, MsgIcon::Error);
+        return false;
+    }
+    static bool uncalibratedSaid = false;
+    if (c.state == CoefficientFileCheck::State::Missing && !uncalibratedSaid) {
+        uncalibratedSaid = true;
+        showMessage(c.message, QStringLiteral("Calibração"), MsgButtons::Ok, MsgIcon::Information);
+    }
+    return true;
+}
+
+} // namespace
+
 bool NewExamWork::capture(ExamEye e)
 {
     Eye& x = eye(e);
     x.detected = false;
+    if (!calibrationUsable())
+        return false;
     if (!m_orto) {
         x.central.clear();
         x.lateral.clear();
