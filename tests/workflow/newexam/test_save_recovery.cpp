@@ -75,6 +75,22 @@ TEST_P(KilledSave, NextStartFinishesOrUndoesIt)
         err += save.readAllStandardError();
     }
     ASSERT_TRUE(err.contains(QByteArray("lumetra: pausa ") + c.point)) << err.toStdString();
+    {
+        // Meanwhile the database is this process's: a second one says so in plain words.
+        QProcess second;
+        second.start(kCli, {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ws.iniPath});
+        ASSERT_TRUE(second.waitForFinished(60000));
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_EQ(second.exitCode(), 1);
+        EXPECT_TRUE(said.contains(QStringLiteral("Outro programa desta estação está usando o banco de dados")))
+            << said.toStdString();
+        // The engine's own English goes to the log lines only, never into the message.
+        for (const QString& line : said.split(u'\n')) {
+            if (line.startsWith(QStringLiteral("[Erro]"))) {
+                EXPECT_FALSE(line.contains(QStringLiteral("engine instance"))) << line.toStdString();
+            }
+        }
+    }
     ::kill(pid_t(save.processId()), SIGKILL);
     ASSERT_TRUE(save.waitForFinished(10000));
     EXPECT_EQ(stagingFolders(ws.examsDir).size(), 1) << "the killed save left no staging folder to recover";
