@@ -76,7 +76,8 @@ QString ultimoExameText(const QString& eye, const QDateTime& when)
 
 QString ExamSaver::failureMessage(const QString& failure)
 {
-    QString m = QStringLiteral("Não foi possivel salvar o exame, verifique se o disco rigido\r"
+    // A bare CR shows no line break in a message box ("rigidoestá"): CR LF.
+    QString m = QStringLiteral("Não foi possivel salvar o exame, verifique se o disco rigido\r\n"
                                "está cheio ou entre em contato com a nossa assistência técnica.");
     if (!failure.isEmpty())
         m += QStringLiteral("\r\n\r\nFalha ao %1\r\nNada deste exame foi gravado.").arg(failure);
