@@ -387,6 +387,10 @@ bool NewExamWork::save(ExamEye e, const QString& diagnosis, const QString& obser
     // The exam columns are Windows-1252: a character it lacks would be stored as "?".
     for (const auto& [label, text] : {std::pair{QStringLiteral("Diagnóstico"), h.diagnosis},
                                       std::pair{QStringLiteral("Observações"), h.observations}}) {
+        if (const QString control = controlCharacterProblem(label, text); !control.isEmpty()) {
+            showMessage(control, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+            return false;
+        }
         if (fromWin1252(toWin1252(text)) != text) {
             showMessage(QStringLiteral("O texto de \"%1\" contém caracteres que não podem ser gravados. "
                                        "Retire-os e grave novamente.")
