@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <csignal>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -611,4 +612,51 @@ TEST(BackupMediumFiles, TheReferenceModuleRefusesNamesOutsideTheLayout)
         EXPECT_TRUE(examLabels.isEmpty());
     }
     EXPECT_TRUE(QDir(w.mediumDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(BackupRoundTrip, ARestoreKilledAtEachPointLeavesAWorkingDatabase)
+{
+    struct Case
+    {
+        const char* point;
+        bool restored; ///< the database in place afterwards is the medium's
+    };
+    const Case cases[] = {{"restaurar-verificado", false}, {"restaurar-arquivos", false}, {"restaurar-banco", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        BackupWorkstation w;
+        w.populate();
+        RecordingMessageService m1;
+        ASSERT_TRUE(w.backup(m1).ok);
+        const QStringList atBackup = w.snapshot().rows;
+        w.addExam(w.patients[0]); // made after the backup: the restore takes its row away
+        const QStringList beforeRestore = w.snapshot().rows;
+        const QString ini = w.ws + "/VK1200.ini";
+        writeSettings(w, ini);
+        w.dm->PDesconectionDataBase();
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMETRA_TEST_MARKER"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LUMETRA_TEST_PAUSE"), QString::fromLatin1(c.point));
+        p.setProcessEnvironment(env);
+        p.setReadChannel(QProcess::StandardError);
+        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                {QStringLiteral("restore"), QStringLiteral("--from"), w.mediumDir, QStringLiteral("--yes"),
+                 QStringLiteral("--ini"), ini});
+        QByteArray err;
+        while (!err.contains("lumetra: pausa") && p.waitForReadyRead(60000))
+            err += p.readAllStandardError();
+        ASSERT_TRUE(err.contains(QByteArray("lumetra: pausa ") + c.point)) << err.toStdString();
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+
+        // The next program opens the database in place, whichever it is, and nothing was lost
+        // that the restore had not said it would take.
+        ASSERT_TRUE(w.dm->PSetDataBaseName(w.databaseFile())) << w.dm->openFailure().toStdString();
+        EXPECT_EQ(w.snapshot().rows, c.restored ? atBackup : beforeRestore);
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(w.databaseFile()).constData(), &st), 0);
+        EXPECT_EQ(int(st.st_mode & 0777), 0600);
+    }
 }
