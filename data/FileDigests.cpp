@@ -32,6 +32,23 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+/// The digest recorded in the row; empty for a row saved before digests, or when the database
+/// cannot answer (logged: the file is then loaded as one that cannot be checked).
+QString recordedDigest(TDMPrincipal& dm, const char* table, const char* column, int code)
+{
+    try {
+        return dm
+            .selectValue(QStringLiteral("SELECT %1 FROM %2 WHERE CODIGO = :Codigo")
+                             .arg(QLatin1String(column), QLatin1String(table)),
+                         {{QStringLiteral("Codigo"), code}}, QLatin1String(column))
+            .toString()
+            .trimmed();
+    } catch (const std::exception& e) {
+        qCWarning(lcDigests).noquote() << "digest of" << table << code << "not read:" << e.what();
+        return {};
+    }
+}
+
 } // namespace
 
 QString examFilesDigest(const QString& prefix)
@@ -57,15 +74,7 @@ void recordReportDigest(TDMPrincipal& dm, int reportCode, const QString& sha256)
 FileCheck checkExamFiles(TDMPrincipal& dm, int examCode, const QString& prefix)
 {
     FileCheck c;
-    QString recorded;
-    try {
-        recorded = dm.selectValue(QStringLiteral("SELECT RESUMOARQUIVOS FROM EXAMES WHERE CODIGO = :Codigo"),
-                                  {{QStringLiteral("Codigo"), examCode}}, QStringLiteral("RESUMOARQUIVOS"))
-                       .toString()
-                       .trimmed();
-    } catch (const std::exception& e) {
-        qCWarning(lcDigests).noquote() << "digest of exam" << examCode << "not read:" << e.what();
-    }
+    const QString recorded = recordedDigest(dm, "EXAMES", "RESUMOARQUIVOS", examCode);
     if (recorded.isEmpty()) {
         c.state = FileCheck::State::NotRecorded;
         qCInfo(lcDigests).noquote() << "exam" << examCode << "saved before file digests: not checked";
@@ -104,15 +113,7 @@ FileCheck checkExamFiles(TDMPrincipal& dm, int examCode, const QString& prefix)
 FileCheck checkReportFile(TDMPrincipal& dm, int reportCode, const QString& path)
 {
     FileCheck c;
-    QString recorded;
-    try {
-        recorded = dm.selectValue(QStringLiteral("SELECT RESUMOARQUIVO FROM LAUDOS WHERE CODIGO = :Codigo"),
-                                  {{QStringLiteral("Codigo"), reportCode}}, QStringLiteral("RESUMOARQUIVO"))
-                       .toString()
-                       .trimmed();
-    } catch (const std::exception& e) {
-        qCWarning(lcDigests).noquote() << "digest of report" << reportCode << "not read:" << e.what();
-    }
+    const QString recorded = recordedDigest(dm, "LAUDOS", "RESUMOARQUIVO", reportCode);
     if (recorded.isEmpty()) {
         c.state = FileCheck::State::NotRecorded;
         if (firstTimeUnrecorded(QStringLiteral("laudo %1").arg(reportCode)))

@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace lumetra {
 
 namespace {
@@ -107,7 +109,13 @@ SafeCopy backupServerDatabase(TDMPrincipal& dm, const QString& target, const Cop
     });
 }
 
-bool testAttach(const QString& databaseFile, const ConnectionSettings& settings, QString* error)
+namespace {
+
+/// Attaches databaseFile with the connection settings' user and each of its passwords in turn
+/// and runs `use` in a read-only transaction; false (with the engine's text of the last try)
+/// when no password let it through or `use` failed.
+bool withReadOnlyAttach(const QString& databaseFile, const ConnectionSettings& settings,
+                        const std::function<void(fb::Transaction&)>& use, QString* error)
 {
     QString last;
     for (const QString& password : {settings.password1, settings.password2}) {
@@ -117,12 +125,7 @@ bool testAttach(const QString& databaseFile, const ConnectionSettings& settings,
             {
                 fb::Transaction t(c);
                 t.start(fb::TransactionParams{true});
-                fb::Statement s(t);
-                s.prepare(QStringLiteral("SELECT COUNT(*) FROM EXAMES"));
-                s.execute();
-                fb::Row row;
-                s.fetch(row);
-                s.closeCursor();
+                use(t);
                 t.commit();
             }
             c.detach();
@@ -136,44 +139,45 @@ bool testAttach(const QString& databaseFile, const ConnectionSettings& settings,
     return false;
 }
 
+} // namespace
+
+bool testAttach(const QString& databaseFile, const ConnectionSettings& settings, QString* error)
+{
+    return withReadOnlyAttach(
+        databaseFile, settings,
+        [](fb::Transaction& t) {
+            fb::Statement s(t);
+            s.prepare(QStringLiteral("SELECT COUNT(*) FROM EXAMES"));
+            s.execute();
+            fb::Row row;
+            s.fetch(row);
+            s.closeCursor();
+        },
+        error);
+}
+
 bool restoreLoss(TDMPrincipal& dm, const QString& restoredFile, RestoreLoss& loss, QString* error)
 {
     static const char* const tables[] = {"PACIENTES", "EXAMES", "LAUDOS"};
     int* const counts[] = {&loss.patients, &loss.exams, &loss.reports};
     QSet<qint64> restored[3];
-    QString last;
-    const ConnectionSettings& settings = dm.connectionSettings();
-    bool read = false;
-    for (const QString& password : {settings.password1, settings.password2}) {
-        try {
-            fb::Connection c;
-            c.attach(restoredFile, fb::AttachParams{settings.userName, password});
-            {
-                fb::Transaction t(c);
-                t.start(fb::TransactionParams{true});
-                for (int i = 0; i < 3; ++i) {
-                    fb::Statement s(t);
-                    s.prepare(QStringLiteral("SELECT CODIGO FROM %1").arg(QLatin1String(tables[i])));
-                    s.execute();
-                    fb::Row row;
-                    while (s.fetch(row))
-                        restored[i].insert(row.value(0).toLongLong());
-                    s.closeCursor();
-                }
-                t.commit();
+    const bool read = withReadOnlyAttach(
+        restoredFile, dm.connectionSettings(),
+        [&](fb::Transaction& t) {
+            for (int i = 0; i < 3; ++i) {
+                restored[i].clear();
+                fb::Statement s(t);
+                s.prepare(QStringLiteral("SELECT CODIGO FROM %1").arg(QLatin1String(tables[i])));
+                s.execute();
+                fb::Row row;
+                while (s.fetch(row))
+                    restored[i].insert(row.value(0).toLongLong());
+                s.closeCursor();
             }
-            c.detach();
-            read = true;
-            break;
-        } catch (const fb::DbError& e) {
-            last = e.message();
-        }
-    }
-    if (!read) {
-        if (error)
-            *error = last;
+        },
+        error);
+    if (!read)
         return false;
-    }
     try {
         for (int i = 0; i < 3; ++i) {
             *counts[i] = 0;
