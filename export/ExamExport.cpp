@@ -139,8 +139,17 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
 
     QByteArray central, lateral;
     try {
-        if (TDArquivos(dm).SelectArquivos(examCode, central, lateral) && TBJpeg::JpegToBitmap(central))
-            out.central = QImage::fromData(central, "BMP");
+        if (TDArquivos(dm).SelectArquivos(examCode, central, lateral) && !central.isEmpty()) {
+            if (TBJpeg::JpegToBitmap(central))
+                out.central = QImage::fromData(central, "BMP");
+            else
+                // Without its image the exam is still exported (the map is what the PACS is
+                // for), but not silently.
+                showMessage(QStringLiteral("A imagem central do exame %1 está danificada e não pôde ser lida: o "
+                                           "exame é exportado sem ela.")
+                                .arg(examCode),
+                            QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+        }
     } catch (const fb::DbError&) {
         // Without its image the exam is still exported; the map is what the PACS is for.
     }

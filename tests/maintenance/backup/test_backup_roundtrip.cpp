@@ -4,6 +4,7 @@
 #include "BackupFixture.h"
 
 #include "IniFile.h"
+#include "SaveRecovery.h"
 #include "UBBackupDLL.h"
 #include "backup/BackupState.h"
 
@@ -659,4 +660,44 @@ TEST(BackupRoundTrip, ARestoreKilledAtEachPointLeavesAWorkingDatabase)
         ASSERT_EQ(::stat(QFile::encodeName(w.databaseFile()).constData(), &st), 0);
         EXPECT_EQ(int(st.st_mode & 0777), 0600);
     }
+}
+
+TEST(BackupRoundTrip, ASaveCutShortIsFinishedBeforeTheBackupCopiesIt)
+{
+    BackupWorkstation w;
+    w.populate();
+    // Killed after its commit, before its files moved in: they lie in this workstation's
+    // staging folder of a process that has ended.
+    const int code = w.addExam(w.patients[0]);
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ended.waitForStarted();
+    const qint64 endedPid = ended.processId();
+    ended.waitForFinished();
+    const QString staging = QDir(w.paths.examsDir)
+                                .filePath(QStringLiteral(".gravando-%1-%2-abcdef/%3")
+                                              .arg(stagingWorkstation())
+                                              .arg(endedPid)
+                                              .arg(w.patientOf[code]));
+    ASSERT_TRUE(QDir().mkpath(staging));
+    QMap<char, QString> sums;
+    for (char l : {'a', 'd', 'm'}) {
+        sums[l] = fileSha256(w.examFile(code, l));
+        ASSERT_TRUE(QFile::rename(w.examFile(code, l), QStringLiteral("%1/%2%3.txt").arg(staging).arg(code).arg(l)));
+    }
+
+    RecordingMessageService m;
+    const BackupResult r = w.backup(m);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_TRUE(m.texts().join(u'|').contains(QStringLiteral("exame %1 do paciente %2: a gravação foi concluída agora")
+                                                  .arg(code)
+                                                  .arg(w.patientOf[code])))
+        << m.texts().join(u'|').toStdString();
+    EXPECT_TRUE(r.skipped.isEmpty()) << "the exam's files were found where they belong";
+    EXPECT_EQ(w.backupLabel("EXAMES", code), "VK130001");
+    medium::Manifest manifest;
+    ASSERT_TRUE(manifest.load(w.mediumDir));
+    for (char l : {'a', 'd', 'm'})
+        EXPECT_EQ(manifest.sha256(QStringLiteral("Exames/%1/%2%3.txt").arg(w.patientOf[code]).arg(code).arg(l)), sums[l]);
+    EXPECT_TRUE(QDir(w.paths.examsDir).entryList({".gravando-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
