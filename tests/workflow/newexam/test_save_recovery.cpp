@@ -4,6 +4,7 @@
 // committed and uncommitted exams and reports.
 #include "NewExamWorkstation.h"
 
+#include "IniFile.h"
 #include "SaveRecovery.h"
 #include "UDExames.h"
 #include "UDLaudos.h"
@@ -145,6 +146,73 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledSave, ::testing::ValuesIn(kKills), [](con
     QString name = QString::fromLatin1(info.param.point);
     return name.replace(u'-', u'_').toStdString();
 });
+
+/// Starts `program` with the test switch at `point` and kills it there with SIGKILL.
+void killAt(const QString& program, const QStringList& arguments, const char* point)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMETRA_TEST_MARKER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LUMETRA_TEST_PAUSE"), QString::fromLatin1(point));
+    p.setProcessEnvironment(env);
+    p.setReadChannel(QProcess::StandardError);
+    p.start(program, arguments);
+    QByteArray err;
+    while (!err.contains("lumetra: pausa") && p.waitForReadyRead(60000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains(QByteArray("lumetra: pausa ") + point)) << err.toStdString();
+    ::kill(pid_t(p.processId()), SIGKILL);
+    p.waitForFinished();
+}
+
+TEST(SaveRecovery, AReportSaveKilledBeforeOrAfterItsCommit)
+{
+    struct Case
+    {
+        const char* point;
+        bool committed;
+    };
+    for (const Case& c : {Case{"laudo-commit", false}, Case{"laudo-move", true}}) {
+        SCOPED_TRACE(c.point);
+        NewExamWorkstation ws;
+        const QString reportsDir = ws.dir() + QStringLiteral("/Laudos");
+        QDir().mkpath(reportsDir);
+        IniFile(ws.iniPath).writeString(QStringLiteral("DIRETORIOS"), QStringLiteral("LAUDOS"), reportsDir);
+        const int doctor = ws.doctor(QStringLiteral("Dra. Ana"));
+        const int patient = ws.patient(QStringLiteral("Maria"));
+        const int exam = TDExames(ws.dm()).InsertExames(patient, doctor, QDate(2024, 5, 2), QTime(10, 0, 0),
+                                                        QStringLiteral("OD"), 90, QStringLiteral("T"), {}, {}, {}, 32,
+                                                        QStringLiteral("4"));
+        ws.disconnect();
+        killAt(QStringLiteral(LUMETRA_REPORT_SAVE_PROBE),
+               {ws.dbPath, reportsDir, QString::number(patient), QString::number(exam)}, c.point);
+        ASSERT_EQ(stagingFolders(reportsDir).size(), 1);
+
+        QProcess next;
+        next.start(kCli, {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ws.iniPath});
+        ASSERT_TRUE(next.waitForFinished(60000));
+        const QString said = QString::fromUtf8(next.readAllStandardError());
+        EXPECT_EQ(next.exitCode(), 0) << said.toStdString();
+        ws.reconnect();
+        EXPECT_TRUE(stagingFolders(reportsDir).isEmpty());
+        const int reports = ws.count(QStringLiteral("SELECT COUNT(*) AS N FROM LAUDOS"));
+        EXPECT_EQ(reports, c.committed ? 1 : 0);
+        QStringList files;
+        QDirIterator it(reportsDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(reportsDir).relativeFilePath(it.next());
+        if (c.committed) {
+            const int code = ws.count(QStringLiteral("SELECT MAX(CODIGO) AS N FROM LAUDOS"));
+            EXPECT_EQ(files, QStringList{QStringLiteral("%1/%2l.txt").arg(patient).arg(code)});
+            EXPECT_TRUE(said.contains(QStringLiteral("laudo %1 do paciente %2: a gravação foi concluída agora")
+                                          .arg(code)
+                                          .arg(patient)))
+                << said.toStdString();
+        } else {
+            EXPECT_TRUE(files.isEmpty()) << files.join(u' ').toStdString();
+        }
+    }
+}
 
 /// A process id that has ended (its own child, reaped).
 qint64 endedProcess()
