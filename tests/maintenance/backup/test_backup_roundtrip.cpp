@@ -2,6 +2,7 @@
 // the round trip (back up, damage the workstation, restore, everything equal) and every way a
 // backup or a restore must refuse without losing anything.
 #include "BackupFixture.h"
+#include "PausedProcess.h"
 
 #include "IniFile.h"
 #include "SaveRecovery.h"
@@ -12,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <csignal>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -637,20 +637,13 @@ TEST(BackupRoundTrip, ARestoreKilledAtEachPointLeavesAWorkingDatabase)
         w.dm->PDesconectionDataBase();
 
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LUMETRA_TEST_MARKER"), QStringLiteral("1"));
-        env.insert(QStringLiteral("LUMETRA_TEST_PAUSE"), QString::fromLatin1(c.point));
-        p.setProcessEnvironment(env);
-        p.setReadChannel(QProcess::StandardError);
-        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
-                {QStringLiteral("restore"), QStringLiteral("--from"), w.mediumDir, QStringLiteral("--yes"),
-                 QStringLiteral("--ini"), ini});
         QByteArray err;
-        while (!err.contains("lumetra: pausa") && p.waitForReadyRead(60000))
-            err += p.readAllStandardError();
-        ASSERT_TRUE(err.contains(QByteArray("lumetra: pausa ") + c.point)) << err.toStdString();
-        ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished();
+        ASSERT_TRUE(startPausedAt(p, QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                                  {QStringLiteral("restore"), QStringLiteral("--from"), w.mediumDir,
+                                   QStringLiteral("--yes"), QStringLiteral("--ini"), ini},
+                                  c.point, &err))
+            << err.toStdString();
+        killNow(p);
 
         // The next program opens the database in place, whichever it is, and nothing was lost
         // that the restore had not said it would take.

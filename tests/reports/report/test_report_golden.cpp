@@ -1,6 +1,7 @@
 // Composed paragraphs of exams measured from model eyes by the simulated instrument (a sphere
 // for the right eye, a toric cornea at an oblique axis for the left), axial and tangential,
 // against their golden texts; the same through lumetra-cli, and its PDF.
+#include "PausedProcess.h"
 #include "InstrumentTestSupport.h"
 
 #include "report/ReportComposer.h"
@@ -262,20 +263,14 @@ TEST(ReportCommandLine, ComposeAndPdf)
         const QByteArray previous = before.readAll();
         before.close();
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LUMETRA_TEST_MARKER"), QStringLiteral("1"));
-        env.insert(QStringLiteral("LUMETRA_TEST_PAUSE"), QStringLiteral("laudo-pdf"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
-                {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), codes[0],
-                 QStringLiteral("--os"), QStringLiteral("0"), QStringLiteral("--out"), pdf, QStringLiteral("--ini"), ini});
-        p.setReadChannel(QProcess::StandardError);
         QByteArray err;
-        while (!err.contains("lumetra: pausa") && p.waitForReadyRead(20000))
-            err += p.readAllStandardError();
-        ASSERT_TRUE(err.contains("lumetra: pausa laudo-pdf")) << err.toStdString();
-        p.kill();
-        p.waitForFinished();
+        ASSERT_TRUE(test::startPausedAt(p, QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                                        {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"),
+                                         codes[0], QStringLiteral("--os"), QStringLiteral("0"),
+                                         QStringLiteral("--out"), pdf, QStringLiteral("--ini"), ini},
+                                        "laudo-pdf", &err))
+            << err.toStdString();
+        test::killNow(p);
         ASSERT_TRUE(before.open(QIODevice::ReadOnly));
         EXPECT_EQ(before.readAll(), previous);
     }

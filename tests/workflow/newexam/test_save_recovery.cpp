@@ -3,6 +3,7 @@
 // the recovery on staging folders laid out by hand: another workstation's, a live process's,
 // committed and uncommitted exams and reports.
 #include "NewExamWorkstation.h"
+#include "PausedProcess.h"
 
 #include "IniFile.h"
 #include "SaveRecovery.h"
@@ -60,22 +61,14 @@ TEST_P(KilledSave, NextStartFinishesOrUndoesIt)
     ws.disconnect();
 
     QProcess save;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LUMETRA_TEST_MARKER"), QStringLiteral("1"));
-    env.insert(QStringLiteral("LUMETRA_TEST_PAUSE"), QString::fromLatin1(c.point));
-    save.setProcessEnvironment(env);
-    save.start(kCli, {QStringLiteral("exam"), QStringLiteral("--patient"), QString::number(patient),
-                      QStringLiteral("--doctor"), QString::number(doctor), QStringLiteral("--model"), ws.modelPath,
-                      QStringLiteral("--ini"), ws.iniPath, QStringLiteral("--eyes"), QStringLiteral("OD")});
-    ASSERT_TRUE(save.waitForStarted());
     QByteArray err;
-    QElapsedTimer clock;
-    clock.start();
-    while (!err.contains("lumetra: pausa") && clock.elapsed() < 60000 && save.state() == QProcess::Running) {
-        save.waitForReadyRead(200);
-        err += save.readAllStandardError();
-    }
-    ASSERT_TRUE(err.contains(QByteArray("lumetra: pausa ") + c.point)) << err.toStdString();
+    ASSERT_TRUE(startPausedAt(save, kCli,
+                              {QStringLiteral("exam"), QStringLiteral("--patient"), QString::number(patient),
+                               QStringLiteral("--doctor"), QString::number(doctor), QStringLiteral("--model"),
+                               ws.modelPath, QStringLiteral("--ini"), ws.iniPath, QStringLiteral("--eyes"),
+                               QStringLiteral("OD")},
+                              c.point, &err))
+        << err.toStdString();
     {
         // Meanwhile the database is this process's: a second one says so in plain words.
         QProcess second;
@@ -92,8 +85,7 @@ TEST_P(KilledSave, NextStartFinishesOrUndoesIt)
             }
         }
     }
-    ::kill(pid_t(save.processId()), SIGKILL);
-    ASSERT_TRUE(save.waitForFinished(10000));
+    killNow(save);
     EXPECT_EQ(stagingFolders(ws.examsDir).size(), 1) << "the killed save left no staging folder to recover";
 
     // The next command to open the database recovers first and says so.
@@ -147,24 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledSave, ::testing::ValuesIn(kKills), [](con
     return name.replace(u'-', u'_').toStdString();
 });
 
-/// Starts `program` with the test switch at `point` and kills it there with SIGKILL.
-void killAt(const QString& program, const QStringList& arguments, const char* point)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LUMETRA_TEST_MARKER"), QStringLiteral("1"));
-    env.insert(QStringLiteral("LUMETRA_TEST_PAUSE"), QString::fromLatin1(point));
-    p.setProcessEnvironment(env);
-    p.setReadChannel(QProcess::StandardError);
-    p.start(program, arguments);
-    QByteArray err;
-    while (!err.contains("lumetra: pausa") && p.waitForReadyRead(60000))
-        err += p.readAllStandardError();
-    ASSERT_TRUE(err.contains(QByteArray("lumetra: pausa ") + point)) << err.toStdString();
-    ::kill(pid_t(p.processId()), SIGKILL);
-    p.waitForFinished();
-}
-
 TEST(SaveRecovery, AReportSaveKilledBeforeOrAfterItsCommit)
 {
     struct Case
@@ -184,8 +158,10 @@ TEST(SaveRecovery, AReportSaveKilledBeforeOrAfterItsCommit)
                                                         QStringLiteral("OD"), 90, QStringLiteral("T"), {}, {}, {}, 32,
                                                         QStringLiteral("4"));
         ws.disconnect();
-        killAt(QStringLiteral(LUMETRA_REPORT_SAVE_PROBE),
-               {ws.dbPath, reportsDir, QString::number(patient), QString::number(exam)}, c.point);
+        QProcess save;
+        ASSERT_TRUE(startPausedAt(save, QStringLiteral(LUMETRA_REPORT_SAVE_PROBE),
+                                  {ws.dbPath, reportsDir, QString::number(patient), QString::number(exam)}, c.point));
+        killNow(save);
         ASSERT_EQ(stagingFolders(reportsDir).size(), 1);
 
         QProcess next;
