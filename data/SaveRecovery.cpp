@@ -198,6 +198,11 @@ QString RecoveryOutcome::message() const
 RecoveryOutcome recoverInterruptedSaves(TDMPrincipal& dm, const QString& examsDir, const QString& reportsDir)
 {
     RecoveryOutcome out;
+    // A restore cut short leaves the medium's database it was trying beside the live one. The
+    // live one is open in this process now, so no restore of it is running anywhere.
+    const QString staged = dm.databaseName() + QStringLiteral(".restaurando");
+    if (dm.isConnected() && QFileInfo(staged).isFile() && QFile::remove(staged))
+        qCWarning(lcRecovery).noquote() << "copy of an interrupted restore removed:" << staged;
     recoverRoot(dm, examsDir, {"EXAMES", "exame", QRegularExpression(QStringLiteral("^([1-9][0-9]{0,9})[dma]\\.txt$"))},
                 out);
     recoverRoot(dm, reportsDir, {"LAUDOS", "laudo", QRegularExpression(QStringLiteral("^([1-9][0-9]{0,9})l\\.txt$"))},

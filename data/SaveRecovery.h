@@ -40,8 +40,9 @@ struct RecoveryOutcome
     QString message() const;
 };
 
-/// Finishes or undoes the interrupted saves of this workstation (see the file comment). Each
-/// file handled goes to the log too. Database errors leave the folder as it is, in `problems`.
+/// Finishes or undoes the interrupted saves of this workstation (see the file comment), and
+/// removes the copy an interrupted restore left beside the open database. Each file handled goes
+/// to the log too. Database errors leave the folder as it is, in `problems`.
 RecoveryOutcome recoverInterruptedSaves(TDMPrincipal& dm, const QString& examsDir, const QString& reportsDir);
 
 } // namespace lumetra

@@ -646,7 +646,13 @@ TEST(BackupRoundTrip, ARestoreKilledAtEachPointLeavesAWorkingDatabase)
         killNow(p);
 
         // The next program opens the database in place, whichever it is, and nothing was lost
-        // that the restore had not said it would take.
+        // that the restore had not said it would take; the copy it was trying is gone.
+        QProcess next;
+        next.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                   {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ini});
+        ASSERT_TRUE(next.waitForFinished(60000));
+        EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+        EXPECT_TRUE(QDir(w.paths.databaseDir).entryList({"*.restaurando"}).isEmpty());
         ASSERT_TRUE(w.dm->PSetDataBaseName(w.databaseFile())) << w.dm->openFailure().toStdString();
         EXPECT_EQ(w.snapshot().rows, c.restored ? atBackup : beforeRestore);
         struct stat st{};
