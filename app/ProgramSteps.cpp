@@ -5,6 +5,7 @@
 #include "ClinicShare.h"
 #include "ConvertError.h"
 #include "Globals.h"
+#include "SaveRecovery.h"
 #include "UBIniSettings.h"
 #include "UBVersionInfo.h"
 #include "UfrmDataModule.h"
@@ -46,8 +47,12 @@ bool ProgramSteps::loadSettings()
     Settings->setApplicationTitle(QString::fromLatin1(kApplicationTitle));
     Settings->setProgramDir(m_programDir);
     m_settingsFailure.clear();
-    const QFileInfo file(Settings->FileName());
-    if (!file.isFile() || !file.isReadable())
+    // A missing file gets the general message; one that is there but cannot be settings
+    // (a folder, empty, not text) says which.
+    if (!QFileInfo::exists(Settings->FileName()))
+        return false;
+    m_settingsFailure = Settings->CheckFile();
+    if (!m_settingsFailure.isEmpty())
         return false;
     try {
         if (!Settings->LoadAll(kProgramModelCode))
@@ -63,6 +68,11 @@ bool ProgramSteps::loadSettings()
 QString ProgramSteps::databaseFailure() const
 {
     return m_dataModule.openFailure();
+}
+
+QString ProgramSteps::recoverInterruptedSaves()
+{
+    return lumetra::recoverInterruptedSaves(m_dataModule, Settings->examsDir(), Settings->reportsDir()).message();
 }
 
 void ProgramSteps::writeModelType()

@@ -28,6 +28,7 @@ public:
     bool loadSettings() override;
     QString settingsFailure() const override { return m_settingsFailure; }
     QString databaseFailure() const override;
+    QString recoverInterruptedSaves() override;
     void writeModelType() override;
     StartupConfig publishSettings() override;
     bool openDatabase(const QString& databaseFile) override;

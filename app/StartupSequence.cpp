@@ -80,6 +80,8 @@ void StartupSequence::databaseStep(const StartupConfig& config)
         const QString why = m_steps.databaseFailure();
         showMessage(why.isEmpty() ? kDatabaseFailedMessage : kDatabaseFailedMessage + QStringLiteral("\n\n") + why,
                     QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+    } else if (const QString recovered = m_steps.recoverInterruptedSaves(); !recovered.isEmpty()) {
+        showMessage(recovered, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
     }
     m_progress.setProgress(50);
     m_progress.repaintNow();

@@ -45,6 +45,9 @@ public:
     virtual QString settingsFailure() const { return {}; }
     /// Why the last openDatabase failed, in plain words; empty when it did not say.
     virtual QString databaseFailure() const { return {}; }
+    /// Finishes or undoes the saves a crash interrupted (after the database opened); the text
+    /// to show, empty when there were none.
+    virtual QString recoverInterruptedSaves() { return {}; }
     /// VK/TIPO := the model code "1".
     virtual void writeModelType() = 0;
     /// Publishes the settings into DeviceInfo and Paths with ModelType 1 and RingCount 32.

@@ -22,11 +22,16 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <csignal>
+
 using namespace lumetra;
 
 int main(int argc, char** argv)
 {
     TerminationSignals::blockInProcess(); // before any thread exists
+    // Past the file-size limit a write fails (EFBIG) and the save says so and cleans up,
+    // instead of the process dying with its staging folder left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     TBApplication app(argc, argv);
     setApplicationIdentity();
     // Qt's own dialogs (saving a file, the print preview) speak Portuguese like the rest of the

@@ -33,6 +33,12 @@ void PublishSettings(const TBIniSettings& settings);
 /// setting and update its field themselves, e.g. setDeviceText(DeviceInfo.ActiveDoctor, name).
 void setDeviceText(const char*& field, const QString& text);
 
+/// Publishes again only the fields the tools window's preferences change (the settings the
+/// tools window saves: map increment, confidence index, image options, clinic data, scan
+/// tolerance, capture, map display), from the same table as PublishSettings. Every converting
+/// read comes first: one that throws EConvertError changes nothing.
+void PublishPreferences(const TBIniSettings& settings);
+
 /// Publishes every field that converts and sets the others to 0; answers the conversion errors'
 /// texts in field order. For diagnostics of a settings file whose load stopped (lumetra-cli).
 QStringList PublishSettingsBestEffort(const TBIniSettings& settings);

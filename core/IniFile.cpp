@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QSaveFile>
 #include <QVector>
 
@@ -59,8 +60,46 @@ qsizetype lineEndLength(const QByteArray& bytes, qsizetype at)
     return i - at;
 }
 
+/// A file saved by an editor as UTF-8 (with or without its mark): valid UTF-8 that holds at
+/// least one multi-byte character. Latin-1 text with accents is practically never valid UTF-8.
+bool isUtf8Text(const QByteArray& bytes)
+{
+    bool multiByte = false;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            multiByte = true;
+            break;
+        }
+    if (!multiByte)
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    (void)QString(decoder(bytes));
+    return !decoder.hasError();
+}
+
+/// The file's bytes as this program writes them (Windows-1252): a UTF-8 file is converted as a
+/// whole before one of its values is changed, so that it never holds both encodings.
+QByteArray asWin1252(const QByteArray& bytes)
+{
+    if (!isUtf8Text(bytes))
+        return bytes;
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return toWin1252(text);
+}
+
 QVector<Line> parse(const QByteArray& bytes)
 {
+    const bool utf8 = isUtf8Text(bytes);
+    auto decode = [utf8](const QByteArray& raw) {
+        if (!utf8)
+            return fromWin1252(raw);
+        QString text = QString::fromUtf8(raw);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    };
     QVector<Line> lines;
     qsizetype pos = 0;
     const qsizetype n = bytes.size();
@@ -71,7 +110,7 @@ QVector<Line> parse(const QByteArray& bytes)
         while (line.end < n && bytes[line.end] != '\r' && bytes[line.end] != '\n')
             ++line.end;
         line.next = lineEndLength(bytes, line.end) + line.end;
-        const QString text = trimBlanks(fromWin1252(bytes.mid(line.start, line.end - line.start)));
+        const QString text = trimBlanks(decode(bytes.mid(line.start, line.end - line.start)));
         line.blank = text.isEmpty();
         if (text.startsWith(u'[')) {
             const qsizetype close = text.indexOf(u']');
@@ -245,7 +284,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     const std::optional<QByteArray> read = readBytes(m_path);
     if (!read)
         return false;
-    QByteArray bytes = *read;
+    QByteArray bytes = asWin1252(*read);
     const QVector<Line> lines = parse(bytes);
     const SectionRange r = findSection(lines, section);
     const qsizetype k = findKey(lines, r, key);
@@ -292,7 +331,7 @@ bool IniFile::deleteKey(const QString& section, const QString& key)
     const std::optional<QByteArray> read = readBytes(m_path);
     if (!read)
         return false;
-    QByteArray bytes = *read;
+    QByteArray bytes = asWin1252(*read);
     const QVector<Line> lines = parse(bytes);
     const qsizetype k = findKey(lines, findSection(lines, section), key);
     if (k < 0)

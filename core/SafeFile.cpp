@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumetra {
@@ -51,7 +52,15 @@ class TemporaryFile
 public:
     explicit TemporaryFile(const QString& target) : m_path(temporaryBeside(target))
     {
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // Clinical data is the owner's (or the clinic group's, when the file it replaces was):
+        // never readable by every account of the machine, whatever the umask or the source.
+        struct stat st{};
+        mode_t mode = 0600;
+        if (::stat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            mode = (st.st_mode & 0660) | 0600;
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (m_fd >= 0)
+            (void)::fchmod(m_fd, mode); // the umask may have taken the group's bits away
     }
     ~TemporaryFile()
     {
@@ -97,6 +106,18 @@ QString fileSha256(const QString& path, QString* error)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+bool makeOwnerOnlyPath(const QString& dir)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    QString path;
+    for (const QString& part : clean.split(u'/', Qt::SkipEmptyParts)) {
+        path += u'/' + part;
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
 bool syncDirectory(const QString& dir)
 {
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -123,8 +144,24 @@ SafeCopy copyFileSafely(const QString& source, const QString& target,
                         const std::function<void(qint64)>& progress, DirectorySync directorySync)
 {
     SafeCopy result;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    // Only a regular file is copied, and a link is never followed: a crafted medium must not
+    // bring a system file (or block the copy on a pipe).
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool link = fd < 0 && errno == ELOOP;
+        result.error = link || fd >= 0
+                           ? QStringLiteral("%1 não é um arquivo comum (ligação simbólica, pasta ou dispositivo): "
+                                            "não foi copiado.")
+                                 .arg(source)
+                           : QStringLiteral("Não foi possível ler %1: %2").arg(source, systemError());
+        if (fd >= 0)
+            ::close(fd);
+        return result;
+    }
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         result.error = QStringLiteral("Não foi possível ler %1: %2").arg(source, in.errorString());
         return result;
     }

@@ -40,6 +40,10 @@ SafeCopy copyFileSafely(const QString& source, const QString& target,
 /// Writes `bytes` as the whole content of `target` the same way. False (with `error`) on failure.
 bool writeFileSafely(const QString& target, const QByteArray& bytes, QString* error = nullptr);
 
+/// Creates `dir` and its missing parents as owner-only folders (0700; the umask can only take
+/// more away). Folders that exist keep their mode. False when one cannot be created.
+bool makeOwnerOnlyPath(const QString& dir);
+
 /// fsync of a directory, so that a rename inside it is on the disk. False when it cannot be opened.
 bool syncDirectory(const QString& dir);
 

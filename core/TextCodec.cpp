@@ -111,4 +111,30 @@ bool readTextFile(const QString& path, QStringList& lines)
     return true;
 }
 
+QString controlCharacterProblem(const QString& fieldName, const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7f)
+            continue;
+        QString what;
+        switch (u) {
+        case u'\n':
+            what = QStringLiteral("uma quebra de linha");
+            break;
+        case u'\r':
+            what = QStringLiteral("um retorno de carro");
+            break;
+        case u'\t':
+            what = QStringLiteral("uma tabulação");
+            break;
+        default:
+            what = QStringLiteral("o caractere invisível de código %1").arg(int(u));
+        }
+        return QStringLiteral("O campo \"%1\" contém %2, que não pode ser gravado. Retire-o e grave novamente.")
+            .arg(fieldName, what);
+    }
+    return {};
+}
+
 } // namespace lumetra

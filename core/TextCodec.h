@@ -28,4 +28,9 @@ bool writeTextFile(const QString& path, const QStringList& lines);
 /// Reads a text file as lines; false when it cannot be opened.
 bool readTextFile(const QString& path, QStringList& lines);
 
+/// The message for a text field holding a control character (any of U+0000..U+001F, line
+/// breaks and tabs included, or U+007F): such a character breaks the report's lines, the DICOM
+/// names and the settings file. Names the field and the character; empty when there is none.
+QString controlCharacterProblem(const QString& fieldName, const QString& text);
+
 } // namespace lumetra

@@ -366,6 +366,54 @@ QString TBIniSettings::CheckValues() const
     const double z = z0();
     if (!(z >= kMinZ0 && z <= kMaxZ0))
         return outside("VK", "Z0", m_z0, QStringLiteral("%1 a %2 mm").arg(kMinZ0).arg(kMaxZ0));
+    return CheckDirectories();
+}
+
+QString TBIniSettings::CheckDirectories() const
+{
+    // A missing key reads as its error text, a relative path resolves against whatever the
+    // current directory is: either way exams would be written where nobody finds them again.
+    const std::pair<const char*, const QString*> dirs[] = {
+        {"DIRCT", &m_dirct},       {"EXAMES", &m_exames},   {"BANCODADOS", &m_bancoDados},
+        {"EXEMPLOS", &m_exemplos}, {"LAUDOS", &m_laudos},
+    };
+    for (const auto& [key, value] : dirs) {
+        if (value->startsWith(QStringLiteral("Erro no parâmetro: ")) || value->trimmed().isEmpty())
+            return QStringLiteral("Falta a pasta de dados") + whereKey("DIRETORIOS", key) +
+                   QStringLiteral(". Informe o caminho completo da pasta.");
+        if (QDir::isRelativePath(*value))
+            return QStringLiteral("A pasta de dados '%1' não é um caminho completo").arg(quotedExcerpt(*value)) +
+                   whereKey("DIRETORIOS", key) + QStringLiteral(". Informe o caminho completo da pasta.");
+    }
+    return {};
+}
+
+QString TBIniSettings::CheckFile() const
+{
+    const QString shown = QDir::toNativeSeparators(FileName());
+    const QFileInfo info(FileName());
+    const QString fix = QStringLiteral(" Restaure o arquivo de configurações ou reinstale a estação.");
+    if (!info.exists())
+        return QStringLiteral("O arquivo de configurações %1 não foi encontrado.").arg(shown) + fix;
+    if (info.isDir())
+        return QStringLiteral("O arquivo de configurações %1 é uma pasta, não um arquivo.").arg(shown) + fix;
+    QFile file(FileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("O arquivo de configurações %1 não pôde ser lido (%2).").arg(shown, file.errorString()) +
+               fix;
+    const QByteArray head = file.read(64 * 1024);
+    if (head.trimmed().isEmpty())
+        return QStringLiteral("O arquivo de configurações %1 está vazio.").arg(shown) + fix;
+    // Settings are lines of text: a NUL or another control character (other than tab and the
+    // line ends) means UTF-16, a binary file or a damaged disk block.
+    for (const char c : head) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7f)
+            return QStringLiteral("O arquivo de configurações %1 não é um arquivo de texto (está danificado ou "
+                                  "foi gravado em outra codificação).")
+                       .arg(shown) +
+                   fix;
+    }
     return {};
 }
 

@@ -82,6 +82,13 @@ public:
     /// when all are good, else the message of the first bad one, naming its key, section and
     /// file. Reads only the cache.
     QString CheckValues() const;
+    /// The data directories of [DIRETORIOS]: each present and absolute, else the message naming
+    /// the key (empty when all are usable). Part of CheckValues().
+    QString CheckDirectories() const;
+    /// Whether the settings file can be read as settings at all: a directory, an unreadable,
+    /// empty or non-text file (UTF-16, binary) gives the message naming the file and what is
+    /// wrong with it; empty when it is a readable text file. A missing file says so too.
+    QString CheckFile() const;
 
     // ---- VK ------------------------------------------------------------------------------------
     QString version() const { return m_versao; }            ///< VK/Versao

@@ -68,6 +68,13 @@ DbOpenFailure describeOpenError(const fb::DbError& e, const QString& databaseNam
     const QString name = shown(databaseName);
     if (has(e, isc_login))
         return failure(DbOpenFault::Login, QStringLiteral("Usuário/Senha de BD incorreto!"));
+    // The embedded engine of another process of this workstation has the file open (the
+    // program and lumetra-cli, or two lumetra-cli): it comes as a failed "lock" I/O.
+    if (has(e, isc_already_opened))
+        return failure(DbOpenFault::Other,
+                       QStringLiteral("Outro programa desta estação está usando o banco de dados %1 (o Lumetra ou o "
+                                      "lumetra-cli já aberto). Feche-o e tente novamente.")
+                           .arg(name));
     if (has(e, isc_network_error) || has(e, isc_net_connect_err) || has(e, isc_unavailable))
         return failure(DbOpenFault::Unreachable,
                        QStringLiteral("O servidor do banco de dados (%1) não responde: verifique se ele está ligado e "
@@ -111,7 +118,11 @@ DbOpenFailure describeOpenError(const fb::DbError& e, const QString& databaseNam
     if (has(e, isc_db_corrupt) || has(e, isc_bug_check) || has(e, isc_badpage))
         return failure(DbOpenFault::Damaged, damagedDatabaseText(databaseName, QStringLiteral("o servidor de banco de "
                                                                                               "dados o recusou.")));
-    return failure(DbOpenFault::Other, e.message().section(QLatin1Char('\n'), 0, 0));
+    // The engine's own words go to the log (the caller logs the whole status), not to the user.
+    return failure(DbOpenFault::Other,
+                   QStringLiteral("O banco de dados %1 não pôde ser aberto (os detalhes estão no registro do "
+                                  "programa). Entre em contato com o nosso suporte técnico: 0800 555 0199.")
+                       .arg(name));
 }
 
 DbOpenFailure checkDatabaseFile(const QString& path)

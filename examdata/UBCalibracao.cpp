@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -215,6 +216,55 @@ bool parseCoefficients(const QByteArray& text, std::vector<RingFit>& rings, QStr
     for (size_t k = 0; k < values.size(); k += 2)
         rings.push_back(RingFit{values[k], values[k + 1], 0.0});
     return true;
+}
+
+CoefficientFileCheck checkCoefficientFile(const QString& calibrationDir, int ringCount)
+{
+    CoefficientFileCheck c;
+    const QString path = QDir(calibrationDir).filePath(kCoefficientFileName);
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        c.state = CoefficientFileCheck::State::Missing;
+        c.message = QStringLiteral("Este aparelho ainda não foi calibrado (não há o arquivo %1): os exames são "
+                                   "medidos sem calibração. Faça a calibração pelo botão Calibração.")
+                        .arg(shown);
+        return c;
+    }
+    auto bad = [&](const QString& why) {
+        c.state = CoefficientFileCheck::State::Bad;
+        c.message = QStringLiteral("O arquivo de calibração %1 está danificado: %2 Nenhum exame pode ser medido "
+                                   "com ele. Calibre o aparelho novamente (botão Calibração).")
+                        .arg(shown, why);
+        return c;
+    };
+    if (!info.isFile())
+        return bad(QStringLiteral("não é um arquivo comum."));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return bad(QStringLiteral("não pôde ser lido (%1).").arg(file.errorString()));
+    std::vector<RingFit> rings;
+    QString error;
+    if (!parseCoefficients(file.read(1 << 20), rings, &error))
+        return bad(error);
+    if (int(rings.size()) != ringCount)
+        return bad(QStringLiteral("tem %1 valores; a calibração grava %2 (dois por anel, %3 anéis).")
+                       .arg(rings.size() * 2)
+                       .arg(2 * ringCount)
+                       .arg(ringCount));
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const RingFit& f = rings[r];
+        if (f.a == 0.0 && f.b == 0.0)
+            continue; // a ring the calibration had no line for
+        if (!std::isfinite(f.a) || !std::isfinite(f.b) || f.b < kMinSlope || f.b > kMaxSlope)
+            return bad(QStringLiteral("a inclinação do anel %1 (%2) está fora da faixa de uma calibração válida "
+                                      "(%3 a %4).")
+                           .arg(r + 1)
+                           .arg(f.b)
+                           .arg(kMinSlope)
+                           .arg(kMaxSlope));
+    }
+    return c;
 }
 
 bool saveCoefficients(const QString& calibrationDir, const std::vector<RingFit>& rings, QString* error)

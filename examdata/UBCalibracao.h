@@ -83,6 +83,22 @@ QByteArray formatCoefficients(const std::vector<RingFit>& rings);
 /// count is odd.
 bool parseCoefficients(const QByteArray& text, std::vector<RingFit>& rings, QString* error);
 
+/// What a workstation's Coef.txt is fit for, checked as fitCalibration checks its own results.
+struct CoefficientFileCheck
+{
+    enum class State {
+        Ok,      ///< applied by the processing module
+        Missing, ///< never calibrated: exams are measured uncalibrated
+        Bad,     ///< damaged: no exam may be measured with it
+    };
+    State state = State::Ok;
+    QString message; ///< Portuguese, names the file (empty when Ok)
+};
+/// Checks calibrationDir/Coef.txt: a regular, readable file of exactly 2 x ringCount numbers,
+/// each finite, every slope within [kMinSlope, kMaxSlope] (a ring written 0 and 0 is one the
+/// calibration left uncalibrated).
+CoefficientFileCheck checkCoefficientFile(const QString& calibrationDir, int ringCount);
+
 inline const QString kCoefficientFileName = QStringLiteral("Coef.txt");
 inline const QString kPreviousCoefficientFileName = QStringLiteral("Coef.anterior.txt");
 /// "1.txt" .. "4.txt".

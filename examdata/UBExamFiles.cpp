@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <charconv>
@@ -185,6 +186,24 @@ bool plainDecimal(QStringView token, double& value)
 }
 
 /// readMatrixLine without throwing: -1 and the value that is not a number in badToken.
+/// Why a value was refused, said as what it is: a number written with an exponent is still a
+/// number ("1e300"), only too large for the file or not a whole number.
+QString refusedValue(const QString& token, bool wholeNumber)
+{
+    static const QRegularExpression numeric(QStringLiteral("^\\s*[-+]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][-+]?[0-9]+)?\\s*$"));
+    if (!numeric.match(token).hasMatch())
+        return QStringLiteral(": não é um número.");
+    QString t = token.trimmed();
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || std::abs(v) > 1e9)
+        return QStringLiteral(": é um número fora da faixa de valores possíveis.");
+    if (wholeNumber)
+        return QStringLiteral(": não é um número inteiro.");
+    return QStringLiteral(": não é um número.");
+}
+
 int readMatrixLineChecked(const QString& line, std::array<double, kRingColumns>& row, QString* badToken)
 {
     int count = 0;
@@ -362,7 +381,7 @@ ExamFileStatus readMatrixFile(const QString& path, const QString& shownName, TMa
         QString bad;
         counts[k] = readMatrixLineChecked(lines.at(k), row, &bad);
         if (counts[k] < 0)
-            return damaged(shownName, lineValue(k + 1, bad) + QStringLiteral(": não é um número."), path);
+            return damaged(shownName, lineValue(k + 1, bad) + refusedValue(bad, false), path);
         for (int j = 0; j < counts[k]; ++j) {
             const double v = row[j];
             const auto shown = [v] { return QString::number(v, 'g', 8); };
@@ -403,6 +422,12 @@ ExamFileStatus readSummaryFile(const QString& path, ExamSummary& summary)
         return damaged(name, QStringLiteral("tem %1 linhas, são necessárias %2.").arg(count).arg(needed), path);
     // One line more or less than a layout is not a layout: a current file that lost its "@"
     // line would otherwise read as a legacy one with every ring limit four meridians off.
+    if (legacy && count == 7 + kMeridians)
+        return damaged(name,
+                       QStringLiteral("tem as %1 linhas do formato atual, mas a linha 3 é \"%2\" em vez de \"@\".")
+                           .arg(count)
+                           .arg(quotedExcerpt(lines.at(2).trimmed())),
+                       path);
     if (count > needed)
         return damaged(name,
                        QStringLiteral("tem %1 linhas; o formato atual tem %2 (com a linha \"@\") e o antigo %3.")
@@ -434,7 +459,8 @@ ExamFileStatus readSummaryFile(const QString& path, ExamSummary& summary)
             s.aneisPorMeridiano[k] = v;
         }
     } catch (const EConvertError&) {
-        return damaged(name, lineValue(at, lines.at(at - 1)) + QStringLiteral(": não é um número."), path);
+        // Lines 1 and 2 are the centre (any number); the others whole numbers.
+        return damaged(name, lineValue(at, lines.at(at - 1)) + refusedValue(lines.at(at - 1), at > 2), path);
     }
     summary = s;
     return ExamFileStatus::Ok;

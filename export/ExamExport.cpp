@@ -2,6 +2,7 @@
 
 #include "ExamErrors.h"
 #include "ExamKeratometry.h"
+#include "FileDigests.h"
 #include "MapParameters.h"
 #include "MessageService.h"
 #include "UBExamFiles.h"
@@ -28,6 +29,7 @@ struct ExamRow
     QDate date;
     QTime time;
     int ringCount = 32;
+    QString coneType; ///< the exam's own TIPOCONE, empty when it has none
 };
 
 /// The exam with its patient and responsible doctor; false when there is no such exam.
@@ -35,7 +37,7 @@ bool selectExamWithPatient(TDMPrincipal& dm, int examCode, ExamRow& row)
 {
     DataSet q(dm.IBTransaction);
     q.setSql(QStringLiteral(
-        "SELECT E.CODPACIENTE, E.DATA, E.HORA, E.OLHO, E.NUMANEL, E.ESTUDOUID, E.ACESSO, E.PROCEDIMENTO, "
+        "SELECT E.CODPACIENTE, E.DATA, E.HORA, E.OLHO, E.NUMANEL, E.TIPOCONE, E.ESTUDOUID, E.ACESSO, E.PROCEDIMENTO, "
         "P.NOME, P.SEXO, P.DATANASCIMENTO, P.IDLISTATRABALHO, M.NOME AS MEDICO FROM EXAMES E JOIN PACIENTES P ON P.CODIGO = E.CODPACIENTE "
         "LEFT JOIN MEDICOS M ON M.CODIGO = E.CODRESP WHERE E.CODIGO = :CODIGO"));
     q.setParam(QStringLiteral("CODIGO"), examCode);
@@ -48,6 +50,9 @@ bool selectExamWithPatient(TDMPrincipal& dm, int examCode, ExamRow& row)
     row.eye = q.asString(QStringLiteral("OLHO")).trimmed();
     const int rings = q.asInteger(QStringLiteral("NUMANEL"));
     row.ringCount = (rings == 16 || rings == 32) ? rings : 32;
+    const QString cone = q.asString(QStringLiteral("TIPOCONE")).trimmed();
+    if (const int c = cone.toInt(); c >= 1 && c <= 4)
+        row.coneType = cone;
     row.patientName = q.asString(QStringLiteral("NOME"));
     row.sex = q.asString(QStringLiteral("SEXO")).trimmed().toUpper();
     row.birthDate = q.asString(QStringLiteral("DATANASCIMENTO")).trimmed();
@@ -60,22 +65,31 @@ bool selectExamWithPatient(TDMPrincipal& dm, int examCode, ExamRow& row)
     return true;
 }
 
-MapParameters parametersOf(const TBIniSettings& settings, int ringCount)
+/// The exam is computed with the ring count and cone it was taken with, not today's settings.
+MapParameters parametersOf(const TBIniSettings& settings, const ExamRow& row)
 {
     MapParameters p;
     p.correctionFactor = settings.correctionFactor();
     p.z0 = settings.z0();
-    p.coneType = settings.coneType();
-    p.ringCount = ringCount;
+    p.coneType = row.coneType.isEmpty() ? settings.coneType() : row.coneType;
+    p.ringCount = row.ringCount;
     return p;
 }
 
-/// Loads the exam files; throws naming the exam.
-void loadFiles(TBMapOperation& exam, const TBIniSettings& settings, const ExamRow& row, int examCode)
+/// Loads the exam files; throws naming the exam. A file changed since the exam was saved (or an
+/// exam saved before file digests) is said before the export goes on.
+void loadFiles(TDMPrincipal& dm, TBMapOperation& exam, const TBIniSettings& settings, const ExamRow& row,
+               int examCode)
 {
     const QString prefix = examFilePrefix(settings.examsDir(), row.patientCode, examCode);
     if (!exam.CarregaExame(prefix))
         throw DicomExportError(QStringLiteral("Os arquivos do exame %1 não puderam ser lidos (%2).").arg(examCode).arg(prefix));
+    const FileCheck check = checkExamFiles(dm, examCode, prefix);
+    if (check.changed())
+        showMessage(check.message + QStringLiteral(" O exame é exportado com estes valores."),
+                    QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+    else if (!check.message.isEmpty())
+        showMessage(check.message, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
 }
 
 ExamRow requireExam(TDMPrincipal& dm, int examCode)
@@ -136,8 +150,8 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
     }
 
     TBMapOperation exam;
-    loadFiles(exam, settings, row, examCode);
-    const MapParameters p = parametersOf(settings, row.ringCount);
+    loadFiles(dm, exam, settings, row, examCode);
+    const MapParameters p = parametersOf(settings, row);
     out.mmPerUnit = p.correctionFactor;
     auto d = std::make_unique<TMatrizAngAnel>(exam.refMatrizD());
     auto n = std::make_unique<TMatrizAng>(exam.refAneisPorMeridiano());
@@ -161,11 +175,18 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
 
     QByteArray central, lateral;
     try {
-        if (TDArquivos(dm).SelectArquivos(examCode, central, lateral)) {
+        if (TDArquivos(dm).SelectArquivos(examCode, central, lateral) && !central.isEmpty()) {
             const qint64 jpegBytes = central.size();
             if (TBJpeg::JpegToBitmap(central)) {
                 out.central = QImage::fromData(central, "BMP");
                 out.centralJpegBytes = jpegBytes;
+            } else {
+                // Without its image the exam is still exported (the map is what the PACS is
+                // for), but not silently.
+                showMessage(QStringLiteral("A imagem central do exame %1 está danificada e não pôde ser lida: o "
+                                           "exame é exportado sem ela.")
+                                .arg(examCode),
+                            QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
             }
         }
     } catch (const fb::DbError&) {
@@ -202,8 +223,8 @@ void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSetti
         throw DicomExportError(QStringLiteral("Tipo de mapa inválido: %1.").arg(mapType));
     const ExamRow row = requireExam(dm, examCode);
     TBMapOperation exam;
-    loadFiles(exam, settings, row, examCode);
-    const MapParameters p = parametersOf(settings, row.ringCount);
+    loadFiles(dm, exam, settings, row, examCode);
+    const MapParameters p = parametersOf(settings, row);
     TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p.correctionFactor, p.z0,
                         p.coneType, p.ringCount, cone);
     maps.DefineTipoMapa(mapType);

@@ -801,6 +801,8 @@ typedef int32_t (*TLumetraBackupRootFn)(TLumetraStream* output);
  *   result     -1 failure (the host marks nothing); anything else success. The
  *              host also marks nothing unless there is exactly one valid label
  *              per listed item.
+ *   The medium's layout, who writes which of its files and the digests a result
+ *   line may carry after its label: lumetra_backup_medium.h.
  */
 typedef int32_t (*TCriarBackupFn)(TLumetraWindow window, TLumetraStream* exames,
                                   TLumetraStream* resExames, TLumetraStream* laudos,
@@ -817,7 +819,8 @@ typedef int32_t (*TCriarBackupFn)(TLumetraWindow window, TLumetraStream* exames,
  *              connection around its own restore steps. The reference module
  *              writes only names of the medium's layout (no "..", no symbolic
  *              links), never replaces a local file whose content differs, and
- *              returns the number of files it left alone (logged).
+ *              returns the number of files it left alone (logged). The host has
+ *              checked the medium before the call (lumetra_backup_medium.h).
  */
 typedef int32_t (*TRestaurarBackupFn)(TLumetraWindow window, const char* examsDir,
                                       const char* reportsDir);

@@ -142,8 +142,15 @@ int32_t CriarBackup(TLumetraWindow window, TLumetraStream* exames, TLumetraStrea
                                              text(examsDir), text(reportsDir), progress.callback());
         if (out.result < 0)
             return -1;
-        writeLines(resExames, out.examLabels);
-        writeLines(resLaudos, out.reportLabels);
+        // Each result line: the label, a tab, the digests of the item's files on the medium.
+        auto withDigests = [](const QStringList& labels, const QStringList& digests) {
+            QStringList lines;
+            for (int k = 0; k < labels.size(); ++k)
+                lines << labels[k] + u'\t' + digests.value(k);
+            return lines;
+        };
+        writeLines(resExames, withDigests(out.examLabels, out.examDigests));
+        writeLines(resLaudos, withDigests(out.reportLabels, out.reportDigests));
         return out.result;
     } catch (...) {
         return -1;

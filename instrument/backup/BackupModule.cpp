@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QStorageInfo>
 
@@ -61,9 +62,9 @@ void appendLog(const Config& config, const QString& title, const QStringList& li
     log.close();
 }
 
-/// The label of the disc in the drive: the medium's own label file, else the one of the
-/// current disc of the state file, written to the medium.
-QString mediumLabel(const Config& config, QString* error)
+/// The label of the disc in the drive, as the program wrote it to the medium before the call;
+/// without one, the label of the state file's current disc. Neither file is written here.
+QString mediumLabel(const Config& config)
 {
     QFile file(QDir(config.medium).filePath(medium::kLabelFile));
     if (file.open(QIODevice::ReadOnly)) {
@@ -71,11 +72,7 @@ QString mediumLabel(const Config& config, QString* error)
         if (medium::isDiscLabel(text))
             return text;
     }
-    const IniFile state(config.stateFile);
-    const QString label = medium::discLabel(state.readInteger(kSection, QStringLiteral("DiscoAtual"), 0));
-    if (!writeFileSafely(file.fileName(), label.toLatin1(), error))
-        return {};
-    return label;
+    return medium::discLabel(IniFile(config.stateFile).readInteger(kSection, QStringLiteral("DiscoAtual"), 0));
 }
 
 struct FileToCopy
@@ -84,11 +81,6 @@ struct FileToCopy
     QString relative; ///< on the medium
     qint64 size = 0;
 };
-
-bool addCount(IniFile& state, const QString& key, int by)
-{
-    return state.writeInteger(kSection, key, state.readInteger(kSection, key, 0) + by);
-}
 
 } // namespace
 
@@ -199,34 +191,30 @@ CopyOutcome createBackup(const Config& config, const QStringList& examLines, con
                 .arg((total + kMarginBytes) / 1024);
         return out;
     }
-    medium::Manifest manifest;
-    if (!manifest.load(config.medium, &out.error))
-        return out;
-    const QString label = mediumLabel(config, &out.error);
-    if (label.isEmpty())
-        return out;
+    const QString label = mediumLabel(config);
 
     const QDir root(config.medium);
     qint64 done = 0;
-    int copied = 0;
     // Each file is synced as it is written; the directories that got new names are synced once
-    // each before the manifest lists them (one sync per patient instead of one per file).
+    // each at the end (one sync per patient instead of one per file).
     QSet<QString> touched;
     auto syncTouched = [&] {
         for (const QString& dir : touched)
             syncDirectory(dir);
         touched.clear();
     };
+    QMap<QString, QString> sums; // name inside Exames/ or Laudos/ -> sha256 on the medium
     for (const FileToCopy& f : files) {
         const QString target = root.filePath(f.relative);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        if (!makeOwnerOnlyPath(QFileInfo(target).absolutePath())) {
             out.error = QStringLiteral("Não foi possível criar a pasta de %1 na mídia.").arg(f.relative);
             return out;
         }
+        const QString inside = f.relative.section(u'/', 1);
         // An exam file never changes once written: the same bytes already on the medium stay.
-        const QString existing = manifest.sha256(f.relative);
-        if (!existing.isEmpty() && QFileInfo(target).isFile() && fileSha256(f.source) == existing &&
-            fileSha256(target) == existing) {
+        const QString source = fileSha256(f.source);
+        if (!source.isEmpty() && medium::isPlainFileUnder(config.medium, f.relative) && fileSha256(target) == source) {
+            sums.insert(inside, source);
             done += f.size;
             continue;
         }
@@ -241,36 +229,45 @@ CopyOutcome createBackup(const Config& config, const QStringList& examLines, con
         if (!copy.ok) {
             out.error = copy.error;
             syncTouched();
-            (void)manifest.save(config.medium);
             return out;
         }
-        manifest.set(f.relative, copy.sha256);
+        sums.insert(inside, copy.sha256);
         done += f.size;
-        ++copied;
         if (progress && !progress(f.relative, done, total)) {
             out.error = QStringLiteral("Backup cancelado.");
             syncTouched();
-            (void)manifest.save(config.medium);
             return out;
         }
     }
     syncTouched();
-    if (!manifest.save(config.medium, &out.error))
-        return out;
     syncDirectory(config.medium);
 
-    IniFile state(config.stateFile);
-    if (!config.stateFile.isEmpty()) {
-        if (state.readInteger(kSection, QStringLiteral("NumExamDisco"), 0) == 0 &&
-            state.readInteger(kSection, QStringLiteral("NumLauDisco"), 0) == 0)
-            state.writeString(kSection, QStringLiteral("UltDsk"), now());
-        addCount(state, QStringLiteral("NumExamDisco"), int(items.size()));
-        addCount(state, QStringLiteral("NumLauDisco"), reports);
-        addCount(state, QStringLiteral("NumExamGeral"), int(items.size()));
-        addCount(state, QStringLiteral("NumArquivos"), copied);
-        addCount(state, QStringLiteral("ArquivosGeral"), copied);
-        state.writeString(kSection, QStringLiteral("UltBkp"), now());
-    }
+    // One digest list per item, in list order, for the program's manifest.
+    auto digestsOf = [&](const QStringList& lines, bool exams) {
+        QStringList out;
+        QString current;
+        QStringList parts;
+        auto flush = [&] {
+            if (!current.isEmpty())
+                out << parts.join(u';');
+            parts.clear();
+        };
+        for (const QString& line : lines) {
+            if (line.isEmpty())
+                continue;
+            const QString item = exams ? medium::examItemOf(line) : line;
+            if (item != current) {
+                flush();
+                current = item;
+            }
+            if (sums.contains(line))
+                parts << line + u'=' + sums.value(line);
+        }
+        flush();
+        return out;
+    };
+    out.examDigests = digestsOf(examLines, true);
+    out.reportDigests = digestsOf(reportLines, false);
     for (int i = 0; i < items.size(); ++i)
         out.examLabels << label;
     for (int i = 0; i < reports; ++i)
@@ -289,17 +286,6 @@ RestoreOutcome restoreBackup(const Config& config, const QString& examsDir, cons
         out.problems << problem;
         return out;
     }
-    QString error;
-    medium::Manifest manifest;
-    if (!manifest.load(config.medium, &error) || manifest.entries().isEmpty()) {
-        out.problems
-            << (error.isEmpty()
-                    ? QStringLiteral("A mídia não tem a lista de conferência %1.").arg(medium::kManifestFile)
-                    : error);
-        appendLog(config, QStringLiteral("Restauração recusada"), out.problems);
-        return out;
-    }
-
     struct Candidate
     {
         QString relative; ///< on the medium
@@ -341,37 +327,24 @@ RestoreOutcome restoreBackup(const Config& config, const QString& examsDir, cons
         }
     }
 
-    // The whole medium is checked before anything is copied: one damaged file and the backup
-    // is not trusted.
-    QStringList damaged;
+    // The program checked the whole medium against its manifest before calling: here the files
+    // are only copied where no local file of that name exists.
     qint64 total = 0;
-    for (const Candidate& c : candidates) {
-        const auto check = manifest.verify(config.medium, c.relative);
-        if (check != medium::Manifest::Check::Ok)
-            damaged << QStringLiteral("%1: %2").arg(c.relative,
-                                                    check == medium::Manifest::Check::NotListed
-                                                        ? QStringLiteral("não consta da lista de conferência")
-                                                        : QStringLiteral("conteúdo não confere"));
+    for (const Candidate& c : candidates)
         total += c.size;
-    }
-    if (!damaged.isEmpty()) {
-        out.problems = damaged;
-        appendLog(config, QStringLiteral("Restauração recusada: mídia danificada"), damaged);
-        return out;
-    }
 
     QStringList conflicts;
     qint64 done = 0;
     for (const Candidate& c : candidates) {
         const QFileInfo local(c.localPath);
         if (local.exists() || local.isSymLink()) {
-            if (!local.isFile() || fileSha256(c.localPath) != manifest.sha256(c.relative))
+            if (!local.isFile() || fileSha256(c.localPath) != fileSha256(root.filePath(c.relative)))
                 conflicts
                     << QStringLiteral("Mantido o arquivo local, diferente do backup: %1").arg(c.localPath);
             done += c.size;
             continue;
         }
-        if (!QDir().mkpath(local.absolutePath())) {
+        if (!makeOwnerOnlyPath(local.absolutePath())) {
             conflicts << QStringLiteral("Não foi possível criar a pasta de %1").arg(c.localPath);
             continue;
         }
@@ -379,12 +352,8 @@ RestoreOutcome restoreBackup(const Config& config, const QString& examsDir, cons
             if (progress)
                 (void)progress(c.relative, done + bytes, total);
         });
-        if (!copy.ok || copy.sha256 != manifest.sha256(c.relative)) {
-            if (copy.ok)
-                QFile::remove(c.localPath);
-            out.problems << conflicts << refused
-                         << (copy.ok ? QStringLiteral("%1 mudou durante a cópia").arg(c.relative)
-                                     : copy.error);
+        if (!copy.ok) {
+            out.problems << conflicts << refused << copy.error;
             appendLog(config, QStringLiteral("Restauração interrompida"), out.problems);
             return out;
         }

@@ -43,12 +43,17 @@ struct CopyOutcome
     int result = -1;          ///< the entry point's result: 0, or -1 when nothing may be marked
     QStringList examLabels;   ///< one per exam item, in list order
     QStringList reportLabels; ///< one per report
+    /// Per item, in list order: "p/ed.txt=<sha256>;p/em.txt=<sha256>" of its files as they lie
+    /// on the medium (the program writes them into the manifest).
+    QStringList examDigests, reportDigests;
     QString error;
 };
 
 /// CriarBackup: examLines holds three names per exam ("p/ea.txt", "p/ed.txt", "p/em.txt"; one or
 /// more per item, consecutive), reportLines one "p/rl.txt" per report. A name outside the
-/// layout, a medium that cannot be written or lacks room, or a copy that fails gives -1.
+/// layout, a medium that cannot be written or lacks room, or a copy that fails gives -1. Only
+/// the files under Exames/ and Laudos/ are written: the manifest, the label and the state file
+/// are the program's (lumetra_backup_medium.h); the label is read from the medium.
 CopyOutcome createBackup(const Config& config, const QStringList& examLines, const QStringList& reportLines,
                          const QString& examsDir, const QString& reportsDir, const Progress& progress);
 
@@ -59,9 +64,10 @@ struct RestoreOutcome
     QStringList problems; ///< conflicts, refused names, damaged files (also in the log)
 };
 
-/// RestaurarBackup: every file of the medium's Exames/ and Laudos/ is checked against the
-/// manifest first (one damaged file: nothing is restored); then each is copied where no local
-/// file of that name exists. A local file with other content is kept and the conflict logged.
+/// RestaurarBackup: the program has checked the medium against its manifest before the call;
+/// each file of the medium's Exames/ and Laudos/ (regular, named by the layout) is copied where
+/// no local file of that name exists. A local file with other content is kept and the conflict
+/// logged.
 RestoreOutcome restoreBackup(const Config& config, const QString& examsDir, const QString& reportsDir,
                              const Progress& progress);
 

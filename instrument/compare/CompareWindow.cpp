@@ -6,6 +6,7 @@
 #include "StreamIO.h"
 #include "WindowFit.h"
 
+#include <QSaveFile>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -5,6 +5,7 @@
 #include "MapView.h"
 #include "WindowFit.h"
 
+#include <QSaveFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>

@@ -7,6 +7,8 @@
 #include "MessageService.h"
 #include "ModuleFailure.h"
 #include "SafeFile.h"
+#include "SaveRecovery.h"
+#include "TestPause.h"
 #include "TextCodec.h"
 #include "UBBackupDLL.h"
 #include "UBIniSettings.h"
@@ -19,11 +21,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QThread>
 
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcBackup, "lumetra.backup")
 
 namespace lumetra {
 
@@ -401,6 +407,51 @@ bool TBBackupSession::ensureRoom(const QString& root, qint64 needed, BackupResul
     return true;
 }
 
+bool TBBackupSession::listOnMedium(const QString& root, const Prepared& p, const QMap<QString, QString>& reported,
+                                   QString* error)
+{
+    // The manifest is the program's: each file the module was given is listed with the digest of
+    // the workstation's copy, once the module's (or, when it gives none, the medium's own) agrees.
+    medium::Manifest manifest;
+    if (!manifest.load(root, error))
+        return false;
+    int files = 0;
+    for (const auto& [items, dirName, localDir] :
+         {std::tuple{&p.exams, medium::kExamsDir, m_paths.examsDir},
+          std::tuple{&p.reports, medium::kReportsDir, m_paths.reportsDir}}) {
+        for (const Item& item : *items) {
+            for (const QString& name : item.names) {
+                const QString local = QDir(localDir).filePath(name);
+                if (!QFileInfo(local).isFile())
+                    continue;
+                const QString relative = dirName + u'/' + name;
+                const QString expected = fileSha256(local, error);
+                if (expected.isEmpty())
+                    return false;
+                QString onMedium = reported.value(relative);
+                if (onMedium.isEmpty() && medium::isPlainFileUnder(root, relative))
+                    onMedium = fileSha256(QDir(root).filePath(relative));
+                if (onMedium != expected) {
+                    *error = QStringLiteral("O arquivo %1 não foi copiado corretamente para a mídia pelo módulo de "
+                                            "backup.")
+                                 .arg(QDir::toNativeSeparators(QDir(root).filePath(relative)));
+                    return false;
+                }
+                manifest.set(relative, expected);
+                ++files;
+            }
+        }
+    }
+    if (!manifest.save(root, error))
+        return false;
+    if (!TBBackupState(m_paths.rootDir).recordBackup(int(p.exams.size()), int(p.reports.size()), files, now())) {
+        *error = QStringLiteral("Não foi possível atualizar o arquivo de estado do backup %1.")
+                     .arg(QDir::toNativeSeparators(TBBackupState(m_paths.rootDir).path()));
+        return false;
+    }
+    return true;
+}
+
 bool TBBackupSession::markItems(const QList<Item>& exams, const QStringList& examLabels,
                                 const QList<Item>& reports, const QStringList& reportLabels, QString* error)
 {
@@ -424,7 +475,7 @@ bool TBBackupSession::markItems(const QList<Item>& exams, const QStringList& exa
 bool TBBackupSession::copyDatabase(const QString& root, BackupResult& result)
 {
     status(QStringLiteral("Copiando a base de dados..."));
-    QDir().mkpath(QDir(root).filePath(medium::kDatabaseDir));
+    makeOwnerOnlyPath(QDir(root).filePath(medium::kDatabaseDir));
     const bool server = serverMode();
     const QString relative = server ? medium::kServerDatabaseFile : medium::kDatabaseFile;
     const QString target = QDir(root).filePath(relative);
@@ -498,6 +549,12 @@ BackupResult TBBackupSession::runBackup()
     if (m_dm.connectionSettings().clinicMode() &&
         !clinicLock.acquire(m_paths.rootDir, m_dm.connectionSettings().workstationName()))
         return fail(result, clinicLock.refusal());
+    // A save a crash interrupted is finished (or undone) first, so that its files are backed
+    // up with its rows.
+    if (const QString recovered =
+            recoverInterruptedSaves(m_dm, m_paths.examsDir, m_paths.reportsDir).message();
+        !recovered.isEmpty())
+        showMessage(recovered, kCaption, MsgButtons::Ok, MsgIcon::Warning);
 
     Prepared p;
     if (!prepare(p, result))
@@ -506,6 +563,20 @@ BackupResult TBBackupSession::runBackup()
                           fileSize(TBBackupState(m_paths.rootDir).path()) + kMarginBytes;
     if (!ensureRoom(root, needed, result))
         return result;
+
+    // The label is the program's: the module reads it from the medium.
+    {
+        QFile labelFile(QDir(root).filePath(medium::kLabelFile));
+        const QString current = labelFile.open(QIODevice::ReadOnly) && medium::isPlainFileUnder(root, medium::kLabelFile)
+                                    ? QString::fromLatin1(labelFile.readAll()).trimmed()
+                                    : QString();
+        labelFile.close();
+        QString labelError;
+        if (!medium::isDiscLabel(current) &&
+            !writeFileSafely(labelFile.fileName(), RotuloDisco(TBBackupState(m_paths.rootDir).currentDisc()).toLatin1(),
+                             &labelError))
+            return fail(result, labelError + QStringLiteral(" O backup não foi feito."));
+    }
 
     status(QStringLiteral("Preparação concluída. Realizando backup..."));
     QStringList examList, reportList;
@@ -534,8 +605,19 @@ BackupResult TBBackupSession::runBackup()
                                    "Nenhum exame ou laudo foi marcado.")
                         .arg(root));
 
-    const QStringList examLabels = resExames.lines();
-    const QStringList reportLabels = resLaudos.lines();
+    // Each result line is the item's label, optionally followed by a tab and the digests of its
+    // files on the medium ("12/345d.txt=<sha256>;...").
+    QStringList examLabels, reportLabels;
+    QMap<QString, QString> reported; // "Exames/12/345d.txt" -> sha256
+    for (const auto& [lines, labels, dirName] :
+         {std::tuple{resExames.lines(), &examLabels, medium::kExamsDir},
+          std::tuple{resLaudos.lines(), &reportLabels, medium::kReportsDir}}) {
+        for (const QString& line : lines) {
+            *labels << line.section(u'\t', 0, 0);
+            for (const QString& pair : line.section(u'\t', 1).split(u';', Qt::SkipEmptyParts))
+                reported.insert(dirName + u'/' + pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        }
+    }
     auto valid = [](const QStringList& labels, qsizetype count) {
         if (labels.size() != count)
             return false;
@@ -554,6 +636,8 @@ BackupResult TBBackupSession::runBackup()
                 .arg(reportLabels.size())
                 .arg(p.reports.size()));
     QString error;
+    if (!listOnMedium(root, p, reported, &error))
+        return fail(result, error + QStringLiteral(" Nenhum exame ou laudo foi marcado."));
     if (!markItems(p.exams, examLabels, p.reports, reportLabels, &error))
         return fail(
             result,
@@ -621,60 +705,28 @@ RestoreResult TBBackupSession::runRestore()
     if (!problem.isEmpty())
         return refuse(problem + QStringLiteral(" Nada foi alterado."));
 
+    // The medium is checked once, whole, before anything is asked or copied: every file its
+    // list names present, a regular file, and matching. One that is not and nothing is restored.
     medium::Manifest manifest;
     QString error;
     const QString mediumDb = QDir(root).filePath(medium::kDatabaseFile);
-    if (!manifest.load(root, &error) ||
-        manifest.verify(root, medium::kDatabaseFile) != medium::Manifest::Check::Ok)
-        return refuse(
-            QStringLiteral(
-                "A base de dados da mídia (%1) está ausente ou danificada: o conteúdo não confere com "
-                "a lista de conferência do backup. Nada foi alterado.")
-                .arg(mediumDb));
+    if (!manifest.load(root, &error))
+        return refuse(QStringLiteral("A lista de conferência %1 da mídia está danificada: %2 Nada foi alterado.")
+                          .arg(medium::kManifestFile, error));
+    if (manifest.entries().isEmpty())
+        return refuse(QStringLiteral("A mídia %1 não tem a lista de conferência %2: não é um backup desta "
+                                     "estação ou o backup não terminou. Nada foi alterado.")
+                          .arg(QDir::toNativeSeparators(root), medium::kManifestFile));
+    if (!manifest.contains(medium::kDatabaseFile))
+        return refuse(QStringLiteral("A mídia não tem a base de dados (%1 não consta da lista de conferência). "
+                                     "Nada foi alterado.")
+                          .arg(mediumDb));
+    if (const QString bad = manifest.verifyAll(root); !bad.isEmpty())
+        return refuse(bad + QStringLiteral(" Nada foi restaurado."));
+    testPausePoint("restaurar-verificado");
 
-    // What is on the medium against what is here, before anything is asked.
-    auto labelOf = [](const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QString();
-    };
-    const TBBackupState localState(m_paths.rootDir);
-    const QDateTime mediumDate = TBBackupState::lastBackupOf(QDir(root).filePath(medium::kStateFile));
-    const QDateTime localDate = localState.lastBackup();
-    const QString format = QStringLiteral("dd/MM/yyyy HH:mm:ss");
-    auto dateText = [&](const QDateTime& d) {
-        return d.isValid() ? d.toString(format) : QStringLiteral("desconhecida");
-    };
-    QString mediumLabel = labelOf(QDir(root).filePath(medium::kLabelFile));
-    if (mediumLabel.isEmpty())
-        mediumLabel = QStringLiteral("sem rótulo");
-    const QString localLabel = RotuloDisco(localState.currentDisc());
-    const QString question =
-        QStringLiteral(
-            "Atenção! Esta operação irá substituir todos os exames\r\natuais pelos exames armazenados no "
-            "último backup realizado.\r\r\nQualquer dúvida entrar em contato com o nosso suporte técnico.") +
-        QStringLiteral(
-            "\r\n\r\nBackup na mídia: disco %1, de %2.\r\nEsta estação: disco %3, último backup em %4.\r\n"
-            "A base de dados atual será guardada antes da restauração.")
-            .arg(mediumLabel, dateText(mediumDate), localLabel, dateText(localDate));
-    if (showMessage(question, QStringLiteral("Restaurar backup"), MsgButtons::OkCancel, MsgIcon::Question) !=
-        MsgAnswer::Ok) {
-        result.message = QStringLiteral("Restauração cancelada.");
-        return result;
-    }
-    if (localDate.isValid() && (!mediumDate.isValid() || mediumDate < localDate)) {
-        if (showMessage(
-                QStringLiteral(
-                    "O backup da mídia (%1) é mais antigo que o último backup desta estação (%2).\r\n"
-                    "Exames e laudos feitos depois dele não estarão na base restaurada (seus arquivos "
-                    "são mantidos). Deseja restaurar assim mesmo?")
-                    .arg(dateText(mediumDate), dateText(localDate)),
-                QStringLiteral("Atenção"), MsgButtons::YesNo, MsgIcon::Warning) != MsgAnswer::Yes) {
-            result.message = QStringLiteral("Restauração cancelada.");
-            return result;
-        }
-    }
-
-    // The restored database is made ready and tried beside the live one first.
+    // The restored database is made ready and tried beside the live one first; it also tells
+    // what the restore would take away.
     status(QStringLiteral("Verificando a base de dados da mídia..."));
     const QString live = configuredDatabase();
     const QString staged = live + QStringLiteral(".restaurando");
@@ -688,8 +740,72 @@ RestoreResult TBBackupSession::runRestore()
     }
     if (!testAttach(staged, m_dm.connectionSettings(), &error)) {
         QFile::remove(staged);
-        return refuse(QStringLiteral("A base de dados da mídia não pode ser aberta (%1). Nada foi alterado.")
-                          .arg(error));
+        qCWarning(lcBackup).noquote() << "restored database" << staged << "does not open:" << error;
+        return refuse(QStringLiteral("A base de dados da mídia não pode ser aberta (está danificada ou é de outra "
+                                     "versão; detalhes no registro do programa). Nada foi alterado."));
+    }
+    RestoreLoss loss;
+    if (!restoreLoss(m_dm, staged, loss, &error)) {
+        QFile::remove(staged);
+        qCWarning(lcBackup).noquote() << "restore loss of" << staged << "not counted:" << error;
+        return refuse(QStringLiteral("Não foi possível comparar a base de dados da mídia com a atual (detalhes no "
+                                     "registro do programa). Nada foi alterado."));
+    }
+
+    // What is on the medium against what is here, before anything is asked.
+    auto labelOf = [&](const QString& relative) {
+        if (!medium::isPlainFileUnder(root, relative))
+            return QString();
+        QFile f(QDir(root).filePath(relative));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QString();
+    };
+    const TBBackupState localState(m_paths.rootDir);
+    const bool stateListed = manifest.verify(root, medium::kStateFile) == medium::Manifest::Check::Ok;
+    const QDateTime mediumDate =
+        stateListed ? TBBackupState::lastBackupOf(QDir(root).filePath(medium::kStateFile)) : QDateTime();
+    const QDateTime localDate = localState.lastBackup();
+    const QString format = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+    auto dateText = [&](const QDateTime& d) {
+        return d.isValid() ? d.toString(format) : QStringLiteral("desconhecida");
+    };
+    QString mediumLabel = labelOf(medium::kLabelFile);
+    if (mediumLabel.isEmpty())
+        mediumLabel = QStringLiteral("sem rótulo");
+    const QString localLabel = RotuloDisco(localState.currentDisc());
+    QString lossText;
+    if (loss.patients + loss.exams + loss.reports == 0)
+        lossText = QStringLiteral("Nenhum paciente, exame ou laudo desta estação deixará de existir.");
+    else
+        lossText = QStringLiteral("A restauração REMOVERÁ da base de dados %1 pacientes, %2 exames e %3 laudos "
+                                  "feitos depois deste backup (os arquivos dos exames e laudos são mantidos).")
+                       .arg(loss.patients)
+                       .arg(loss.exams)
+                       .arg(loss.reports);
+    const QString question =
+        QStringLiteral(
+            "Atenção! Esta operação irá substituir todos os exames\r\natuais pelos exames armazenados no "
+            "último backup realizado.\r\r\nQualquer dúvida entrar em contato com o nosso suporte técnico.") +
+        QStringLiteral(
+            "\r\n\r\nBackup na mídia: disco %1, de %2.\r\nEsta estação: disco %3, último backup em %4.\r\n"
+            "%5\r\nA base de dados atual será guardada antes da restauração.")
+            .arg(mediumLabel, dateText(mediumDate), localLabel, dateText(localDate), lossText);
+    auto cancelled = [&] {
+        QFile::remove(staged);
+        result.message = QStringLiteral("Restauração cancelada.");
+        return result;
+    };
+    if (showMessage(question, QStringLiteral("Restaurar backup"), MsgButtons::OkCancel, MsgIcon::Question) !=
+        MsgAnswer::Ok)
+        return cancelled();
+    if (localDate.isValid() && (!mediumDate.isValid() || mediumDate < localDate)) {
+        if (showMessage(
+                QStringLiteral(
+                    "O backup da mídia (%1) é mais antigo que o último backup desta estação (%2).\r\n"
+                    "Exames e laudos feitos depois dele não estarão na base restaurada (seus arquivos "
+                    "são mantidos). Deseja restaurar assim mesmo?")
+                    .arg(dateText(mediumDate), dateText(localDate)),
+                QStringLiteral("Atenção"), MsgButtons::YesNo, MsgIcon::Warning) != MsgAnswer::Yes)
+            return cancelled();
     }
 
     status(QStringLiteral("Restaurando exames e laudos..."));
@@ -713,6 +829,7 @@ RestoreResult TBBackupSession::runRestore()
                 .arg(m_paths.rootDir));
     }
     result.filesLeftAlone = *r;
+    testPausePoint("restaurar-arquivos");
 
     status(QStringLiteral("Restaurando a base de dados..."));
     QString detail;
@@ -722,13 +839,16 @@ RestoreResult TBBackupSession::runRestore()
         return refuse(
             QStringLiteral("A restauração da base de dados falhou; a base de dados atual foi mantida.\r\n") +
             detail);
+    testPausePoint("restaurar-banco");
     result.safetyCopy = swap.safetyCopy;
     result.databaseBytes = copy.bytes;
     result.databaseSha256 = copy.sha256;
 
     // The state file comes back as it was at that backup; the one it replaces is kept beside it.
+    // Only a state file the medium's list vouches for is taken (checked above, and again here
+    // in case the medium changed since).
     const QString mediumState = QDir(root).filePath(medium::kStateFile);
-    if (QFileInfo(mediumState).isFile()) {
+    if (stateListed && manifest.verify(root, medium::kStateFile) == medium::Manifest::Check::Ok) {
         const QString kept = localState.path() + QStringLiteral(".antes-da-restauracao-") +
                              now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (localState.exists())

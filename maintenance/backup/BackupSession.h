@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -127,6 +128,10 @@ private:
     bool ensureRoom(const QString& root, qint64 needed, BackupResult& result);
     enum class DiscOutcome { Ready, Cancelled, Stop };
     DiscOutcome newDisc(const QString& root, BackupResult& result);
+    /// The program's manifest on the medium gets every file the module copied (its digest
+    /// checked against the workstation's file), and the state file the run's counts.
+    bool listOnMedium(const QString& root, const Prepared& p, const QMap<QString, QString>& reported,
+                      QString* error);
     bool markItems(const QList<Item>& exams, const QStringList& examLabels, const QList<Item>& reports,
                    const QStringList& reportLabels, QString* error);
     bool copyDatabase(const QString& root, BackupResult& result);

@@ -51,6 +51,23 @@ bool TBBackupState::startDisc(int n)
            ini.writeInteger(kSection, QStringLiteral("NumLauDisco"), 0);
 }
 
+bool TBBackupState::recordBackup(int exams, int reports, int files, const QDateTime& when)
+{
+    IniFile ini(m_path);
+    auto add = [&](const char* key, int by) {
+        const QString k = QString::fromLatin1(key);
+        return ini.writeInteger(kSection, k, ini.readInteger(kSection, k, 0) + by);
+    };
+    const QString stamp = when.toString(kDateTimeFormat);
+    bool ok = true;
+    if (ini.readInteger(kSection, QStringLiteral("NumExamDisco"), 0) == 0 &&
+        ini.readInteger(kSection, QStringLiteral("NumLauDisco"), 0) == 0)
+        ok = ini.writeString(kSection, QStringLiteral("UltDsk"), stamp);
+    ok = ok && add("NumExamDisco", exams) && add("NumLauDisco", reports) && add("NumExamGeral", exams) &&
+         add("NumArquivos", files) && add("ArquivosGeral", files);
+    return ok && ini.writeString(kSection, QStringLiteral("UltBkp"), stamp);
+}
+
 bool TBBackupState::reset()
 {
     IniFile ini(m_path);

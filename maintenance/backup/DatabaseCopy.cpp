@@ -11,7 +11,10 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace lumetra {
 
@@ -116,7 +119,13 @@ SafeCopy backupServerDatabase(TDMPrincipal& dm, const QString& target, const Cop
     });
 }
 
-bool testAttach(const QString& databaseFile, const ConnectionSettings& settings, QString* error)
+namespace {
+
+/// Attaches databaseFile with the connection settings' user and each of its passwords in turn
+/// and runs `use` in a read-only transaction; false (with the engine's text of the last try)
+/// when no password let it through or `use` failed.
+bool withReadOnlyAttach(const QString& databaseFile, const ConnectionSettings& settings,
+                        const std::function<void(fb::Transaction&)>& use, QString* error)
 {
     QString last;
     for (const QString& password : {settings.password1, settings.password2}) {
@@ -126,12 +135,7 @@ bool testAttach(const QString& databaseFile, const ConnectionSettings& settings,
             {
                 fb::Transaction t(c);
                 t.start(fb::TransactionParams{true});
-                fb::Statement s(t);
-                s.prepare(QStringLiteral("SELECT COUNT(*) FROM EXAMES"));
-                s.execute();
-                fb::Row row;
-                s.fetch(row);
-                s.closeCursor();
+                use(t);
                 t.commit();
             }
             c.detach();
@@ -143,6 +147,63 @@ bool testAttach(const QString& databaseFile, const ConnectionSettings& settings,
     if (error)
         *error = last;
     return false;
+}
+
+} // namespace
+
+bool testAttach(const QString& databaseFile, const ConnectionSettings& settings, QString* error)
+{
+    return withReadOnlyAttach(
+        databaseFile, settings,
+        [](fb::Transaction& t) {
+            fb::Statement s(t);
+            s.prepare(QStringLiteral("SELECT COUNT(*) FROM EXAMES"));
+            s.execute();
+            fb::Row row;
+            s.fetch(row);
+            s.closeCursor();
+        },
+        error);
+}
+
+bool restoreLoss(TDMPrincipal& dm, const QString& restoredFile, RestoreLoss& loss, QString* error)
+{
+    static const char* const tables[] = {"PACIENTES", "EXAMES", "LAUDOS"};
+    int* const counts[] = {&loss.patients, &loss.exams, &loss.reports};
+    QSet<qint64> restored[3];
+    const bool read = withReadOnlyAttach(
+        restoredFile, dm.connectionSettings(),
+        [&](fb::Transaction& t) {
+            for (int i = 0; i < 3; ++i) {
+                restored[i].clear();
+                fb::Statement s(t);
+                s.prepare(QStringLiteral("SELECT CODIGO FROM %1").arg(QLatin1String(tables[i])));
+                s.execute();
+                fb::Row row;
+                while (s.fetch(row))
+                    restored[i].insert(row.value(0).toLongLong());
+                s.closeCursor();
+            }
+        },
+        error);
+    if (!read)
+        return false;
+    try {
+        for (int i = 0; i < 3; ++i) {
+            *counts[i] = 0;
+            const QVariantList live =
+                dm.selectColumn(QStringLiteral("SELECT CODIGO FROM %1").arg(QLatin1String(tables[i])), {},
+                                QStringLiteral("CODIGO"));
+            for (const QVariant& code : live)
+                if (!restored[i].contains(code.toLongLong()))
+                    ++*counts[i];
+        }
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
 }
 
 FileCodes highestFileCodes(const QString& examsDir, const QString& reportsDir)

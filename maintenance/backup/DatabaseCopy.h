@@ -32,6 +32,19 @@ SafeCopy backupServerDatabase(TDMPrincipal& dm, const QString& target, const Cop
 /// as a clinical database (its EXAMES table answers).
 bool testAttach(const QString& databaseFile, const ConnectionSettings& settings, QString* error);
 
+/// What a restore would take away: the patients, exams and reports of the live database whose
+/// codes the restored one does not have (made after that backup).
+struct RestoreLoss
+{
+    int patients = 0;
+    int exams = 0;
+    int reports = 0;
+};
+/// Compares the codes of the live database (through the connected data module) with the
+/// codes of `restoredFile`; false (with `error`, the engine's text for the log) when either
+/// cannot be read.
+bool restoreLoss(TDMPrincipal& dm, const QString& restoredFile, RestoreLoss& loss, QString* error);
+
 /// The highest code in the file names of a data directory: exams (…/<code>a.txt) or reports
 /// (…/<code>l.txt), and the highest patient directory. 0 when there are none.
 struct FileCodes

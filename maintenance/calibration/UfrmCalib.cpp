@@ -236,6 +236,14 @@ void TfrmCalib::FormShow()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     refresh();
+    // A damaged calibration stops every capture: this window is where it is made good again.
+    const CoefficientFileCheck coef = checkCoefficientFile(m_place.calibrationDir, m_info.RingCount);
+    if (coef.state == CoefficientFileCheck::State::Bad)
+        QTimer::singleShot(0, this, [message = coef.message] {
+            showMessage(message + QStringLiteral("\r\n\r\nProcesse as quatro esferas e salve a calibração para "
+                                                 "calibrar o aparelho novamente."),
+                        QStringLiteral("Calibração"), MsgButtons::Ok, MsgIcon::Warning);
+        });
 }
 
 void TfrmCalib::closeEvent(QCloseEvent* event)

@@ -419,39 +419,8 @@ bool ToolsPreferences::save(TBIniSettings& settings)
 
 void publishPreferences(const TBIniSettings& s)
 {
-    // The converting reads first, so that one that fails changes nothing.
-    const double mapIncrement = s.mapIncrement();
-    const int confidence = s.confidenceIndex();
-    const int quality = s.imageQuality();
-
-    TInfosVK& d = DeviceInfo;
-    d.MapIncrement = mapIncrement;
-    d.ConfidenceIndex = static_cast<double>(confidence);
-    d.ImageQuality = quality;
-    d.AutoRings = s.autoRings();
-    d.AutoMapIncrement = s.autoMapIncrement();
-    d.AutoExam = s.autoExam();
-    d.PrintClinicData = s.printClinicData();
-    d.PrintDoctorName = s.printDoctorName();
-    d.PrintClinicLogo = s.printClinicLogo();
-    d.SaveCaptureImage = s.saveCaptureImage();
-    d.SaveCentralImage = s.saveCentralImage();
-    d.SaveLateralImage = s.saveLateralImage();
-    d.ScanToleranceCentral = s.scanToleranceCentral();
-    d.ScanToleranceStep = s.scanToleranceStep();
-    d.AutoCapture = s.autoCapture();
-    d.AutoCaptureDelay = s.autoCaptureDelay_ms();
-    d.ShowGrid = s.showGrid();
-    d.ShowPointKeratometry = s.showPointKeratometry();
-    d.ShiftedElevation = s.shiftedElevation();
-    setDeviceText(d.ClinicName, s.clinicName());
-    setDeviceText(d.ClinicAddress, s.clinicAddress());
-    setDeviceText(d.ClinicCityState, s.clinicCityState());
-    setDeviceText(d.ClinicPhone, s.clinicPhone());
-    setDeviceText(d.DefaultNewExamMap, s.defaultNewExamMap());
-    setDeviceText(d.KeratometryType, s.keratometryType());
-    setDeviceText(d.Language, s.language());
-    setDeviceText(d.PointKeratometryColour, s.pointKeratometryColour());
+    // The preference fields of the one table of settings keys to DeviceInfo fields.
+    PublishPreferences(s);
 }
 
 } // namespace lumetra

@@ -5,6 +5,7 @@
 #include "DisplayFormat.h"
 #include "ExamErrors.h"
 #include "ExamKeratometry.h"
+#include "FileDigests.h"
 #include "MessageService.h"
 #include "UBExamFiles.h"
 #include "UBMapOperation.h"
@@ -110,6 +111,7 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
 
     ComposedReport out;
     out.map = in.map;
+    QStringList changedNotes;
     const QList<ReportExam> exams = context.exams();
     const ExamChoice* choices[2] = {&in.right, &in.left};
     EyeResult* results[2] = {&out.right, &out.left};
@@ -135,8 +137,22 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
                           QStringLiteral("Erro"));
 
         try {
-            if (!measureExam(exam, examFilePrefix(in.examsDir, context.patientCode(), found.codigo), in.params,
-                             in.map, result))
+            const QString prefix = examFilePrefix(in.examsDir, context.patientCode(), found.codigo);
+            const FileCheck check = context.checkExamFiles(found.codigo, prefix);
+            if (check.changed()) {
+                showMessage(check.message, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+                changedNotes << check.message;
+            } else if (!check.message.isEmpty()) {
+                out.notes << check.message;
+            }
+            MapParameters p = in.params;
+            // The exam is measured with the ring count and cone it was taken with, whatever the
+            // workstation's settings say now.
+            if (found.numAneis == 16 || found.numAneis == 32)
+                p.ringCount = found.numAneis;
+            if (const int cone = found.tipoCone.toInt(); cone >= 1 && cone <= 4)
+                p.coneType = found.tipoCone;
+            if (!measureExam(exam, prefix, p, in.map, result))
                 return failed(
                     QStringLiteral("Não foi possível processar o mapa selecionado (exame %1). ERROMAP03")
                         .arg(name),
@@ -165,6 +181,8 @@ ComposedReport compose(ReportContext& context, const ComposeInputs& in, TBMapOpe
     if (left)
         out.boxes[int(Box::OS)] = eyeTemplate(out.left.k, out.left.maximum, in.map);
     out.boxes[int(Box::CO)] = conclusionTemplate(right, left);
+    if (!changedNotes.isEmpty())
+        out.boxes[int(Box::CM)] = changedNotes.join(u'\n');
     out.ok = true;
     return out;
 }

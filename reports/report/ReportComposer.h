@@ -72,6 +72,9 @@ struct ComposedReport
     EyeResult right, left;
     MapKind map = MapKind::Axial;
     std::array<QString, kBoxCount> boxes; ///< CE, OD, OS, CO, CM (with placeholders)
+    /// What the caller tells the user besides (an exam saved before file digests); a changed
+    /// exam file is also said in the comments box, so the printed report carries it.
+    QStringList notes;
 };
 
 struct ComposeInputs

@@ -18,11 +18,13 @@ ReportExam examOfRow(const QVariantMap& row)
     e.hora = row.value(QStringLiteral("HORA")).toTime();
     e.tipo = row.value(QStringLiteral("TIPOEXAME")).toString().trimmed();
     e.codResp = row.value(QStringLiteral("CODRESP")).toInt();
+    e.numAneis = row.value(QStringLiteral("NUMANEL")).toInt();
+    e.tipoCone = row.value(QStringLiteral("TIPOCONE")).toString().trimmed();
     return e;
 }
 
 const QString kExamColumns =
-    QStringLiteral("SELECT CODIGO, OLHO, DATA, HORA, TIPOEXAME, CODRESP FROM EXAMES ");
+    QStringLiteral("SELECT CODIGO, OLHO, DATA, HORA, TIPOEXAME, CODRESP, NUMANEL, TIPOCONE FROM EXAMES ");
 
 } // namespace
 
@@ -88,6 +90,11 @@ DatabaseReportContext::DatabaseReportContext(TDMPrincipal& dm, int patientCode, 
         m_crm = readDoctorCrm(dm, doctorCode);
     }
     m_birth = readPatientBirthDate(dm, patientCode);
+}
+
+FileCheck DatabaseReportContext::checkExamFiles(int examCode, const QString& prefix)
+{
+    return lumetra::checkExamFiles(m_dm, examCode, prefix);
 }
 
 bool DatabaseReportContext::selectExam(int examCode)

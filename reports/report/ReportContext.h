@@ -5,6 +5,7 @@
 /// browser and the selected exam. The browser implements it; DatabaseReportContext reads the
 /// same from the database for the command-line tool and the tests.
 
+#include "FileDigests.h"
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -24,6 +25,8 @@ struct ReportExam
     QTime hora;
     QString tipo;    ///< TIPOEXAME: "T" or "O"
     int codResp = 0; ///< responsible doctor
+    int numAneis = 0;  ///< NUMANEL, the exam's own ring count (0: not recorded)
+    QString tipoCone;  ///< TIPOCONE, the exam's own cone type (empty: not recorded)
     /// "OD - dd/MM/yyyy HH:mm:ss", as the browser's exam list shows it.
     QString caption() const;
 };
@@ -49,6 +52,14 @@ public:
     virtual QString patientBirthDate() const { return {}; }
     /// The registration (CRM) of the doctor printed under the signature; empty when none.
     virtual QString doctorCrm() const { return {}; }
+    /// The exam's files against the digests of its save (FileDigests); a context without a
+    /// database has nothing to check them by.
+    virtual FileCheck checkExamFiles(int examCode, const QString& prefix)
+    {
+        (void)examCode;
+        (void)prefix;
+        return {};
+    }
 };
 
 /// The context read from the database: the patient's row, its exams and a doctor by code.
@@ -67,6 +78,7 @@ public:
     bool selectExam(int examCode) override;
     QString patientBirthDate() const override { return m_birth; }
     QString doctorCrm() const override { return m_crm; }
+    FileCheck checkExamFiles(int examCode, const QString& prefix) override;
 
 private:
     TDMPrincipal& m_dm;

@@ -3,6 +3,10 @@
 #include "report/ReportPagePaint.h"
 
 #include <QBuffer>
+#include "SafeFile.h"
+#include "TestPause.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -10,6 +14,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTextLayout>
 
 namespace lumetra::report {
 
@@ -363,6 +369,7 @@ bool writeReportPdf(const ReportPageData& data, const QString& path, QStringList
             *overflow = boxes;
     }
     bytes = withPdfInfo(bytes, data.documentTitle(), data.clinicName);
+    testPausePoint("laudo-pdf");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)

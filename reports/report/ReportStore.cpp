@@ -2,7 +2,11 @@
 
 #include "DisplayFormat.h"
 #include "FbClient.h"
+#include "FileDigests.h"
 #include "MessageService.h"
+#include "SafeFile.h"
+#include "SaveRecovery.h"
+#include "TestPause.h"
 #include "UBExamFiles.h"
 #include "UDLaudos.h"
 #include "UDMedicos.h"
@@ -10,10 +14,11 @@
 #include "SaveRetry.h"
 #include "UnitOfWork.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 namespace lumetra::report {
 
@@ -68,10 +73,34 @@ int responsibleOf(TDMPrincipal& dm, int examCode)
     return readExam(dm, examCode).codResp;
 }
 
-void removeQuietly(const QString& path)
+/// What is wrong with a stored report file: empty when it reads as one; "!" + the message when
+/// there is nothing to show (empty, not this program's text), else the message of a file that
+/// lacks its end (what it holds is shown after it).
+QString reportFileDamage(const QString& path)
 {
-    if (!path.isEmpty())
-        QFile::remove(path);
+    QFile file(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("!Não foi possível ler o arquivo de laudo %1.").arg(shown);
+    const QByteArray bytes = file.readAll();
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("!O arquivo de laudo %1 está vazio: o texto deste laudo se perdeu. Restaure-o de um "
+                              "backup ou faça o laudo novamente.")
+            .arg(shown);
+    if (bytes.contains('\0'))
+        return QStringLiteral("!O arquivo de laudo %1 não é um texto gravado por este programa (está danificado "
+                              "ou foi gravado em outra codificação). Restaure-o de um backup.")
+            .arg(shown);
+    int separators = 0;
+    for (const QByteArray& line : bytes.split('\n'))
+        if (line.trimmed() == "@")
+            ++separators;
+    if (separators < 4 || !bytes.trimmed().endsWith('*'))
+        return QStringLiteral("O arquivo de laudo %1 está incompleto (foi cortado ao ser gravado ou copiado): "
+                              "as caixas em branco podem ter perdido seu texto. Confira o laudo antes de "
+                              "imprimi-lo.")
+            .arg(shown);
+    return {};
 }
 
 } // namespace
@@ -109,8 +138,14 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
 
     const TLaudoTextos file{texts[0], texts[1], texts[2], texts[3], texts[4]};
     const QByteArray bytes = laudoFileBytes(file);
-    QTemporaryFile temp(dirPath + QStringLiteral("/novo-laudo-XXXXXX.tmp"));
-    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
+    // Written first into a staging folder of this workstation and process, moved into place
+    // after the commit; a save cut short in between is finished or undone by the next start
+    // (SaveRecovery).
+    QTemporaryDir staging(stagingTemplate(reportsDir));
+    const QString stagedDir = staging.path() + u'/' + QString::number(patientCode);
+    QFile temp(stagedDir + QStringLiteral("/novo-laudo.tmp"));
+    if (!staging.isValid() || !QDir().mkpath(stagedDir) || !temp.open(QIODevice::WriteOnly) ||
+        temp.write(bytes) != bytes.size() || !temp.flush())
         return fail(QStringLiteral("Não foi possível gravar o arquivo de laudo em %1. O laudo não foi salvo.")
                         .arg(QDir::toNativeSeparators(dirPath)));
     temp.close();
@@ -121,20 +156,30 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
         const int code = TDLaudos(dm).InsertLaudos(patientCode, medidaOD, medidaOS, QString(), date, time);
         stampWorkstation(dm, QStringLiteral("LAUDOS"), code);
         finalPath = reportFilePath(reportsDir, patientCode, code);
-        if (QFileInfo::exists(finalPath)) {
-            finalPath.clear(); // somebody else's file: never overwritten, never removed
+        if (QFileInfo::exists(finalPath))
+            // somebody else's file: never overwritten, never removed
             return fail(
                 QStringLiteral("Já existe um arquivo de laudo com o código %1. O laudo não foi salvo.")
                     .arg(code));
-        }
-        if (!temp.rename(finalPath)) {
-            finalPath.clear();
+        recordReportDigest(dm, code,
+                           QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        const QString staged = stagedDir + u'/' + QFileInfo(finalPath).fileName();
+        if (!temp.rename(staged))
             return fail(
                 QStringLiteral("Não foi possível gravar o arquivo de laudo %1. O laudo não foi salvo.")
-                    .arg(QDir::toNativeSeparators(reportFilePath(reportsDir, patientCode, code))));
-        }
-        temp.setAutoRemove(false);
+                    .arg(QDir::toNativeSeparators(finalPath)));
+        testPausePoint("laudo-commit");
         unit.commit();
+        testPausePoint("laudo-move");
+        QString moveError;
+        if (!renameSynced(staged, finalPath, &moveError)) {
+            // The row is committed: the next start moves the staged file into place.
+            staging.setAutoRemove(false);
+            return fail(QStringLiteral("O laudo %1 foi gravado, mas seu arquivo não pôde ser colocado em %2 (%3). "
+                                       "Ele será recuperado na próxima abertura do programa.")
+                            .arg(code)
+                            .arg(QDir::toNativeSeparators(finalPath), moveError));
+        }
         out.saved = true;
         out.codigo = code;
     } catch (const fb::DbError& e) {
@@ -178,6 +223,17 @@ OpenedReport openReport(TDMPrincipal& dm, const QString& reportsDir, int patient
     if (out.doctorCode)
         out.doctorName = TDMedicos(dm).SelectNomeMedicoByCodigo(out.doctorCode);
 
+    // A report file cut short, emptied or rewritten in another encoding would print a
+    // complete-looking page with blank boxes: say what is wrong with it instead.
+    const QString damage = reportFileDamage(path);
+    if (damage.startsWith(u'!')) {
+        showMessage(damage.mid(1), QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        return out;
+    }
+    if (!damage.isEmpty())
+        showMessage(damage, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+    if (const FileCheck check = checkReportFile(dm, reportCode, path); check.changed())
+        showMessage(check.message, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
     try {
         const TLaudoTextos t = LeLaudo(path);
         out.boxes = {t.condicoes, t.olhoDireito, t.olhoEsquerdo, t.conclusao, t.comentarios};

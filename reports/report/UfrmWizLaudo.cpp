@@ -168,6 +168,8 @@ void TfrmWizLaudo::btnOKClick()
         }
         if (!composed.ok)
             return; // the message named what failed; the wizard stays for another choice
+        for (const QString& note : composed.notes)
+            showMessage(note, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
         TfrmLaudo editor(m_env, m_context, this);
         editor.showComposed(composed);
         runEditor(editor);

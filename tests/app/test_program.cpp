@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -119,6 +122,42 @@ TEST(Program, ABadSettingsValueEndsTheProgramWithOneMessageNamingIt)
                                             "seção [VK]")))
         << err.toStdString();
     EXPECT_TRUE(settingsText(ws).contains("TIPO=7")) << "the start-up stopped before writing anything";
+}
+
+TEST(Program, AMissingOrRelativeDataFolderEndsTheStartUpNamingItsKey)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(QString&)> edit;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no EXAMES", [](QString& t) { t.remove(QRegularExpression(QStringLiteral("(?m)^EXAMES=.*\r?\n"))); },
+         "Falta a pasta de dados (chave EXAMES da seção [DIRETORIOS]"},
+        {"a relative LAUDOS",
+         [](QString& t) { t.replace(QRegularExpression(QStringLiteral("(?m)^LAUDOS=.*$")), QStringLiteral("LAUDOS=Laudos")); },
+         "A pasta de dados 'Laudos' não é um caminho completo (chave LAUDOS da seção [DIRETORIOS]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workstation ws;
+        ws.addConeLibrary();
+        ws.addSettings();
+        QString text = settingsText(ws);
+        c.edit(text);
+        QFile out(ws.path("VK1200.ini"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toLatin1());
+        out.close();
+        QProcess p;
+        ws.start(p);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ws.path("Erro no parâmetro: DIRETORIOS ->  EXAMES")));
+    }
 }
 
 TEST(Program, StartsWithoutDatabaseAndASecondStartEnds)

@@ -104,6 +104,12 @@ struct FakeSteps : StartupSteps
         log.events << "db:" + file;
         return databaseOk;
     }
+    QString recovered; ///< what the recovery of interrupted saves has to say
+    QString recoverInterruptedSaves() override
+    {
+        log.events << "recover";
+        return recovered;
+    }
     ModuleInfoSource& modules() override { return modulesSource; }
     std::unique_ptr<BackupWindowPort> openBackupWindow() override { return std::make_unique<NullBackupWindow>(log); }
     QDate today() const override { return QDate(2026, 2, 3); }
@@ -129,7 +135,7 @@ TEST(Startup, StepsRunInOrderBehindTheSplash)
     EXPECT_TRUE(recorder.shown.isEmpty());
     const QStringList expected{
         "version", "settings", "tipo", "publish", "splash",
-        "tick1", "0%", "db:/dados/banco/DATABASE.GDB", "50%", "tick2", "100%",
+        "tick1", "0%", "db:/dados/banco/DATABASE.GDB", "recover", "50%", "tick2", "100%",
         "tick3", "0%", "+6", "+6", "+6", "+6", "+6", "+6", "+6",
         "map:Tangencial.so", "map:Refrativo.so", "map:Quebrado.so", "map:MultiMapas.so", "map:estranho.so",
         "map:Duplo.so", "map:Axial.so", "100%",
@@ -282,4 +288,30 @@ TEST(Startup, RemindsOfAnOldCalibrationAfterTheBackupCheck)
             EXPECT_EQ(log.events.last(), QStringLiteral("backup:close")) << "the reminder comes after the backup";
         }
     }
+}
+
+TEST(Startup, InterruptedSavesAreRecoveredOnceTheDatabaseIsOpenAndSaidOnce)
+{
+    RecordingMessageService recorder;
+    ScopedMessageService scope(&recorder);
+    Log log;
+    FakeSteps steps(log);
+    steps.recovered = QStringLiteral("Foram encontradas gravações interrompidas nesta estação");
+    RecordingProgress progress(log);
+    StartupSequence sequence(steps, progress);
+    EXPECT_EQ(sequence.run(), StartupOutcome::Started);
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown[0].text, steps.recovered);
+    EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Warning);
+    const qsizetype db = log.events.indexOf(QStringLiteral("db:/dados/banco/DATABASE.GDB"));
+    EXPECT_EQ(log.events.value(db + 1), QStringLiteral("recover"));
+
+    // Without a database there is nothing to recover against.
+    Log failedLog;
+    FakeSteps failed(failedLog);
+    failed.databaseOk = false;
+    RecordingProgress failedProgress(failedLog);
+    StartupSequence second(failed, failedProgress);
+    second.run();
+    EXPECT_FALSE(failedLog.events.contains(QStringLiteral("recover")));
 }

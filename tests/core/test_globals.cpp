@@ -165,3 +165,30 @@ TEST_F(PublishTest, TheGlobalObjectIsPublishedWhenItExists)
 }
 
 } // namespace
+
+TEST_F(PublishTest, PreferencesRepublishTheirOwnFieldsOnlyAndAllOrNothing)
+{
+    load();
+    DeviceInfo.RingCount = 32;
+    PublishSettings(settings);
+    // Fields that are not preferences keep what a window set since the publish.
+    DeviceInfo.BackupMode = 2;
+    setDeviceText(DeviceInfo.ActiveDoctor, QStringLiteral("Dra. Ana"));
+
+    set(QStringLiteral("OPCOES"), QStringLiteral("INCMAP"), QStringLiteral("2.5"));
+    set(QStringLiteral("CLINICA"), QStringLiteral("NOME"), QStringLiteral("Clínica Nova"));
+    settings.LoadPreferences();
+    PublishPreferences(settings);
+    EXPECT_EQ(DeviceInfo.MapIncrement, 2.5);
+    EXPECT_EQ(bytes(DeviceInfo.ClinicName), QByteArray("Cl\xEDnica Nova"));
+    EXPECT_EQ(DeviceInfo.BackupMode, 2);
+    EXPECT_EQ(bytes(DeviceInfo.ActiveDoctor), "Dra. Ana");
+
+    // One preference that does not convert: nothing of the others changes either.
+    set(QStringLiteral("OPCOES"), QStringLiteral("INCMAP"), QStringLiteral("abc"));
+    set(QStringLiteral("CLINICA"), QStringLiteral("NOME"), QStringLiteral("Outra"));
+    settings.LoadPreferences();
+    EXPECT_THROW(PublishPreferences(settings), EConvertError);
+    EXPECT_EQ(DeviceInfo.MapIncrement, 2.5);
+    EXPECT_EQ(bytes(DeviceInfo.ClinicName), QByteArray("Cl\xEDnica Nova"));
+}

@@ -140,3 +140,21 @@ TEST_F(IniFileTest, DeleteKeyRemovesOnlyItsLine)
 }
 
 } // namespace
+
+TEST(IniFileEncoding, AUtf8FileReadsAsUtf8AndIsWrittenBackAsLatin1)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("VK1200.ini"));
+    for (const QByteArray& mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        SCOPED_TRACE(mark.isEmpty() ? "without a mark" : "with a byte order mark");
+        // Saved by an editor as UTF-8: "Clínica São Lucas".
+        ASSERT_TRUE(writeBytes(path, mark + "[CLINICA]\r\nNOME=Cl\xC3\xADnica S\xC3\xA3o Lucas\r\nTELEFONE=1\r\n"));
+        IniFile ini(path);
+        EXPECT_EQ(ini.readString(QStringLiteral("CLINICA"), QStringLiteral("NOME")),
+                  QStringLiteral("Clínica São Lucas"));
+        ASSERT_TRUE(ini.writeString(QStringLiteral("CLINICA"), QStringLiteral("TELEFONE"), QStringLiteral("2")));
+        EXPECT_EQ(readBytes(path), QByteArray("[CLINICA]\r\nNOME=Cl\xEDnica S\xE3o Lucas\r\nTELEFONE=2\r\n"));
+        EXPECT_EQ(ini.readString(QStringLiteral("CLINICA"), QStringLiteral("NOME")),
+                  QStringLiteral("Clínica São Lucas"));
+    }
+}

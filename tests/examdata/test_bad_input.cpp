@@ -114,7 +114,18 @@ TEST(BadExamFiles, EachDamageIsRefusedWithItsMessageAndNothingChanges)
          "Arquivo a.txt incompleto ou danificado: tem 366 linhas; o formato atual tem 367 (com a linha \"@\") e o "
          "antigo 362."},
         {"a centre that is not finite", "a.txt", [](QByteArray d) { return d.replace(0, 3, "1e999"); },
-         "Arquivo a.txt incompleto ou danificado: linha 1, valor '1e999': não é um número."},
+         "Arquivo a.txt incompleto ou danificado: linha 1, valor '1e999': é um número fora da faixa de valores "
+         "possíveis."},
+        {"the \"@\" line replaced", "a.txt", [](QByteArray d) { return d.replace("\r\n@\r\n", "\r\n#\r\n"); },
+         "Arquivo a.txt incompleto ou danificado: tem as 367 linhas do formato atual, mas a linha 3 é \"#\" em vez de "
+         "\"@\"."},
+        {"a ring limit with an exponent", "a.txt",
+         [](QByteArray d) { return d.replace("\r\n32\r\n32\r\n", "\r\n1e300\r\n32\r\n"); },
+         "Arquivo a.txt incompleto ou danificado: linha 8, valor '1e300': é um número fora da faixa de valores "
+         "possíveis."},
+        {"a ring limit that is not whole", "a.txt",
+         [](QByteArray d) { return d.replace("\r\n32\r\n32\r\n", "\r\n31.5\r\n32\r\n"); },
+         "Arquivo a.txt incompleto ou danificado: linha 8, valor '31.5': não é um número inteiro."},
         {"a power file with a 361st line", "d.txt", [](QByteArray d) { return d + "43.00 43.00 \r\n"; },
          "Arquivo d.txt incompleto ou danificado: tem 361 linhas, o arquivo deve ter exatamente 360."},
         {"a 10 MB token", "d.txt", [&](QByteArray d) { return d.replace(0, 5, "4" + huge + "x"); },

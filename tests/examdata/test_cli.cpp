@@ -163,3 +163,27 @@ TEST_F(CliExam, GridEndsWithAnErrorWhenTheMapComputationReportsOne)
              QStringLiteral("--map"), QStringLiteral("3"), QStringLiteral("--out"), out});
     EXPECT_EQ(r.status, 0) << r.err.constData();
 }
+
+TEST_F(CliExam, ASixteenRingExampleReadsTheSameWhateverTheSettingsRingCount)
+{
+    // The shipped 16-ring example, under this workstation's 32-ring settings and under its own.
+    const QString example = QStringLiteral(LUMETRA_STAGE_DIR "/Exemplos/Normal01");
+    auto grid = [&](const QStringList& extra) {
+        const QString out = dir.filePath(QStringLiteral("grid16.csv"));
+        QFile::remove(out);
+        const CliRun r = cli(QStringList{QStringLiteral("grid"), QStringLiteral("--prefix"), example,
+                                         QStringLiteral("--ini"), ini, QStringLiteral("--map"), QStringLiteral("6"),
+                                         QStringLiteral("--out"), out} +
+                             extra);
+        EXPECT_EQ(r.status, 0) << r.err.constData();
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray own = grid({QStringLiteral("--rings"), QStringLiteral("16"), QStringLiteral("--cone"),
+                                 QStringLiteral("2")});
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_EQ(grid({}), own);
+    EXPECT_NE(grid({QStringLiteral("--rings"), QStringLiteral("32"), QStringLiteral("--cone"), QStringLiteral("4")}),
+              own)
+        << "the case this guards against: the same files read as a 32-ring exam";
+}

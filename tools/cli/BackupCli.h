@@ -10,6 +10,7 @@
 #include "MessageService.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
+#include "WorkstationSettings.h"
 #include "backup/BackupSession.h"
 #include "lumetra_module.h"
 
@@ -57,13 +58,9 @@ struct Workstation
     explicit Workstation(const Args& args)
     {
         const QString ini = iniPath(args);
-        settings.setProgramDir(QFileInfo(ini).absolutePath());
-        settings.setFileNameOverride(ini);
-        if (!QFileInfo(ini).isFile()) {
-            error = QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini);
+        error = loadWorkstationSettings(ini, settings);
+        if (!error.isEmpty())
             return;
-        }
-        settings.LoadAll(kProgramModelCode);
         paths = backupPathsFrom(settings, QFileInfo(ini).absolutePath());
         dm = std::make_unique<TDMPrincipal>();
         dm->loadConnectionSettings(QFileInfo(ini).absolutePath());

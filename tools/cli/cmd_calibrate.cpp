@@ -4,6 +4,7 @@
 // window's own.
 #include "Command.h"
 #include "ProgramIdentity.h"
+#include "WorkstationSettings.h"
 
 #include "ConvertError.h"
 #include "Globals.h"
@@ -32,18 +33,14 @@ int runCalibrate(const QStringList& arguments)
                     QStringLiteral("opção desconhecida: %1")
                         .arg((args.unknown(known) + args.positional()).join(u' ')),
                     2);
-    const QString ini = iniPath(args);
-    if (!QFileInfo::exists(ini))
-        return fail("calibrate", QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini));
-
     TBIniSettings settings;
-    settings.setFileNameOverride(ini);
     {
         // The load's own messages (fallbacks) would only repeat on the console.
         RecordingMessageService quiet;
         ScopedMessageService scope(&quiet);
+        if (const QString bad = loadWorkstationSettings(iniPath(args), settings); !bad.isEmpty())
+            return fail("calibrate", bad);
         try {
-            settings.LoadAll(kProgramModelCode);
             setProgramIdentity();
             PublishSettings(settings);
         } catch (const EConvertError& e) {

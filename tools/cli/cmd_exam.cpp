@@ -32,6 +32,14 @@ int runExam(const QStringList& arguments)
     const int patientCode = args.value(QStringLiteral("patient")).toInt(&okPatient);
     const int doctorCode = args.value(QStringLiteral("doctor")).toInt(&okDoctor);
     const QString model = args.value(QStringLiteral("model"));
+    for (const char* option : {"patient", "doctor"}) {
+        const QString value = args.value(QLatin1String(option));
+        if (args.has(QLatin1String(option)) && !(option[0] == 'p' ? okPatient : okDoctor))
+            return fail("exam",
+                        QStringLiteral("--%1 deve ser um código (número inteiro), não \"%2\"")
+                            .arg(QLatin1String(option), value),
+                        2);
+    }
     if (!okPatient || !okDoctor || model.isEmpty())
         return fail("exam", QStringLiteral("--patient, --doctor e --model são obrigatórios"), 2);
     if (!QFileInfo(model).isFile())

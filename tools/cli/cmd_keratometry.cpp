@@ -1,5 +1,7 @@
 // lumetra-cli keratometry: the report's simulated keratometry of one stored exam.
 #include "Command.h"
+#include "MessageService.h"
+#include "WorkstationSettings.h"
 
 #include "ConeLibrary.h"
 #include "ConvertError.h"
@@ -10,6 +12,7 @@
 #include "UBIniSettings.h"
 #include "UBMapOperation.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 
@@ -18,24 +21,47 @@ namespace lumetra::cli {
 /// Reads --ini (or the settings file beside the executable) and the overrides --factor, --z0,
 /// --cone, --rings, binds ViruZere.so beside the executable and loads --prefix. Returns 0, or
 /// the exit status after printing the reason (the exam messages went to standard error).
+namespace {
+
+/// 16 or 32 from the values on the first line of the exam's ring position file; 0 when it
+/// cannot tell.
+int ringCountOfExamFiles(const QString& prefix)
+{
+    QFile file(prefix + QStringLiteral("m.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const int values = int(file.readLine().simplified().split(' ').size());
+    return values == 17 ? 16 : values == 33 ? 32 : 0;
+}
+
+} // namespace
+
 int openMapSession(const char* command, const Args& args, MapParameters& params, TBMapOperation& exam)
 {
     const QString prefix = args.value(QStringLiteral("prefix"));
     if (prefix.isEmpty())
         return fail(command, QStringLiteral("--prefix é obrigatório"), 2);
     try {
-        const QString ini = iniPath(args);
-        if (!QFileInfo::exists(ini))
-            return fail(command, QStringLiteral("arquivo de configurações não encontrado: %1").arg(ini));
         TBIniSettings settings;
-        settings.setFileNameOverride(ini);
-        settings.LoadAll();
+        {
+            // The program's start-up checks: a value it would refuse is not computed with here.
+            RecordingMessageService quiet;
+            ScopedMessageService scope(&quiet);
+            if (const QString bad = loadWorkstationSettings(iniPath(args), settings); !bad.isEmpty())
+                return fail(command, bad);
+        }
         params.coneType = args.has(QStringLiteral("cone")) ? args.value(QStringLiteral("cone")) : settings.coneType();
         params.correctionFactor = args.has(QStringLiteral("factor")) ? strToFloat(args.value(QStringLiteral("factor")))
                                                             : settings.correctionFactor();
         params.z0 = args.has(QStringLiteral("z0")) ? strToFloat(args.value(QStringLiteral("z0"))) : settings.z0();
-        // The program runs with 32 rings whatever the model (it publishes RingCount 32).
-        params.ringCount = args.has(QStringLiteral("rings")) ? strToInt(args.value(QStringLiteral("rings"))) : 32;
+        // The exam's own ring count, as its files carry it (a 16-ring exam has 17 values per
+        // line), not the workstation's; a 16-ring exam measured with a 32-ring cone's data would
+        // read a plausible wrong K.
+        const int examRings = ringCountOfExamFiles(prefix);
+        params.ringCount = args.has(QStringLiteral("rings")) ? strToInt(args.value(QStringLiteral("rings")))
+                                                             : (examRings ? examRings : 32);
+        if (!args.has(QStringLiteral("cone")) && params.ringCount == 16 && params.coneType.toInt() > 2)
+            params.coneType = QStringLiteral("2"); // the 16-ring cone the examples were taken with
         if (params.ringCount != 16 && params.ringCount != 32)
             return fail(command, QStringLiteral("--rings deve ser 16 ou 32"), 2);
         if (!(params.correctionFactor > 0))

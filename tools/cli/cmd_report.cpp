@@ -119,6 +119,8 @@ int composeInto(Workstation& ws, const Args& args, ReportSession& session, QStri
     const ComposedReport composed = compose(context, in, exam);
     if (!composed.ok)
         return fail(kName, composed.error);
+    for (const QString& note : composed.notes)
+        std::fprintf(stderr, "lumetra-cli %s: %s\n", kName, qUtf8Printable(note));
     session.startNew(composed, context.doctorName());
     session.setIdentity(context.patientBirthDate(), context.doctorCrm());
     patientName = context.patientName();

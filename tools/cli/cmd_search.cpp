@@ -2,6 +2,7 @@
 // query builder as the search panel, printing the rows as a JSON array.
 #include "Command.h"
 #include "ProgramIdentity.h"
+#include "WorkstationSettings.h"
 
 #include "browser/BrowserQueries.h"
 
@@ -41,16 +42,8 @@ int runSearch(const QStringList& arguments)
         return cli::fail("search", QStringLiteral("Campo de busca vazio"), 2);
 
     TBIniSettings settings;
-    settings.setProgramDir(cli::programDir());
-    settings.setFileNameOverride(cli::iniPath(args));
-    if (!QFileInfo::exists(settings.FileName()))
-        return cli::fail(
-            "search", QStringLiteral("arquivo de configurações não encontrado: %1").arg(settings.FileName()));
-    try {
-        settings.LoadAll(kProgramModelCode);
-    } catch (const std::exception& e) {
-        return cli::fail("search", QString::fromUtf8(e.what()));
-    }
+    if (const QString bad = cli::loadWorkstationSettings(cli::iniPath(args), settings); !bad.isEmpty())
+        return cli::fail("search", bad);
 
     TDMPrincipal dm;
     dm.loadConnectionSettings(QFileInfo(settings.FileName()).absolutePath());

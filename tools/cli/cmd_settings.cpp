@@ -116,14 +116,23 @@ int runSettings(const QStringList& arguments)
 
     RecordingMessageService recorder;
     QJsonValue error = QJsonValue::Null;
+    // A file that cannot be settings at all (empty, a folder, not text) is named as such, not
+    // blamed on the first key that then fails; the records are still shown.
+    if (const QString bad = settings.CheckFile(); !bad.isEmpty())
+        error = bad;
     {
         ScopedMessageService scope(&recorder);
         try {
             settings.LoadAll(kProgramModelCode);
         } catch (const EConvertError& e) {
-            error = e.text();
+            if (error.isNull())
+                error = e.text();
         }
     }
+    // The start-up's own value checks, with the same message naming the key.
+    if (error.isNull())
+        if (const QString bad = settings.CheckValues(); !bad.isEmpty())
+            error = bad;
 
     setProgramIdentity();
     // A value that only fails on conversion would stop the program's start-up at its publish as

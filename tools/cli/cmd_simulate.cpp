@@ -2,6 +2,7 @@
 // the workstation (Modulos/Captura.so beside the executable), written as bitmap files.
 #include "Command.h"
 #include "ProgramIdentity.h"
+#include "WorkstationSettings.h"
 
 #include "ConvertError.h"
 #include "Globals.h"
@@ -58,11 +59,14 @@ bool loadInstrument(const char* command, const Args& args)
         return applyOverrides(command, args);
     }
     static TBIniSettings settings;
-    settings.setFileNameOverride(ini);
     RecordingMessageService quiet;
     ScopedMessageService scope(&quiet);
+    // As the program's start-up reads it: a value it would refuse is not simulated with.
+    if (const QString bad = loadWorkstationSettings(ini, settings); !bad.isEmpty()) {
+        fail(command, bad);
+        return false;
+    }
     try {
-        settings.LoadAll(kProgramModelCode);
         PublishSettings(settings);
     } catch (const EConvertError& e) {
         fail(command, e.text());

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -105,6 +106,8 @@ static void usage()
 
 int main(int argc, char** argv)
 {
+    // Past the file-size limit a write fails (EFBIG) and the command says so and cleans up.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         usage();
         return 2;

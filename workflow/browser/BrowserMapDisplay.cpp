@@ -1,6 +1,7 @@
 #include "browser/BrowserMapDisplay.h"
 
 #include "ClinicShare.h"
+#include "FileDigests.h"
 #include "Globals.h"
 #include "MessageService.h"
 #include "ModuleFailure.h"
@@ -24,6 +25,19 @@
 namespace lumetra {
 
 namespace {
+
+/// The exam's files checked against the digests of its save: a changed file is shown only after
+/// the user, told which file, agrees; an exam saved before digests says so once.
+bool acceptExamFiles(TDMPrincipal& dm, int examCode, const QString& prefix)
+{
+    const FileCheck check = checkExamFiles(dm, examCode, prefix);
+    if (check.changed())
+        return showMessage(check.message + QStringLiteral("\r\n\r\nDeseja abrir o exame assim mesmo?"),
+                           QStringLiteral("Atenção"), MsgButtons::YesNo, MsgIcon::Warning) == MsgAnswer::Yes;
+    if (!check.message.isEmpty())
+        showMessage(check.message, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
+    return true;
+}
 
 const QString kInfo = QStringLiteral("Informação");
 const QString kErro02 = QStringLiteral("Não foi possível processar o mapa selecionado. ERROMAP02");
@@ -125,6 +139,8 @@ void BrowserMapDisplay::showExam(const QString& fileName, int examCode, void* wi
              MsgIcon::Error);
         return;
     }
+    if (!acceptExamFiles(m_dm, examCode, exam->prefix))
+        return;
     QByteArray central, lateral;
     try {
         TDArquivos(m_dm).SelectArquivos(examCode, central, lateral);
@@ -338,6 +354,8 @@ void BrowserMapDisplay::compareExams(const QString& fileName, const QList<ExamIt
             showMessage(kMsgExameNaoEncontrado, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
             return false;
         }
+        if (!acceptExamFiles(m_dm, it->code, exam->prefix))
+            return false;
         p.slot->lines.writeLines(comparisonLines(exam->lines));
         return true;
     });

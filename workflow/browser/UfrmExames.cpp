@@ -758,6 +758,14 @@ void TfrmExames::saveMemo(int page, const QString& typed)
         return;
     const int examCode = m_detail->item.code;
     const QString text = typed.left(kExamMemoLength);
+    // A control character (a line break included) would break the report's and the DICOM
+    // export's lines: the memo stays open for the user to take it out.
+    if (const QString control =
+            controlCharacterProblem(page == 0 ? QStringLiteral("Diagnóstico") : QStringLiteral("Observações"), text);
+        !control.isEmpty()) {
+        showMessage(control, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
     m_codigoPacienteExame = currentPatientCode();
     // The exam is found again by its code before anything is written.
     if (!LocalizaExame(examCode)) {

@@ -1,7 +1,10 @@
 #include "newexam/ExamSave.h"
 
 #include "DisplayFormat.h"
+#include "FileDigests.h"
 #include "Globals.h"
+#include "SaveRecovery.h"
+#include "TestPause.h"
 #include "TextCodec.h"
 #include "UBExamFiles.h"
 #include "UBJpeg.h"
@@ -74,11 +77,21 @@ QString ultimoExameText(const QString& eye, const QDateTime& when)
 
 QString ExamSaver::failureMessage(const QString& failure)
 {
-    QString m = QStringLiteral("Não foi possivel salvar o exame, verifique se o disco rigido\r"
+    // A bare CR shows no line break in a message box ("rigidoestá"): CR LF.
+    QString m = QStringLiteral("Não foi possivel salvar o exame, verifique se o disco rigido\r\n"
                                "está cheio ou entre em contato com a nossa assistência técnica.");
     if (!failure.isEmpty())
         m += QStringLiteral("\r\n\r\nFalha ao %1\r\nNada deste exame foi gravado.").arg(failure);
     return m;
+}
+
+void ExamSaver::at(SavePoint p) const
+{
+    if (checkpoint)
+        checkpoint(p);
+    static const char* const names[] = {"exame-insert", "exame-orto",   "exame-files", "exame-images",
+                                        "exame-totals", "exame-commit", "exame-move"};
+    testPausePoint(names[int(p)]);
 }
 
 ExamSaver::ExamSaver(TDMPrincipal& dm, ExamSaveSettings settings, const ExamClock& clock)
@@ -99,7 +112,9 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
     }
     // Files are written here first and only moved beside the patient's other exams once the
     // rows are committed; the directory goes with everything left in it.
-    QTemporaryDir staging(QDir(m_settings.examsDir).filePath(QStringLiteral(".gravando-XXXXXX")));
+    // The folder carries this workstation and process, so that after a crash the next start
+    // finishes or undoes it (SaveRecovery) and no other workstation's save is touched.
+    QTemporaryDir staging(stagingTemplate(m_settings.examsDir));
     if (!staging.isValid()) {
         r.failure = QStringLiteral("criar uma pasta temporária em %1").arg(m_settings.examsDir);
         return r;
@@ -163,6 +178,8 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
             at(SavePoint::Files);
             one(k, code, staging.path(), saved);
             const QString staged = examFilePrefix(staging.path(), header.patientCode, code);
+            // With the row, in its transaction: every later load checks the files against it.
+            recordExamDigest(m_dm, code, examFilesDigest(staged));
             for (const char* suffix : kSuffixes) {
                 const QString target = saved.prefix + QLatin1String(suffix);
                 if (QFileInfo::exists(target))
@@ -211,6 +228,8 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
                 break;
             }
             moved.append(to);
+            if (moved.size() == 1)
+                testPausePoint("exame-moved-one");
         }
     } catch (const std::exception& e) {
         moveError = QStringLiteral("mover os arquivos do exame: ") + QString::fromUtf8(e.what());

@@ -101,7 +101,8 @@ struct SavedExam
     QDateTime when;
 };
 
-/// The points of a save a test may fail at (the checkpoint throws).
+/// The points of a save a test may fail at (the checkpoint throws) or stop at (the test switch
+/// LUMETRA_TEST_PAUSE=exame-<point>, e.g. exame-move: after the commit, before the files move).
 enum class SavePoint { Insert, Orto, Files, Images, Totals, Commit, Move };
 
 struct SaveResult
@@ -134,11 +135,8 @@ private:
     run(const ExamHeader& header, const QString& type, int count,
         const std::function<void(int k, int code, const QString& stagingRoot, SavedExam& saved)>& one,
         const std::function<double(int k)>& indConf, const std::function<void(int k, int code)>& orto);
-    void at(SavePoint p) const
-    {
-        if (checkpoint)
-            checkpoint(p);
-    }
+    /// Runs the checkpoint, and stops there for good when the test switch names the point.
+    void at(SavePoint p) const;
 
     TDMPrincipal& m_dm;
     ExamSaveSettings m_settings;

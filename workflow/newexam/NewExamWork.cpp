@@ -1,5 +1,6 @@
 #include "newexam/NewExamWork.h"
 
+#include "UBCalibracao.h"
 #include "DisplayFormat.h"
 #include "Globals.h"
 #include "MessageService.h"
@@ -132,10 +133,34 @@ QString NewExamWork::mapModuleFile(FirstMap map)
     return QStringLiteral("MultiOrto.so");
 }
 
+namespace {
+
+/// The calibration the processing module will apply, checked before an image is taken: a damaged
+/// Coef.txt would give plausible wrong powers; a missing one (a new workstation) measures
+/// uncalibrated and is said once per run.
+bool calibrationUsable()
+{
+    const CoefficientFileCheck c = checkCoefficientFile(text(Paths.CalibrationDir), DeviceInfo.RingCount);
+    if (c.state == CoefficientFileCheck::State::Bad) {
+        showMessage(c.message, QStringLiteral("Calibração"), MsgButtons::Ok, MsgIcon::Error);
+        return false;
+    }
+    static bool uncalibratedSaid = false;
+    if (c.state == CoefficientFileCheck::State::Missing && !uncalibratedSaid) {
+        uncalibratedSaid = true;
+        showMessage(c.message, QStringLiteral("Calibração"), MsgButtons::Ok, MsgIcon::Information);
+    }
+    return true;
+}
+
+} // namespace
+
 bool NewExamWork::capture(ExamEye e)
 {
     Eye& x = eye(e);
     x.detected = false;
+    if (!calibrationUsable())
+        return false;
     if (!m_orto) {
         x.central.clear();
         x.lateral.clear();
@@ -435,6 +460,10 @@ bool NewExamWork::save(ExamEye e, const QString& diagnosis, const QString& obser
     // The exam columns are Windows-1252: a character it lacks would be stored as "?".
     for (const auto& [label, text] : {std::pair{QStringLiteral("Diagnóstico"), h.diagnosis},
                                       std::pair{QStringLiteral("Observações"), h.observations}}) {
+        if (const QString control = controlCharacterProblem(label, text); !control.isEmpty()) {
+            showMessage(control, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+            return false;
+        }
         if (fromWin1252(toWin1252(text)) != text) {
             showMessage(QStringLiteral("O texto de \"%1\" contém caracteres que não podem ser gravados. "
                                        "Retire-os e grave novamente.")

@@ -143,6 +143,8 @@ std::optional<FormError> FormModel::validate() const
                                             "Use apenas letras, números e sinais comuns.")
                                  .arg(fieldLabel(f)),
                              QStringLiteral("Atenção"), MsgIcon::Information, f.column};
+        if (const QString control = controlCharacterProblem(fieldLabel(f), value); !control.isEmpty())
+            return FormError{control, QStringLiteral("Atenção"), MsgIcon::Information, f.column};
         if (f.stateCode && !value.isEmpty() && !stateCode.match(value).hasMatch())
             return FormError{QStringLiteral("O campo \"%1\" aceita apenas a sigla do estado: duas letras "
                                             "maiúsculas (por exemplo SP).")

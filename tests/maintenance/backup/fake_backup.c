@@ -1,6 +1,8 @@
 /* Backup modules that misbehave, one per variant: FB_MINUS1 fails with -1 after writing labels,
  * FB_SHORT answers one exam label too few, FB_LONG answers labels of 11 characters. They name
  * the medium from LUMETRA_BACKUP_MIDIA as the reference module does and copy nothing. */
+/* As a vendor builds one: against the contract and the medium layout headers alone. */
+#include <lumetra_backup_medium.h>
 #include <lumetra_module.h>
 
 #include <stdlib.h>

@@ -2,8 +2,10 @@
 // the round trip (back up, damage the workstation, restore, everything equal) and every way a
 // backup or a restore must refuse without losing anything.
 #include "BackupFixture.h"
+#include "PausedProcess.h"
 
 #include "IniFile.h"
+#include "SaveRecovery.h"
 #include "UBBackupDLL.h"
 #include "backup/BackupState.h"
 
@@ -12,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lumetra;
@@ -95,6 +98,17 @@ TEST(BackupRoundTrip, BackUpDamageRestoreGivesEverythingBack)
     const RestoreResult restored = w.restore(m3);
     ASSERT_TRUE(restored.ok) << restored.message.toStdString();
     EXPECT_TRUE(m3.shown.first().text.contains("Backup na mídia: disco VK130001"));
+    // Asked with what it takes away: the exam made after the backup.
+    EXPECT_TRUE(m3.shown.first().text.contains("REMOVERÁ da base de dados 0 pacientes, 1 exames e 0 laudos"))
+        << m3.shown.first().text.toStdString();
+    // The live database and every restored file stay the owner's alone, as provisioned.
+    const auto mode = [](const QString& path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(w.databaseFile()), 0600);
+    EXPECT_EQ(mode(w.examFile(w.exams[0], 'd')), 0600);
+    EXPECT_EQ(mode(mediumFile(w, medium::kDatabaseFile)), 0600);
 
     const Snapshot after = w.snapshot();
     for (const auto& [file, sum] : atBackup.files.asKeyValueRange())
@@ -304,7 +318,37 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
         {"one flipped byte in the database",
          [](BackupWorkstation& w) { flipByte(mediumFile(w, medium::kDatabaseFile), 5000); },
          {},
-         "danificada"},
+         "danificad"},
+        {"an exam file listed but missing from the medium",
+         [](BackupWorkstation& w) {
+             QFile::remove(
+                 mediumFile(w, QStringLiteral("Exames/%1/%2d.txt").arg(w.patientOf[w.exams[1]]).arg(w.exams[1])));
+         },
+         {},
+         "d.txt, que consta da lista de conferência SHA256SUMS, não está na mídia"},
+        {"the state file a link to a system file",
+         [](BackupWorkstation& w) {
+             QFile::remove(mediumFile(w, medium::kStateFile));
+             QFile::link(QStringLiteral("/etc/passwd"), mediumFile(w, medium::kStateFile));
+         },
+         {},
+         "BackUp.ini da mídia não é um arquivo comum"},
+        {"the state file edited after the backup",
+         [](BackupWorkstation& w) {
+             IniFile(mediumFile(w, medium::kStateFile)).writeString("BACKUP", "DiscoAtual", "77");
+         },
+         {},
+         "BackUp.ini da mídia está danificado"},
+        {"an exam file on the medium that the list does not name",
+         [](BackupWorkstation& w) {
+             writeBytes(mediumFile(w, QStringLiteral("Exames/%1/9999d.txt").arg(w.patientOf[w.exams[0]])), "43.00 ");
+         },
+         {},
+         "9999d.txt da mídia não consta da lista de conferência"},
+        {"no list of sums on the medium",
+         [](BackupWorkstation& w) { QFile::remove(mediumFile(w, medium::kManifestFile)); },
+         {},
+         "não tem a lista de conferência SHA256SUMS"},
         {"one flipped byte in an exam file",
          [](BackupWorkstation& w) {
              flipByte(
@@ -313,7 +357,7 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
                  10);
          },
          {MsgAnswer::Ok, MsgAnswer::Yes},
-         "danificados"},
+         "danificad"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -576,4 +620,90 @@ TEST(BackupMediumFiles, TheReferenceModuleRefusesNamesOutsideTheLayout)
         EXPECT_TRUE(examLabels.isEmpty());
     }
     EXPECT_TRUE(QDir(w.mediumDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(BackupRoundTrip, ARestoreKilledAtEachPointLeavesAWorkingDatabase)
+{
+    struct Case
+    {
+        const char* point;
+        bool restored; ///< the database in place afterwards is the medium's
+    };
+    const Case cases[] = {{"restaurar-verificado", false}, {"restaurar-arquivos", false}, {"restaurar-banco", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        BackupWorkstation w;
+        w.populate();
+        RecordingMessageService m1;
+        ASSERT_TRUE(w.backup(m1).ok);
+        const QStringList atBackup = w.snapshot().rows;
+        w.addExam(w.patients[0]); // made after the backup: the restore takes its row away
+        const QStringList beforeRestore = w.snapshot().rows;
+        const QString ini = w.ws + "/VK1200.ini";
+        writeSettings(w, ini);
+        w.dm->PDesconectionDataBase();
+
+        QProcess p;
+        QByteArray err;
+        ASSERT_TRUE(startPausedAt(p, QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                                  {QStringLiteral("restore"), QStringLiteral("--from"), w.mediumDir,
+                                   QStringLiteral("--yes"), QStringLiteral("--ini"), ini},
+                                  c.point, &err))
+            << err.toStdString();
+        killNow(p);
+
+        // The next program opens the database in place, whichever it is, and nothing was lost
+        // that the restore had not said it would take; the copy it was trying is gone.
+        QProcess next;
+        next.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                   {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ini});
+        ASSERT_TRUE(next.waitForFinished(60000));
+        EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+        EXPECT_TRUE(QDir(w.paths.databaseDir).entryList({"*.restaurando"}).isEmpty());
+        ASSERT_TRUE(w.dm->PSetDataBaseName(w.databaseFile())) << w.dm->openFailure().toStdString();
+        EXPECT_EQ(w.snapshot().rows, c.restored ? atBackup : beforeRestore);
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(w.databaseFile()).constData(), &st), 0);
+        EXPECT_EQ(int(st.st_mode & 0777), 0600);
+    }
+}
+
+TEST(BackupRoundTrip, ASaveCutShortIsFinishedBeforeTheBackupCopiesIt)
+{
+    BackupWorkstation w;
+    w.populate();
+    // Killed after its commit, before its files moved in: they lie in this workstation's
+    // staging folder of a process that has ended.
+    const int code = w.addExam(w.patients[0]);
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ended.waitForStarted();
+    const qint64 endedPid = ended.processId();
+    ended.waitForFinished();
+    const QString staging = QDir(w.paths.examsDir)
+                                .filePath(QStringLiteral(".gravando-%1-%2-abcdef/%3")
+                                              .arg(stagingWorkstation())
+                                              .arg(endedPid)
+                                              .arg(w.patientOf[code]));
+    ASSERT_TRUE(QDir().mkpath(staging));
+    QMap<char, QString> sums;
+    for (char l : {'a', 'd', 'm'}) {
+        sums[l] = fileSha256(w.examFile(code, l));
+        ASSERT_TRUE(QFile::rename(w.examFile(code, l), QStringLiteral("%1/%2%3.txt").arg(staging).arg(code).arg(l)));
+    }
+
+    RecordingMessageService m;
+    const BackupResult r = w.backup(m);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_TRUE(m.texts().join(u'|').contains(QStringLiteral("exame %1 do paciente %2: a gravação foi concluída agora")
+                                                  .arg(code)
+                                                  .arg(w.patientOf[code])))
+        << m.texts().join(u'|').toStdString();
+    EXPECT_TRUE(r.skipped.isEmpty()) << "the exam's files were found where they belong";
+    EXPECT_EQ(w.backupLabel("EXAMES", code), "VK130001");
+    medium::Manifest manifest;
+    ASSERT_TRUE(manifest.load(w.mediumDir));
+    for (char l : {'a', 'd', 'm'})
+        EXPECT_EQ(manifest.sha256(QStringLiteral("Exames/%1/%2%3.txt").arg(w.patientOf[code]).arg(code).arg(l)), sums[l]);
+    EXPECT_TRUE(QDir(w.paths.examsDir).entryList({".gravando-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }

@@ -345,3 +345,57 @@ TEST(CalibrationSave, TheDateFollowsTheCoefficientsOrNothingChanges)
               "21/12/2026 10:00:00");
     EXPECT_EQ(settings.lastCalibration(), "21/12/2026 10:00:00");
 }
+
+TEST(CoefficientFile, CheckedAsTheFitChecksItsResults)
+{
+    std::vector<RingFit> good(kRings, RingFit{0.02, 0.99, 0.0});
+    good[5] = RingFit{0.0, 0.0, 0.0}; // a ring the calibration had no line for
+    auto with = [&](const std::function<void(std::vector<RingFit>&)>& change) {
+        std::vector<RingFit> r = good;
+        change(r);
+        return formatCoefficients(r);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(const QString& dir)> lay;
+        CoefficientFileCheck::State state;
+        const char* says;
+    };
+    auto write = [](const QByteArray& bytes) {
+        return [bytes](const QString& dir) {
+            QFile f(QDir(dir).filePath(kCoefficientFileName));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+    };
+    const Case cases[] = {
+        {"as the calibration writes it", write(formatCoefficients(good)), CoefficientFileCheck::State::Ok, nullptr},
+        {"none yet", [](const QString&) {}, CoefficientFileCheck::State::Missing, "ainda não foi calibrado"},
+        {"empty", write({}), CoefficientFileCheck::State::Bad, "tem 0 valores; a calibração grava 64"},
+        {"a line missing", write(formatCoefficients(good).chopped(6)), CoefficientFileCheck::State::Bad,
+         "número ímpar"},
+        {"16 rings' worth", write(formatCoefficients(std::vector<RingFit>(16, RingFit{0.0, 1.0, 0.0}))),
+         CoefficientFileCheck::State::Bad, "tem 32 valores"},
+        {"random bytes", write("\x89PNG\r\n\x1a\n\x01\x02"), CoefficientFileCheck::State::Bad, "não é um número"},
+        {"NaN", write(QByteArray("nan\r\n").repeated(64)), CoefficientFileCheck::State::Bad, "não é um número"},
+        // ring 1's slope doubled: K1 39.19 D against a truth of 44.41 D without this check
+        {"a slope doubled", write(with([](auto& r) { r[0].b *= 2; })), CoefficientFileCheck::State::Bad,
+         "inclinação do anel 1"},
+        {"a folder", [](const QString& dir) { QDir(dir).mkdir(kCoefficientFileName); },
+         CoefficientFileCheck::State::Bad, "não é um arquivo comum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        c.lay(dir.path());
+        const CoefficientFileCheck check = checkCoefficientFile(dir.path(), kRings);
+        EXPECT_EQ(check.state, c.state);
+        if (c.says) {
+            EXPECT_TRUE(check.message.contains(QString::fromUtf8(c.says))) << check.message.toStdString();
+            EXPECT_TRUE(check.message.contains(QDir::toNativeSeparators(dir.filePath(kCoefficientFileName))));
+        } else {
+            EXPECT_TRUE(check.message.isEmpty()) << check.message.toStdString();
+        }
+    }
+}

@@ -2,6 +2,7 @@
 // for the right eye, a toric cornea at an oblique axis for the left), axial and tangential,
 // against their golden texts; the same through lumetra-cli, its PDF, and the print road through
 // a CUPS queue of the test's own.
+#include "PausedProcess.h"
 #include "InstrumentTestSupport.h"
 
 #include "report/ReportProgression.h"
@@ -431,6 +432,24 @@ TEST_F(ReportCommandLine, ComposeAndPdf)
                   &out),
               0)
         << out.toStdString();
+    // Killed while writing the next one: the PDF written before stays whole.
+    {
+        QFile before(pdf);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray previous = before.readAll();
+        before.close();
+        QProcess p;
+        QByteArray err;
+        ASSERT_TRUE(test::startPausedAt(p, QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                                        {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"),
+                                         codes[0], QStringLiteral("--os"), QStringLiteral("0"),
+                                         QStringLiteral("--out"), pdf, QStringLiteral("--ini"), ini},
+                                        "laudo-pdf", &err))
+            << err.toStdString();
+        test::killNow(p);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        EXPECT_EQ(before.readAll(), previous);
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) not installed";
     QProcess text;

@@ -2,6 +2,7 @@
 // A small clinic on a real database (embedded, or the loopback server), with exam and report
 // directories in a temporary workstation, for the browser's data and window tests.
 
+#include "FileDigests.h"
 #include "DbTestSupport.h"
 
 #include "Globals.h"
@@ -63,6 +64,9 @@ public:
             f.open(QIODevice::WriteOnly);
             f.write("1\r\n");
         }
+        // As the save records them.
+        recordExamDigest(*m_dm, code, examFilesDigest(prefix));
+        m_dm->PCommitDataBase();
         refreshTotals(patient);
         return code;
     }

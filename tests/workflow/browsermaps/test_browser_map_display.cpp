@@ -1,6 +1,7 @@
 // The browser's map display on a real database and real exam files: the entry every map file
 // gets (recorded by the echo modules), the device record during and after each call, the
 // comparison flow stopping on an entry it cannot find, and the mini map with its mends.
+#include "FileDigests.h"
 #include "ClinicFixture.h"
 
 #include "browser/BrowserLinks.h"
@@ -84,6 +85,9 @@ protected:
         GravaArquivoD(ctx, patient, code, a.matrizD);
         GravaArquivoM(ctx, patient, code, a.matrizM);
         GravaArquivoA(ctx, patient, code, a.aneis, a.centroX, a.centroY, a.auxiliares);
+        // As the save records them, so that the exam loads without the "saved before" note.
+        recordExamDigest(clinic.dm(), code, examFilesDigest(examFilePrefix(clinic.examsDir, patient, code)));
+        clinic.dm().PCommitDataBase();
         return code;
     }
 

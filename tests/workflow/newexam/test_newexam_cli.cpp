@@ -85,6 +85,15 @@ TEST(NewExamCli, OrtoFourCapturesPerEyeThenANormalExam)
     EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("Selecione um médico")))
         << r.err.toStdString();
 
+    // A code that is not a number is said to be one, not reported as a missing option.
+    QStringList notANumber = common;
+    notANumber[2] = QStringLiteral("abc");
+    r = cli(notANumber);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("--patient deve ser um código (número inteiro), "
+                                                                  "não \"abc\"")))
+        << r.err.toStdString();
+
     ws.reconnect();
     EXPECT_EQ(ws.count(QStringLiteral("SELECT COUNT(*) AS N FROM EXAMES")), 9);
     EXPECT_EQ(ws.count(QStringLiteral("SELECT COUNT(*) AS N FROM EXAMESORTO")), 8);

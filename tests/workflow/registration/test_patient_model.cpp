@@ -113,9 +113,16 @@ TEST_F(PatientModel, NameRulesOnAddAndUpdate)
     {
         QString name;
         bool accepted;
+        const char* refusal = "Digite o nome do paciente ...";
     };
-    const Case cases[] = {{"", false},    {" ", false},    {"  ", false},
-                          {"\t ", false}, {" Ana ", true}, {"Zé", true}};
+    const Case cases[] = {{"", false},
+                          {" ", false},
+                          {"  ", false},
+                          // a tab is a control character, refused in every field before the rules
+                          {"\t ", false, "O campo \"Nome\" contém uma tabulação, que não pode ser gravado. Retire-o e "
+                                         "grave novamente."},
+                          {" Ana ", true},
+                          {"Zé", true}};
     for (const Case& c : cases) {
         messages.shown.clear();
         PatientFormModel m = model();
@@ -126,7 +133,7 @@ TEST_F(PatientModel, NameRulesOnAddAndUpdate)
         EXPECT_EQ(bool(saved), c.accepted) << "'" << c.name.toStdString() << "'";
         if (!c.accepted) {
             ASSERT_EQ(messages.shown.size(), 1);
-            EXPECT_EQ(messages.shown[0].text, "Digite o nome do paciente ...");
+            EXPECT_EQ(messages.shown[0].text, QString::fromUtf8(c.refusal));
             EXPECT_EQ(messages.shown[0].caption, "Atenção");
             EXPECT_EQ(focus, "NOME");
         } else {
