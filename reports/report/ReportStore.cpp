@@ -183,7 +183,7 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
         out.saved = true;
         out.codigo = code;
     } catch (const fb::DbError& e) {
-        removeQuietly(finalPath);
+        // Nothing is in place yet: the staged file goes with its folder.
         return fail(QStringLiteral("Não foi possível salvar o laudo no banco de dados: %1").arg(plainDatabaseError(e)));
     }
     showMessage(QStringLiteral("Laudo gravado com sucesso."), QStringLiteral("Informação"), MsgButtons::Ok,
