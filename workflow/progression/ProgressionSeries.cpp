@@ -65,11 +65,13 @@ QString progressionIndexKey(ProgressionIndex i)
 
 RepeatabilityLimits RepeatabilityLimits::referenceInstrument()
 {
-    // 2.77 Sw of the reference instrument's repeatability study (bench_repeatability, README):
-    // rounded up to the next 0.05 D (0.5 % for KISA) so that the limit is never tighter than
-    // what the study measured.
+    // 2.77 Sw of the reference instrument's repeatability study (bench_repeatability, README) on
+    // its keratoconic eyes, the patients this window follows, rounded up to the next 0.05 D so
+    // that a limit is never tighter than what the study measured. KISA% multiplies four indices
+    // and does not repeat on a cone (its limit there is tens of thousands): it is shown, never
+    // judged.
     RepeatabilityLimits r;
-    r.limit = {0.5, 0.25, 0.25, 0.2, 0.2, 0.25, 15.0};
+    r.limit = {1.5, 0.7, 4.8, 2.35, 2.55, 0.75, 81650.0};
     return r;
 }
 

@@ -377,13 +377,14 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
         const RestoreResult r = w.restore(m);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.says))) << r.message.toStdString();
-        // The first question asks, under a title of its own, with "Cancelar" as the default.
-        if (!c.answers.isEmpty()) {
-            ASSERT_FALSE(m.shown.isEmpty());
-            EXPECT_EQ(m.shown[0].caption, QStringLiteral("Restaurar backup"));
-            EXPECT_EQ(m.shown[0].icon, MsgIcon::Question);
-            EXPECT_EQ(safeDefault(m.shown[0].buttons), MsgAnswer::Cancel);
-        }
+        // The medium is checked before anything is asked; when the restore question comes, it
+        // asks under a title of its own, with "Cancelar" as the default.
+        for (const auto& shown : m.shown)
+            if (shown.buttons == MsgButtons::OkCancel) {
+                EXPECT_EQ(shown.caption, QStringLiteral("Restaurar backup"));
+                EXPECT_EQ(shown.icon, MsgIcon::Question);
+                EXPECT_EQ(safeDefault(shown.buttons), MsgAnswer::Cancel);
+            }
         EXPECT_EQ(w.snapshot().rows, before.rows);
         EXPECT_EQ(w.dataFiles(), before.files);
         EXPECT_TRUE(

@@ -443,6 +443,7 @@ TEST_F(ReportCommandLine, ComposeAndPdf)
         ASSERT_TRUE(test::startPausedAt(p, QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
                                         {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"),
                                          codes[0], QStringLiteral("--os"), QStringLiteral("0"),
+                                         QStringLiteral("--frases"), QStringLiteral("primeira"),
                                          QStringLiteral("--out"), pdf, QStringLiteral("--ini"), ini},
                                         "laudo-pdf", &err))
             << err.toStdString();
