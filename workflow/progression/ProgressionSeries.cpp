@@ -1,5 +1,6 @@
 #include "ProgressionSeries.h"
 
+#include "FileDigests.h"
 #include "IniFile.h"
 #include "UBExamFiles.h"
 #include "UBMapOperation.h"
@@ -205,9 +206,16 @@ ProgressionSeries loadProgression(TDMPrincipal& dm, int patientCode, const QStri
     QList<ProgressionExam> exams;
     for (const ExamSeriesRow& row : examsOfEye(dm, patientCode, eye)) {
         // The orthokeratology captures follow a lens, not the cornea's course.
-        if (row.type != QLatin1String("O"))
-            exams.append(measureProgressionExam(row, examFilePrefix(examsDir, patientCode, row.code), params,
-                                                confidenceThreshold_pct));
+        if (row.type != QLatin1String("O")) {
+            const QString prefix = examFilePrefix(examsDir, patientCode, row.code);
+            ProgressionExam e = measureProgressionExam(row, prefix, params, confidenceThreshold_pct);
+            // A file changed since its exam was saved cannot vouch for a change of the cornea.
+            if (const FileCheck check = checkExamFiles(dm, row.code, prefix); check.changed()) {
+                e.included = false;
+                e.exclusion = check.message;
+            }
+            exams.append(e);
+        }
         if (upToExamCode > 0 && row.code == upToExamCode)
             break;
     }

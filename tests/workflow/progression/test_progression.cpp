@@ -9,6 +9,7 @@
 #include "progression/ProgressionSeries.h"
 #include "progression/UfrmEvolucao.h"
 
+#include "FileDigests.h"
 #include "UBExamFiles.h"
 #include "UDExames.h"
 
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace lumetra;
@@ -156,8 +158,16 @@ TEST_F(RenderedProgression, AGrowingConeIsMarkedExactlyWhereItsKmaxRoseByMoreTha
         store(cone(h), date, 95, ++seed);
         date = date.addMonths(4);
     }
-    // One capture with a low confidence and one whose files are gone stay out of the verdict.
+    // One capture with a low confidence, one whose files are gone and one whose file was changed
+    // since its save stay out of the verdict.
     store(cone(35.0), QDate(2025, 3, 1), 60, ++seed);
+    const ProgressionExam edited = store(cone(20.0), QDate(2025, 2, 15), 95, ++seed);
+    recordExamDigest(clinic.dm(), edited.row.code, examFilesDigest(examFilePrefix(clinic.examsDir, patient, edited.row.code)));
+    {
+        QFile m(examFilePrefix(clinic.examsDir, patient, edited.row.code) + QStringLiteral("m.txt"));
+        ASSERT_TRUE(m.open(QIODevice::Append));
+        m.write("1.00\r\n");
+    }
     const ProgressionExam gone = store(cone(20.0), QDate(2025, 2, 1), 95, ++seed);
     QFile::remove(examFilePrefix(clinic.examsDir, patient, gone.row.code) + QStringLiteral("m.txt"));
     // An orthokeratology capture of the same eye is not part of the cornea's course.
@@ -165,7 +175,7 @@ TEST_F(RenderedProgression, AGrowingConeIsMarkedExactlyWhereItsKmaxRoseByMoreTha
                                        QStringLiteral("O"), QString(), QString(), QString(), 32, QStringLiteral("4"));
 
     const ProgressionSeries s = load();
-    ASSERT_EQ(s.exams.size(), 7);
+    ASSERT_EQ(s.exams.size(), 8);
     std::vector<bool> marked;
     int greyed = 0;
     for (const ProgressionExam& e : s.exams) {
@@ -176,7 +186,12 @@ TEST_F(RenderedProgression, AGrowingConeIsMarkedExactlyWhereItsKmaxRoseByMoreTha
         }
         marked.push_back(e.progressed);
     }
-    EXPECT_EQ(greyed, 2);
+    EXPECT_EQ(greyed, 3);
+    const auto editedExam = std::find_if(s.exams.cbegin(), s.exams.cend(),
+                                         [&](const ProgressionExam& e) { return e.row.code == edited.row.code; });
+    ASSERT_NE(editedExam, s.exams.cend());
+    EXPECT_FALSE(editedExam->included);
+    EXPECT_TRUE(editedExam->exclusion.contains(QStringLiteral("m.txt"))) << editedExam->exclusion.toStdString();
     EXPECT_EQ(marked, truth);
     EXPECT_TRUE(s.progression);
     EXPECT_TRUE(s.verdict.startsWith(QStringLiteral("Aumento de Kmax de"))) << s.verdict.toStdString();
