@@ -9,6 +9,8 @@
 #include "UBAberrometriaDLL.h"
 #include "UBLCDLL.h"
 
+#include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -53,7 +55,24 @@ int paletteCoverage(const QImage& image, int& distinct)
 
 } // namespace
 
-TEST(OpticsScreenshots, LensAndAberrometryWindowsOnANormalAToricAndAKeratoconicExam)
+#ifndef LUMETRA_OPTICS_CASE
+#define LUMETRA_OPTICS_CASE LensAndAberrometryWindowsOnANormalAToricAndAKeratoconicExam
+#endif
+
+/// The window and its buttons whole on the available screen (down to 1280 x 720).
+static void expectFits(QWidget& window, const char* name)
+{
+    const QRect avail = window.screen()->availableGeometry();
+    EXPECT_TRUE(avail.contains(window.frameGeometry())) << name << " does not fit the screen";
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+        if (!b->isVisible())
+            continue;
+        EXPECT_TRUE(avail.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+            << name << ": \"" << b->text().toStdString() << "\" off the screen";
+    }
+}
+
+TEST(OpticsScreenshots, LUMETRA_OPTICS_CASE)
 {
     if (!test::requireScreenshotDisplay())
         GTEST_SKIP() << "no X server";
@@ -81,6 +100,7 @@ TEST(OpticsScreenshots, LensAndAberrometryWindowsOnANormalAToricAndAKeratoconicE
             [](QWidget* w) { return w->objectName() == QLatin1String("frmLenteRigida"); },
             [&](QWidget* w) {
                 lensShot = test::grabFrame(*w);
+                expectFits(*w, "frmLenteRigida");
                 w->close();
             },
             15000);
@@ -90,7 +110,10 @@ TEST(OpticsScreenshots, LensAndAberrometryWindowsOnANormalAToricAndAKeratoconicE
                                      optics::test::rows(eye.exam.m), eye.exam.aneis.data(),
                                      optics::test::rows(eye.exam.d), info, paths));
         ASSERT_TRUE(*ran);
-        test::saveArtifact(lensShot, QStringLiteral("optics-lens-%1.png").arg(QLatin1String(e.name)));
+        test::saveArtifact(lensShot, QStringLiteral("optics-lens-%1-%2x%3.png")
+                                         .arg(QLatin1String(e.name))
+                                         .arg(caller.screen()->size().width())
+                                         .arg(caller.screen()->size().height()));
         EXPECT_GT(greenPixels(lensShot), 20000) << "the fluorescein picture came out blank";
         EXPECT_GT(test::distinctColours(lensShot), 60);
 
@@ -105,7 +128,9 @@ TEST(OpticsScreenshots, LensAndAberrometryWindowsOnANormalAToricAndAKeratoconicE
                 window = w;
         ASSERT_NE(window, nullptr);
         const QImage shot = test::grabActive(*window);
-        test::saveArtifact(shot, QStringLiteral("optics-aberrometry-%1.png").arg(QLatin1String(e.name)));
+        expectFits(*window, "frmAberrometria");
+        const QString size = QStringLiteral("%1x%2").arg(window->screen()->size().width()).arg(window->screen()->size().height());
+        test::saveArtifact(shot, QStringLiteral("optics-aberrometry-%1-%2.png").arg(QLatin1String(e.name), size));
         int distinct = 0;
         EXPECT_GT(paletteCoverage(shot, distinct), 40000) << "the wavefront map came out blank";
         EXPECT_GE(distinct, 6);
