@@ -152,6 +152,12 @@ void BrowserMapDisplay::showExam(const QString& fileName, int examCode, void* wi
               singleMapLines(exam->lines), central, lateral, window);
 }
 
+QString BrowserMapDisplay::changedFilesWarning(int examCode, const QString& prefix)
+{
+    const FileCheck check = checkExamFiles(m_dm, examCode, prefix);
+    return check.changed() ? check.message : QString();
+}
+
 void BrowserMapDisplay::showExample(const QString& fileName, const QString& caption, void* window)
 {
     const QString name = exampleName(caption);

@@ -43,6 +43,9 @@ public:
 
     /// The exam by its code, with its own responsible doctor; none when it is gone.
     std::optional<ModuleExam> moduleExam(int examCode);
+    /// The exam's files against the digests of its save (FileDigests): what the mini map says
+    /// under the map when a file changed since.
+    QString changedFilesWarning(int examCode, const QString& prefix);
 
     /// "MostraMapa" of a stored exam with the module file \p fileName.
     void showExam(const QString& fileName, int examCode, void* window);

@@ -195,6 +195,13 @@ void BrowserMapsPanel::drawMiniMap()
         }
         if (!m_screening)
             break;
+        // A file changed since the exam was saved: the mini map says so, naming the file, in
+        // place of a screening it could not vouch for (the full map asks before it opens).
+        if (const QString changed = m_display->changedFilesWarning(code, exam->prefix); !changed.isEmpty()) {
+            m_screening->setText(QStringLiteral("<b style=\"color:#b00000\">Atenção</b><br>%1")
+                                     .arg(changed.toHtmlEscaped()));
+            break;
+        }
         const QString known = m_mini.knownScreening(r);
         if (!known.isEmpty()) {
             showScreening(known);

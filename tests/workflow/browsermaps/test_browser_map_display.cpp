@@ -244,6 +244,22 @@ TEST_F(BrowserMapDisplayTest, ExamplesComparisonRunsWithSixteenRingsAndRestoresT
     EXPECT_EQ(messages.texts().last(), kMsgOrtoExemplos);
 }
 
+// The mini map says, under the map and naming the file, that a file changed since its save; an
+// exam as saved has nothing to say.
+TEST_F(BrowserMapDisplayTest, MiniMapNamesAFileChangedSinceItsSave)
+{
+    const int code = exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(9, 0, 0));
+    BrowserMapDisplay d = display();
+    const QString prefix = examFilePrefix(clinic.examsDir, patient, code);
+    EXPECT_TRUE(d.changedFilesWarning(code, prefix).isEmpty());
+    QFile m(prefix + QStringLiteral("d.txt"));
+    ASSERT_TRUE(m.open(QIODevice::Append));
+    m.write("1.00\r\n");
+    m.close();
+    const QString warning = d.changedFilesWarning(code, prefix);
+    EXPECT_TRUE(warning.contains(QStringLiteral("d.txt"))) << warning.toStdString();
+}
+
 TEST_F(BrowserMapDisplayTest, MiniMapDrawsOnceAndEveryFailureClearsIt)
 {
     const int a =

@@ -1,6 +1,7 @@
 // Screenshots on a real X server (Xvfb, with its window manager) of every comparison window and
 // of the browser with the mini map and with the examples page, saved under
 // LUMETRA_ARTIFACTS_DIR; each fails when it came out blank.
+#include "FileDigests.h"
 #include "ClinicFixture.h"
 #include "ScreenshotDisplay.h"
 
@@ -119,6 +120,9 @@ TEST(BrowserMapsScreenshots, BrowserWithMiniMapAndExamples)
     const int maria = clinic.patient(QStringLiteral("Maria Silva"));
     const int e1 = clinic.exam(maria, ana, QDate(2024, 3, 1), QTime(9, 0, 0), QStringLiteral("OD"));
     writeFiles(clinic.examsDir, maria, e1, maps::test::keratoconusField());
+    // Recorded as a save records them: these are the exam's files.
+    recordExamDigest(clinic.dm(), e1, examFilesDigest(examFilePrefix(clinic.examsDir, maria, e1)));
+    clinic.dm().PCommitDataBase();
 
     BrowserLinks links;
     MapToolbarModel maps = emptyMapToolbar();
