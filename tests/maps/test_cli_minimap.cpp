@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,11 +40,37 @@ TEST(CliMinimap, WritesTheAxialMiniMapOfAnExam)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString prefix = writeExam(dir.path(), 3, makeExam(keratoconusField()));
-    // A settings file with a fixed increment of 1 D ("Personalizado").
+    // The workstation's settings with a fixed increment of 1 D ("Personalizado"): read with the
+    // start-up's checks, so the file is a whole one.
+    QFile staged(QStringLiteral(LUMETRA_STAGE_DIR "/VK1200.ini"));
+    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+    const QString original = QString::fromLatin1(staged.readAll());
+    // One key's line set to a value, whatever the file's line ends.
+    const auto withKey = [](QString t, const QString& key, const QString& value) {
+        t.replace(QRegularExpression(QStringLiteral("(?m)^%1=[^\\r\\n]*").arg(key)), key + u'=' + value);
+        return t;
+    };
+    const QByteArray text =
+        withKey(withKey(original, QStringLiteral("AUTOINCMAP"), QStringLiteral("1")), QStringLiteral("INCMAP"),
+                QStringLiteral("1.00"))
+            .toLatin1();
     QFile ini(dir.filePath(QStringLiteral("VK1200.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[VK]\r\nTipoCone=4\r\nFatorCorrecao=0.02\r\nZ0=60.0\r\n[OPCOES]\r\nAUTOINCMAP=1\r\nINCMAP=1.00\r\n");
+    ini.write(text);
     ini.close();
+
+    // A value the program would refuse is not drawn with: the message names the key.
+    {
+        QFile bad(dir.filePath(QStringLiteral("ruim.ini")));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(withKey(QString::fromLatin1(text), QStringLiteral("Z0"), QStringLiteral("1e308")).toLatin1());
+        bad.close();
+        const CliRun r = cli({QStringLiteral("--prefix"), prefix, QStringLiteral("--out"), dir.filePath(QStringLiteral("x.bmp")),
+                              QStringLiteral("--ini"), bad.fileName()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("Z0"))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.bmp"))));
+    }
 
     for (const QString& settings : {ini.fileName(), dir.filePath(QStringLiteral("nenhum.ini"))}) {
         SCOPED_TRACE(settings.toStdString());

@@ -3,6 +3,7 @@
 // bitmap it returns.
 #include "Command.h"
 #include "ProgramIdentity.h"
+#include "WorkstationSettings.h"
 
 #include "ConvertError.h"
 #include "Globals.h"
@@ -24,23 +25,19 @@ namespace {
 
 using namespace lumetra;
 
-/// DeviceInfo from the settings file when there is one; the project's instrument values
-/// otherwise, so that an exam can be drawn on a machine that was never provisioned.
-void loadDeviceInfo(const cli::Args& args)
+/// DeviceInfo from the settings file when there is one, read with the start-up's checks (a value
+/// the program would refuse is not drawn with); the project's instrument values otherwise, so
+/// that an exam can be drawn on a machine that was never provisioned. Empty, or the reason.
+QString loadDeviceInfo(const cli::Args& args)
 {
     setProgramIdentity();
     const QString ini = cli::iniPath(args);
     if (QFileInfo::exists(ini)) {
         TBIniSettings settings;
-        settings.setProgramDir(cli::programDir());
-        settings.setFileNameOverride(ini);
         RecordingMessageService recorder;
         ScopedMessageService scope(&recorder);
-        try {
-            settings.LoadAll(kProgramModelCode);
-        } catch (const EConvertError&) {
-            // Keys after a bad one keep their defaults; the map needs only a few of them.
-        }
+        if (const QString bad = cli::loadWorkstationSettings(ini, settings); !bad.isEmpty())
+            return bad;
         PublishSettingsBestEffort(settings);
     }
     if (!(DeviceInfo.CorrectionFactor > 0) || !std::isfinite(DeviceInfo.CorrectionFactor))
@@ -49,6 +46,7 @@ void loadDeviceInfo(const cli::Args& args)
         DeviceInfo.Z0 = kNominalWorkingDistance_mm;
     if (!DeviceInfo.ConeType)
         DeviceInfo.ConeType = "4";
+    return {};
 }
 
 int runMinimap(const QStringList& arguments)
@@ -64,7 +62,8 @@ int runMinimap(const QStringList& arguments)
     if (prefix.isEmpty() || out.isEmpty())
         return cli::fail("minimap", QStringLiteral("uso: minimap --prefix PREFIXO --out ARQUIVO.bmp [--ini ARQUIVO]"), 2);
 
-    loadDeviceInfo(args);
+    if (const QString bad = loadDeviceInfo(args); !bad.isEmpty())
+        return cli::fail("minimap", bad);
 
     TBMapOperation exam;
     try {
