@@ -44,7 +44,8 @@ QString siteNotOpenedMessage(const QString& address)
 
 QString siteNotWebAddressMessage(const QString& address)
 {
-    return QStringLiteral("O endereço do site configurado não é um endereço da web (http ou https):\n%1").arg(address);
+    return QStringLiteral("O endereço do site configurado não é um endereço da web (http ou https):\n%1")
+        .arg(address);
 }
 
 namespace {
@@ -109,7 +110,8 @@ void HelpService::openWebAddress(const QString& address, const QString& fallback
     }
     const QUrl url(trimmed);
     // Only web addresses: the setting must not become a way to start programs.
-    if (!url.isValid() || (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http"))) {
+    if (!url.isValid() ||
+        (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http"))) {
         linkFailed(siteNotWebAddressMessage(trimmed));
         return;
     }
@@ -122,7 +124,7 @@ bool HelpService::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
         watched->isWidgetType()) {
         showHelp(contextOf(QApplication::activeWindow() ? QApplication::activeWindow()
-                                                         : static_cast<QWidget*>(watched)->window()));
+                                                        : static_cast<QWidget*>(watched)->window()));
         return true;
     }
     return QObject::eventFilter(watched, event);

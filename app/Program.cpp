@@ -1,35 +1,35 @@
 #include "Program.h"
 
 #include "Globals.h"
-#include "diagnostics/DiagnosticsArchive.h"
-#include "progression/ProgressionOpener.h"
 #include "HelpHook.h"
+#include "MessageService.h"
 #include "TextCodec.h"
 #include "UBVersionInfo.h"
+#include "UDExames.h"
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
-#include "backup/UfrmBackup.h"
 #include "UfrmSobre.h"
-#include "calibration/UfrmCalib.h"
-#include "newexam/UfrmNovoExame.h"
-#include "registration/UfrmCadastroMedicos.h"
-#include "tools/UfrmFerramentas.h"
+#include "backup/UfrmBackup.h"
 #include "browser/BrowserLinks.h"
 #include "browser/BrowserMapDisplay.h"
 #include "browser/UfrmExames.h"
+#include "calibration/UfrmCalib.h"
+#include "diagnostics/DiagnosticsArchive.h"
+#include "newexam/UfrmNovoExame.h"
+#include "progression/ProgressionOpener.h"
+#include "registration/UfrmCadastroMedicos.h"
+#include "registration/UfrmCadastroPacientes.h"
 #include "report/ReportContext.h"
 #include "report/ReportEnvironment.h"
 #include "report/UfrmWizLaudo.h"
-#include "UDExames.h"
-#include "MessageService.h"
-#include "registration/UfrmCadastroPacientes.h"
+#include "tools/UfrmFerramentas.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace lumetra {
@@ -42,7 +42,8 @@ void setApplicationIdentity()
 void ProgramWindowOpener::openAbout()
 {
     if (!frmSobre)
-        frmSobre = new TfrmSobre([this] { return m_program.aboutInputs(); }, m_program.steps().modules(), frmPrincipal);
+        frmSobre = new TfrmSobre([this] { return m_program.aboutInputs(); }, m_program.steps().modules(),
+                                 frmPrincipal);
     frmSobre->exec();
 }
 
@@ -74,8 +75,8 @@ public:
     {
         const bool add = request.mode == PatientFormRequest::Add;
         const std::optional<SavedPatient> saved =
-            editPatient(m_dm, add ? RegistrationMode::Add : RegistrationMode::Atualiza, request.patientCode, request.name, parent,
-                        request.values);
+            editPatient(m_dm, add ? RegistrationMode::Add : RegistrationMode::Atualiza, request.patientCode,
+                        request.name, parent, request.values);
         return saved ? saved->codigo : 0;
     }
     void openMap(const MapButton& button, const SelectedExam& exam, QWidget* parent) override
@@ -95,8 +96,8 @@ public:
             report::DatabaseReportContext context(m_dm, patientCode, doctor);
             if (examCode > 0)
                 context.selectExam(examCode);
-            report::TfrmWizLaudo wizard(report::environmentFromSettings(*Settings, m_dm, m_program.mapOperation()),
-                                        context, parent);
+            report::TfrmWizLaudo wizard(
+                report::environmentFromSettings(*Settings, m_dm, m_program.mapOperation()), context, parent);
             wizard.exec();
         } catch (const fb::DbError& e) {
             showMessage(QStringLiteral("Não foi possível abrir os laudos do paciente: %1").arg(e.message()),
@@ -114,7 +115,8 @@ public:
         if (browser)
             options.doctorFilterText = browser->session().state().filterText;
         int lastExam = 0;
-        options.onSaved = [browser, patientCode, &lastExam](const SaveResult& saved, const QString& doctorName) {
+        options.onSaved = [browser, patientCode, &lastExam](const SaveResult& saved,
+                                                            const QString& doctorName) {
             if (saved.exams.isEmpty())
                 return;
             lastExam = saved.exams.last().code;
@@ -150,7 +152,8 @@ void ProgramWindowOpener::openBrowser(const std::function<MapToolbarModel()>& bu
 
 void ProgramWindowOpener::openDoctors()
 {
-    TfrmCadastroMedicos window(m_program.dataModule(), Settings ? Settings->activeDoctor() : QString(), frmPrincipal);
+    TfrmCadastroMedicos window(m_program.dataModule(), Settings ? Settings->activeDoctor() : QString(),
+                               frmPrincipal);
     window.exec();
 }
 
@@ -235,20 +238,22 @@ void Program::exportDiagnostics()
 {
     const QString settingsFile =
         Settings ? Settings->FileName() : QDir(m_programDir).filePath(QStringLiteral("VK1200.ini"));
-    const QString target = QFileDialog::getSaveFileName(
-        frmPrincipal, QStringLiteral("Exportar diagnóstico"),
-        QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).filePath(defaultDiagnosticsFileName()),
-        QStringLiteral("Diagnóstico (*.tar.gz)"));
+    const QString target =
+        QFileDialog::getSaveFileName(frmPrincipal, QStringLiteral("Exportar diagnóstico"),
+                                     QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
+                                         .filePath(defaultDiagnosticsFileName()),
+                                     QStringLiteral("Diagnóstico (*.tar.gz)"));
     if (target.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const DiagnosticsResult result = writeDiagnosticsArchive(settingsFile, target);
     QApplication::restoreOverrideCursor();
     if (result.ok)
-        showMessage(QStringLiteral("O diagnóstico foi gravado em %1.\nEnvie este arquivo ao suporte técnico: ele não "
-                                   "contém senhas.")
-                        .arg(result.path),
-                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
+        showMessage(
+            QStringLiteral("O diagnóstico foi gravado em %1.\nEnvie este arquivo ao suporte técnico: ele não "
+                           "contém senhas.")
+                .arg(result.path),
+            QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
     else
         showMessage(result.error, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
 }

@@ -72,7 +72,8 @@ QString ProgramSteps::databaseFailure() const
 
 QString ProgramSteps::recoverInterruptedSaves()
 {
-    return lumetra::recoverInterruptedSaves(m_dataModule, Settings->examsDir(), Settings->reportsDir()).message();
+    return lumetra::recoverInterruptedSaves(m_dataModule, Settings->examsDir(), Settings->reportsDir())
+        .message();
 }
 
 void ProgramSteps::writeModelType()
@@ -95,13 +96,15 @@ StartupConfig ProgramSteps::publishSettings()
     config.backup.intervalUnit = DeviceInfo.BackupIntervalUnit;
     config.backup.pendingLimit = DeviceInfo.BackupPendingLimit;
     config.lastCalibration = Settings->lastCalibration();
-    config.calibrationReminderDays = calibrationReminderDays(optionalSetting(QStringLiteral("OPCOES"), kCalibrationDaysKey));
+    config.calibrationReminderDays =
+        calibrationReminderDays(optionalSetting(QStringLiteral("OPCOES"), kCalibrationDaysKey));
     return config;
 }
 
 bool ProgramSteps::openDatabase(const QString& databaseFile)
 {
-    return m_dataModule.PSetDataBaseName(databaseFile) && requireClinicShare(m_dataModule, Settings->examsDir(), Settings->reportsDir());
+    return m_dataModule.PSetDataBaseName(databaseFile) &&
+           requireClinicShare(m_dataModule, Settings->examsDir(), Settings->reportsDir());
 }
 
 std::unique_ptr<BackupWindowPort> ProgramSteps::openBackupWindow()

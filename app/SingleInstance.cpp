@@ -51,7 +51,8 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::instanceKey(const QString& title)
 {
-    const QString overridden = testSwitchesEnabled() ? qEnvironmentVariable("LUMETRA_INSTANCE_KEY") : QString();
+    const QString overridden =
+        testSwitchesEnabled() ? qEnvironmentVariable("LUMETRA_INSTANCE_KEY") : QString();
     if (!overridden.isEmpty())
         return overridden;
     QString user = qEnvironmentVariable("USER");
@@ -81,11 +82,12 @@ bool SingleInstance::becomePrimary()
         QThread::msleep(kAskInterval_ms);
     }
     // No instance answered and this one could not take the lock.
-    m_failure = m_lock->error() == QLockFile::LockFailedError
-                    ? QStringLiteral("Outra instância do programa está aberta mas não responde. Feche-a (ou reinicie "
-                                     "o computador) e abra o programa novamente.")
-                    : QStringLiteral("O programa não pôde criar o seu arquivo de instância única em %1.")
-                          .arg(QDir::toNativeSeparators(runtimePath(QString())));
+    m_failure =
+        m_lock->error() == QLockFile::LockFailedError
+            ? QStringLiteral("Outra instância do programa está aberta mas não responde. Feche-a (ou reinicie "
+                             "o computador) e abra o programa novamente.")
+            : QStringLiteral("O programa não pôde criar o seu arquivo de instância única em %1.")
+                  .arg(QDir::toNativeSeparators(runtimePath(QString())));
     m_lock.reset();
     return false;
 }

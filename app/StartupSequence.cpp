@@ -25,10 +25,11 @@ StartupOutcome StartupSequence::run()
         // only fail again later, in a half-started program.
         const QString why = m_steps.settingsFailure();
         if (why.isEmpty())
-            showMessage(kSettingsFailedMessage, QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+            showMessage(kSettingsFailedMessage, QStringLiteral("Informação"), MsgButtons::Ok,
+                        MsgIcon::Warning);
         else
-            showMessage(kSettingsFailedMessage + QStringLiteral(":\n") + why, QStringLiteral("ERRO"), MsgButtons::Ok,
-                        MsgIcon::Error);
+            showMessage(kSettingsFailedMessage + QStringLiteral(":\n") + why, QStringLiteral("ERRO"),
+                        MsgButtons::Ok, MsgIcon::Error);
         return StartupOutcome::SettingsFailed;
     }
     m_steps.writeModelType();
@@ -78,7 +79,8 @@ void StartupSequence::databaseStep(const StartupConfig& config)
     m_databaseOk = m_steps.openDatabase(config.databaseDir + u'/' + kDatabaseFileName);
     if (!m_databaseOk) {
         const QString why = m_steps.databaseFailure();
-        showMessage(why.isEmpty() ? kDatabaseFailedMessage : kDatabaseFailedMessage + QStringLiteral("\n\n") + why,
+        showMessage(why.isEmpty() ? kDatabaseFailedMessage
+                                  : kDatabaseFailedMessage + QStringLiteral("\n\n") + why,
                     QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
     } else if (const QString recovered = m_steps.recoverInterruptedSaves(); !recovered.isEmpty()) {
         showMessage(recovered, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);

@@ -27,7 +27,8 @@ void TerminationSignals::blockInProcess()
     const sigset_t set = terminationSet();
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
     // Otherwise a viewer started from here would ignore the session's end and Ctrl-C.
-    static const bool registered = ::pthread_atfork(nullptr, nullptr, &TerminationSignals::unblockInChild) == 0;
+    static const bool registered =
+        ::pthread_atfork(nullptr, nullptr, &TerminationSignals::unblockInChild) == 0;
     (void)registered;
 }
 

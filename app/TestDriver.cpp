@@ -25,8 +25,9 @@ void scheduleTestDriver()
         using Drive = void (*)(const char*);
         auto drive = driver.load(path) ? reinterpret_cast<Drive>(driver.resolve("lumetra_drive")) : nullptr;
         if (!drive) {
-            std::fprintf(stderr, "lumetra: window driver %s not loaded: %s\n", qPrintable(path),
-                         qPrintable(driver.isLoaded() ? QStringLiteral("no lumetra_drive") : driver.errorText()));
+            std::fprintf(
+                stderr, "lumetra: window driver %s not loaded: %s\n", qPrintable(path),
+                qPrintable(driver.isLoaded() ? QStringLiteral("no lumetra_drive") : driver.errorText()));
             QCoreApplication::exit(3);
             return;
         }

@@ -36,7 +36,8 @@ const char* kButtonStyle =
 class ClickableLabel : public QLabel
 {
 public:
-    ClickableLabel(std::function<void()> onClick, QWidget* parent) : QLabel(parent), m_onClick(std::move(onClick))
+    ClickableLabel(std::function<void()> onClick, QWidget* parent)
+        : QLabel(parent), m_onClick(std::move(onClick))
     {
         setCursor(Qt::PointingHandCursor);
     }
@@ -76,7 +77,8 @@ TfrmPrincipal::TfrmPrincipal(PrincipalServices services, QWidget* parent)
     QPushButton* help = addButton("btnHelp", "A&juda", 5, &TfrmPrincipal::btnHelpClick);
     auto* helpMenu = new QMenu(help);
     helpMenu->setObjectName(QStringLiteral("mnuAjuda"));
-    QAction* showHelp = helpMenu->addAction(QStringLiteral("&Ajuda do programa"), this, &TfrmPrincipal::btnHelpClick);
+    QAction* showHelp =
+        helpMenu->addAction(QStringLiteral("&Ajuda do programa"), this, &TfrmPrincipal::btnHelpClick);
     showHelp->setObjectName(QStringLiteral("actAjuda"));
     QAction* diagnostics = helpMenu->addAction(QStringLiteral("&Exportar diagnóstico..."), this, [this] {
         if (m_services.exportDiagnostics)
@@ -214,10 +216,11 @@ bool TfrmPrincipal::refuseWithoutDatabase()
     // Without its database the workstation can still calibrate, back up and restore, but the
     // windows that read records would only fail one query after the other.
     if (m_startupAttempted && !m_started) {
-        showMessage(QStringLiteral("A inicialização do programa não foi concluída. Feche o programa e abra-o "
-                                   "novamente; se o erro se repetir, entre em contato com o nosso suporte técnico: "
-                                   "0800 555 0199."),
-                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+        showMessage(
+            QStringLiteral("A inicialização do programa não foi concluída. Feche o programa e abra-o "
+                           "novamente; se o erro se repetir, entre em contato com o nosso suporte técnico: "
+                           "0800 555 0199."),
+            QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
         return true;
     }
     if (m_databaseOk)

@@ -25,7 +25,8 @@ TfrmIniciando::TfrmIniciando(QWidget* parent)
 
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
-    frame->setStyleSheet(QStringLiteral("QFrame#pnlIniciando { background: #f4f8fb; border: 1px solid #1f4e79; }"));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#pnlIniciando { background: #f4f8fb; border: 1px solid #1f4e79; }"));
     frame->setObjectName(QStringLiteral("pnlIniciando"));
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(18, 14, 18, 14);

@@ -11,7 +11,8 @@ QString notAvailableMessage(const QString& function)
 
 void UnavailableWindowOpener::notAvailable(const QString& function)
 {
-    showMessage(notAvailableMessage(function), QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Information);
+    showMessage(notAvailableMessage(function), QStringLiteral("Informação"), MsgButtons::Ok,
+                MsgIcon::Information);
 }
 
 } // namespace lumetra

@@ -37,8 +37,8 @@ int main(int argc, char** argv)
     // Qt's own dialogs (saving a file, the print preview) speak Portuguese like the rest of the
     // program. Without the translation files they stay in English.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
     const QString title = QString::fromLatin1(kApplicationTitle);
 
@@ -49,14 +49,16 @@ int main(int argc, char** argv)
     const bool testRun = testSwitchesEnabled();
     WidgetMessageService messageBoxes;
     ConsoleMessageService console;
-    const bool consoleMessages = testRun && qEnvironmentVariable("LUMETRA_CONSOLE_MESSAGES") == QStringLiteral("1");
+    const bool consoleMessages =
+        testRun && qEnvironmentVariable("LUMETRA_CONSOLE_MESSAGES") == QStringLiteral("1");
     setMessageService(consoleMessages ? static_cast<MessageService*>(&console) : &messageBoxes);
 
     SingleInstance instance(SingleInstance::instanceKey(title));
     if (!instance.becomePrimary()) {
         if (instance.failure().isEmpty())
             return 0; // the running instance has been brought forward
-        showMessage(instance.failure() + QStringLiteral("\nO programa será encerrado. Suporte técnico: 0800 555 0199."),
+        showMessage(instance.failure() +
+                        QStringLiteral("\nO programa será encerrado. Suporte técnico: 0800 555 0199."),
                     QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         setMessageService(nullptr);
         return 1;
@@ -96,10 +98,11 @@ int main(int argc, char** argv)
     } logEnd;
     // Every elevation map needs the cone's data: without the library the program cannot work.
     if (!coneLibrary().bind(QDir(programDir).filePath(QStringLiteral("ViruZere.so")))) {
-        showMessage(coneLibrary().errorText() +
-                        QStringLiteral("\nO programa será encerrado. Entre em contato com o nosso suporte técnico. "
-                                       "Suporte técnico: 0800 555 0199."),
-                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+        showMessage(
+            coneLibrary().errorText() +
+                QStringLiteral("\nO programa será encerrado. Entre em contato com o nosso suporte técnico. "
+                               "Suporte técnico: 0800 555 0199."),
+            QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         return 1;
     }
 

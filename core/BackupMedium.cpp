@@ -87,13 +87,16 @@ bool isPlainFileUnder(const QString& root, const QString& relative)
 {
     // Each step is looked at itself (lstat): a link anywhere on the way could lead out of the
     // medium, to a system file.
-    if (relative.isEmpty() || relative.startsWith(u'/') || relative.split(u'/').contains(QStringLiteral("..")))
+    if (relative.isEmpty() || relative.startsWith(u'/') ||
+        relative.split(u'/').contains(QStringLiteral("..")))
         return false;
     QString path = QDir::cleanPath(root);
     const QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
     for (int i = 0; i < parts.size(); ++i) {
         path += u'/' + parts[i];
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
             return false;
         const bool last = i == parts.size() - 1;
@@ -128,12 +131,14 @@ QString Manifest::verifyAll(const QString& root) const
             return QStringLiteral("O arquivo %1, que consta da lista de conferência %2, não está na mídia.")
                 .arg(shown, kManifestFile);
         case Check::NotRegular:
-            return QStringLiteral("O arquivo %1 da mídia não é um arquivo comum (é uma ligação simbólica, uma pasta "
-                                  "ou um dispositivo).")
+            return QStringLiteral(
+                       "O arquivo %1 da mídia não é um arquivo comum (é uma ligação simbólica, uma pasta "
+                       "ou um dispositivo).")
                 .arg(shown);
         case Check::Differs:
-            return QStringLiteral("O arquivo %1 da mídia está danificado: seu conteúdo não confere com a lista de "
-                                  "conferência %2.")
+            return QStringLiteral(
+                       "O arquivo %1 da mídia está danificado: seu conteúdo não confere com a lista de "
+                       "conferência %2.")
                 .arg(shown, kManifestFile);
         }
     }

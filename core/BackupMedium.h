@@ -67,8 +67,8 @@ public:
     /// path) or anything but a regular file is NotRegular and never read.
     Check verify(const QString& root, const QString& relative) const;
     /// Every listed file present, a regular file, and matching, and no exam or report file
-    /// (named by the layout) under Exames/ or Laudos/ that the list does not name: empty, else the Portuguese message
-    /// naming the first file that is not so.
+    /// (named by the layout) under Exames/ or Laudos/ that the list does not name: empty, else the Portuguese
+    /// message naming the first file that is not so.
     QString verifyAll(const QString& root) const;
 
 private:

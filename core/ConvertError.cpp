@@ -71,7 +71,8 @@ double strToFloat(const QString& text)
 {
     double value = 0;
     if (!tryStrToFloat(text, value))
-        throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(quotedExcerpt(text)));
+        throw EConvertError(
+            QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(quotedExcerpt(text)));
     return value;
 }
 

@@ -50,12 +50,12 @@ struct DeviceField
 {
     const char* key; ///< "SECTION/KEY", as the settings file names it
     bool preference;
-    std::variant<double TInfosVK::*, int32_t TInfosVK::*, uint8_t TInfosVK::*, const char* TInfosVK::*> field;
+    std::variant<double TInfosVK::*, int32_t TInfosVK::*, uint8_t TInfosVK::*, const char * TInfosVK::*>
+        field;
     std::function<QVariant(const S&)> read;
 };
 
-template <typename R>
-std::function<QVariant(const S&)> value(R (S::*accessor)() const)
+template <typename R> std::function<QVariant(const S&)> value(R (S::*accessor)() const)
 {
     return [accessor](const S& s) { return QVariant::fromValue((s.*accessor)()); };
 }
@@ -112,8 +112,10 @@ const std::vector<DeviceField>& deviceFields()
         {"OPCOES/TIPOCALIBRADOR", false, &TInfosVK::CalibratorType, value(&S::calibratorType)},
         {"MAPA/EXIBEGRADE", true, &TInfosVK::ShowGrid, value(&S::showGrid)},
         {"MAPA/ELEVACAODESLOCADA", true, &TInfosVK::ShiftedElevation, value(&S::shiftedElevation)},
-        {"MAPA/EXIBECERATOMETRIAPONTUAL", true, &TInfosVK::ShowPointKeratometry, value(&S::showPointKeratometry)},
-        {"MAPA/CORCERATOMETRIAPONTUAL", true, &TInfosVK::PointKeratometryColour, value(&S::pointKeratometryColour)},
+        {"MAPA/EXIBECERATOMETRIAPONTUAL", true, &TInfosVK::ShowPointKeratometry,
+         value(&S::showPointKeratometry)},
+        {"MAPA/CORCERATOMETRIAPONTUAL", true, &TInfosVK::PointKeratometryColour,
+         value(&S::pointKeratometryColour)},
     };
     return table;
 }
@@ -228,7 +230,8 @@ QStringList PublishSettingsBestEffort(const TBIniSettings& settings)
 void PublishPreferences(const TBIniSettings& settings)
 {
     const auto values = readFields(settings, true, nullptr);
-    writeFields(DeviceInfo, values, [](const char*& field, const QString& text) { setDeviceText(field, text); });
+    writeFields(DeviceInfo, values,
+                [](const char*& field, const QString& text) { setDeviceText(field, text); });
 }
 
 } // namespace lumetra

@@ -5,8 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QVector>
 
 #include <algorithm>
@@ -26,9 +26,9 @@ struct Line
     qsizetype end = 0;  ///< end of the content, before CR LF / LF
     qsizetype next = 0; ///< start of the following line
     LineKind kind = LineKind::Other;
-    QString name;       ///< section name or key
-    QString value;      ///< entry value
-    bool blank = true;  ///< nothing but blanks
+    QString name;      ///< section name or key
+    QString value;     ///< entry value
+    bool blank = true; ///< nothing but blanks
 };
 
 /// Blanks are spaces and tabs only: a value such as a no-break-space thousands separator survives.
@@ -252,7 +252,8 @@ QStringList IniFile::sections() const
     for (const Line& line : load(m_path)) {
         if (line.kind != LineKind::Section)
             continue;
-        const bool seen = std::any_of(out.cbegin(), out.cend(), [&](const QString& s) { return sameName(s, line.name); });
+        const bool seen =
+            std::any_of(out.cbegin(), out.cend(), [&](const QString& s) { return sameName(s, line.name); });
         if (!seen)
             out.append(line.name);
     }
@@ -269,7 +270,8 @@ QStringList IniFile::keys(const QString& section) const
     for (qsizetype i = r.header + 1; i < r.last; ++i) {
         if (lines[i].kind != LineKind::Entry)
             continue;
-        const bool seen = std::any_of(out.cbegin(), out.cend(), [&](const QString& k) { return sameName(k, lines[i].name); });
+        const bool seen = std::any_of(out.cbegin(), out.cend(),
+                                      [&](const QString& k) { return sameName(k, lines[i].name); });
         if (!seen)
             out.append(lines[i].name);
     }

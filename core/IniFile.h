@@ -49,8 +49,8 @@ public:
     /// Key names of a section in file order (first spelling of each).
     QStringList keys(const QString& section) const;
 
-    /// Writes one entry; line breaks in the value become blanks. False when the file cannot be written; the file is then unchanged
-    /// (it is replaced through a temporary file).
+    /// Writes one entry; line breaks in the value become blanks. False when the file cannot be written; the
+    /// file is then unchanged (it is replaced through a temporary file).
     bool writeString(const QString& section, const QString& key, const QString& value);
     bool writeInteger(const QString& section, const QString& key, int value);
     /// Writes "1" or "0".

@@ -74,7 +74,7 @@ public:
     MsgAnswer show(const Message& message) override;
 
     QList<Message> shown;
-    QList<MsgAnswer> answers;          ///< consumed front first
+    QList<MsgAnswer> answers; ///< consumed front first
     MsgAnswer defaultAnswer = MsgAnswer::Ok;
 
     QStringList texts() const;

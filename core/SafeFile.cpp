@@ -54,7 +54,9 @@ public:
     {
         // Clinical data is the owner's (or the clinic group's, when the file it replaces was):
         // never readable by every account of the machine, whatever the umask or the source.
-        struct stat st{};
+        struct stat st
+        {
+        };
         mode_t mode = 0600;
         if (::stat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
             mode = (st.st_mode & 0660) | 0600;
@@ -146,15 +148,19 @@ SafeCopy copyFileSafely(const QString& source, const QString& target,
     SafeCopy result;
     // Only a regular file is copied, and a link is never followed: a crafted medium must not
     // bring a system file (or block the copy on a pipe).
-    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    struct stat st{};
+    const int fd =
+        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st
+    {
+    };
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool link = fd < 0 && errno == ELOOP;
-        result.error = link || fd >= 0
-                           ? QStringLiteral("%1 não é um arquivo comum (ligação simbólica, pasta ou dispositivo): "
-                                            "não foi copiado.")
-                                 .arg(source)
-                           : QStringLiteral("Não foi possível ler %1: %2").arg(source, systemError());
+        result.error =
+            link || fd >= 0
+                ? QStringLiteral("%1 não é um arquivo comum (ligação simbólica, pasta ou dispositivo): "
+                                 "não foi copiado.")
+                      .arg(source)
+                : QStringLiteral("Não foi possível ler %1: %2").arg(source, systemError());
         if (fd >= 0)
             ::close(fd);
         return result;

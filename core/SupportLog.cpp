@@ -61,8 +61,12 @@ int openLog(const QByteArray& path)
 /// Another process may have rotated the file: follow the name, not the old file.
 void followRotation(LogState& s)
 {
-    struct stat byName{};
-    struct stat byFd{};
+    struct stat byName
+    {
+    };
+    struct stat byFd
+    {
+    };
     if (g_fd >= 0 && ::fstat(g_fd, &byFd) == 0 && ::stat(s.nativePath.constData(), &byName) == 0 &&
         byName.st_ino == byFd.st_ino && byName.st_dev == byFd.st_dev)
         return;
@@ -77,13 +81,17 @@ void followRotation(LogState& s)
 
 void rotateIfFull(LogState& s, qint64 adding)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(g_fd, &st) != 0 || st.st_size + adding <= kMaxLogBytes)
         return;
     // One writer rotates at a time; the others follow the new file by its name.
     if (::flock(g_fd, LOCK_EX) != 0)
         return;
-    struct stat byName{};
+    struct stat byName
+    {
+    };
     if (::stat(s.nativePath.constData(), &byName) == 0 && byName.st_ino == st.st_ino)
         ::rename(s.nativePath.constData(), s.rotatedPath.constData());
     ::flock(g_fd, LOCK_UN);
@@ -100,9 +108,10 @@ void writeLine(const QString& category, const char* level, const QString& text)
     oneLine.replace(QLatin1String("\r\n"), QLatin1String(" | "));
     oneLine.replace(u'\n', QLatin1String(" | "));
     oneLine.replace(u'\r', QLatin1String(" | "));
-    const QByteArray line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8() +
-                            ' ' + s.program + '[' + QByteArray::number(qint64(::getpid())) + "] " + level + ' ' +
-                            category.toUtf8() + ": " + oneLine.toUtf8() + '\n';
+    const QByteArray line =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8() + ' ' +
+        s.program + '[' + QByteArray::number(qint64(::getpid())) + "] " + level + ' ' + category.toUtf8() +
+        ": " + oneLine.toUtf8() + '\n';
     followRotation(s);
     rotateIfFull(s, line.size());
     const ssize_t written = ::write(g_fd, line.constData(), size_t(line.size()));
@@ -114,7 +123,8 @@ bool wanted(const char* category, QtMsgType type)
     if (type == QtCriticalMsg || type == QtFatalMsg)
         return true;
     const QByteArray name(category ? category : "");
-    return name.startsWith("lumetra.database") || name.startsWith("lumetra.modules") || name == "lumetra.support";
+    return name.startsWith("lumetra.database") || name.startsWith("lumetra.modules") ||
+           name == "lumetra.support";
 }
 
 const char* levelName(QtMsgType type)
@@ -139,7 +149,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     if (wanted(context.category, type))
         writeLine(QString::fromUtf8(context.category ? context.category : "default"), levelName(type), text);
     // The program's own events are for the log alone: a command's output stays as it was.
-    const bool logOnly = context.category && std::strcmp(context.category, "lumetra.support") == 0 && type == QtInfoMsg;
+    const bool logOnly =
+        context.category && std::strcmp(context.category, "lumetra.support") == 0 && type == QtInfoMsg;
     if (QtMessageHandler previous = state().previous; previous && !logOnly)
         previous(type, context, text);
 }
@@ -169,8 +180,8 @@ void messageShown(const Message& message)
     if (window.isEmpty())
         window = QString::fromUtf8(s.program);
     writeLine(QStringLiteral("lumetra.messages"), "MSG",
-              QStringLiteral("%1 \"%2\" na janela \"%3\": %4").arg(captionOf(message.icon), message.caption, window,
-                                                                    message.text));
+              QStringLiteral("%1 \"%2\" na janela \"%3\": %4")
+                  .arg(captionOf(message.icon), message.caption, window, message.text));
 }
 
 void writeAll(int fd, const char* text)
@@ -226,7 +237,9 @@ void onCrash(int sig)
         ::fsync(fd);
     }
     // The default action ends the process as the signal would have (core file, exit status).
-    struct sigaction dfl{};
+    struct sigaction dfl
+    {
+    };
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     ::sigaction(sig, &dfl, nullptr);
@@ -245,7 +258,9 @@ void installCrashHandler(const QByteArray& program)
     stack.ss_size = sizeof(g_altStack);
     ::sigaltstack(&stack, nullptr); // a stack overflow still gets its backtrace
     for (size_t i = 0; i < std::size(kCrashSignals); ++i) {
-        struct sigaction action{};
+        struct sigaction action
+        {
+        };
         action.sa_handler = onCrash;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_ONSTACK | SA_RESETHAND;
@@ -330,7 +345,8 @@ QString workstationName()
 
 void logStart(int programSchemaVersion)
 {
-    qCInfo(lcSupport).noquote() << QStringLiteral("início: Lumetra %1 (revisão %2), esquema do programa %3, estação %4")
+    qCInfo(lcSupport).noquote() << QStringLiteral(
+                                       "início: Lumetra %1 (revisão %2), esquema do programa %3, estação %4")
                                        .arg(programVersionText(), sourceRevision())
                                        .arg(programSchemaVersion)
                                        .arg(workstationName());

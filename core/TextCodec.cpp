@@ -7,10 +7,10 @@ namespace lumetra {
 
 namespace {
 // Windows-1252 0x80..0x9F; 0 marks the five unassigned codes (kept as the C1 control).
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 } // namespace
 
 QByteArray toWin1252(const QString& text)
@@ -131,7 +131,8 @@ QString controlCharacterProblem(const QString& fieldName, const QString& text)
         default:
             what = QStringLiteral("o caractere invisível de código %1").arg(int(u));
         }
-        return QStringLiteral("O campo \"%1\" contém %2, que não pode ser gravado. Retire-o e grave novamente.")
+        return QStringLiteral(
+                   "O campo \"%1\" contém %2, que não pode ser gravado. Retire-o e grave novamente.")
             .arg(fieldName, what);
     }
     return {};

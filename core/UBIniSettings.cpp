@@ -14,18 +14,20 @@ namespace {
 
 const QString kErro = QStringLiteral("ERRO");
 
-const QString kMsgConeType = QStringLiteral(
-    "Erro ao carregar o tipo do cone! O tipo 4 será definido.\n\r"
-    "Favor entrar em contato com nosso suporte técnico - 0800 555 0199.");
+const QString kMsgConeType =
+    QStringLiteral("Erro ao carregar o tipo do cone! O tipo 4 será definido.\n\r"
+                   "Favor entrar em contato com nosso suporte técnico - 0800 555 0199.");
 const QString kMsgImageQuality =
     QStringLiteral("Erro ao carregar padrão de qualidade da imagem! O valor 50% será definido.");
-const QString kMsgScanCentral = QStringLiteral(
-    "Erro ao carregar valor central de tolerância de varredura!\n\r"
-    "O valor será definido de acordo com o tipo de cone utilizado pelo aparelho.");
-const QString kMsgScanStep =
-    QStringLiteral("Erro ao carregar valor do incremento da tolerância de varredura! O valor 2 será definido.");
-const QString kMsgCaptureDelay = QStringLiteral("Erro ao carregar delay de captura! O valor 500 ms será definido.");
-const QString kMsgCalibrator = QStringLiteral("Erro ao carregar tipo de calibrador! O valor 1 será definido.");
+const QString kMsgScanCentral =
+    QStringLiteral("Erro ao carregar valor central de tolerância de varredura!\n\r"
+                   "O valor será definido de acordo com o tipo de cone utilizado pelo aparelho.");
+const QString kMsgScanStep = QStringLiteral(
+    "Erro ao carregar valor do incremento da tolerância de varredura! O valor 2 será definido.");
+const QString kMsgCaptureDelay =
+    QStringLiteral("Erro ao carregar delay de captura! O valor 500 ms será definido.");
+const QString kMsgCalibrator =
+    QStringLiteral("Erro ao carregar tipo de calibrador! O valor 1 será definido.");
 const QString kMsgGrid = QStringLiteral("Erro ao carregar exibição da grade! O valor'True'será definido.");
 const QString kMsgPointKeratometry =
     QStringLiteral("Erro ao carregar exibição da ceratometria pontual! O valor'False'será definido.");
@@ -61,8 +63,8 @@ QString TBIniSettings::FileName() const
 {
     if (!m_fileNameOverride.isEmpty())
         return m_fileNameOverride;
-    const QString name = m_title.contains(QLatin1String("1200")) ? QStringLiteral("VK1200.ini")
-                                                                 : QStringLiteral("VK1400.ini");
+    const QString name =
+        m_title.contains(QLatin1String("1200")) ? QStringLiteral("VK1200.ini") : QStringLiteral("VK1400.ini");
     return QDir(programDir()).filePath(name);
 }
 
@@ -73,8 +75,8 @@ QString TBIniSettings::ReadValue(const QString& fileName, const QString& kind, c
     if (kind == QLatin1String("Int"))
         return QString::number(ini.readInteger(section, key, 1));
     if (kind == QLatin1String("Str"))
-        return ini.readString(section, key,
-                              QStringLiteral("Erro no parâmetro: ") + section + QStringLiteral(" ->  ") + key);
+        return ini.readString(
+            section, key, QStringLiteral("Erro no parâmetro: ") + section + QStringLiteral(" ->  ") + key);
     if (kind == QLatin1String("Bool"))
         return ini.readBool(section, key, true) ? QStringLiteral("True") : QStringLiteral("False");
     return QString();
@@ -90,8 +92,8 @@ bool TBIniSettings::readBoolKey(const QString& section, const QString& key) cons
     return ReadValue(FileName(), QStringLiteral("Bool"), section, key) == QLatin1String("True");
 }
 
-std::int32_t TBIniSettings::readWithFallback(const QString& section, const QString& key, std::int32_t fallback,
-                                             const QString& message) const
+std::int32_t TBIniSettings::readWithFallback(const QString& section, const QString& key,
+                                             std::int32_t fallback, const QString& message) const
 {
     int value = 0;
     if (tryStrToInt(readStr(section, key), value))
@@ -150,20 +152,23 @@ void TBIniSettings::loadClinicData()
 void TBIniSettings::loadCaptureOptions()
 {
     m_tipoCeratometria = readStr(kOpcoes, QStringLiteral("TIPOCERATOMETRIA"));
-    m_qualidadeImagem = readIntegerText(kOpcoes, QStringLiteral("QualidadeImagem"), QStringLiteral("50"), kMsgImageQuality);
+    m_qualidadeImagem =
+        readIntegerText(kOpcoes, QStringLiteral("QualidadeImagem"), QStringLiteral("50"), kMsgImageQuality);
     m_idioma = readStr(kOpcoes, QStringLiteral("IDIOMA"));
     int cone = 4;
     tryStrToInt(m_tipoCone, cone);
-    m_tvlCentral = readWithFallback(kOpcoes, QStringLiteral("TVLCENTRAL"), cone > 2 ? 8 : 16, kMsgScanCentral);
+    m_tvlCentral =
+        readWithFallback(kOpcoes, QStringLiteral("TVLCENTRAL"), cone > 2 ? 8 : 16, kMsgScanCentral);
     m_tIncremento = readWithFallback(kOpcoes, QStringLiteral("TINCREMENTO"), 2, kMsgScanStep);
     m_autoPCaptura = readBoolKey(kOpcoes, QStringLiteral("AUTOPCAPTURA"));
-    m_delayAutoPCaptura = readWithFallback(kOpcoes, QStringLiteral("DELAYAUTOPCAPTURA"), 500, kMsgCaptureDelay);
+    m_delayAutoPCaptura =
+        readWithFallback(kOpcoes, QStringLiteral("DELAYAUTOPCAPTURA"), 500, kMsgCaptureDelay);
 }
 
 void TBIniSettings::loadCalibratorType()
 {
-    m_tipoCalibrador =
-        static_cast<std::uint8_t>(readWithFallback(kOpcoes, QStringLiteral("TIPOCALIBRADOR"), 1, kMsgCalibrator));
+    m_tipoCalibrador = static_cast<std::uint8_t>(
+        readWithFallback(kOpcoes, QStringLiteral("TIPOCALIBRADOR"), 1, kMsgCalibrator));
 }
 
 void TBIniSettings::loadMapOptions()
@@ -182,7 +187,8 @@ void TBIniSettings::loadMapOptions()
         m_exibeCeratometriaPontual = false;
     }
     // A settings file of an earlier version has no such key: the elevation about the sphere.
-    m_elevacaoDeslocada = tryStrToInt(readStr(kMapa, QStringLiteral("ELEVACAODESLOCADA")), value) && value == 1;
+    m_elevacaoDeslocada =
+        tryStrToInt(readStr(kMapa, QStringLiteral("ELEVACAODESLOCADA")), value) && value == 1;
     // The missing-key text is longer than 8 characters too, so a missing colour is "Preta" silently.
     const QString colour = readStr(kMapa, QStringLiteral("CORCERATOMETRIAPONTUAL"));
     m_corCeratometriaPontual = colour.size() <= 8 ? colour : QStringLiteral("Preta");
@@ -316,21 +322,60 @@ double TBIniSettings::floatKey(const QString& text, const char* section, const c
     }
 }
 
-int TBIniSettings::modelType() const { return intKey(m_tipo, "VK", "TIPO"); }
-double TBIniSettings::correctionFactor() const { return floatKey(m_fatorCorrecao, "VK", "FatorCorrecao"); }
-double TBIniSettings::z0() const { return floatKey(m_z0, "VK", "Z0"); }
-QString TBIniSettings::calibrationDir() const { return m_dirct + QStringLiteral("/Calibração/"); }
+int TBIniSettings::modelType() const
+{
+    return intKey(m_tipo, "VK", "TIPO");
+}
+double TBIniSettings::correctionFactor() const
+{
+    return floatKey(m_fatorCorrecao, "VK", "FatorCorrecao");
+}
+double TBIniSettings::z0() const
+{
+    return floatKey(m_z0, "VK", "Z0");
+}
+QString TBIniSettings::calibrationDir() const
+{
+    return m_dirct + QStringLiteral("/Calibração/");
+}
 // The mode is a byte: a value above 255 wraps as it always has.
-std::uint8_t TBIniSettings::backupMode() const { return static_cast<std::uint8_t>(intKey(m_backupAuto, "BACKUP", "AUTO")); }
-int TBIniSettings::backupInterval() const { return intKey(m_backupOp11, "BACKUP", "AUTO_OP1_1"); }
-int TBIniSettings::backupIntervalUnit() const { return intKey(m_backupOp12, "BACKUP", "AUTO_OP1_2"); }
+std::uint8_t TBIniSettings::backupMode() const
+{
+    return static_cast<std::uint8_t>(intKey(m_backupAuto, "BACKUP", "AUTO"));
+}
+int TBIniSettings::backupInterval() const
+{
+    return intKey(m_backupOp11, "BACKUP", "AUTO_OP1_1");
+}
+int TBIniSettings::backupIntervalUnit() const
+{
+    return intKey(m_backupOp12, "BACKUP", "AUTO_OP1_2");
+}
 // A pending-exam count of 256 or more must not wrap to a small number (a backup at every start).
-int TBIniSettings::backupPendingLimit() const { return intKey(m_backupOp2, "BACKUP", "AUTO_OP2"); }
-int TBIniSettings::imageQuality() const { return intKey(m_qualidadeImagem, "OPCOES", "QualidadeImagem"); }
-double TBIniSettings::mapIncrement() const { return floatKey(m_incMap, "OPCOES", "INCMAP"); }
-int TBIniSettings::confidenceIndex() const { return intKey(m_indiceConf, "OPCOES", "INDICECONF"); }
-int TBIniSettings::centralCamera() const { return intKey(m_cameraCentral, "CAMERA", "CAMERACENTRAL"); }
-int TBIniSettings::lateralCamera() const { return intKey(m_cameraLateral, "CAMERA", "CAMERALATERAL"); }
+int TBIniSettings::backupPendingLimit() const
+{
+    return intKey(m_backupOp2, "BACKUP", "AUTO_OP2");
+}
+int TBIniSettings::imageQuality() const
+{
+    return intKey(m_qualidadeImagem, "OPCOES", "QualidadeImagem");
+}
+double TBIniSettings::mapIncrement() const
+{
+    return floatKey(m_incMap, "OPCOES", "INCMAP");
+}
+int TBIniSettings::confidenceIndex() const
+{
+    return intKey(m_indiceConf, "OPCOES", "INDICECONF");
+}
+int TBIniSettings::centralCamera() const
+{
+    return intKey(m_cameraCentral, "CAMERA", "CAMERACENTRAL");
+}
+int TBIniSettings::lateralCamera() const
+{
+    return intKey(m_cameraLateral, "CAMERA", "CAMERALATERAL");
+}
 
 QString TBIniSettings::CheckValues() const
 {
@@ -353,7 +398,8 @@ QString TBIniSettings::CheckValues() const
     // The instrument values the maps are computed with: a value outside these ranges is a
     // damaged file, and every map would be wrong without looking wrong.
     auto outside = [this](const char* section, const char* key, const QString& value, const QString& range) {
-        return QStringLiteral("O valor '%1' está fora da faixa permitida (%2)").arg(quotedExcerpt(value), range) +
+        return QStringLiteral("O valor '%1' está fora da faixa permitida (%2)")
+                   .arg(quotedExcerpt(value), range) +
                whereKey(section, key) + u'.';
     };
     int cone = 0;
@@ -374,7 +420,7 @@ QString TBIniSettings::CheckDirectories() const
     // A missing key reads as its error text, a relative path resolves against whatever the
     // current directory is: either way exams would be written where nobody finds them again.
     const std::pair<const char*, const QString*> dirs[] = {
-        {"DIRCT", &m_dirct},       {"EXAMES", &m_exames},   {"BANCODADOS", &m_bancoDados},
+        {"DIRCT", &m_dirct},       {"EXAMES", &m_exames}, {"BANCODADOS", &m_bancoDados},
         {"EXEMPLOS", &m_exemplos}, {"LAUDOS", &m_laudos},
     };
     for (const auto& [key, value] : dirs) {
@@ -382,7 +428,8 @@ QString TBIniSettings::CheckDirectories() const
             return QStringLiteral("Falta a pasta de dados") + whereKey("DIRETORIOS", key) +
                    QStringLiteral(". Informe o caminho completo da pasta.");
         if (QDir::isRelativePath(*value))
-            return QStringLiteral("A pasta de dados '%1' não é um caminho completo").arg(quotedExcerpt(*value)) +
+            return QStringLiteral("A pasta de dados '%1' não é um caminho completo")
+                       .arg(quotedExcerpt(*value)) +
                    whereKey("DIRETORIOS", key) + QStringLiteral(". Informe o caminho completo da pasta.");
     }
     return {};
@@ -399,7 +446,8 @@ QString TBIniSettings::CheckFile() const
         return QStringLiteral("O arquivo de configurações %1 é uma pasta, não um arquivo.").arg(shown) + fix;
     QFile file(FileName());
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("O arquivo de configurações %1 não pôde ser lido (%2).").arg(shown, file.errorString()) +
+        return QStringLiteral("O arquivo de configurações %1 não pôde ser lido (%2).")
+                   .arg(shown, file.errorString()) +
                fix;
     const QByteArray head = file.read(64 * 1024);
     if (head.trimmed().isEmpty())
@@ -409,8 +457,9 @@ QString TBIniSettings::CheckFile() const
     for (const char c : head) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7f)
-            return QStringLiteral("O arquivo de configurações %1 não é um arquivo de texto (está danificado ou "
-                                  "foi gravado em outra codificação).")
+            return QStringLiteral(
+                       "O arquivo de configurações %1 não é um arquivo de texto (está danificado ou "
+                       "foi gravado em outra codificação).")
                        .arg(shown) +
                    fix;
     }

@@ -91,96 +91,105 @@ public:
     QString CheckFile() const;
 
     // ---- VK ------------------------------------------------------------------------------------
-    QString version() const { return m_versao; }            ///< VK/Versao
-    QString date() const { return m_data; }                 ///< VK/Data
-    int modelType() const;                                   ///< VK/TIPO, converts
+    QString version() const { return m_versao; } ///< VK/Versao
+    QString date() const { return m_data; }      ///< VK/Data
+    int modelType() const;                       ///< VK/TIPO, converts
     QString modelTypeText() const { return m_tipo; }
     /// VK/TipoCone, fallback "4": "1" = 16 (cone pequeno), "2" = 16 (cone grande),
     /// "3" = 32 (1a versao), "4" = 32 (atual).
     QString coneType() const { return m_tipoCone; }
-    double correctionFactor() const;                         ///< VK/FatorCorrecao, mm per image unit, converts
-    double z0() const;                                       ///< VK/Z0, converts
+    double correctionFactor() const; ///< VK/FatorCorrecao, mm per image unit, converts
+    double z0() const;               ///< VK/Z0, converts
 
     // ---- DIRETORIOS (directories without a trailing "/") ----------------------------------------
-    QString rootDir() const { return m_dirct; }              ///< DIRCT
-    QString examsDir() const { return m_exames; }            ///< EXAMES
-    QString databaseDir() const { return m_bancoDados; }     ///< BANCODADOS
-    QString examplesDir() const { return m_exemplos; }       ///< EXEMPLOS
-    QString reportsDir() const { return m_laudos; }          ///< LAUDOS
+    QString rootDir() const { return m_dirct; }          ///< DIRCT
+    QString examsDir() const { return m_exames; }        ///< EXAMES
+    QString databaseDir() const { return m_bancoDados; } ///< BANCODADOS
+    QString examplesDir() const { return m_exemplos; }   ///< EXEMPLOS
+    QString reportsDir() const { return m_laudos; }      ///< LAUDOS
     /// rootDir() + "/Calibração/" (ends with "/").
     QString calibrationDir() const;
 
     // ---- MODULOS ----------------------------------------------------------------------------------
-    QString captureModule() const { return m_digitalizacao; }               ///< DIGITALIZACAO
-    QString orthoCaptureModule() const { return m_digitalizacaoOrto; }      ///< DIGITALIZACAO_ORTO
-    QString processingModule() const { return m_processamento; }            ///< PROCESSAMENTO
-    QString orthoProcessingModule() const { return m_processamentoOrto; }   ///< PROCESSAMENTO_ORTO
-    QString mapModulesDir() const { return m_dirMapas; }                    ///< DIRMAPAS
+    QString captureModule() const { return m_digitalizacao; }             ///< DIGITALIZACAO
+    QString orthoCaptureModule() const { return m_digitalizacaoOrto; }    ///< DIGITALIZACAO_ORTO
+    QString processingModule() const { return m_processamento; }          ///< PROCESSAMENTO
+    QString orthoProcessingModule() const { return m_processamentoOrto; } ///< PROCESSAMENTO_ORTO
+    QString mapModulesDir() const { return m_dirMapas; }                  ///< DIRMAPAS
     /// ULTIMACALIB: "dd/MM/yyyy HH:mm:ss" text of the last calibration (may be empty).
     QString lastCalibration() const { return m_ultimaCalib; }
-    QString modulesAuto() const { return m_modulosAuto; }                   ///< MODULOS/AUTO (unused)
+    QString modulesAuto() const { return m_modulosAuto; } ///< MODULOS/AUTO (unused)
 
     // ---- BACKUP -----------------------------------------------------------------------------------
-    QString backupModule() const { return m_backupModulo; }  ///< MODULO
+    QString backupModule() const { return m_backupModulo; } ///< MODULO
     /// AUTO as an 8-bit value (257 -> 1): 0 off, 1 by elapsed time, 2 by pending exams. Converts.
     std::uint8_t backupMode() const;
-    int backupInterval() const;                              ///< AUTO_OP1_1, converts
-    int backupIntervalUnit() const;                          ///< AUTO_OP1_2: 0 days, 1 months; converts
-    int backupPendingLimit() const;                          ///< AUTO_OP2 (up to 10000 exams), converts
+    int backupInterval() const;     ///< AUTO_OP1_1, converts
+    int backupIntervalUnit() const; ///< AUTO_OP1_2: 0 days, 1 months; converts
+    int backupPendingLimit() const; ///< AUTO_OP2 (up to 10000 exams), converts
 
     // ---- OPCOES -----------------------------------------------------------------------------------
-    bool showTips() const { return m_dicas; }                        ///< DICAS (Bool; missing -> true)
-    bool saveCaptureImage() const { return m_salvarImagemCaptura; }  ///< SalvarImagemCaptura (Bool)
-    bool saveCentralImage() const { return m_sImagemCentral; }       ///< sImagemCentral (Bool)
-    bool saveLateralImage() const { return m_sImagemLateral; }       ///< sImagemLateral (Bool)
+    bool showTips() const { return m_dicas; }                       ///< DICAS (Bool; missing -> true)
+    bool saveCaptureImage() const { return m_salvarImagemCaptura; } ///< SalvarImagemCaptura (Bool)
+    bool saveCentralImage() const { return m_sImagemCentral; }      ///< sImagemCentral (Bool)
+    bool saveLateralImage() const { return m_sImagemLateral; }      ///< sImagemLateral (Bool)
     /// QualidadeImagem as cached (an integer text; fallback "50").
     QString imageQualityText() const { return m_qualidadeImagem; }
     /// QualidadeImagem as a JPEG quality in percent; converts (only fails before a load).
     int imageQuality() const;
-    QString defaultNewExamMap() const { return m_mapaPadraoNovoExame; }  ///< MapaPadraoNovoExame
-    QString treeViewNodes() const { return m_treeViewNodes; }            ///< TreeViewNodes (unused)
-    bool autoMapIncrement() const { return m_autoIncMap == QLatin1String("1"); } ///< AUTOINCMAP: true only for "1"
-    double mapIncrement() const;                                         ///< INCMAP, converts
-    bool autoMiniMap() const { return m_autoMiniMapa != QLatin1String("0"); }    ///< AUTOMINIMAPA: true unless "0"
-    bool autoExam() const { return m_autoExame != QLatin1String("0"); }          ///< AUTOEXAME: true unless "0"
-    bool autoRings() const { return m_autoAneis != QLatin1String("0"); }         ///< AUTOANEIS: true unless "0"
+    QString defaultNewExamMap() const { return m_mapaPadraoNovoExame; } ///< MapaPadraoNovoExame
+    QString treeViewNodes() const { return m_treeViewNodes; }           ///< TreeViewNodes (unused)
+    bool autoMapIncrement() const
+    {
+        return m_autoIncMap == QLatin1String("1");
+    }                            ///< AUTOINCMAP: true only for "1"
+    double mapIncrement() const; ///< INCMAP, converts
+    bool autoMiniMap() const
+    {
+        return m_autoMiniMapa != QLatin1String("0");
+    }                                                                    ///< AUTOMINIMAPA: true unless "0"
+    bool autoExam() const { return m_autoExame != QLatin1String("0"); }  ///< AUTOEXAME: true unless "0"
+    bool autoRings() const { return m_autoAneis != QLatin1String("0"); } ///< AUTOANEIS: true unless "0"
     int confidenceIndex() const;                                         ///< INDICECONF, percent, converts
     QString keratometryType() const { return m_tipoCeratometria; }       ///< TIPOCERATOMETRIA
     QString language() const { return m_idioma; }                        ///< IDIOMA
     /// TVLCENTRAL, fallback 8 for cone types above 2, else 16.
     std::int32_t scanToleranceCentral() const { return m_tvlCentral; }
-    std::int32_t scanToleranceStep() const { return m_tIncremento; }     ///< TINCREMENTO, fallback 2
-    bool autoCapture() const { return m_autoPCaptura; }                  ///< AUTOPCAPTURA (Bool)
-    std::int32_t autoCaptureDelay_ms() const { return m_delayAutoPCaptura; } ///< DELAYAUTOPCAPTURA, fallback 500
-    QString motorStepX() const { return m_passoMotorX; }                 ///< PASSOMOTORX
-    QString motorStepY() const { return m_passoMotorY; }                 ///< PASSOMOTORY
-    std::uint8_t calibratorType() const { return m_tipoCalibrador; }     ///< TIPOCALIBRADOR, fallback 1
-    bool showMapIndex() const { return m_exibirIndiceMapa; }             ///< EXIBIRINDICEMAPA (Bool, unused)
+    std::int32_t scanToleranceStep() const { return m_tIncremento; } ///< TINCREMENTO, fallback 2
+    bool autoCapture() const { return m_autoPCaptura; }              ///< AUTOPCAPTURA (Bool)
+    std::int32_t autoCaptureDelay_ms() const
+    {
+        return m_delayAutoPCaptura;
+    }                                                                ///< DELAYAUTOPCAPTURA, fallback 500
+    QString motorStepX() const { return m_passoMotorX; }             ///< PASSOMOTORX
+    QString motorStepY() const { return m_passoMotorY; }             ///< PASSOMOTORY
+    std::uint8_t calibratorType() const { return m_tipoCalibrador; } ///< TIPOCALIBRADOR, fallback 1
+    bool showMapIndex() const { return m_exibirIndiceMapa; }         ///< EXIBIRINDICEMAPA (Bool, unused)
 
     // ---- CLINICA ----------------------------------------------------------------------------------
-    QString clinicName() const { return m_nome; }              ///< NOME
-    QString clinicAddress() const { return m_endereco; }       ///< ENDERECO
-    QString clinicCityState() const { return m_cidadeEst; }    ///< CidadeEst
-    QString clinicPhone() const { return m_telefone; }         ///< TELEFONE
-    bool printClinicData() const { return m_opt1 == QLatin1String("1"); }  ///< OPT1: true only for "1"
-    bool printDoctorName() const { return m_opt2 == QLatin1String("1"); }  ///< OPT2: true only for "1"
-    bool printClinicLogo() const { return m_opt3 == QLatin1String("1"); }  ///< OPT3: true only for "1"
-    QString activeDoctor() const { return m_medicoAtivo; }     ///< MEDICOATIVO
-    QString activePatient() const { return m_pacienteAtivo; }  ///< PACIENTEATIVO
+    QString clinicName() const { return m_nome; }                         ///< NOME
+    QString clinicAddress() const { return m_endereco; }                  ///< ENDERECO
+    QString clinicCityState() const { return m_cidadeEst; }               ///< CidadeEst
+    QString clinicPhone() const { return m_telefone; }                    ///< TELEFONE
+    bool printClinicData() const { return m_opt1 == QLatin1String("1"); } ///< OPT1: true only for "1"
+    bool printDoctorName() const { return m_opt2 == QLatin1String("1"); } ///< OPT2: true only for "1"
+    bool printClinicLogo() const { return m_opt3 == QLatin1String("1"); } ///< OPT3: true only for "1"
+    QString activeDoctor() const { return m_medicoAtivo; }                ///< MEDICOATIVO
+    QString activePatient() const { return m_pacienteAtivo; }             ///< PACIENTEATIVO
 
     // ---- CAMERA -----------------------------------------------------------------------------------
-    std::int32_t brightness() const { return m_brilho; }       ///< BRILHO, converted during the load
-    std::int32_t contrast() const { return m_contraste; }      ///< CONTRASTE, converted during the load
-    QString brightnessText() const { return m_brilhoText; }    ///< brightness as decimal text
-    QString contrastText() const { return m_contrasteText; }   ///< contrast as decimal text
-    int centralCamera() const;                                 ///< CAMERACENTRAL, converts
-    int lateralCamera() const;                                 ///< CAMERALATERAL, converts
-    QString centralConnector() const { return m_conectorCentral; }  ///< CONECTORCENTRAL
-    QString rightConnector() const { return m_conectorLateralD; }   ///< CONECTORLATERALD
-    QString leftConnector() const { return m_conectorLateralS; }    ///< CONECTORLATERALS
+    std::int32_t brightness() const { return m_brilho; }           ///< BRILHO, converted during the load
+    std::int32_t contrast() const { return m_contraste; }          ///< CONTRASTE, converted during the load
+    QString brightnessText() const { return m_brilhoText; }        ///< brightness as decimal text
+    QString contrastText() const { return m_contrasteText; }       ///< contrast as decimal text
+    int centralCamera() const;                                     ///< CAMERACENTRAL, converts
+    int lateralCamera() const;                                     ///< CAMERALATERAL, converts
+    QString centralConnector() const { return m_conectorCentral; } ///< CONECTORCENTRAL
+    QString rightConnector() const { return m_conectorLateralD; }  ///< CONECTORLATERALD
+    QString leftConnector() const { return m_conectorLateralS; }   ///< CONECTORLATERALS
 
     // ---- SERIAL / MAPA ----------------------------------------------------------------------------
-    QString serialPort() const { return m_com; }               ///< SERIAL/COM
+    QString serialPort() const { return m_com; } ///< SERIAL/COM
     /// EXIBEGRADE: true when the value is 1; missing or not an integer -> true after a message.
     bool showGrid() const { return m_exibeGrade; }
     /// EXIBECERATOMETRIAPONTUAL: true when 1; missing or not an integer -> false after a message.
@@ -228,7 +237,8 @@ private:
     bool m_autoPCaptura = false, m_exibirIndiceMapa = false;
     QString m_passoMotorX, m_passoMotorY;
     std::uint8_t m_tipoCalibrador = 0;
-    QString m_nome, m_endereco, m_cidadeEst, m_telefone, m_opt1, m_opt2, m_opt3, m_medicoAtivo, m_pacienteAtivo;
+    QString m_nome, m_endereco, m_cidadeEst, m_telefone, m_opt1, m_opt2, m_opt3, m_medicoAtivo,
+        m_pacienteAtivo;
     std::int32_t m_brilho = 0, m_contraste = 0;
     QString m_brilhoText, m_contrasteText, m_cameraCentral, m_cameraLateral, m_conectorCentral,
         m_conectorLateralD, m_conectorLateralS;

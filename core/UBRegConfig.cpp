@@ -20,8 +20,9 @@ QString* field(RegionalFormats& f, int i)
 
 RegionalFormats workingFormats()
 {
-    return {QStringLiteral("."), QString::fromLatin1(kDateFormat), QStringLiteral(","),
-            QString::fromLatin1(kTimeFormat), QString(), QString()};
+    return {QStringLiteral("."), QString::fromLatin1(kDateFormat),
+            QStringLiteral(","), QString::fromLatin1(kTimeFormat),
+            QString(),           QString()};
 }
 
 void applyProcessFormats()
@@ -59,7 +60,8 @@ bool TBRegConfig::ReadUserFormats()
 }
 
 void TBRegConfig::SetProgramFormats(const QString& decimal, const QString& shortDate, const QString& thousand,
-                                    const QString& timeFormat, const QString& morning, const QString& afternoon)
+                                    const QString& timeFormat, const QString& morning,
+                                    const QString& afternoon)
 {
     m_program = {decimal, shortDate, thousand, timeFormat, morning, afternoon};
 }

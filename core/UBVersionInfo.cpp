@@ -62,7 +62,11 @@ QString stampOf(const QString& fileName)
     char eh[64];
     if (!readAt(file, 0, eh, sizeof eh))
         return {};
-    if (std::memcmp(eh, "\x7f" "ELF", 4) != 0 || eh[4] != 2 /* 64-bit */ || eh[5] != 1 /* little-endian */)
+    if (std::memcmp(eh,
+                    "\x7f"
+                    "ELF",
+                    4) != 0 ||
+        eh[4] != 2 /* 64-bit */ || eh[5] != 1 /* little-endian */)
         return {};
     const quint64 shoff = le<quint64>(eh + 0x28);
     const quint16 entsize = le<quint16>(eh + 0x3A);
@@ -92,10 +96,12 @@ QString stampOf(const QString& fileName)
         SectionHeader sh;
         if (!readSection(file, shoff, entsize, i, sh))
             return {};
-        if (sh.type == kShtNobits || sh.name > strtab.size || strtab.size - sh.name < static_cast<quint64>(nameLen))
+        if (sh.type == kShtNobits || sh.name > strtab.size ||
+            strtab.size - sh.name < static_cast<quint64>(nameLen))
             continue;
         char name[sizeof kSectionName];
-        if (!readAt(file, strtab.offset + sh.name, name, nameLen) || std::memcmp(name, kSectionName, nameLen) != 0)
+        if (!readAt(file, strtab.offset + sh.name, name, nameLen) ||
+            std::memcmp(name, kSectionName, nameLen) != 0)
             continue;
         char text[kMaxStamp + 1] = {};
         const qint64 len = static_cast<qint64>(qMin<quint64>(sh.size, kMaxStamp));
@@ -125,7 +131,8 @@ QString TBVersionInfo::readStamp(const QString& fileName)
     return stampOf(fileName);
 }
 
-void TBVersionInfo::split(const QString& text, QString& major, QString& minor, QString& release, QString& build)
+void TBVersionInfo::split(const QString& text, QString& major, QString& minor, QString& release,
+                          QString& build)
 {
     QString rest = text;
     auto take = [&rest]() {

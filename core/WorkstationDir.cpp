@@ -1,6 +1,5 @@
 #include "WorkstationDir.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,7 +105,8 @@ QString provisionWorkstation(const QString& programDir, const QString& dir, cons
                               "reinstale o programa")
             .arg(programDir);
     if (!QDir().mkpath(dir))
-        return QStringLiteral("não foi possível criar a pasta da estação %1: verifique as permissões").arg(dir);
+        return QStringLiteral("não foi possível criar a pasta da estação %1: verifique as permissões")
+            .arg(dir);
     QProcess steps;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The steps link the executables, modules and examples from here instead of copying them.
@@ -121,7 +121,8 @@ QString provisionWorkstation(const QString& programDir, const QString& dir, cons
     if (steps.exitStatus() != QProcess::NormalExit || steps.exitCode() != 0)
         return QStringLiteral("a preparação da estação %1 falhou:\n%2").arg(dir, output);
     if (!isWorkstation(dir))
-        return QStringLiteral("a preparação da estação %1 terminou sem o arquivo de configurações:\n%2").arg(dir, output);
+        return QStringLiteral("a preparação da estação %1 terminou sem o arquivo de configurações:\n%2")
+            .arg(dir, output);
     return {};
 }
 

@@ -31,6 +31,7 @@ bool isWorkstation(const QString& dir);
 /// linked from programDir; settings, connection file, database and data are the workstation's
 /// own. Returns an empty string on success, else the reason (in Portuguese) with the steps'
 /// output appended.
-QString provisionWorkstation(const QString& programDir, const QString& dir, const QStringList& extraArguments = {});
+QString provisionWorkstation(const QString& programDir, const QString& dir,
+                             const QStringList& extraArguments = {});
 
 } // namespace lumetra

@@ -40,7 +40,8 @@ void grantClinicRole(fb::Connection& admin)
     {
         fb::Transaction t(admin);
         t.start(params);
-        if (names(t, QStringLiteral("SELECT RDB$ROLE_NAME FROM RDB$ROLES WHERE RDB$ROLE_NAME = '%1'").arg(kClinicRole))
+        if (names(t, QStringLiteral("SELECT RDB$ROLE_NAME FROM RDB$ROLES WHERE RDB$ROLE_NAME = '%1'")
+                         .arg(kClinicRole))
                 .isEmpty())
             fb::executeImmediate(t, QStringLiteral("CREATE ROLE ") + kClinicRole);
         t.commit();
@@ -51,10 +52,12 @@ void grantClinicRole(fb::Connection& admin)
     // steps added since the last run.
     const QStringList tables = names(t, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS "
                                                        "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"));
-    const QStringList procedures = names(t, QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES "
-                                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL ORDER BY 1"));
-    const QStringList generators = names(t, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
-                                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"));
+    const QStringList procedures = names(
+        t, QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES "
+                          "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL ORDER BY 1"));
+    const QStringList generators =
+        names(t, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
+                                "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"));
     for (const QString& table : tables)
         fb::executeImmediate(t, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE %1 TO ROLE %2")
                                     .arg(quotedName(table), kClinicRole));
@@ -62,15 +65,17 @@ void grantClinicRole(fb::Connection& admin)
         fb::executeImmediate(t, QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO ROLE %2")
                                     .arg(quotedName(procedure), kClinicRole));
     for (const QString& generator : generators)
-        fb::executeImmediate(t, QStringLiteral("GRANT USAGE ON GENERATOR %1 TO ROLE %2")
-                                    .arg(quotedName(generator), kClinicRole));
+        fb::executeImmediate(
+            t,
+            QStringLiteral("GRANT USAGE ON GENERATOR %1 TO ROLE %2").arg(quotedName(generator), kClinicRole));
     t.commit();
 }
 
 bool isValidClinicUserName(const QString& userName)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,30}$"));
-    return re.match(userName).hasMatch() && userName.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0;
+    return re.match(userName).hasMatch() &&
+           userName.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0;
 }
 
 QString newClinicPassword()
@@ -90,12 +95,14 @@ void createUser(fb::Connection& admin, const QString& userName, const QString& p
     // letters and digits are accepted, so it cannot change what the statement does.
     static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9]{8,64}$"));
     if (!safe.match(password).hasMatch())
-        throw fb::DbError(QStringLiteral("A senha do usuário da estação deve ter de 8 a 64 letras ou algarismos."));
+        throw fb::DbError(
+            QStringLiteral("A senha do usuário da estação deve ter de 8 a 64 letras ou algarismos."));
     fb::TransactionParams params;
     params.wait = true;
     fb::Transaction t(admin);
     t.start(params);
-    fb::executeImmediate(t, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(userName, password));
+    fb::executeImmediate(
+        t, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(userName, password));
     t.commit();
     fb::Transaction g(admin);
     g.start(params);

@@ -18,7 +18,8 @@ namespace {
 
 const QString kMountHint = QStringLiteral(
     "Monte o compartilhamento da clínica nessa pasta (por exemplo, \"sudo mount /mnt/clinica\" ou pelo "
-    "gerenciador de arquivos), confira com o técnico da clínica se o servidor de arquivos está ligado e abra o "
+    "gerenciador de arquivos), confira com o técnico da clínica se o servidor de arquivos está ligado e abra "
+    "o "
     "programa novamente.");
 
 QString readMarker(const QString& path)
@@ -38,7 +39,8 @@ bool inside(const QString& dir, const QString& folder)
 
 } // namespace
 
-ClinicShareError::ClinicShareError(const ShareCheck& check) : std::runtime_error(check.text.toStdString()), m_check(check)
+ClinicShareError::ClinicShareError(const ShareCheck& check)
+    : std::runtime_error(check.text.toStdString()), m_check(check)
 {
 }
 
@@ -51,37 +53,46 @@ ShareCheck checkClinicShare(TDMPrincipal& dm, const QString& examsDir, const QSt
     const QFileInfo info(folder);
     // An unmounted share is an empty mount point (or none at all): nothing of the clinic is lost.
     if (!info.isDir() || QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        return {ShareFault::Missing,
-                QStringLiteral("A pasta da clínica %1 não está disponível: o compartilhamento de rede não está "
-                               "montado. Os exames e laudos da clínica ficam nele e não foram perdidos.\n\n")
-                        .arg(QDir::toNativeSeparators(folder)) +
-                    kMountHint};
+        return {
+            ShareFault::Missing,
+            QStringLiteral("A pasta da clínica %1 não está disponível: o compartilhamento de rede não está "
+                           "montado. Os exames e laudos da clínica ficam nele e não foram perdidos.\n\n")
+                    .arg(QDir::toNativeSeparators(folder)) +
+                kMountHint};
     const QString identity = databaseIdentity(dm);
     if (identity.isEmpty())
         return {ShareFault::NoIdentity,
-                QStringLiteral("O banco de dados da clínica ainda não tem identidade, e a pasta da clínica %1 não pode "
-                               "ser conferida. Atualize o banco de dados (abra o programa numa estação com a senha do "
-                               "administrador) e tente novamente.")
+                QStringLiteral(
+                    "O banco de dados da clínica ainda não tem identidade, e a pasta da clínica %1 não pode "
+                    "ser conferida. Atualize o banco de dados (abra o programa numa estação com a senha do "
+                    "administrador) e tente novamente.")
                     .arg(QDir::toNativeSeparators(folder))};
     const QString marker = readMarker(QDir(folder).filePath(kShareMarkerName));
     if (marker != identity) {
-        qCWarning(lcDatabase).noquote() << "shared folder" << folder << "carries marker" << (marker.isEmpty() ? QStringLiteral("(none)") : marker)
-                                        << "; the database is" << identity;
+        qCWarning(lcDatabase).noquote()
+            << "shared folder" << folder << "carries marker"
+            << (marker.isEmpty() ? QStringLiteral("(none)") : marker) << "; the database is" << identity;
         return {ShareFault::WrongShare,
-                QStringLiteral("A pasta %1 não é a pasta da clínica deste banco de dados: %2 %3. Ela pode ser a pasta "
-                               "de outra clínica, uma cópia, ou a pasta local de um compartilhamento que não está "
-                               "montado. Nada foi gravado nela. Se esta é de fato a pasta da clínica e ainda não tem a marca (uma "
-                               "clínica de antes desta versão), o técnico a cria uma vez com \"lumetra-cli share-mark\".\n\n")
+                QStringLiteral(
+                    "A pasta %1 não é a pasta da clínica deste banco de dados: %2 %3. Ela pode ser a pasta "
+                    "de outra clínica, uma cópia, ou a pasta local de um compartilhamento que não está "
+                    "montado. Nada foi gravado nela. Se esta é de fato a pasta da clínica e ainda não tem a "
+                    "marca (uma "
+                    "clínica de antes desta versão), o técnico a cria uma vez com \"lumetra-cli "
+                    "share-mark\".\n\n")
                         .arg(QDir::toNativeSeparators(folder), kShareMarkerName,
-                             marker.isEmpty() ? QStringLiteral("não existe nela") : QStringLiteral("é de outro banco de dados")) +
+                             marker.isEmpty() ? QStringLiteral("não existe nela")
+                                              : QStringLiteral("é de outro banco de dados")) +
                     kMountHint};
     }
-    for (const auto& [key, dir] : {std::pair{QStringLiteral("EXAMES"), examsDir}, std::pair{QStringLiteral("LAUDOS"), reportsDir}})
+    for (const auto& [key, dir] :
+         {std::pair{QStringLiteral("EXAMES"), examsDir}, std::pair{QStringLiteral("LAUDOS"), reportsDir}})
         if (!inside(dir, folder))
             return {ShareFault::OutsideShare,
-                    QStringLiteral("Numa clínica com servidor, a pasta %1 (DIRETORIOS, %2 do arquivo de configurações) "
-                                   "deve ficar dentro da pasta da clínica %3. Corrija o arquivo de configurações ou "
-                                   "prepare a estação de novo (tools/provision.sh).")
+                    QStringLiteral(
+                        "Numa clínica com servidor, a pasta %1 (DIRETORIOS, %2 do arquivo de configurações) "
+                        "deve ficar dentro da pasta da clínica %3. Corrija o arquivo de configurações ou "
+                        "prepare a estação de novo (tools/provision.sh).")
                         .arg(QDir::toNativeSeparators(dir), key, QDir::toNativeSeparators(folder))};
     return {};
 }
@@ -94,13 +105,15 @@ bool writeShareMarker(const QString& folder, const QString& identity, QString* e
         return true;
     if (!existing.isEmpty() || QFileInfo::exists(path)) {
         if (error)
-            *error = QStringLiteral("A pasta %1 já é a pasta de outro banco de dados (%2); ela não foi alterada.")
-                         .arg(QDir::toNativeSeparators(folder), kShareMarkerName);
+            *error =
+                QStringLiteral("A pasta %1 já é a pasta de outro banco de dados (%2); ela não foi alterada.")
+                    .arg(QDir::toNativeSeparators(folder), kShareMarkerName);
         return false;
     }
     if (!QDir().mkpath(folder)) {
         if (error)
-            *error = QStringLiteral("Não foi possível criar a pasta da clínica %1.").arg(QDir::toNativeSeparators(folder));
+            *error = QStringLiteral("Não foi possível criar a pasta da clínica %1.")
+                         .arg(QDir::toNativeSeparators(folder));
         return false;
     }
     QSaveFile f(path);
@@ -119,18 +132,22 @@ QString missingExamFileText(TDMPrincipal& dm, int examCode, const QString& prefi
         const QString path = prefix + QLatin1String(suffix);
         if (QFileInfo(path).isFile())
             continue;
-        QString text = QStringLiteral("Arquivo %1 do exame %2 não encontrado.\nProcurado em: %3\nO exame foi gravado pela %4.")
-                           .arg(QLatin1String(suffix))
-                           .arg(examCode)
-                           .arg(QDir::toNativeSeparators(path), examWorkstation(dm, examCode));
+        QString text =
+            QStringLiteral(
+                "Arquivo %1 do exame %2 não encontrado.\nProcurado em: %3\nO exame foi gravado pela %4.")
+                .arg(QLatin1String(suffix))
+                .arg(examCode)
+                .arg(QDir::toNativeSeparators(path), examWorkstation(dm, examCode));
         const ConnectionSettings& s = dm.connectionSettings();
         if (s.clinicMode())
-            text += QStringLiteral("\n\nOs exames da clínica ficam na pasta da clínica %1: confira se ela está montada "
-                                   "nesta estação e se o exame foi gravado depois de a estação que o gravou usar essa "
-                                   "pasta.")
+            text += QStringLiteral(
+                        "\n\nOs exames da clínica ficam na pasta da clínica %1: confira se ela está montada "
+                        "nesta estação e se o exame foi gravado depois de a estação que o gravou usar essa "
+                        "pasta.")
                         .arg(QDir::toNativeSeparators(s.sharedFolder));
         else
-            text += QStringLiteral("\n\nSe o exame foi feito noutra estação, os arquivos estão no disco dela.");
+            text +=
+                QStringLiteral("\n\nSe o exame foi feito noutra estação, os arquivos estão no disco dela.");
         return text;
     }
     return {};

@@ -29,20 +29,24 @@ ConnectionSettings loadConnectionSettings(const QString& path, QString* warning,
 {
     ConnectionSettings settings;
     const QByteArray native = QFile::encodeName(path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(native.constData(), &st) != 0)
         return settings;
     if (st.st_mode & (S_IRWXG | S_IRWXO)) {
         // Passwords must not be readable by other users of the workstation.
         if (::chmod(native.constData(), S_IRUSR | S_IWUSR) == 0) {
             if (warning)
-                *warning = QStringLiteral("As permissões do arquivo de conexão %1 permitiam a leitura por outros "
-                                          "usuários e foram restringidas ao proprietário.")
-                               .arg(path);
+                *warning =
+                    QStringLiteral("As permissões do arquivo de conexão %1 permitiam a leitura por outros "
+                                   "usuários e foram restringidas ao proprietário.")
+                        .arg(path);
         } else if (warning) {
-            *warning = QStringLiteral("O arquivo de conexão %1 pode ser lido por outros usuários e suas permissões "
-                                      "não puderam ser corrigidas.")
-                           .arg(path);
+            *warning =
+                QStringLiteral("O arquivo de conexão %1 pode ser lido por outros usuários e suas permissões "
+                               "não puderam ser corrigidas.")
+                    .arg(path);
         }
     }
     // The one INI class of the system: the same line ends, blanks, comments and case rules as
@@ -75,16 +79,14 @@ bool writeConnectionSettings(const QString& path, const ConnectionSettings& sett
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
-    const QByteArray text = joinLinesCrLf({QStringLiteral("[CONEXAO]"),
-                                           QStringLiteral("SENHA1=") + settings.password1,
-                                           QStringLiteral("SENHA2=") + settings.password2,
-                                           QStringLiteral("USUARIO=") + settings.userName,
-                                           QStringLiteral("SERVIDOR=") + settings.serverName,
-                                           QStringLiteral("PAPEL=") + settings.role,
-                                           QStringLiteral("PASTACLINICA=") + settings.sharedFolder,
-                                           QStringLiteral("ESTACAO=") + settings.workstation,
-                                           QStringLiteral("USUARIOBACKUP=") + settings.backupUser,
-                                           QStringLiteral("SENHABACKUP=") + settings.backupPassword});
+    const QByteArray text = joinLinesCrLf(
+        {QStringLiteral("[CONEXAO]"), QStringLiteral("SENHA1=") + settings.password1,
+         QStringLiteral("SENHA2=") + settings.password2, QStringLiteral("USUARIO=") + settings.userName,
+         QStringLiteral("SERVIDOR=") + settings.serverName, QStringLiteral("PAPEL=") + settings.role,
+         QStringLiteral("PASTACLINICA=") + settings.sharedFolder,
+         QStringLiteral("ESTACAO=") + settings.workstation,
+         QStringLiteral("USUARIOBACKUP=") + settings.backupUser,
+         QStringLiteral("SENHABACKUP=") + settings.backupPassword});
     const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
     ::close(fd);
     if (!ok)

@@ -54,7 +54,8 @@ QString connectionSettingsPath(const QString& directory);
 /// Reads the file; a missing file (or key) gives the defaults. A file that others may read
 /// is tightened to owner-only and `warning` says so; `error` is set (and the defaults are
 /// returned) when the file exists but cannot be read.
-ConnectionSettings loadConnectionSettings(const QString& path, QString* warning = nullptr, QString* error = nullptr);
+ConnectionSettings loadConnectionSettings(const QString& path, QString* warning = nullptr,
+                                          QString* error = nullptr);
 
 /// Writes a new settings file with mode 0600; false (nothing written) when it exists.
 bool writeConnectionSettings(const QString& path, const ConnectionSettings& settings);

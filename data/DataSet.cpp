@@ -11,7 +11,9 @@ namespace lumetra {
 
 using fb::DbError;
 
-DataSet::DataSet(fb::Transaction& transaction, QObject* parent) : QObject(parent), m_transaction(transaction) {}
+DataSet::DataSet(fb::Transaction& transaction, QObject* parent) : QObject(parent), m_transaction(transaction)
+{
+}
 
 DataSet::~DataSet() = default;
 
@@ -30,7 +32,8 @@ void DataSet::setSql(const QString& sql)
 
 void DataSet::setTable(const QString& table, const QString& orderBy)
 {
-    setSql(QStringLiteral("SELECT * FROM ") + table + (orderBy.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + orderBy));
+    setSql(QStringLiteral("SELECT * FROM ") + table +
+           (orderBy.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + orderBy));
 }
 
 void DataSet::setParam(const QString& name, const QVariant& value)
@@ -276,7 +279,8 @@ int DataSet::recordCount()
     return fetchedCount();
 }
 
-bool DataSet::locate(const QStringList& columns, const QVariantList& values, Qt::CaseSensitivity cs, bool partialKey)
+bool DataSet::locate(const QStringList& columns, const QVariantList& values, Qt::CaseSensitivity cs,
+                     bool partialKey)
 {
     if (!m_open || columns.size() != values.size())
         return false;
@@ -319,10 +323,10 @@ void DataSet::setFilter(const QString& expression)
         m_accept = nullptr;
     } else {
         // COLUMN = 'text' | number, joined by AND: the only form the windows write.
-        static const QRegularExpression term(
-            QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*('(?:[^']|'')*'|-?[0-9]+(?:\\.[0-9]+)?)\\s*$"));
-        const QStringList parts = m_filterText.split(QRegularExpression(QStringLiteral("\\s+AND\\s+"),
-                                                                        QRegularExpression::CaseInsensitiveOption));
+        static const QRegularExpression term(QStringLiteral(
+            "^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*('(?:[^']|'')*'|-?[0-9]+(?:\\.[0-9]+)?)\\s*$"));
+        const QStringList parts = m_filterText.split(
+            QRegularExpression(QStringLiteral("\\s+AND\\s+"), QRegularExpression::CaseInsensitiveOption));
         QVector<QPair<QString, QVariant>> terms;
         for (const QString& part : parts) {
             const auto m = term.match(part);
@@ -435,7 +439,8 @@ QVariant DataSet::valueAt(int row, int column)
 
 // ---------------------------------------------------------------------------------------------
 
-DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), m_dataSet(dataSet)
+DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet)
 {
     connect(dataSet, &DataSet::opened, this, &DataSetModel::reset);
     connect(dataSet, &DataSet::closed, this, &DataSetModel::reset);

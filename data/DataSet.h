@@ -66,8 +66,8 @@ public:
 
     /// Moves to the first visible row whose columns equal the values (text compared as the
     /// options say); false (position unchanged) when none does.
-    bool locate(const QStringList& columns, const QVariantList& values, Qt::CaseSensitivity cs = Qt::CaseSensitive,
-                bool partialKey = false);
+    bool locate(const QStringList& columns, const QVariantList& values,
+                Qt::CaseSensitivity cs = Qt::CaseSensitive, bool partialKey = false);
 
     /// Filter: "COLUMN = value [AND COLUMN = value ...]", values quoted text or numbers.
     /// Throws fb::DbError for a filter it cannot read. Empty text removes the filter.

@@ -34,12 +34,12 @@ constexpr int kPageHeaderBytes = 16;
 constexpr unsigned char kPageTypeHeader = 1;
 constexpr unsigned char kPageTypeData = 5;
 constexpr unsigned char kMaxPageType = 10;
-constexpr int kHeaderPageSizeAt = 16;    // USHORT
-constexpr int kHeaderOdsVersionAt = 18;  // USHORT, high bit set by the current engine
-constexpr int kPageNumberAt = 12;        // ULONG
-constexpr int kDataRelationAt = 20;      // USHORT
-constexpr int kDataCountAt = 22;         // USHORT
-constexpr int kDataIndexAt = 24;         // {USHORT offset, USHORT length} per record
+constexpr int kHeaderPageSizeAt = 16;   // USHORT
+constexpr int kHeaderOdsVersionAt = 18; // USHORT, high bit set by the current engine
+constexpr int kPageNumberAt = 12;       // ULONG
+constexpr int kDataRelationAt = 20;     // USHORT
+constexpr int kDataCountAt = 22;        // USHORT
+constexpr int kDataIndexAt = 24;        // {USHORT offset, USHORT length} per record
 constexpr unsigned kFirstUserRelation = 128;
 constexpr unsigned kOdsMajor = 12;
 
@@ -71,19 +71,22 @@ DbOpenFailure describeOpenError(const fb::DbError& e, const QString& databaseNam
     // The embedded engine of another process of this workstation has the file open (the
     // program and lumetra-cli, or two lumetra-cli): it comes as a failed "lock" I/O.
     if (has(e, isc_already_opened))
-        return failure(DbOpenFault::Other,
-                       QStringLiteral("Outro programa desta estação está usando o banco de dados %1 (o Lumetra ou o "
-                                      "lumetra-cli já aberto). Feche-o e tente novamente.")
-                           .arg(name));
+        return failure(
+            DbOpenFault::Other,
+            QStringLiteral("Outro programa desta estação está usando o banco de dados %1 (o Lumetra ou o "
+                           "lumetra-cli já aberto). Feche-o e tente novamente.")
+                .arg(name));
     if (has(e, isc_network_error) || has(e, isc_net_connect_err) || has(e, isc_unavailable))
-        return failure(DbOpenFault::Unreachable,
-                       QStringLiteral("O servidor do banco de dados (%1) não responde: verifique se ele está ligado e "
-                                      "se a rede está funcionando.")
-                           .arg(name));
+        return failure(
+            DbOpenFault::Unreachable,
+            QStringLiteral("O servidor do banco de dados (%1) não responde: verifique se ele está ligado e "
+                           "se a rede está funcionando.")
+                .arg(name));
     if (has(e, isc_no_priv) || e.osError() == EROFS)
-        return failure(DbOpenFault::ReadOnly, QStringLiteral("O arquivo do banco de dados %1 não pode ser gravado "
-                                                             "(somente leitura ou sem permissão de gravação).")
-                                                  .arg(name));
+        return failure(DbOpenFault::ReadOnly,
+                       QStringLiteral("O arquivo do banco de dados %1 não pode ser gravado "
+                                      "(somente leitura ou sem permissão de gravação).")
+                           .arg(name));
     if (has(e, isc_io_error)) {
         switch (e.osError()) {
         case ENOENT:
@@ -95,29 +98,35 @@ DbOpenFailure describeOpenError(const fb::DbError& e, const QString& databaseNam
                            QStringLiteral("%1 é uma pasta, não um arquivo de banco de dados.").arg(name));
         case EACCES:
         case EPERM:
-            return failure(DbOpenFault::NoPermission,
-                           QStringLiteral("Sem permissão para abrir o arquivo do banco de dados %1.").arg(name));
+            return failure(
+                DbOpenFault::NoPermission,
+                QStringLiteral("Sem permissão para abrir o arquivo do banco de dados %1.").arg(name));
         case 0:
             // The engine read less than a header page: a file that was cut short, or no database.
-            return failure(DbOpenFault::NotDatabase,
-                           QStringLiteral("O arquivo %1 não é um banco de dados ou está incompleto.").arg(name));
+            return failure(
+                DbOpenFault::NotDatabase,
+                QStringLiteral("O arquivo %1 não é um banco de dados ou está incompleto.").arg(name));
         default:
-            return failure(DbOpenFault::Other, QStringLiteral("Erro do sistema ao ler o arquivo do banco de dados %1: "
-                                                              "%2")
-                                                   .arg(name, QString::fromLocal8Bit(std::strerror(e.osError()))));
+            return failure(DbOpenFault::Other,
+                           QStringLiteral("Erro do sistema ao ler o arquivo do banco de dados %1: "
+                                          "%2")
+                               .arg(name, QString::fromLocal8Bit(std::strerror(e.osError()))));
         }
     }
     if (has(e, isc_bad_db_format))
-        return failure(DbOpenFault::NotDatabase,
-                       QStringLiteral("O arquivo %1 não é um banco de dados (ou o seu cabeçalho está danificado).")
-                           .arg(name));
+        return failure(
+            DbOpenFault::NotDatabase,
+            QStringLiteral("O arquivo %1 não é um banco de dados (ou o seu cabeçalho está danificado).")
+                .arg(name));
     if (has(e, isc_wrong_ods))
-        return failure(DbOpenFault::WrongVersion,
-                       QStringLiteral("O banco de dados %1 foi criado por outra versão do servidor de banco de dados.")
-                           .arg(name));
+        return failure(
+            DbOpenFault::WrongVersion,
+            QStringLiteral("O banco de dados %1 foi criado por outra versão do servidor de banco de dados.")
+                .arg(name));
     if (has(e, isc_db_corrupt) || has(e, isc_bug_check) || has(e, isc_badpage))
-        return failure(DbOpenFault::Damaged, damagedDatabaseText(databaseName, QStringLiteral("o servidor de banco de "
-                                                                                              "dados o recusou.")));
+        return failure(DbOpenFault::Damaged,
+                       damagedDatabaseText(databaseName, QStringLiteral("o servidor de banco de "
+                                                                        "dados o recusou.")));
     // The engine's own words go to the log (the caller logs the whole status), not to the user.
     return failure(DbOpenFault::Other,
                    QStringLiteral("O banco de dados %1 não pôde ser aberto (os detalhes estão no registro do "
@@ -136,12 +145,14 @@ DbOpenFailure checkDatabaseFile(const QString& path)
                        QStringLiteral("%1 é uma pasta, não um arquivo de banco de dados.").arg(shown(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failure(DbOpenFault::NoPermission,
-                       QStringLiteral("Sem permissão para abrir o arquivo do banco de dados %1.").arg(shown(path)));
+        return failure(
+            DbOpenFault::NoPermission,
+            QStringLiteral("Sem permissão para abrir o arquivo do banco de dados %1.").arg(shown(path)));
     auto notDatabase = [&] {
-        return failure(DbOpenFault::NotDatabase,
-                       QStringLiteral("O arquivo %1 não é um banco de dados (ou o seu cabeçalho está danificado).")
-                           .arg(shown(path)));
+        return failure(
+            DbOpenFault::NotDatabase,
+            QStringLiteral("O arquivo %1 não é um banco de dados (ou o seu cabeçalho está danificado).")
+                .arg(shown(path)));
     };
     auto damaged = [&](const QString& detail) {
         return failure(DbOpenFault::Damaged, damagedDatabaseText(path, detail));
@@ -157,12 +168,14 @@ DbOpenFailure checkDatabaseFile(const QString& path)
         return notDatabase();
     const unsigned ods = get16(h + kHeaderOdsVersionAt) & 0x7FFF;
     if (ods != kOdsMajor)
-        return failure(DbOpenFault::WrongVersion,
-                       QStringLiteral("O banco de dados %1 foi criado por outra versão do servidor de banco de dados.")
-                           .arg(shown(path)));
+        return failure(
+            DbOpenFault::WrongVersion,
+            QStringLiteral("O banco de dados %1 foi criado por outra versão do servidor de banco de dados.")
+                .arg(shown(path)));
     const qint64 size = file.size();
     if (size % pageSize != 0 || size < qint64(pageSize) * 4)
-        return damaged(QStringLiteral("o tamanho do arquivo (%1 bytes) não é um número inteiro de páginas.").arg(size));
+        return damaged(
+            QStringLiteral("o tamanho do arquivo (%1 bytes) não é um número inteiro de páginas.").arg(size));
 
     // Every page in turn: its type, the number it says it has and, on the data pages of the
     // system tables, the record index. Read in large blocks: the file is read once, in order.
@@ -181,28 +194,33 @@ DbOpenFailure checkDatabaseFile(const QString& path)
             if (type == 0)
                 continue; // a page not in use
             if (type > kMaxPageType || (number > 0 && type == kPageTypeHeader))
-                return damaged(QStringLiteral("a página %1 tem um tipo desconhecido (%2).").arg(number).arg(type));
+                return damaged(
+                    QStringLiteral("a página %1 tem um tipo desconhecido (%2).").arg(number).arg(type));
             if (number > 0 && get32(p + kPageNumberAt) != quint32(number))
-                return damaged(QStringLiteral("a página %1 diz ser a página %2.").arg(number).arg(get32(p + kPageNumberAt)));
+                return damaged(QStringLiteral("a página %1 diz ser a página %2.")
+                                   .arg(number)
+                                   .arg(get32(p + kPageNumberAt)));
             if (type != kPageTypeData || get16(p + kDataRelationAt) >= kFirstUserRelation)
                 continue;
             const unsigned count = get16(p + kDataCountAt);
             const unsigned indexEnd = kDataIndexAt + 4 * count;
             if (indexEnd > pageSize)
-                return damaged(QStringLiteral("a página %1 (tabela do sistema) tem %2 registros, mais do que cabem "
-                                              "nela.")
-                                   .arg(number)
-                                   .arg(count));
+                return damaged(
+                    QStringLiteral("a página %1 (tabela do sistema) tem %2 registros, mais do que cabem "
+                                   "nela.")
+                        .arg(number)
+                        .arg(count));
             for (unsigned r = 0; r < count; ++r) {
                 const unsigned offset = get16(p + kDataIndexAt + 4 * r);
                 const unsigned length = get16(p + kDataIndexAt + 4 * r + 2);
                 if (offset == 0 && length == 0)
                     continue; // a deleted record's slot
                 if (offset < indexEnd || offset + length > pageSize)
-                    return damaged(QStringLiteral("o registro %1 da página %2 (tabela do sistema) está fora da "
-                                                  "página.")
-                                       .arg(r)
-                                       .arg(number));
+                    return damaged(
+                        QStringLiteral("o registro %1 da página %2 (tabela do sistema) está fora da "
+                                       "página.")
+                            .arg(r)
+                            .arg(number));
             }
         }
     }
@@ -220,8 +238,9 @@ DbOpenFailure checkSystemTables(fb::Connection& connection, const QString& datab
         QStringList tables;
         {
             fb::Statement list(transaction);
-            list.prepare(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where rdb$system_flag = 1 "
-                                        "and rdb$view_blr is null and rdb$relation_type in (0, 3) order by 1"));
+            list.prepare(
+                QStringLiteral("select trim(rdb$relation_name) from rdb$relations where rdb$system_flag = 1 "
+                               "and rdb$view_blr is null and rdb$relation_type in (0, 3) order by 1"));
             list.execute();
             fb::Row row;
             while (list.fetch(row))

@@ -12,15 +12,15 @@ namespace lumetra {
 /// The kinds of open failure the user is told apart.
 enum class DbOpenFault {
     None,
-    Missing,     ///< no file at the path
-    Directory,   ///< the path is a directory
-    NoPermission,///< the operating system refused access to the file
-    ReadOnly,    ///< the file (or its medium) cannot be written
-    NotDatabase, ///< not a database file (or its header is unreadable)
-    Damaged,     ///< a database whose header or pages are damaged
-    WrongVersion,///< a database of another format version
-    Unreachable, ///< the server does not answer
-    Login,       ///< user name or password refused
+    Missing,              ///< no file at the path
+    Directory,            ///< the path is a directory
+    NoPermission,         ///< the operating system refused access to the file
+    ReadOnly,             ///< the file (or its medium) cannot be written
+    NotDatabase,          ///< not a database file (or its header is unreadable)
+    Damaged,              ///< a database whose header or pages are damaged
+    WrongVersion,         ///< a database of another format version
+    Unreachable,          ///< the server does not answer
+    Login,                ///< user name or password refused
     SchemaTooNew,         ///< made by a newer program: its schema version is above ours
     SchemaUpgradeRefused, ///< older, but not upgraded now (other workstations attached, no rights)
     SchemaUpgradeFailed,  ///< older, and a step of the upgrade failed (the safety copy is back)

@@ -41,7 +41,8 @@ void createClinicalDatabase(const QString& databaseName, const fb::CreateParams&
 {
     const bool local = !fb::isServerName(databaseName);
     if (local && QFile::exists(databaseName))
-        throw fb::DbError(QStringLiteral("O arquivo %1 já existe; ele não será substituído.").arg(databaseName));
+        throw fb::DbError(
+            QStringLiteral("O arquivo %1 já existe; ele não será substituído.").arg(databaseName));
     const QString schema = schemaScript();
     const QString phrases = phraseLibraryScript();
     fb::Connection connection;
@@ -62,18 +63,21 @@ void createClinicalDatabase(const QString& databaseName, const fb::CreateParams&
     }
     // The engine sets the mode of a file it creates itself (0660): tighten it before the
     // first record goes in.
-    if (local && params.clinicGroup.isEmpty() && ::chmod(QFile::encodeName(databaseName).constData(), 0600) != 0) {
+    if (local && params.clinicGroup.isEmpty() &&
+        ::chmod(QFile::encodeName(databaseName).constData(), 0600) != 0) {
         try {
             connection.drop();
         } catch (const fb::DbError&) {
             QFile::remove(databaseName);
         }
-        throw fb::DbError(QStringLiteral("Não foi possível restringir as permissões do arquivo %1.").arg(databaseName));
+        throw fb::DbError(
+            QStringLiteral("Não foi possível restringir as permissões do arquivo %1.").arg(databaseName));
     }
     if (local && !params.clinicGroup.isEmpty()) {
         const struct group* g = ::getgrnam(params.clinicGroup.toLocal8Bit().constData());
         const QByteArray native = QFile::encodeName(databaseName);
-        if (!g || ::chown(native.constData(), uid_t(-1), g->gr_gid) != 0 || ::chmod(native.constData(), 0660) != 0) {
+        if (!g || ::chown(native.constData(), uid_t(-1), g->gr_gid) != 0 ||
+            ::chmod(native.constData(), 0660) != 0) {
             try {
                 connection.drop();
             } catch (const fb::DbError&) {

@@ -34,8 +34,7 @@ void attachForStatus(fb::Connection& connection, const QString& path, const Conn
 namespace {
 
 /// One line, or the reason it could not be read.
-template <typename F>
-void addLine(QStringList& lines, const QString& label, F&& read)
+template <typename F> void addLine(QStringList& lines, const QString& label, F&& read)
 {
     try {
         lines << label + QStringLiteral(": ") + read();
@@ -51,12 +50,15 @@ QStringList describeDatabaseStatus(fb::Connection& db)
     QStringList lines;
     lines << QStringLiteral("base de dados: ") + db.databaseName();
     addLine(lines, QStringLiteral("versão do esquema"), [&] {
-        return QStringLiteral("%1 (o programa espera a %2)").arg(schemaVersion(db)).arg(programSchemaVersion());
+        return QStringLiteral("%1 (o programa espera a %2)")
+            .arg(schemaVersion(db))
+            .arg(programSchemaVersion());
     });
     addLine(lines, QStringLiteral("etapas aplicadas"), [&] {
         QStringList steps;
-        for (const fb::Row& r : fb::queryRows(db, QStringLiteral("SELECT VERSAO, APLICADAEM, PROGRAMA, DESCRICAO FROM VERSAOBANCO "
-                                                            "ORDER BY VERSAO")))
+        for (const fb::Row& r : fb::queryRows(
+                 db, QStringLiteral("SELECT VERSAO, APLICADAEM, PROGRAMA, DESCRICAO FROM VERSAOBANCO "
+                                    "ORDER BY VERSAO")))
             steps << QStringLiteral("%1 %2 em %3 pelo programa %4")
                          .arg(r.value(0).toString(), r.value(3).toString().trimmed(),
                               r.value(1).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
@@ -68,19 +70,26 @@ QStringList describeDatabaseStatus(fb::Connection& db)
         return id.isEmpty() ? QStringLiteral("nenhuma (base anterior à identidade)") : id;
     });
     // The names come from these fixed lists, never from input.
-    for (const char* table : {"MEDICOS", "PACIENTES", "EXAMES", "EXAMESORTO", "ARQUIVOS", "LAUDOS", "LAUDOSTEXTO"})
+    for (const char* table :
+         {"MEDICOS", "PACIENTES", "EXAMES", "EXAMESORTO", "ARQUIVOS", "LAUDOS", "LAUDOSTEXTO"})
         addLine(lines, QStringLiteral("linhas de %1").arg(QLatin1String(table)), [&] {
-            return fb::queryRows(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).value(0).value(0).toString();
+            return fb::queryRows(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
+                .value(0)
+                .value(0)
+                .toString();
         });
-    for (const CodeGenerator g : {CodeGenerator::Medicos, CodeGenerator::Pacientes, CodeGenerator::Exames, CodeGenerator::Laudos})
+    for (const CodeGenerator g :
+         {CodeGenerator::Medicos, CodeGenerator::Pacientes, CodeGenerator::Exames, CodeGenerator::Laudos})
         addLine(lines, QStringLiteral("gerador %1").arg(generatorName(g)), [&] {
-            return fb::queryRows(db, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(generatorName(g)))
+            return fb::queryRows(
+                       db, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(generatorName(g)))
                 .value(0)
                 .value(0)
                 .toString();
         });
     addLine(lines, QStringLiteral("tamanho"), [&] {
-        const auto r = fb::queryRows(db, QStringLiteral("SELECT CAST(MON$PAGES AS BIGINT) * MON$PAGE_SIZE FROM MON$DATABASE"));
+        const auto r = fb::queryRows(
+            db, QStringLiteral("SELECT CAST(MON$PAGES AS BIGINT) * MON$PAGE_SIZE FROM MON$DATABASE"));
         return QStringLiteral("%1 bytes").arg(r.value(0).value(0).toLongLong());
     });
     return lines;

@@ -18,10 +18,10 @@ struct ExamSeriesRow
     int code = 0;
     QDate date;
     QTime time;
-    QString type;           ///< TIPOEXAME: "T" an exam, "O" an orthokeratology capture
-    double confidence = 0;  ///< INDCONF, percent
-    int ringCount = 0;      ///< NUMANEL (0 when not stored)
-    QString coneType;       ///< TIPOCONE
+    QString type;          ///< TIPOEXAME: "T" an exam, "O" an orthokeratology capture
+    double confidence = 0; ///< INDCONF, percent
+    int ringCount = 0;     ///< NUMANEL (0 when not stored)
+    QString coneType;      ///< TIPOCONE
 };
 
 /// Every exam of eye ("OD" or "OS") of the patient, oldest first (date, time, code).

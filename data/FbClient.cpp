@@ -34,8 +34,8 @@ using Status = ISC_STATUS[ISC_STATUS_LENGTH];
     while (fb_interpret(buffer, sizeof buffer, &pvector) > 0)
         parts << fromWin1252(QByteArray(buffer));
     const long code = status[0] == 1 ? long(status[1]) : 0;
-    DbError error(parts.isEmpty() ? QStringLiteral("Erro de banco de dados") : parts.join(QLatin1Char('\n')), code,
-                  int(isc_sqlcode(status)));
+    DbError error(parts.isEmpty() ? QStringLiteral("Erro de banco de dados") : parts.join(QLatin1Char('\n')),
+                  code, int(isc_sqlcode(status)));
     QVector<long> codes;
     int osError = 0;
     QStringList items;
@@ -49,7 +49,9 @@ using Status = ISC_STATUS[ISC_STATUS_LENGTH];
             items << QStringLiteral("[cstring]");
             i += 3;
         } else if (kind == isc_arg_string || kind == isc_arg_interpreted || kind == isc_arg_sql_state) {
-            items << QStringLiteral("[%1 %2]").arg(long(kind)).arg(fromWin1252(QByteArray(reinterpret_cast<const char*>(status[i + 1]))));
+            items << QStringLiteral("[%1 %2]")
+                         .arg(long(kind))
+                         .arg(fromWin1252(QByteArray(reinterpret_cast<const char*>(status[i + 1]))));
             i += 2;
         } else {
             if (kind == isc_arg_unix)
@@ -74,7 +76,9 @@ void check(const ISC_STATUS* status)
 // Separate lock directories are safe here: the engine opens a database file exclusively.
 bool isPrivateDirectory(const QByteArray& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
            (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
@@ -85,7 +89,8 @@ void prepareEmbeddedEnvironment()
     std::call_once(once, [] {
         if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
             return;
-        QByteArray dir = QFile::encodeName(QDir::tempPath() + QStringLiteral("/lumetra-fb-lock-%1").arg(::getuid()));
+        QByteArray dir =
+            QFile::encodeName(QDir::tempPath() + QStringLiteral("/lumetra-fb-lock-%1").arg(::getuid()));
         ::mkdir(dir.constData(), 0700);
         if (!isPrivateDirectory(dir)) {
             // Someone else's directory (or a link) under that name: never share locks with it.
@@ -324,9 +329,11 @@ QString translateNamedParams(const QString& sql, QStringList& names)
             j = j < 0 ? n : j + 2;
             out += sql.mid(i, j - i);
             i = j;
-        } else if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
+        } else if (c == QLatin1Char(':') && i + 1 < n &&
+                   (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
             int j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+            while (j < n &&
+                   (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
                 ++j;
             names << sql.mid(i + 1, j - i - 1);
             out += QLatin1Char('?');
@@ -343,8 +350,8 @@ void executeImmediate(Transaction& transaction, const QString& sql)
 {
     const QByteArray bytes = toWin1252(sql);
     Status status;
-    isc_dsql_execute_immediate(status, transaction.connection().handle(), transaction.handle(), 0, bytes.constData(),
-                               3, nullptr);
+    isc_dsql_execute_immediate(status, transaction.connection().handle(), transaction.handle(), 0,
+                               bytes.constData(), 3, nullptr);
     check(status);
 }
 
@@ -504,7 +511,9 @@ void Statement::prepare(const QString& sql)
     char info[16] = {};
     isc_dsql_sql_info(status, &m_handle, sizeof typeItem, typeItem, sizeof info, info);
     check(status);
-    d->type = info[0] == isc_info_sql_stmt_type ? int(isc_vax_integer(info + 3, short(isc_vax_integer(info + 1, 2)))) : 0;
+    d->type = info[0] == isc_info_sql_stmt_type
+                  ? int(isc_vax_integer(info + 3, short(isc_vax_integer(info + 1, 2))))
+                  : 0;
 
     // Output buffers: the described types, with integers of any scale read as they are.
     const int outCount = d->out.da->sqld;
@@ -519,7 +528,8 @@ void Statement::prepare(const QString& sql)
         v.sqldata = d->outBuffers[i].data.data();
         v.sqlind = &d->outBuffers[i].indicator;
         v.sqltype = short(type | 1);
-        m_columns.append(Column{fromWin1252(QByteArray(v.aliasname, v.aliasname_length)), type, v.sqlsubtype, v.sqlscale});
+        m_columns.append(
+            Column{fromWin1252(QByteArray(v.aliasname, v.aliasname_length)), type, v.sqlsubtype, v.sqlscale});
     }
 
     d->in.allocate(int(d->paramNames.size()));

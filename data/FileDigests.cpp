@@ -79,9 +79,10 @@ FileCheck checkExamFiles(TDMPrincipal& dm, int examCode, const QString& prefix)
         c.state = FileCheck::State::NotRecorded;
         qCInfo(lcDigests).noquote() << "exam" << examCode << "saved before file digests: not checked";
         if (firstTimeUnrecorded(QStringLiteral("exame %1").arg(examCode)))
-            c.message = QStringLiteral("O exame %1 foi gravado antes da conferência dos arquivos de exame: não é "
-                                       "possível verificar se seus arquivos foram alterados desde então.")
-                            .arg(examCode);
+            c.message =
+                QStringLiteral("O exame %1 foi gravado antes da conferência dos arquivos de exame: não é "
+                               "possível verificar se seus arquivos foram alterados desde então.")
+                    .arg(examCode);
         return c;
     }
     QMap<QString, QString> sums;
@@ -100,13 +101,14 @@ FileCheck checkExamFiles(TDMPrincipal& dm, int examCode, const QString& prefix)
     for (const QString& f : c.files)
         names << shown(f);
     qCWarning(lcDigests).noquote() << "exam" << examCode << "files changed since saved:" << names.join(u',');
-    c.message = QStringLiteral("Atenção: %1 do exame %2 %3 depois que o exame foi gravado (o conteúdo não confere "
-                               "com o registrado no banco de dados). Os valores calculados a partir dele podem "
-                               "estar errados.")
-                    .arg(names.size() == 1 ? QStringLiteral("o arquivo ") + names.first()
-                                           : QStringLiteral("os arquivos ") + names.join(QStringLiteral(", ")))
-                    .arg(examCode)
-                    .arg(names.size() == 1 ? QStringLiteral("foi alterado") : QStringLiteral("foram alterados"));
+    c.message =
+        QStringLiteral("Atenção: %1 do exame %2 %3 depois que o exame foi gravado (o conteúdo não confere "
+                       "com o registrado no banco de dados). Os valores calculados a partir dele podem "
+                       "estar errados.")
+            .arg(names.size() == 1 ? QStringLiteral("o arquivo ") + names.first()
+                                   : QStringLiteral("os arquivos ") + names.join(QStringLiteral(", ")))
+            .arg(examCode)
+            .arg(names.size() == 1 ? QStringLiteral("foi alterado") : QStringLiteral("foram alterados"));
     return c;
 }
 
@@ -117,9 +119,10 @@ FileCheck checkReportFile(TDMPrincipal& dm, int reportCode, const QString& path)
     if (recorded.isEmpty()) {
         c.state = FileCheck::State::NotRecorded;
         if (firstTimeUnrecorded(QStringLiteral("laudo %1").arg(reportCode)))
-            c.message = QStringLiteral("O laudo %1 foi gravado antes da conferência dos arquivos de laudo: não é "
-                                       "possível verificar se seu arquivo foi alterado desde então.")
-                            .arg(reportCode);
+            c.message =
+                QStringLiteral("O laudo %1 foi gravado antes da conferência dos arquivos de laudo: não é "
+                               "possível verificar se seu arquivo foi alterado desde então.")
+                    .arg(reportCode);
         return c;
     }
     if (fileSha256(path) == recorded)
@@ -127,10 +130,11 @@ FileCheck checkReportFile(TDMPrincipal& dm, int reportCode, const QString& path)
     c.state = FileCheck::State::Changed;
     c.files << path;
     qCWarning(lcDigests).noquote() << "report" << reportCode << "file changed since saved:" << shown(path);
-    c.message = QStringLiteral("Atenção: o arquivo %1 do laudo %2 foi alterado depois que o laudo foi gravado (o "
-                               "conteúdo não confere com o registrado no banco de dados).")
-                    .arg(shown(path))
-                    .arg(reportCode);
+    c.message =
+        QStringLiteral("Atenção: o arquivo %1 do laudo %2 foi alterado depois que o laudo foi gravado (o "
+                       "conteúdo não confere com o registrado no banco de dados).")
+            .arg(shown(path))
+            .arg(reportCode);
     return c;
 }
 

@@ -13,7 +13,8 @@ void RecordCursor::action(const QString& column, const QString& content, const Q
         if (!identifier.match(column).hasMatch())
             throw fb::DbError(QStringLiteral("Nome de coluna inválido: %1").arg(column));
         m_query.close();
-        m_query.setSql(QStringLiteral("SELECT CODIGO, CODPACIENTE FROM %1 WHERE %1.%2=:Content").arg(m_table, column));
+        m_query.setSql(
+            QStringLiteral("SELECT CODIGO, CODPACIENTE FROM %1 WHERE %1.%2=:Content").arg(m_table, column));
         m_query.clearParams();
         m_query.setParam(QStringLiteral("Content"), content);
         m_query.open();

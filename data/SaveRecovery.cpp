@@ -8,10 +8,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QLoggingCategory>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <signal.h>
@@ -36,8 +36,8 @@ bool processRunning(qint64 pid)
 
 struct Kind
 {
-    const char* table;   ///< EXAMES or LAUDOS
-    const char* noun;    ///< "exame" / "laudo"
+    const char* table; ///< EXAMES or LAUDOS
+    const char* noun;  ///< "exame" / "laudo"
     QRegularExpression file;
 };
 
@@ -78,9 +78,11 @@ void recoverFolder(TDMPrincipal& dm, const QString& root, const QString& folder,
     try {
         for (auto i = items.cbegin(); i != items.cend(); ++i) {
             const QVariant n = dm.selectValue(
-                QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE CODIGO = :Codigo AND CODPACIENTE = :CodPaciente")
+                QStringLiteral(
+                    "SELECT COUNT(*) AS N FROM %1 WHERE CODIGO = :Codigo AND CODPACIENTE = :CodPaciente")
                     .arg(QLatin1String(kind.table)),
-                {{QStringLiteral("Codigo"), i->code.toLongLong()}, {QStringLiteral("CodPaciente"), i->patient.toLongLong()}},
+                {{QStringLiteral("Codigo"), i->code.toLongLong()},
+                 {QStringLiteral("CodPaciente"), i->patient.toLongLong()}},
                 QStringLiteral("N"));
             committed.insert(i.key(), n.toInt() > 0);
         }
@@ -93,7 +95,8 @@ void recoverFolder(TDMPrincipal& dm, const QString& root, const QString& folder,
 
     bool keep = false;
     for (auto i = items.cbegin(); i != items.cend(); ++i) {
-        const QString what = QStringLiteral("%1 %2 do paciente %3").arg(QLatin1String(kind.noun), i->code, i->patient);
+        const QString what =
+            QStringLiteral("%1 %2 do paciente %3").arg(QLatin1String(kind.noun), i->code, i->patient);
         if (!committed.value(i.key())) {
             for (const QString& name : i->files)
                 QFile::remove(QDir(folder).filePath(i->patient + u'/' + name));
@@ -128,15 +131,16 @@ void recoverFolder(TDMPrincipal& dm, const QString& root, const QString& folder,
             }
         }
         if (whole) {
-            qCWarning(lcRecovery).noquote() << "interrupted save finished:" << what << "files" << i->files.join(u',')
-                                            << "moved from" << folder;
+            qCWarning(lcRecovery).noquote() << "interrupted save finished:" << what << "files"
+                                            << i->files.join(u',') << "moved from" << folder;
             out.finished << what;
         }
     }
     for (const QString& stray : strays)
         QFile::remove(stray);
     if (items.isEmpty())
-        qCInfo(lcRecovery).noquote() << "staging folder" << folder << "of an interrupted save held no exam or report";
+        qCInfo(lcRecovery).noquote() << "staging folder" << folder
+                                     << "of an interrupted save held no exam or report";
     if (!keep)
         QDir(folder).removeRecursively();
 }
@@ -182,8 +186,9 @@ QString RecoveryOutcome::message() const
 {
     if (nothingFound())
         return {};
-    QStringList lines{QStringLiteral("Foram encontradas gravações interrompidas nesta estação (o programa foi "
-                                     "encerrado no meio de uma gravação).")};
+    QStringList lines{
+        QStringLiteral("Foram encontradas gravações interrompidas nesta estação (o programa foi "
+                       "encerrado no meio de uma gravação).")};
     for (const QString& f : finished)
         lines << QStringLiteral("- %1: a gravação foi concluída agora.").arg(f);
     for (const QString& r : removed)
@@ -203,10 +208,11 @@ RecoveryOutcome recoverInterruptedSaves(TDMPrincipal& dm, const QString& examsDi
     const QString staged = dm.databaseName() + QStringLiteral(".restaurando");
     if (dm.isConnected() && QFileInfo(staged).isFile() && QFile::remove(staged))
         qCWarning(lcRecovery).noquote() << "copy of an interrupted restore removed:" << staged;
-    recoverRoot(dm, examsDir, {"EXAMES", "exame", QRegularExpression(QStringLiteral("^([1-9][0-9]{0,9})[dma]\\.txt$"))},
+    recoverRoot(dm, examsDir,
+                {"EXAMES", "exame", QRegularExpression(QStringLiteral("^([1-9][0-9]{0,9})[dma]\\.txt$"))},
                 out);
-    recoverRoot(dm, reportsDir, {"LAUDOS", "laudo", QRegularExpression(QStringLiteral("^([1-9][0-9]{0,9})l\\.txt$"))},
-                out);
+    recoverRoot(dm, reportsDir,
+                {"LAUDOS", "laudo", QRegularExpression(QStringLiteral("^([1-9][0-9]{0,9})l\\.txt$"))}, out);
     return out;
 }
 

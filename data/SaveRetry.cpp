@@ -20,8 +20,9 @@ WorkstationBusyError::WorkstationBusyError(const QString& text)
 
 QString anotherWorkstationSavingText()
 {
-    return QStringLiteral("Outra estação está gravando para este paciente neste momento. Nada desta gravação foi "
-                          "perdido: aguarde alguns segundos e tente novamente.");
+    return QStringLiteral(
+        "Outra estação está gravando para este paciente neste momento. Nada desta gravação foi "
+        "perdido: aguarde alguns segundos e tente novamente.");
 }
 
 int retryOnLockConflict(const std::function<void()>& work, const RetryPolicy& policy)
@@ -58,8 +59,9 @@ int retryOnLockConflict(const std::function<void()>& work, const RetryPolicy& po
 
 void lockPatientRow(TDMPrincipal& dm, int patientCode)
 {
-    dm.executeProcedure(QStringLiteral("UPDATE PACIENTES SET TOTALEXAMES = TOTALEXAMES WHERE CODIGO = :Codigo"),
-                        {{QStringLiteral("Codigo"), patientCode}}, false);
+    dm.executeProcedure(
+        QStringLiteral("UPDATE PACIENTES SET TOTALEXAMES = TOTALEXAMES WHERE CODIGO = :Codigo"),
+        {{QStringLiteral("Codigo"), patientCode}}, false);
 }
 
 QString plainDatabaseError(const fb::DbError& e)
@@ -70,14 +72,17 @@ QString plainDatabaseError(const fb::DbError& e)
     for (const long code : e.codes()) {
         if (code == isc_network_error || code == isc_net_read_err || code == isc_net_write_err ||
             code == isc_shutdown || code == isc_att_shutdown || code == isc_conn_lost)
-            return QStringLiteral("A conexão com o servidor do banco de dados foi perdida. Verifique a rede e o "
-                                  "servidor e tente novamente.");
+            return QStringLiteral(
+                "A conexão com o servidor do banco de dados foi perdida. Verifique a rede e o "
+                "servidor e tente novamente.");
         if (code == isc_no_priv)
-            return QStringLiteral("O usuário do banco de dados desta estação não tem permissão para esta operação. "
-                                  "Peça ao técnico da clínica que atualize o banco de dados.");
+            return QStringLiteral(
+                "O usuário do banco de dados desta estação não tem permissão para esta operação. "
+                "Peça ao técnico da clínica que atualize o banco de dados.");
         if (code == isc_foreign_key || code == isc_unique_key_violation || code == isc_no_dup)
-            return QStringLiteral("O registro foi alterado ou excluído por outra estação. Atualize a lista e tente "
-                                  "novamente.");
+            return QStringLiteral(
+                "O registro foi alterado ou excluído por outra estação. Atualize a lista e tente "
+                "novamente.");
     }
     return QStringLiteral("O banco de dados recusou a operação (os detalhes estão no registro do programa).");
 }

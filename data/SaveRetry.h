@@ -25,9 +25,9 @@ class TDMPrincipal;
 
 struct RetryPolicy
 {
-    int attempts = 200;     ///< tries in all, at most (the budget ends it first)
-    int budgetMs = 8000;    ///< and no new try after this long (each may wait in the server's queue)
-    int firstDelayMs = 15;  ///< the pause after a refused lock grows from here, doubled, with jitter
+    int attempts = 200;    ///< tries in all, at most (the budget ends it first)
+    int budgetMs = 8000;   ///< and no new try after this long (each may wait in the server's queue)
+    int firstDelayMs = 15; ///< the pause after a refused lock grows from here, doubled, with jitter
     int maxDelayMs = 400;
 };
 
@@ -47,8 +47,8 @@ QString anotherWorkstationSavingText();
 
 /// Runs work until it returns; a lock conflict it throws (fb::DbError) is logged and work runs
 /// again: at once when the other transaction has just committed (the row is free), after a
-/// growing random pause when the lock was refused. The work must leave nothing behind when it throws (a UnitOfWork
-/// inside it rolls back). After the last try: WorkstationBusyError. Other errors pass through.
+/// growing random pause when the lock was refused. The work must leave nothing behind when it throws (a
+/// UnitOfWork inside it rolls back). After the last try: WorkstationBusyError. Other errors pass through.
 /// Returns the number of tries it took.
 int retryOnLockConflict(const std::function<void()>& work, const RetryPolicy& policy = {});
 

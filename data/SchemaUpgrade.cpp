@@ -63,7 +63,6 @@ QVariant scalar(fb::Connection& db, const QString& sql)
     return fb::queryRows(db, sql).value(0).value(0);
 }
 
-
 bool relationExists(fb::Connection& db, const char* name)
 {
     // The names come from this file only.
@@ -88,13 +87,15 @@ SchemaState readSchemaState(fb::Connection& db)
     if (state.versioned) {
         for (const fb::Row& row : fb::queryRows(db, QStringLiteral("SELECT VERSAO FROM VERSAOBANCO")))
             state.recorded.insert(row.value(0).toInt());
-        state.version = state.recorded.isEmpty() ? kBaseSchemaVersion
-                                                 : *std::max_element(state.recorded.begin(), state.recorded.end());
+        state.version = state.recorded.isEmpty()
+                            ? kBaseSchemaVersion
+                            : *std::max_element(state.recorded.begin(), state.recorded.end());
         return state;
     }
-    const int outputs = scalar(db, QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS "
-                                                  "WHERE RDB$PROCEDURE_NAME = 'INSERTEXAMES' AND RDB$PARAMETER_TYPE = 1"))
-                            .toInt();
+    const int outputs =
+        scalar(db, QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS "
+                                  "WHERE RDB$PROCEDURE_NAME = 'INSERTEXAMES' AND RDB$PARAMETER_TYPE = 1"))
+            .toInt();
     state.version = outputs > 0 ? kBaseSchemaVersion : 0;
     return state;
 }
@@ -103,8 +104,9 @@ QList<SchemaStep> pendingSteps(const SchemaState& state)
 {
     QList<SchemaStep> pending;
     for (const SchemaStep& step : schemaSteps()) {
-        const bool needed = state.versioned ? step.version > kBaseSchemaVersion && !state.recorded.contains(step.version)
-                                            : step.version > state.version;
+        const bool needed = state.versioned
+                                ? step.version > kBaseSchemaVersion && !state.recorded.contains(step.version)
+                                : step.version > state.version;
         if (needed)
             pending << step;
     }
@@ -151,18 +153,20 @@ void applyStep(fb::Connection& db, const SchemaStep& step)
 
 QString tooNewText(int database, int program)
 {
-    return QStringLiteral("A base de dados está na versão %1 do esquema, mais nova que a versão %2 que este "
-                          "programa conhece. Ela foi atualizada por uma versão mais nova do programa: instale "
-                          "essa versão nesta estação antes de usá-la. Nada foi alterado.")
+    return QStringLiteral(
+               "A base de dados está na versão %1 do esquema, mais nova que a versão %2 que este "
+               "programa conhece. Ela foi atualizada por uma versão mais nova do programa: instale "
+               "essa versão nesta estação antes de usá-la. Nada foi alterado.")
         .arg(database)
         .arg(program);
 }
 
 QString busyText(const SchemaUpgradeResult& result)
 {
-    return QStringLiteral("A base de dados precisa ser atualizada da versão %1 para a versão %2 do esquema, e isso só "
-                          "pode ser feito com as outras estações desconectadas. Feche o programa em: %3. Depois "
-                          "inicie-o de novo nesta estação.")
+    return QStringLiteral(
+               "A base de dados precisa ser atualizada da versão %1 para a versão %2 do esquema, e isso só "
+               "pode ser feito com as outras estações desconectadas. Feche o programa em: %3. Depois "
+               "inicie-o de novo nesta estação.")
         .arg(result.databaseVersion)
         .arg(result.programVersion)
         .arg(result.attachments.join(QStringLiteral(", ")));
@@ -172,9 +176,10 @@ QString busyText(const SchemaUpgradeResult& result)
 QStringList otherAttachments(fb::Connection& db)
 {
     QStringList others;
-    const auto list = fb::queryRows(db, QStringLiteral("SELECT MON$REMOTE_HOST, MON$REMOTE_ADDRESS, MON$REMOTE_PROCESS, MON$USER "
-                                              "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                              "AND MON$SYSTEM_FLAG = 0"));
+    const auto list = fb::queryRows(
+        db, QStringLiteral("SELECT MON$REMOTE_HOST, MON$REMOTE_ADDRESS, MON$REMOTE_PROCESS, MON$USER "
+                           "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                           "AND MON$SYSTEM_FLAG = 0"));
     for (const fb::Row& row : list) {
         QString host = row.value(0).toString().trimmed();
         if (host.isEmpty())
@@ -191,8 +196,9 @@ QStringList otherAttachments(fb::Connection& db)
 /// True when the login may change the schema: SYSDBA, the database's owner, or the admin role.
 bool mayChangeSchema(fb::Connection& db)
 {
-    const auto list = fb::queryRows(db, QStringLiteral("SELECT CURRENT_USER, CURRENT_ROLE, (SELECT FIRST 1 RDB$OWNER_NAME FROM "
-                                              "RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PACIENTES') FROM RDB$DATABASE"));
+    const auto list = fb::queryRows(
+        db, QStringLiteral("SELECT CURRENT_USER, CURRENT_ROLE, (SELECT FIRST 1 RDB$OWNER_NAME FROM "
+                           "RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PACIENTES') FROM RDB$DATABASE"));
     if (list.isEmpty())
         return false;
     const QString user = list.first().value(0).toString().trimmed().toUpper();
@@ -213,8 +219,11 @@ QString safetyCopyPath(const SchemaUpgradeRequest& request, int fromVersion, boo
     } else if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
         dir = QDir::tempPath();
     }
-    return QDir(dir).filePath(QStringLiteral("%1.versao%2.%3").arg(base).arg(fromVersion).arg(
-        server ? QStringLiteral("seguranca.fbk") : QStringLiteral("seguranca")));
+    return QDir(dir).filePath(
+        QStringLiteral("%1.versao%2.%3")
+            .arg(base)
+            .arg(fromVersion)
+            .arg(server ? QStringLiteral("seguranca.fbk") : QStringLiteral("seguranca")));
 }
 
 /// gbak with the login in its environment (never on its command line, where `ps` shows it).
@@ -244,7 +253,9 @@ bool runGbak(const QStringList& arguments, const fb::AttachParams& login, QStrin
 /// A copy of the closed database file with the original's mode and group.
 bool copyDatabaseFile(const QString& from, const QString& to, const QString& modeOf, QString* error)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     const bool known = ::stat(QFile::encodeName(modeOf).constData(), &st) == 0;
     const mode_t mask = ::umask(077); // the copy is never readable by others, even for a moment
     const SafeCopy copy = copyFileSafely(from, to);
@@ -269,7 +280,8 @@ bool takeSafetyCopy(const SchemaUpgradeRequest& request, bool server, const QStr
     if (!server)
         return copyDatabaseFile(request.databaseName, path, request.databaseName, error);
     const mode_t mask = ::umask(077);
-    const bool ok = runGbak({QStringLiteral("-b"), QStringLiteral("-g"), request.databaseName, path}, request.login, error);
+    const bool ok = runGbak({QStringLiteral("-b"), QStringLiteral("-g"), request.databaseName, path},
+                            request.login, error);
     ::umask(mask);
     if (!ok || QFileInfo(path).size() == 0) {
         QFile::remove(path);
@@ -309,7 +321,8 @@ fb::AttachParams administratorLogin(const fb::AttachParams& login)
 
 SchemaStep parseSchemaStep(int version, const QString& name, const QString& script)
 {
-    static const QRegularExpression separator(QStringLiteral("^--\\s*DADOS\\s*$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression separator(QStringLiteral("^--\\s*DADOS\\s*$"),
+                                              QRegularExpression::MultilineOption);
     SchemaStep step;
     step.version = version;
     step.name = name;
@@ -373,7 +386,8 @@ void applyPendingSchemaSteps(fb::Connection& db)
         try {
             applyStep(db, step);
         } catch (const fb::DbError& e) {
-            throw fb::DbError(QStringLiteral("A etapa %1 da atualização da base de dados falhou: %2").arg(step.name, e.message()),
+            throw fb::DbError(QStringLiteral("A etapa %1 da atualização da base de dados falhou: %2")
+                                  .arg(step.name, e.message()),
                               e.gdsCode(), e.sqlCode());
         }
     }
@@ -409,10 +423,11 @@ SchemaUpgradeResult upgradeSchema(const SchemaUpgradeRequest& request)
             if (!mayChangeSchema(db)) {
                 result.outcome = SchemaOutcome::NotAllowed;
                 result.message =
-                    QStringLiteral("A base de dados precisa ser atualizada da versão %1 para a versão %2 do esquema, "
-                                   "o que exige o usuário administrador do Firebird (dono da base ou SYSDBA). Peça ao "
-                                   "responsável pelo servidor que execute \"lumetra-cli db-upgrade\" com ISC_USER e "
-                                   "ISC_PASSWORD do administrador. Nada foi alterado.")
+                    QStringLiteral(
+                        "A base de dados precisa ser atualizada da versão %1 para a versão %2 do esquema, "
+                        "o que exige o usuário administrador do Firebird (dono da base ou SYSDBA). Peça ao "
+                        "responsável pelo servidor que execute \"lumetra-cli db-upgrade\" com ISC_USER e "
+                        "ISC_PASSWORD do administrador. Nada foi alterado.")
                         .arg(result.databaseVersion)
                         .arg(result.programVersion);
                 return result;
@@ -421,7 +436,8 @@ SchemaUpgradeResult upgradeSchema(const SchemaUpgradeRequest& request)
         db.detach();
     } catch (const fb::DbError& e) {
         result.outcome = SchemaOutcome::Failed;
-        result.message = QStringLiteral("Não foi possível ler a versão do esquema da base de dados. Nada foi alterado.");
+        result.message =
+            QStringLiteral("Não foi possível ler a versão do esquema da base de dados. Nada foi alterado.");
         result.detail = e.statusText() + u' ' + e.message();
         return result;
     }
@@ -430,9 +446,10 @@ SchemaUpgradeResult upgradeSchema(const SchemaUpgradeRequest& request)
     QString copyError;
     if (!takeSafetyCopy(request, server, result.safetyCopy, &copyError)) {
         result.outcome = SchemaOutcome::Failed;
-        result.message = QStringLiteral("A cópia de segurança da base de dados (%1) não pôde ser feita antes da "
-                                        "atualização; a base não foi alterada. Verifique o espaço livre no disco.")
-                             .arg(result.safetyCopy);
+        result.message =
+            QStringLiteral("A cópia de segurança da base de dados (%1) não pôde ser feita antes da "
+                           "atualização; a base não foi alterada. Verifique o espaço livre no disco.")
+                .arg(result.safetyCopy);
         result.detail = copyError;
         result.safetyCopy.clear();
         return result;
@@ -481,23 +498,26 @@ SchemaUpgradeResult upgradeSchema(const SchemaUpgradeRequest& request)
     }
     QString restoreError;
     if (putSafetyCopyBack(request, server, result.safetyCopy, &restoreError)) {
-        result.message = QStringLiteral("A atualização da base de dados da versão %1 para a versão %2 do esquema "
-                                        "falhou na etapa %3. A base de dados foi reposta como estava antes (cópia de "
-                                        "segurança %4). Entre em contato com o suporte técnico.")
-                             .arg(result.databaseVersion)
-                             .arg(result.programVersion)
-                             .arg(result.failedStep, result.safetyCopy);
+        result.message =
+            QStringLiteral("A atualização da base de dados da versão %1 para a versão %2 do esquema "
+                           "falhou na etapa %3. A base de dados foi reposta como estava antes (cópia de "
+                           "segurança %4). Entre em contato com o suporte técnico.")
+                .arg(result.databaseVersion)
+                .arg(result.programVersion)
+                .arg(result.failedStep, result.safetyCopy);
     } else {
-        result.message = QStringLiteral("A atualização da base de dados falhou na etapa %1 e a cópia de segurança "
-                                        "não pôde ser reposta. Não use o programa: a cópia está em %2; entre em "
-                                        "contato com o suporte técnico.")
-                             .arg(result.failedStep, result.safetyCopy);
+        result.message =
+            QStringLiteral("A atualização da base de dados falhou na etapa %1 e a cópia de segurança "
+                           "não pôde ser reposta. Não use o programa: a cópia está em %2; entre em "
+                           "contato com o suporte técnico.")
+                .arg(result.failedStep, result.safetyCopy);
         result.detail += QStringLiteral(" | reposição: ") + restoreError;
     }
     return result;
 }
 
-DbOpenFailure bringSchemaUpToDate(fb::Connection& attached, const fb::AttachParams& login, const QString& safetyDir)
+DbOpenFailure bringSchemaUpToDate(fb::Connection& attached, const fb::AttachParams& login,
+                                  const QString& safetyDir)
 {
     const QString name = attached.databaseName();
     int version = 0;
@@ -509,13 +529,15 @@ DbOpenFailure bringSchemaUpToDate(fb::Connection& attached, const fb::AttachPara
         program = programSchemaVersion();
         pending = !pendingSteps(state).isEmpty();
     } catch (const fb::DbError& e) {
-        qCWarning(lcSchema).noquote() << "schema version of" << name << "unreadable:" << e.statusText() << e.message();
+        qCWarning(lcSchema).noquote()
+            << "schema version of" << name << "unreadable:" << e.statusText() << e.message();
         attached.detach();
         return {DbOpenFault::Other,
                 QStringLiteral("Não foi possível ler a versão do esquema da base de dados %1.").arg(name)};
     }
     if (version > program) {
-        qCWarning(lcSchema).noquote() << name << "has schema version" << version << "above the program's" << program;
+        qCWarning(lcSchema).noquote()
+            << name << "has schema version" << version << "above the program's" << program;
         attached.detach();
         return {DbOpenFault::SchemaTooNew, tooNewText(version, program)};
     }
@@ -543,8 +565,8 @@ DbOpenFailure bringSchemaUpToDate(fb::Connection& attached, const fb::AttachPara
         qCWarning(lcSchema).noquote() << "upgrade of" << name << "refused:" << result.message;
         return {DbOpenFault::SchemaUpgradeRefused, result.message};
     case SchemaOutcome::Failed:
-        qCWarning(lcSchema).noquote() << "upgrade of" << name << "failed at" << result.failedStep << ":"
-                                      << result.detail;
+        qCWarning(lcSchema).noquote()
+            << "upgrade of" << name << "failed at" << result.failedStep << ":" << result.detail;
         return {DbOpenFault::SchemaUpgradeFailed, result.message};
     }
     attached.attach(name, login);

@@ -77,7 +77,7 @@ void recordBaseSchema(fb::Connection& db);
 
 struct SchemaUpgradeRequest
 {
-    QString databaseName;  ///< a file path (embedded) or "host/port:path" (server)
+    QString databaseName;   ///< a file path (embedded) or "host/port:path" (server)
     fb::AttachParams login; ///< the administrator (owner or SYSDBA on a server)
     /// Where the safety copy goes: empty is beside the database file (embedded) or the system's
     /// temporary directory (server).
@@ -100,11 +100,11 @@ struct SchemaUpgradeResult
     SchemaOutcome outcome = SchemaOutcome::Current;
     int databaseVersion = 0; ///< before the upgrade
     int programVersion = 0;
-    QString failedStep;       ///< name of the step that failed, when one did
-    QStringList attachments;  ///< the others attached, "workstation (program)" each
-    QString safetyCopy;       ///< path of the safety copy, when one was taken
-    QString message;          ///< Portuguese, for the user; empty for Current and Upgraded
-    QString detail;           ///< the engine's or gbak's own text, for the log only
+    QString failedStep;      ///< name of the step that failed, when one did
+    QStringList attachments; ///< the others attached, "workstation (program)" each
+    QString safetyCopy;      ///< path of the safety copy, when one was taken
+    QString message;         ///< Portuguese, for the user; empty for Current and Upgraded
+    QString detail;          ///< the engine's or gbak's own text, for the log only
 };
 
 /// Brings the database up to the program's schema (see above). Never throws.

@@ -89,7 +89,8 @@ void runSqlScript(Connection& connection, const QString& script)
             executeImmediate(tr, statement);
             tr.commit();
         } catch (const DbError& e) {
-            throw DbError(QStringLiteral("%1\n(comando: %2)").arg(e.message(), statement.section(QLatin1Char('\n'), 0, 0)),
+            throw DbError(QStringLiteral("%1\n(comando: %2)")
+                              .arg(e.message(), statement.section(QLatin1Char('\n'), 0, 0)),
                           e.gdsCode(), e.sqlCode());
         }
     }

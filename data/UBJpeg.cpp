@@ -32,9 +32,9 @@ JpegImage TBJpeg::BitmapToJpeg(const QByteArray& bitmapStream, int quality)
         return result;
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const int rc = tjCompress2(tj.get(), image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
-                               grey ? TJPF_GRAY : TJPF_RGB, &out, &size, grey ? TJSAMP_GRAY : TJSAMP_420,
-                               result.quality, TJFLAG_ACCURATEDCT);
+    const int rc = tjCompress2(tj.get(), image.constBits(), image.width(), int(image.bytesPerLine()),
+                               image.height(), grey ? TJPF_GRAY : TJPF_RGB, &out, &size,
+                               grey ? TJSAMP_GRAY : TJSAMP_420, result.quality, TJFLAG_ACCURATEDCT);
     if (rc == 0 && out)
         result.data = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
     tjFree(out);
@@ -54,8 +54,8 @@ bool TBJpeg::JpegToBitmap(QByteArray& stream)
     int colorspace = 0;
     auto* src = reinterpret_cast<const unsigned char*>(stream.constData());
     const auto srcSize = static_cast<unsigned long>(stream.size());
-    if (tjDecompressHeader3(tj.get(), src, srcSize, &width, &height, &subsampling, &colorspace) != 0 || width <= 0 ||
-        height <= 0)
+    if (tjDecompressHeader3(tj.get(), src, srcSize, &width, &height, &subsampling, &colorspace) != 0 ||
+        width <= 0 || height <= 0)
         return false;
     const bool grey = colorspace == TJCS_GRAY;
     QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);

@@ -10,8 +10,8 @@ namespace lumetra {
 /// A compressed image and the quality it was made with.
 struct JpegImage
 {
-    QByteArray data;  ///< JPEG bytes; empty when the bitmap could not be read
-    int quality = 0;  ///< 1..100
+    QByteArray data; ///< JPEG bytes; empty when the bitmap could not be read
+    int quality = 0; ///< 1..100
     bool isNull() const { return data.isEmpty(); }
 };
 

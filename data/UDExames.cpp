@@ -44,13 +44,14 @@ int TDExames::InsertExames(int CodPaciente, int CodResp, const QDate& Data, cons
 
 void TDExames::InsertExamesOrto(int CodExame, double Div, double Exc, double Raio, double Sag)
 {
-    m_dm.executeProcedure(QStringLiteral("Execute Procedure InsertExamesOrto :ECodExame,:EDiv,:EExc,:ERaio,:ESag"),
-                          {{QStringLiteral("ECodExame"), CodExame},
-                           {QStringLiteral("EDiv"), Div},
-                           {QStringLiteral("EExc"), Exc},
-                           {QStringLiteral("ERaio"), Raio},
-                           {QStringLiteral("ESag"), Sag}},
-                          true);
+    m_dm.executeProcedure(
+        QStringLiteral("Execute Procedure InsertExamesOrto :ECodExame,:EDiv,:EExc,:ERaio,:ESag"),
+        {{QStringLiteral("ECodExame"), CodExame},
+         {QStringLiteral("EDiv"), Div},
+         {QStringLiteral("EExc"), Exc},
+         {QStringLiteral("ERaio"), Raio},
+         {QStringLiteral("ESag"), Sag}},
+        true);
 }
 
 void TDExames::UpdateBackupExameByCodigo(int Codigo, const QString& Backup)
@@ -83,9 +84,9 @@ void TDExames::UpdateObsExameByCodigo(int Codigo, const QString& Obs)
 
 void TDExames::UpdateTipoConeByCodigo(int Codigo, int TipoCone)
 {
-    m_dm.executeProcedure(QStringLiteral("Execute Procedure UpdateTipoConeByCodigo :Codigo,:TipoCone"),
-                          {{QStringLiteral("Codigo"), Codigo}, {QStringLiteral("TipoCone"), QString::number(TipoCone)}},
-                          true);
+    m_dm.executeProcedure(
+        QStringLiteral("Execute Procedure UpdateTipoConeByCodigo :Codigo,:TipoCone"),
+        {{QStringLiteral("Codigo"), Codigo}, {QStringLiteral("TipoCone"), QString::number(TipoCone)}}, true);
 }
 
 void TDExames::DeleteExamesByCodigo(int Codigo)
@@ -110,7 +111,8 @@ int TDExames::SelectCodRespByCodigo(int Codigo)
 
 int TDExames::CountExames()
 {
-    return m_dm.selectValue(QStringLiteral("SELECT COUNT(*) FROM Exames"), {}, QStringLiteral("COUNT")).toInt();
+    return m_dm.selectValue(QStringLiteral("SELECT COUNT(*) FROM Exames"), {}, QStringLiteral("COUNT"))
+        .toInt();
 }
 
 int TDExames::CountExamesByMedico(int CodMed)
@@ -124,8 +126,10 @@ int TDExames::CountExamesByMedico(int CodMed)
 int TDExames::CountExamesByMedicoPaciente(int CodMed, int CodPac)
 {
     return m_dm
-        .selectValue(QStringLiteral("SELECT COUNT(*) FROM Exames WHERE Exames.CodResp=:CodMed AND Exames.CodPaciente=:CodPac"),
-                     {{QStringLiteral("CodMed"), CodMed}, {QStringLiteral("CodPac"), CodPac}}, QStringLiteral("COUNT"))
+        .selectValue(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM Exames WHERE Exames.CodResp=:CodMed AND Exames.CodPaciente=:CodPac"),
+            {{QStringLiteral("CodMed"), CodMed}, {QStringLiteral("CodPac"), CodPac}}, QStringLiteral("COUNT"))
         .toInt();
 }
 
@@ -166,7 +170,8 @@ void TDExames::OpenExamesDoPaciente(int CodPaciente)
 int TDExames::LastCodigoExames()
 {
     return m_dm
-        .selectValue(QStringLiteral("SELECT FIRST(1) GEN_ID(Codigo_Exames, 0) FROM Exames"), {}, QStringLiteral("GEN_ID"))
+        .selectValue(QStringLiteral("SELECT FIRST(1) GEN_ID(Codigo_Exames, 0) FROM Exames"), {},
+                     QStringLiteral("GEN_ID"))
         .toInt();
 }
 

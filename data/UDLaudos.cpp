@@ -56,13 +56,15 @@ void TDLaudos::DeleteLaudosByCodigo(int Codigo)
 
 int TDLaudos::CountLaudos()
 {
-    return m_dm.selectValue(QStringLiteral("SELECT COUNT(*) FROM Laudos"), {}, QStringLiteral("COUNT")).toInt();
+    return m_dm.selectValue(QStringLiteral("SELECT COUNT(*) FROM Laudos"), {}, QStringLiteral("COUNT"))
+        .toInt();
 }
 
 int TDLaudos::LastCodigoLaudos()
 {
     return m_dm
-        .selectValue(QStringLiteral("SELECT FIRST(1) GEN_ID(Codigo_Laudos, 0) FROM Laudos"), {}, QStringLiteral("GEN_ID"))
+        .selectValue(QStringLiteral("SELECT FIRST(1) GEN_ID(Codigo_Laudos, 0) FROM Laudos"), {},
+                     QStringLiteral("GEN_ID"))
         .toInt();
 }
 
@@ -96,9 +98,9 @@ QList<int> TDLaudos::SelectCodigosLaudosByExame(int CodigoExame)
 
 void TDLaudos::DeleteLaudosByExame(int CodigoExame, const QString& olho)
 {
-    const QVariantList codes =
-        m_dm.selectColumn(QStringLiteral("SELECT Codigo FROM Laudos WHERE %1=:CodigoExame").arg(eyeColumn(olho)),
-                          {{QStringLiteral("CodigoExame"), CodigoExame}}, QStringLiteral("Codigo"));
+    const QVariantList codes = m_dm.selectColumn(
+        QStringLiteral("SELECT Codigo FROM Laudos WHERE %1=:CodigoExame").arg(eyeColumn(olho)),
+        {{QStringLiteral("CodigoExame"), CodigoExame}}, QStringLiteral("Codigo"));
     for (const QVariant& code : codes)
         DeleteLaudosByCodigo(code.toInt());
 }

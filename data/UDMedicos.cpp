@@ -45,9 +45,10 @@ void TDMedicos::UpdateMedicosByCodigo(int Codigo, const MedicoDados& m)
     SqlParams params = medicoParams(m);
     params.prepend({QStringLiteral("Codigo"), Codigo});
     m_dm.executeProcedure(
-        QStringLiteral("Execute Procedure UpdateMedicosByCodigo :Codigo,:Nome,:Rg,:CPF,:Crm,:Sexo,:EstadoCivil,"
-                       ":Conjuge,:DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,"
-                       ":Bairro,:Cidade,:Estado,:Cep,:Fone,:Celular"),
+        QStringLiteral(
+            "Execute Procedure UpdateMedicosByCodigo :Codigo,:Nome,:Rg,:CPF,:Crm,:Sexo,:EstadoCivil,"
+            ":Conjuge,:DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,"
+            ":Bairro,:Cidade,:Estado,:Cep,:Fone,:Celular"),
         params, true);
 }
 
@@ -75,7 +76,8 @@ int TDMedicos::SelectCodigoMedicoByNome(const QString& NomeMedico)
 
 int TDMedicos::CountMedicos()
 {
-    return m_dm.selectValue(QStringLiteral("SELECT COUNT(*) FROM Medicos"), {}, QStringLiteral("COUNT")).toInt();
+    return m_dm.selectValue(QStringLiteral("SELECT COUNT(*) FROM Medicos"), {}, QStringLiteral("COUNT"))
+        .toInt();
 }
 
 QList<CodeName> TDMedicos::SelectMedicosOrderByNome()

@@ -9,8 +9,8 @@ namespace lumetra {
 /// The twenty text columns of a doctor, in procedure order.
 struct MedicoDados
 {
-    QString Nome, Rg, Cpf, Crm, Sexo, EstadoCivil, Conjuge, DataNascimento, Naturalidade, NaturalidadeEstado, Pai,
-        Mae, Rua, Complemento, Bairro, Cidade, Estado, Cep, Fone, Celular;
+    QString Nome, Rg, Cpf, Crm, Sexo, EstadoCivil, Conjuge, DataNascimento, Naturalidade, NaturalidadeEstado,
+        Pai, Mae, Rua, Complemento, Bairro, Cidade, Estado, Cep, Fone, Celular;
 };
 
 class TDMedicos

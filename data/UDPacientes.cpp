@@ -50,9 +50,10 @@ void TDPacientes::UpdatePacientesByCodigo(int Codigo, const PacienteDados& p)
     SqlParams params = pacienteParams(p);
     params.prepend({QStringLiteral("Codigo"), Codigo});
     m_dm.executeProcedure(
-        QStringLiteral("Execute Procedure UpdatePacientesByCodigo :Codigo,:Nome,:Rg,:CPF,:Sexo,:EstadoCivil,"
-                       ":Conjuge,:DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,"
-                       ":Bairro,:Cidade,:Estado,:Cep,:Fone,:Celular,:Convenio,:Profissao,:TipoSang"),
+        QStringLiteral(
+            "Execute Procedure UpdatePacientesByCodigo :Codigo,:Nome,:Rg,:CPF,:Sexo,:EstadoCivil,"
+            ":Conjuge,:DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,"
+            ":Bairro,:Cidade,:Estado,:Cep,:Fone,:Celular,:Convenio,:Profissao,:TipoSang"),
         params, true);
 }
 
@@ -64,11 +65,12 @@ void TDPacientes::DeletePacientesByCodigo(int Codigo)
 
 void TDPacientes::UpdateExamesPacientesByCodigo(int Codigo, const QString& UltimoExame, int TotalExames)
 {
-    m_dm.executeProcedure(QStringLiteral("Execute Procedure UpdateExamesPacientesByCodigo :Codigo,:UltimoExame,:TotalExames"),
-                          {{QStringLiteral("Codigo"), Codigo},
-                           {QStringLiteral("UltimoExame"), UltimoExame},
-                           {QStringLiteral("TotalExames"), TotalExames}},
-                          true);
+    m_dm.executeProcedure(
+        QStringLiteral("Execute Procedure UpdateExamesPacientesByCodigo :Codigo,:UltimoExame,:TotalExames"),
+        {{QStringLiteral("Codigo"), Codigo},
+         {QStringLiteral("UltimoExame"), UltimoExame},
+         {QStringLiteral("TotalExames"), TotalExames}},
+        true);
 }
 
 QString TDPacientes::SelectNomePacienteByCodigo(int Codigo)
@@ -97,14 +99,16 @@ int TDPacientes::SelectTotalExamesByCodigo(int Codigo)
 
 int TDPacientes::CountPacientes()
 {
-    return m_dm.selectValue(QStringLiteral("SELECT COUNT(*) FROM Pacientes"), {}, QStringLiteral("COUNT")).toInt();
+    return m_dm.selectValue(QStringLiteral("SELECT COUNT(*) FROM Pacientes"), {}, QStringLiteral("COUNT"))
+        .toInt();
 }
 
 int TDPacientes::CountPacientesSemExames()
 {
     return m_dm
-        .selectValue(QStringLiteral("SELECT COUNT(*) FROM Pacientes WHERE Pacientes.TotalExames=:TotalExames"),
-                     {{QStringLiteral("TotalExames"), 0}}, QStringLiteral("COUNT"))
+        .selectValue(
+            QStringLiteral("SELECT COUNT(*) FROM Pacientes WHERE Pacientes.TotalExames=:TotalExames"),
+            {{QStringLiteral("TotalExames"), 0}}, QStringLiteral("COUNT"))
         .toInt();
 }
 

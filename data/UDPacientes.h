@@ -11,8 +11,8 @@ namespace lumetra {
 /// The text columns a patient registration writes, in procedure order.
 struct PacienteDados
 {
-    QString Nome, Rg, Cpf, Sexo, EstadoCivil, Conjuge, DataNascimento, Naturalidade, NaturalidadeEstado, Pai, Mae,
-        Rua, Complemento, Bairro, Cidade, Estado, Cep, Fone, Celular, Convenio, Profissao, TipoSang;
+    QString Nome, Rg, Cpf, Sexo, EstadoCivil, Conjuge, DataNascimento, Naturalidade, NaturalidadeEstado, Pai,
+        Mae, Rua, Complemento, Bairro, Cidade, Estado, Cep, Fone, Celular, Convenio, Profissao, TipoSang;
 };
 
 class TDPacientes

@@ -52,9 +52,9 @@ void TDMPrincipal::loadConnectionSettings(const QString& directory)
 
 QList<DataSet*> TDMPrincipal::allDataSets()
 {
-    return {&IBOperation,  &IBPacientes,       &IBQueryPacientes, &IBQueryBuscaPac, &IBMedicos,
-            &IBQueryMedicos, &IBExames,        &IBQueryExames,    &IBQueryExamesOrto, &IBLaudos,
-            &IBLaudosTexto, &IBQueryLaudos,    &IBIdiomaOperation, &IBIdioma,       &IBIdiomaDefault};
+    return {&IBOperation,    &IBPacientes,   &IBQueryPacientes,  &IBQueryBuscaPac,   &IBMedicos,
+            &IBQueryMedicos, &IBExames,      &IBQueryExames,     &IBQueryExamesOrto, &IBLaudos,
+            &IBLaudosTexto,  &IBQueryLaudos, &IBIdiomaOperation, &IBIdioma,          &IBIdiomaDefault};
 }
 
 void TDMPrincipal::closeAll()
@@ -94,7 +94,8 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
         fb::DbError last(QString{});
         for (const QString& password : {m_settings.password1, m_settings.password2}) {
             try {
-                IBDatabase.attach(m_databaseName, fb::AttachParams{m_settings.userName, password, m_settings.role});
+                IBDatabase.attach(m_databaseName,
+                                  fb::AttachParams{m_settings.userName, password, m_settings.role});
                 m_password = password;
                 break;
             } catch (const fb::DbError& e) {
@@ -108,8 +109,8 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
         // Only when every password was refused is it a credentials problem; a missing file or
         // an unreachable server is reported by the caller's own message.
         if (!IBDatabase.isAttached() && refused) {
-            showMessage(QStringLiteral("Usuário/Senha de BD incorreto!"), QStringLiteral("ERRO"), MsgButtons::OkCancel,
-                        MsgIcon::Error);
+            showMessage(QStringLiteral("Usuário/Senha de BD incorreto!"), QStringLiteral("ERRO"),
+                        MsgButtons::OkCancel, MsgIcon::Error);
             m_openFailureShown = true;
         }
         if (!IBDatabase.isAttached())
@@ -122,7 +123,8 @@ bool TDMPrincipal::PSetDataBaseName(const QString& path)
         // An older schema is upgraded here (its safety copy beside the workstation's database
         // file), a newer one refused: every road into the database passes this point.
         const DbOpenFailure schema = bringSchemaUpToDate(
-            IBDatabase, fb::AttachParams{m_settings.userName, m_password, m_settings.role}, QFileInfo(path).absolutePath());
+            IBDatabase, fb::AttachParams{m_settings.userName, m_password, m_settings.role},
+            QFileInfo(path).absolutePath());
         if (schema.fault != DbOpenFault::None) {
             IBDatabase.detach();
             return fail(schema, schema.text);

@@ -47,7 +47,8 @@ bool ConeLibrary::bind(const QString& path)
     d->carrega = reinterpret_cast<CarregaDadosConeFn>(d->library.resolve("CarregaDadosCone"));
     d->libera = reinterpret_cast<LiberaDadosConeFn>(d->library.resolve("LiberaDadosCone"));
     if (!d->carrega) {
-        m_error = QStringLiteral("Ponto de entrada CarregaDadosCone não encontrado na biblioteca de dados do cone %1")
+        m_error = QStringLiteral(
+                      "Ponto de entrada CarregaDadosCone não encontrado na biblioteca de dados do cone %1")
                       .arg(shown);
         d->libera = nullptr;
         d->unload();
@@ -82,11 +83,11 @@ ConeData ConeLibrary::load(const QString& coneType, double z0_mm, int ringCount)
         // A library that fills only the two arrays (it knows no count fields) holds at least
         // as many entries as the exam's rings: the cone type's own ring count unless told,
         // up to the first entry that is not a source.
-        const int rings = ringCount > 0 ? std::min(ringCount, LUMETRA_CONE_CAPACITY)
+        const int rings = ringCount > 0                  ? std::min(ringCount, LUMETRA_CONE_CAPACITY)
                           : (type == "1" || type == "2") ? 16
-                                                          : 32;
-        for (int r = 0; r < rings && std::isfinite(record.Z[r]) && std::isfinite(record.Y[r]) && record.Z[r] > 0 &&
-                        record.Y[r] > 0;
+                                                         : 32;
+        for (int r = 0; r < rings && std::isfinite(record.Z[r]) && std::isfinite(record.Y[r]) &&
+                        record.Z[r] > 0 && record.Y[r] > 0;
              ++r) {
             out.z_mm.push_back(record.Z[r]);
             out.y_mm.push_back(record.Y[r]);

@@ -15,8 +15,8 @@ MapsOnCopies::MapsOnCopies(const TMatrizAngAnel& D, const TMatrizAngAnel& m, con
 }
 
 TDadosCeratometria mapKeratometry(const TMatrizAngAnel& D, const TMatrizAngAnel& m, const TMatrizAng& n,
-                                  const MapParameters& params, int mapType, double zone_mm, const ConeLibrary* cone,
-                                  QStringList* messages)
+                                  const MapParameters& params, int mapType, double zone_mm,
+                                  const ConeLibrary* cone, QStringList* messages)
 {
     MapsOnCopies copies(D, m, n, params, cone);
     TBFuncoesMapas& maps = copies.maps();
@@ -54,10 +54,13 @@ QString keratometryTitle(int mapType, double zone_mm)
     const QString zone = QString::number(2 * zone_mm, 'f', 1);
     switch (mapType % 128) {
     case 1:
-    case 5: return QStringLiteral("Ceratometria tangencial (%1 mm)").arg(zone);
+    case 5:
+        return QStringLiteral("Ceratometria tangencial (%1 mm)").arg(zone);
     case 2:
-    case 6: return QStringLiteral("Ceratometria refrativa (%1 mm)").arg(zone);
-    default: break;
+    case 6:
+        return QStringLiteral("Ceratometria refrativa (%1 mm)").arg(zone);
+    default:
+        break;
     }
     return QStringLiteral("Ceratometria simulada (%1 mm)").arg(zone);
 }

@@ -30,8 +30,8 @@ constexpr double kSimKZone_mm = 1.5;
 class MapsOnCopies
 {
 public:
-    MapsOnCopies(const TMatrizAngAnel& D, const TMatrizAngAnel& m, const TMatrizAng& n, const MapParameters& params,
-                 const ConeLibrary* cone);
+    MapsOnCopies(const TMatrizAngAnel& D, const TMatrizAngAnel& m, const TMatrizAng& n,
+                 const MapParameters& params, const ConeLibrary* cone);
     TBFuncoesMapas& maps() { return m_maps; }
 
 private:
@@ -51,7 +51,7 @@ struct ExamKeratometry
     /// The report's and the DICOM object's maximum curvature: the steepest point's power, or the
     /// largest axial power where the tangential map has no complete neighbourhood within 3 mm.
     double maxCurvature_D = 0;
-    QStringList mapMessages;          ///< what the map computation told, for the caller to show
+    QStringList mapMessages; ///< what the map computation told, for the caller to show
 };
 
 /// The exam's keratometry from its arrays as loaded (TBMapOperation): computed on copies, so the

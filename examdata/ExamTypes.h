@@ -9,7 +9,7 @@
 namespace lumetra {
 
 constexpr int kMeridians = 360;
-constexpr int kRingColumns = 33;  ///< ring positions 0..32
+constexpr int kRingColumns = 33; ///< ring positions 0..32
 constexpr int kMaxRingLimit = kRingColumns - 1;
 constexpr int kGridSamples = 301; ///< radial grid samples 0..300 image units
 

@@ -4,8 +4,8 @@
 #include "ExamKeratometry.h"
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
 
 namespace lumetra {
 
@@ -80,9 +80,12 @@ double angleBetween(double a_deg, double b_deg)
 QString keratoconusClassName(KeratoconusClass c)
 {
     switch (c) {
-    case KeratoconusClass::Normal: return QStringLiteral("Normal");
-    case KeratoconusClass::Suspeito: return QStringLiteral("Suspeito");
-    case KeratoconusClass::Ceratocone: return QStringLiteral("Ceratocone");
+    case KeratoconusClass::Normal:
+        return QStringLiteral("Normal");
+    case KeratoconusClass::Suspeito:
+        return QStringLiteral("Suspeito");
+    case KeratoconusClass::Ceratocone:
+        return QStringLiteral("Ceratocone");
     }
     return {};
 }
@@ -173,7 +176,8 @@ KeratoconusIndices computeKeratoconusIndices(const TGradePotencia& axial, const 
         const double s = sampleAt(axial, meridianOf(a), rIS);
         const double i = sampleAt(axial, meridianOf(a + 180), rIS);
         if (s <= 0 || i <= 0) {
-            out.message = QStringLiteral("O mapa axial não alcança 3 mm do centro em todos os pontos do índice I-S.");
+            out.message =
+                QStringLiteral("O mapa axial não alcança 3 mm do centro em todos os pontos do índice I-S.");
             return out;
         }
         superior += s / 5;
@@ -229,8 +233,9 @@ KeratoconusIndices computeKeratoconusIndices(const TGradePotencia& axial, const 
     return out;
 }
 
-KeratoconusIndices examKeratoconusIndices(const TMatrizAngAnel& D, const TMatrizAngAnel& m, const TMatrizAng& n,
-                                          const MapParameters& params, const ConeLibrary* cone)
+KeratoconusIndices examKeratoconusIndices(const TMatrizAngAnel& D, const TMatrizAngAnel& m,
+                                          const TMatrizAng& n, const MapParameters& params,
+                                          const ConeLibrary* cone)
 {
     MapsOnCopies copies(D, m, n, params, cone);
     TBFuncoesMapas& maps = copies.maps();
@@ -257,7 +262,8 @@ QString keratoconusInterpretation(const KeratoconusIndices& k)
         return QStringLiteral("Triagem (auxílio, não diagnóstico): Padrão compatível com ceratocone");
     case KeratoconusClass::Suspeito:
         return QStringLiteral("Triagem (auxílio, não diagnóstico): Suspeito");
-    case KeratoconusClass::Normal: break;
+    case KeratoconusClass::Normal:
+        break;
     }
     return QStringLiteral("Triagem (auxílio, não diagnóstico): Normal");
 }

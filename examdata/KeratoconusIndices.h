@@ -26,34 +26,34 @@ struct KeratoconusIndices
     bool valid = false; ///< false: the maps do not reach the zones the indices need (see message)
     QString message;    ///< why they could not be computed
 
-    double centralK_D = 0;      ///< area-weighted mean axial power of the central 3 mm (diameter)
-    double K1_D = 0, K2_D = 0;  ///< SimK of the central 3 mm (steep, flat)
-    double deltaK_D = 0;        ///< K1 - K2 (the AST of KISA%)
-    int steepAxis_deg = 0;      ///< SimK steep axis
+    double centralK_D = 0;     ///< area-weighted mean axial power of the central 3 mm (diameter)
+    double K1_D = 0, K2_D = 0; ///< SimK of the central 3 mm (steep, flat)
+    double deltaK_D = 0;       ///< K1 - K2 (the AST of KISA%)
+    int steepAxis_deg = 0;     ///< SimK steep axis
     /// SimK asymmetry: the absolute difference between the mean axial powers of the two halves of
     /// the SimK steep meridian over the central 3 mm, in D. A regular (symmetric) bow tie has none.
     double simKAsymmetry_D = 0;
-    double IS_D = 0;            ///< I-S: mean inferior minus mean superior axial power at 3 mm from the centre
-    double SRAX_deg = 0;        ///< skew of the steepest radial axes above and below the horizontal
-    double KISA_pct = 0;        ///< K x |I-S| x AST x SRAX x 100 / 300
+    double IS_D = 0;     ///< I-S: mean inferior minus mean superior axial power at 3 mm from the centre
+    double SRAX_deg = 0; ///< skew of the steepest radial axes above and below the horizontal
+    double KISA_pct = 0; ///< K x |I-S| x AST x SRAX x 100 / 300
     KeratoconusClass centralKClass = KeratoconusClass::Normal;
     KeratoconusClass ISClass = KeratoconusClass::Normal;
     KeratoconusClass KISAClass = KeratoconusClass::Normal;
     KeratoconusClass overall = KeratoconusClass::Normal; ///< the worst of the three
 
-    double steepestPower_D = 0;   ///< the steepest point of the tangential map within 3 mm of the centre
-    double steepestX_mm = 0;      ///< towards the examiner's right
-    double steepestY_mm = 0;      ///< upwards
+    double steepestPower_D = 0; ///< the steepest point of the tangential map within 3 mm of the centre
+    double steepestX_mm = 0;    ///< towards the examiner's right
+    double steepestY_mm = 0;    ///< upwards
     double steepestDistance_mm = 0;
 };
 
 /// Published thresholds, in the units of each index.
 namespace kc_threshold {
-constexpr double kCentralKSuspect_D = 47.2;      // Rabinowitz & McDonnell 1989
+constexpr double kCentralKSuspect_D = 47.2; // Rabinowitz & McDonnell 1989
 constexpr double kCentralKKeratoconus_D = 48.7;
-constexpr double kISSuspect_D = 1.4;             // Rabinowitz & McDonnell 1989
+constexpr double kISSuspect_D = 1.4; // Rabinowitz & McDonnell 1989
 constexpr double kISKeratoconus_D = 1.9;
-constexpr double kKISASuspect_pct = 60.0;        // Rabinowitz & Rasheed 1999
+constexpr double kKISASuspect_pct = 60.0; // Rabinowitz & Rasheed 1999
 constexpr double kKISAKeratoconus_pct = 100.0;
 } // namespace kc_threshold
 
@@ -81,8 +81,9 @@ KeratoconusIndices computeKeratoconusIndices(const TGradePotencia& axial, const 
 /// The indices of one exam's arrays (as loaded by TBMapOperation): the axial grid and its
 /// keratometry, then the tangential grid, computed on copies so that the exam stays as loaded.
 /// cone: the bound cone-data library (nullptr: the run's). Never throws.
-KeratoconusIndices examKeratoconusIndices(const TMatrizAngAnel& D, const TMatrizAngAnel& m, const TMatrizAng& n,
-                                          const MapParameters& params, const ConeLibrary* cone = nullptr);
+KeratoconusIndices examKeratoconusIndices(const TMatrizAngAnel& D, const TMatrizAngAnel& m,
+                                          const TMatrizAng& n, const MapParameters& params,
+                                          const ConeLibrary* cone = nullptr);
 
 /// One-line interpretation for the map windows and the browser, marked as a screening aid.
 QString keratoconusInterpretation(const KeratoconusIndices& k);

@@ -8,10 +8,10 @@ namespace lumetra {
 
 struct MapParameters
 {
-    double correctionFactor = 0.02; ///< VK/FatorCorrecao: mm per image unit
-    double z0 = 60.0;               ///< VK/Z0: working distance, mm (see sdk/lumetra_cone.h)
+    double correctionFactor = 0.02;         ///< VK/FatorCorrecao: mm per image unit
+    double z0 = 60.0;                       ///< VK/Z0: working distance, mm (see sdk/lumetra_cone.h)
     QString coneType = QStringLiteral("4"); ///< VK/TipoCone
-    int ringCount = 32;             ///< RingCount: the program runs with 32
+    int ringCount = 32;                     ///< RingCount: the program runs with 32
 };
 
 } // namespace lumetra

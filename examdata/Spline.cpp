@@ -50,7 +50,8 @@ double splint(const double* xa, const double* ya, const double* y2a, int n, doub
         throw SplineError("pause in routine splint\nbad XA input");
     const double a = (xa[khi] - x) / h;
     const double b = (x - xa[klo]) / h;
-    return a * ya[klo] + b * ya[khi] + ((a * a * a - a) * y2a[klo] + (b * b * b - b) * y2a[khi]) * (h * h) / 6.0;
+    return a * ya[klo] + b * ya[khi] +
+           ((a * a * a - a) * y2a[klo] + (b * b * b - b) * y2a[khi]) * (h * h) / 6.0;
 }
 
 } // namespace lumetra

@@ -226,16 +226,18 @@ CoefficientFileCheck checkCoefficientFile(const QString& calibrationDir, int rin
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) {
         c.state = CoefficientFileCheck::State::Missing;
-        c.message = QStringLiteral("Este aparelho ainda não foi calibrado (não há o arquivo %1): os exames são "
-                                   "medidos sem calibração. Faça a calibração pelo botão Calibração.")
-                        .arg(shown);
+        c.message =
+            QStringLiteral("Este aparelho ainda não foi calibrado (não há o arquivo %1): os exames são "
+                           "medidos sem calibração. Faça a calibração pelo botão Calibração.")
+                .arg(shown);
         return c;
     }
     auto bad = [&](const QString& why) {
         c.state = CoefficientFileCheck::State::Bad;
-        c.message = QStringLiteral("O arquivo de calibração %1 está danificado: %2 Nenhum exame pode ser medido "
-                                   "com ele. Calibre o aparelho novamente (botão Calibração).")
-                        .arg(shown, why);
+        c.message =
+            QStringLiteral("O arquivo de calibração %1 está danificado: %2 Nenhum exame pode ser medido "
+                           "com ele. Calibre o aparelho novamente (botão Calibração).")
+                .arg(shown, why);
         return c;
     };
     if (!info.isFile())
@@ -257,12 +259,13 @@ CoefficientFileCheck checkCoefficientFile(const QString& calibrationDir, int rin
         if (f.a == 0.0 && f.b == 0.0)
             continue; // a ring the calibration had no line for
         if (!std::isfinite(f.a) || !std::isfinite(f.b) || f.b < kMinSlope || f.b > kMaxSlope)
-            return bad(QStringLiteral("a inclinação do anel %1 (%2) está fora da faixa de uma calibração válida "
-                                      "(%3 a %4).")
-                           .arg(r + 1)
-                           .arg(f.b)
-                           .arg(kMinSlope)
-                           .arg(kMaxSlope));
+            return bad(
+                QStringLiteral("a inclinação do anel %1 (%2) está fora da faixa de uma calibração válida "
+                               "(%3 a %4).")
+                    .arg(r + 1)
+                    .arg(f.b)
+                    .arg(kMinSlope)
+                    .arg(kMaxSlope));
     }
     return c;
 }

@@ -31,23 +31,26 @@ QString patientDir(const QString& base, qint64 patientCode)
 void ensureDir(const QString& dir)
 {
     if (!QDir().mkpath(dir))
-        throw EInOutError(QStringLiteral("Não foi possível criar o diretório %1").arg(QDir::toNativeSeparators(dir)));
+        throw EInOutError(
+            QStringLiteral("Não foi possível criar o diretório %1").arg(QDir::toNativeSeparators(dir)));
 }
 
 void writeLines(const QString& path, const QStringList& lines)
 {
     if (!writeTextFile(path, lines))
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(QDir::toNativeSeparators(path)));
+        throw EInOutError(
+            QStringLiteral("Não foi possível gravar o arquivo %1").arg(QDir::toNativeSeparators(path)));
 }
 
-void writeMatrix(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix,
-                 const char* suffix)
+void writeMatrix(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode,
+                 const TMatrizAngAnel& matrix, const char* suffix)
 {
     // A file of any other width would be read back as a different exam.
     if (ctx.ringCount != 16 && ctx.ringCount != 32)
-        throw EExamDataError(QStringLiteral("Número de anéis %1 inválido (RingCount deve ser 16 ou 32); o exame não foi "
-                                            "gravado.")
-                                 .arg(ctx.ringCount));
+        throw EExamDataError(
+            QStringLiteral("Número de anéis %1 inválido (RingCount deve ser 16 ou 32); o exame não foi "
+                           "gravado.")
+                .arg(ctx.ringCount));
     const int columns = ctx.ringCount + 1;
     QStringList lines;
     lines.reserve(kMeridians);
@@ -118,12 +121,14 @@ double ConverteNumero(const QString& text)
     // The regional rules allow only S as separator: under "," a "." left over is not a number.
     if (sep != QLatin1String(".")) {
         if (t.contains(u'.'))
-            throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(quotedExcerpt(text)));
+            throw EConvertError(
+                QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(quotedExcerpt(text)));
         t.replace(sep, QStringLiteral("."));
     }
     double value = 0;
     if (!tryStrToFloat(t, value))
-        throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(quotedExcerpt(text)));
+        throw EConvertError(
+            QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(quotedExcerpt(text)));
     return value;
 }
 
@@ -190,7 +195,8 @@ bool plainDecimal(QStringView token, double& value)
 /// number ("1e300"), only too large for the file or not a whole number.
 QString refusedValue(const QString& token, bool wholeNumber)
 {
-    static const QRegularExpression numeric(QStringLiteral("^\\s*[-+]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][-+]?[0-9]+)?\\s*$"));
+    static const QRegularExpression numeric(
+        QStringLiteral("^\\s*[-+]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][-+]?[0-9]+)?\\s*$"));
     if (!numeric.match(token).hasMatch())
         return QStringLiteral(": não é um número.");
     QString t = token.trimmed();
@@ -243,31 +249,36 @@ int readMatrixLine(const QString& line, std::array<double, kRingColumns>& row)
 TMatrizAngAnel LeBlocoMatriz(const QStringList& lines, int first)
 {
     if (first < 0 || lines.size() - first < kMeridians)
-        throw EConvertError(QStringLiteral("Bloco de matriz incompleto: são necessárias %1 linhas a partir da linha %2")
-                                .arg(kMeridians)
-                                .arg(first + 1));
+        throw EConvertError(
+            QStringLiteral("Bloco de matriz incompleto: são necessárias %1 linhas a partir da linha %2")
+                .arg(kMeridians)
+                .arg(first + 1));
     TMatrizAngAnel m{};
     for (int k = 0; k < kMeridians; ++k)
         readMatrixLine(lines.at(first + k), m[k]);
     return m;
 }
 
-void GravaArquivoD(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix)
+void GravaArquivoD(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode,
+                   const TMatrizAngAnel& matrix)
 {
     writeMatrix(ctx, patientCode, examCode, matrix, "d.txt");
 }
 
-void GravaArquivoM(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix)
+void GravaArquivoM(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode,
+                   const TMatrizAngAnel& matrix)
 {
     writeMatrix(ctx, patientCode, examCode, matrix, "m.txt");
 }
 
-void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAng& ringLimits,
-                   double centroX, double centroY, const TAuxiliares& auxiliares)
+void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode,
+                   const TMatrizAng& ringLimits, double centroX, double centroY,
+                   const TAuxiliares& auxiliares)
 {
     QStringList lines;
     lines.reserve(7 + kMeridians);
-    lines << QString::number(std::llround(centroX)) << QString::number(std::llround(centroY)) << QStringLiteral("@");
+    lines << QString::number(std::llround(centroX)) << QString::number(std::llround(centroY))
+          << QStringLiteral("@");
     for (int v : auxiliares)
         lines << QString::number(v);
     for (int v : ringLimits)
@@ -328,7 +339,8 @@ bool GravaLaudo(const ExamFileContext& ctx, qint64 patientCode, qint64 reportCod
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(QDir::toNativeSeparators(path)));
+        throw EInOutError(
+            QStringLiteral("Não foi possível gravar o arquivo %1").arg(QDir::toNativeSeparators(path)));
 
     const bool written = QFileInfo::exists(path);
     if (message)
@@ -341,9 +353,11 @@ TLaudoTextos LeLaudo(const QString& path)
 {
     QStringList lines;
     if (!readTextFile(path, lines))
-        throw EInOutError(QStringLiteral("Não foi possível ler o arquivo %1").arg(QDir::toNativeSeparators(path)));
+        throw EInOutError(
+            QStringLiteral("Não foi possível ler o arquivo %1").arg(QDir::toNativeSeparators(path)));
     TLaudoTextos out;
-    QString* boxes[] = {&out.condicoes, &out.olhoDireito, &out.olhoEsquerdo, &out.conclusao, &out.comentarios};
+    QString* boxes[] = {&out.condicoes, &out.olhoDireito, &out.olhoEsquerdo, &out.conclusao,
+                        &out.comentarios};
     qsizetype at = 0;
     for (int b = 0; b < 5; ++b) {
         while (at < lines.size()) {
@@ -368,11 +382,13 @@ ExamFileStatus readMatrixFile(const QString& path, const QString& shownName, TMa
         return damaged(shownName, QStringLiteral("não foi possível lê-lo."), path);
     const qsizetype count = contentLines(lines);
     if (count < kMeridians)
-        return damaged(shownName, QStringLiteral("tem %1 linhas, são necessárias %2.").arg(count).arg(kMeridians),
-                       path);
+        return damaged(shownName,
+                       QStringLiteral("tem %1 linhas, são necessárias %2.").arg(count).arg(kMeridians), path);
     if (count > kMeridians)
-        return damaged(shownName, QStringLiteral("tem %1 linhas, o arquivo deve ter exatamente %2.").arg(count).arg(kMeridians),
-                       path);
+        return damaged(
+            shownName,
+            QStringLiteral("tem %1 linhas, o arquivo deve ter exatamente %2.").arg(count).arg(kMeridians),
+            path);
     // Read aside: a refused file leaves target as it was.
     auto read = std::make_unique<TMatrizAngAnel>(target);
     std::array<int, kMeridians> counts{};
@@ -386,17 +402,19 @@ ExamFileStatus readMatrixFile(const QString& path, const QString& shownName, TMa
             const double v = row[j];
             const auto shown = [v] { return QString::number(v, 'g', 8); };
             if (kind == MatrixKind::Power && v != 0 && !(v >= kMinPower_D && v <= kMaxPower_D))
-                return damaged(shownName,
-                               lineValue(k + 1, shown()) +
-                                   QStringLiteral(": a potência deve estar entre %1 e %2 D (0 para \"sem valor\").")
-                                       .arg(kMinPower_D)
-                                       .arg(kMaxPower_D),
-                               path);
+                return damaged(
+                    shownName,
+                    lineValue(k + 1, shown()) +
+                        QStringLiteral(": a potência deve estar entre %1 e %2 D (0 para \"sem valor\").")
+                            .arg(kMinPower_D)
+                            .arg(kMaxPower_D),
+                    path);
             if (kind == MatrixKind::RingPosition && !(v >= 0 && v <= kMaxRingPosition))
-                return damaged(shownName,
-                               lineValue(k + 1, shown()) +
-                                   QStringLiteral(": a posição do anel deve estar entre 0 e %1.").arg(kMaxRingPosition),
-                               path);
+                return damaged(
+                    shownName,
+                    lineValue(k + 1, shown()) +
+                        QStringLiteral(": a posição do anel deve estar entre 0 e %1.").arg(kMaxRingPosition),
+                    path);
         }
     }
     target = *read;
@@ -419,22 +437,25 @@ ExamFileStatus readSummaryFile(const QString& path, ExamSummary& summary)
     const bool legacy = count >= 3 && lines.at(2).trimmed() != QLatin1String("@");
     const int needed = legacy ? 2 + kMeridians : 7 + kMeridians;
     if (count < needed)
-        return damaged(name, QStringLiteral("tem %1 linhas, são necessárias %2.").arg(count).arg(needed), path);
+        return damaged(name, QStringLiteral("tem %1 linhas, são necessárias %2.").arg(count).arg(needed),
+                       path);
     // One line more or less than a layout is not a layout: a current file that lost its "@"
     // line would otherwise read as a legacy one with every ring limit four meridians off.
     if (legacy && count == 7 + kMeridians)
-        return damaged(name,
-                       QStringLiteral("tem as %1 linhas do formato atual, mas a linha 3 é \"%2\" em vez de \"@\".")
-                           .arg(count)
-                           .arg(quotedExcerpt(lines.at(2).trimmed())),
-                       path);
+        return damaged(
+            name,
+            QStringLiteral("tem as %1 linhas do formato atual, mas a linha 3 é \"%2\" em vez de \"@\".")
+                .arg(count)
+                .arg(quotedExcerpt(lines.at(2).trimmed())),
+            path);
     if (count > needed)
-        return damaged(name,
-                       QStringLiteral("tem %1 linhas; o formato atual tem %2 (com a linha \"@\") e o antigo %3.")
-                           .arg(count)
-                           .arg(7 + kMeridians)
-                           .arg(2 + kMeridians),
-                       path);
+        return damaged(
+            name,
+            QStringLiteral("tem %1 linhas; o formato atual tem %2 (com a linha \"@\") e o antigo %3.")
+                .arg(count)
+                .arg(7 + kMeridians)
+                .arg(2 + kMeridians),
+            path);
 
     ExamSummary s;
     s.legacy = legacy;
@@ -451,10 +472,11 @@ ExamFileStatus readSummaryFile(const QString& path, ExamSummary& summary)
             const int v = strToInt(lines.at(at++));
             // A limit outside the matrix would make every later computation read past its rows.
             if (v < 0 || v > kMaxRingLimit)
-                return damaged(name, QStringLiteral("limite de anéis %1 no meridiano %2 (deve estar entre 0 e %3).")
-                                         .arg(v)
-                                         .arg(k + 1)
-                                         .arg(kMaxRingLimit),
+                return damaged(name,
+                               QStringLiteral("limite de anéis %1 no meridiano %2 (deve estar entre 0 e %3).")
+                                   .arg(v)
+                                   .arg(k + 1)
+                                   .arg(kMaxRingLimit),
                                path);
             s.aneisPorMeridiano[k] = v;
         }

@@ -52,10 +52,13 @@ TMatrizAngAnel LeBlocoMatriz(const QStringList& lines, int first);
 /// Writers. Each creates the patient directory (with missing parents) first and replaces the
 /// file whole; they throw EInOutError when the directory or file cannot be written. The
 /// matrix writers refuse (EExamDataError, nothing written) a ring count other than 16 or 32.
-void GravaArquivoD(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix);
-void GravaArquivoM(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& matrix);
-void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode, const TMatrizAng& ringLimits,
-                   double centroX, double centroY, const TAuxiliares& auxiliares);
+void GravaArquivoD(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode,
+                   const TMatrizAngAnel& matrix);
+void GravaArquivoM(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode,
+                   const TMatrizAngAnel& matrix);
+void GravaArquivoA(const ExamFileContext& ctx, qint64 patientCode, qint64 examCode,
+                   const TMatrizAng& ringLimits, double centroX, double centroY,
+                   const TAuxiliares& auxiliares);
 
 /// A matrix as its exam file keeps it and the loader gives it back: columns 0..ringCount in the
 /// file's "00.00" (two decimals), the columns the file has no room for 0. What the new exam
@@ -67,11 +70,11 @@ double storedCentre(double value);
 /// The five boxes of a report, in file order.
 struct TLaudoTextos
 {
-    QString condicoes;   ///< exam conditions
-    QString olhoDireito; ///< right eye
-    QString olhoEsquerdo;///< left eye
-    QString conclusao;   ///< conclusion
-    QString comentarios; ///< comments
+    QString condicoes;    ///< exam conditions
+    QString olhoDireito;  ///< right eye
+    QString olhoEsquerdo; ///< left eye
+    QString conclusao;    ///< conclusion
+    QString comentarios;  ///< comments
 };
 
 /// The report file's bytes: the five sections separated by "@" lines, "*" at the end. A box

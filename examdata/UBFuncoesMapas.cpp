@@ -51,7 +51,8 @@ double derivative(const double* h, const double* g, int j, int last)
     if (left > 0) {
         const double left2 = j > 1 ? h[j - 1] - h[j - 2] : 0.0;
         if (left2 > 0) { // one-sided, second order, at the last ring
-            return (left / (left2 * (left + left2))) * g[j - 2] - ((left + left2) / (left * left2)) * g[j - 1] +
+            return (left / (left2 * (left + left2))) * g[j - 2] -
+                   ((left + left2) / (left * left2)) * g[j - 1] +
                    ((2 * left + left2) / (left * (left + left2))) * g[j];
         }
         return (g[j] - g[j - 1]) / left;
@@ -131,13 +132,14 @@ void suavizaDerivada(const double* h, const double* g, int last, std::array<doub
 } // namespace
 
 TBFuncoesMapas::TBFuncoesMapas(TMatrizAngAnel& D, const TMatrizAngAnel& m, TMatrizAng& n, const double& F,
-                               const double& Z0, const QString& coneType, const int& N, const ConeLibrary* cone)
-    : m_D(D), m_m(m), m_n(n), m_F(F), m_Z0(Z0), m_tipoCone(coneType), m_N(N), m_cone(cone ? cone : &coneLibrary()),
-      m_grade(std::make_unique<TGradePotencia>()), m_elevacao(std::make_unique<TGradeElevacao>()),
-      m_H(std::make_unique<TMatrizAngAnel>()), m_Zc(std::make_unique<TMatrizAngAnel>()),
-      m_Zs(std::make_unique<TMatrizAngAnel>()), m_Ze(std::make_unique<TMatrizAngAnel>()),
-      m_d1(std::make_unique<TMatrizAngAnel>()), m_d2(std::make_unique<TMatrizAngAnel>()),
-      m_d3(std::make_unique<TMatrizAngAnel>())
+                               const double& Z0, const QString& coneType, const int& N,
+                               const ConeLibrary* cone)
+    : m_D(D), m_m(m), m_n(n), m_F(F), m_Z0(Z0), m_tipoCone(coneType), m_N(N),
+      m_cone(cone ? cone : &coneLibrary()), m_grade(std::make_unique<TGradePotencia>()),
+      m_elevacao(std::make_unique<TGradeElevacao>()), m_H(std::make_unique<TMatrizAngAnel>()),
+      m_Zc(std::make_unique<TMatrizAngAnel>()), m_Zs(std::make_unique<TMatrizAngAnel>()),
+      m_Ze(std::make_unique<TMatrizAngAnel>()), m_d1(std::make_unique<TMatrizAngAnel>()),
+      m_d2(std::make_unique<TMatrizAngAnel>()), m_d3(std::make_unique<TMatrizAngAnel>())
 {
 }
 
@@ -205,7 +207,8 @@ void TBFuncoesMapas::interpola(const QString& selector)
     } else if (selector == QLatin1String("elevCornea")) {
         interpolaFonte(*m_Zc, 3);
     } else {
-        m_mensagens << QStringLiteral("Parametro destMatrix incorreto. Seu valor deve ser elevDiff, elevBFS ou elevCornea");
+        m_mensagens << QStringLiteral(
+            "Parametro destMatrix incorreto. Seu valor deve ser elevDiff, elevBFS ou elevCornea");
     }
 }
 
@@ -273,10 +276,18 @@ void TBFuncoesMapas::interpolaFonte(const TMatrizAngAnel& source, int slot)
             if (!filled[k])
                 continue;
             switch (slot) {
-            case 0: (*m_grade)[i][k] = samples[k]; break;
-            case 1: (*m_elevacao)[i][k].diff = samples[k]; break;
-            case 2: (*m_elevacao)[i][k].bfs = samples[k]; break;
-            default: (*m_elevacao)[i][k].cornea = samples[k]; break;
+            case 0:
+                (*m_grade)[i][k] = samples[k];
+                break;
+            case 1:
+                (*m_elevacao)[i][k].diff = samples[k];
+                break;
+            case 2:
+                (*m_elevacao)[i][k].bfs = samples[k];
+                break;
+            default:
+                (*m_elevacao)[i][k].cornea = samples[k];
+                break;
             }
         }
     }
@@ -298,17 +309,20 @@ void TBFuncoesMapas::informaOmitidos()
                                : QStringLiteral("%1-%2").arg(first + 1).arg(last + 1));
     }
     m_omitidos.clear();
-    m_mensagens << QStringLiteral("Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura.\n"
-                                  "Meridianos deixados sem valores no mapa: %1.")
-                       .arg(runs.join(QStringLiteral(", ")));
+    m_mensagens
+        << QStringLiteral(
+               "Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura.\n"
+               "Meridianos deixados sem valores no mapa: %1.")
+               .arg(runs.join(QStringLiteral(", ")));
 }
 
 bool TBFuncoesMapas::reconstroiCornea()
 {
     const ConeData cone = m_cone->load(m_tipoCone, m_Z0);
     if (cone.count() == 0) {
-        const QString why = m_cone->loaded() ? QStringLiteral("tipo de cone \"%1\" desconhecido.").arg(m_tipoCone)
-                                             : m_cone->errorText();
+        const QString why = m_cone->loaded()
+                                ? QStringLiteral("tipo de cone \"%1\" desconhecido.").arg(m_tipoCone)
+                                : m_cone->errorText();
         m_mensagens << QStringLiteral("Não foi possível obter os dados do cone: %1").arg(why);
         return false;
     }
@@ -322,7 +336,8 @@ bool TBFuncoesMapas::reconstroiCornea()
     for (int i = 0; i < kMeridians; ++i) {
         const int L = std::min(ringLimit(m_n[i]), kMaxRingLimit);
         if (L > cone.count()) {
-            m_mensagens << QStringLiteral("Os dados do cone tipo %1 têm %2 anéis; o exame tem %3 anéis no meridiano %4.")
+            m_mensagens << QStringLiteral(
+                               "Os dados do cone tipo %1 têm %2 anéis; o exame tem %3 anéis no meridiano %4.")
                                .arg(m_tipoCone)
                                .arg(cone.count())
                                .arg(L)
@@ -347,7 +362,8 @@ bool TBFuncoesMapas::reconstroiCornea()
                        T[i][j - 1] * delta * delta * delta / 6.0;
             // Source and corneal point are |Z| + Zc apart along the axis: Zc is the sag behind
             // the apex plane and the source stands |Z| in front of it.
-            S[i][j] = std::tan(0.5 * std::atan((cone.y_mm[j - 1] - H[i][j]) / (std::abs(cone.z_mm[j - 1]) + Zc[i][j])));
+            S[i][j] = std::tan(
+                0.5 * std::atan((cone.y_mm[j - 1] - H[i][j]) / (std::abs(cone.z_mm[j - 1]) + Zc[i][j])));
             C[i][j] = (S[i][j] - S[i][j - 1]) / delta;
             T[i][j] = (C[i][j] - C[i][j - 1]) / delta;
             ok = ok && std::isfinite(Zc[i][j]);
@@ -594,10 +610,11 @@ TDadosCeratometria TBFuncoesMapas::Ceratometria(double zone_mm)
             }
         }
         if (count == 0)
-            throw EMathError(QStringLiteral("Não foi possível calcular a ceratometria: o meridiano %1 não tem valores "
-                                            "de curvatura na zona de %2 mm.")
-                                 .arg(i + 1)
-                                 .arg(zone_mm * 2, 0, 'f', 1));
+            throw EMathError(
+                QStringLiteral("Não foi possível calcular a ceratometria: o meridiano %1 não tem valores "
+                               "de curvatura na zona de %2 mm.")
+                    .arg(i + 1)
+                    .arg(zone_mm * 2, 0, 'f', 1));
         mean[i] = sum / count;
     }
     std::array<double, 181> avg{};

@@ -52,8 +52,9 @@ public:
     /// The arrays are the loaded exam's own (TBMapOperation's references) and must outlive the
     /// object; D and n are written by some map types. cone: the bound cone-data library
     /// (nullptr: the run's coneLibrary()).
-    TBFuncoesMapas(TMatrizAngAnel& D, const TMatrizAngAnel& m, TMatrizAng& n, const double& F, const double& Z0,
-                   const QString& coneType, const int& N, const ConeLibrary* cone = nullptr);
+    TBFuncoesMapas(TMatrizAngAnel& D, const TMatrizAngAnel& m, TMatrizAng& n, const double& F,
+                   const double& Z0, const QString& coneType, const int& N,
+                   const ConeLibrary* cone = nullptr);
     ~TBFuncoesMapas();
     TBFuncoesMapas(const TBFuncoesMapas&) = delete;
     TBFuncoesMapas& operator=(const TBFuncoesMapas&) = delete;

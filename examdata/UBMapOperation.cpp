@@ -23,7 +23,8 @@ bool TBMapOperation::CarregaExame(const QString& prefix)
     if (readMatrixFile(m_arquivoM, QStringLiteral("m.txt"), *m, &valuesM, MatrixKind::RingPosition) !=
         ExamFileStatus::Ok)
         return false;
-    if (readMatrixFile(m_arquivoD, QStringLiteral("d.txt"), *d, &valuesD, MatrixKind::Power) != ExamFileStatus::Ok)
+    if (readMatrixFile(m_arquivoD, QStringLiteral("d.txt"), *d, &valuesD, MatrixKind::Power) !=
+        ExamFileStatus::Ok)
         return false;
     ExamSummary summary;
     if (readSummaryFile(m_arquivoA, summary) != ExamFileStatus::Ok)
@@ -35,15 +36,16 @@ bool TBMapOperation::CarregaExame(const QString& prefix)
         const int need = summary.aneisPorMeridiano[k] + 1;
         const char* file = valuesM[k] < need ? "m.txt" : valuesD[k] < need ? "d.txt" : nullptr;
         if (file) {
-            showMessage(QStringLiteral("Arquivo %1 incompleto ou danificado: o meridiano %2 tem %3 valores, são "
-                                       "necessários %4.")
-                            .arg(QLatin1String(file))
-                            .arg(k + 1)
-                            .arg(file[0] == 'm' ? valuesM[k] : valuesD[k])
-                            .arg(need)
-                            + QStringLiteral("\n(%1)").arg(QDir::toNativeSeparators(file[0] == 'm' ? m_arquivoM
-                                                                                               : m_arquivoD)),
-                        QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+            showMessage(
+                QStringLiteral("Arquivo %1 incompleto ou danificado: o meridiano %2 tem %3 valores, são "
+                               "necessários %4.")
+                        .arg(QLatin1String(file))
+                        .arg(k + 1)
+                        .arg(file[0] == 'm' ? valuesM[k] : valuesD[k])
+                        .arg(need) +
+                    QStringLiteral("\n(%1)").arg(
+                        QDir::toNativeSeparators(file[0] == 'm' ? m_arquivoM : m_arquivoD)),
+                QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
             return false;
         }
     }
@@ -55,9 +57,10 @@ bool TBMapOperation::CarregaExame(const QString& prefix)
         for (int j = 1; j <= summary.aneisPorMeridiano[k]; ++j) {
             if (row[j] > row[j - 1])
                 continue;
-            showMessage(QStringLiteral("Arquivo m.txt incompleto ou danificado: linha %1, valor '%2': as posições dos "
-                                       "anéis devem ser positivas e crescentes ao longo do meridiano (anel %3 em %4, "
-                                       "anel %5 em %6).\n(%7)")
+            showMessage(QStringLiteral(
+                            "Arquivo m.txt incompleto ou danificado: linha %1, valor '%2': as posições dos "
+                            "anéis devem ser positivas e crescentes ao longo do meridiano (anel %3 em %4, "
+                            "anel %5 em %6).\n(%7)")
                             .arg(k + 1)
                             .arg(QString::number(row[j], 'g', 8))
                             .arg(j - 1)

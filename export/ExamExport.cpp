@@ -36,10 +36,11 @@ struct ExamRow
 bool selectExamWithPatient(TDMPrincipal& dm, int examCode, ExamRow& row)
 {
     DataSet q(dm.IBTransaction);
-    q.setSql(QStringLiteral(
-        "SELECT E.CODPACIENTE, E.DATA, E.HORA, E.OLHO, E.NUMANEL, E.TIPOCONE, E.ESTUDOUID, E.ACESSO, E.PROCEDIMENTO, "
-        "P.NOME, P.SEXO, P.DATANASCIMENTO, P.IDLISTATRABALHO, M.NOME AS MEDICO FROM EXAMES E JOIN PACIENTES P ON P.CODIGO = E.CODPACIENTE "
-        "LEFT JOIN MEDICOS M ON M.CODIGO = E.CODRESP WHERE E.CODIGO = :CODIGO"));
+    q.setSql(QStringLiteral("SELECT E.CODPACIENTE, E.DATA, E.HORA, E.OLHO, E.NUMANEL, E.TIPOCONE, "
+                            "E.ESTUDOUID, E.ACESSO, E.PROCEDIMENTO, "
+                            "P.NOME, P.SEXO, P.DATANASCIMENTO, P.IDLISTATRABALHO, M.NOME AS MEDICO FROM "
+                            "EXAMES E JOIN PACIENTES P ON P.CODIGO = E.CODPACIENTE "
+                            "LEFT JOIN MEDICOS M ON M.CODIGO = E.CODRESP WHERE E.CODIGO = :CODIGO"));
     q.setParam(QStringLiteral("CODIGO"), examCode);
     q.open();
     if (q.isEmpty())
@@ -83,7 +84,8 @@ void loadFiles(TDMPrincipal& dm, TBMapOperation& exam, const TBIniSettings& sett
 {
     const QString prefix = examFilePrefix(settings.examsDir(), row.patientCode, examCode);
     if (!exam.CarregaExame(prefix))
-        throw DicomExportError(QStringLiteral("Os arquivos do exame %1 não puderam ser lidos (%2).").arg(examCode).arg(prefix));
+        throw DicomExportError(
+            QStringLiteral("Os arquivos do exame %1 não puderam ser lidos (%2).").arg(examCode).arg(prefix));
     const FileCheck check = checkExamFiles(dm, examCode, prefix);
     if (check.changed())
         showMessage(check.message + QStringLiteral(" O exame é exportado com estes valores."),
@@ -100,9 +102,10 @@ ExamRow requireExam(TDMPrincipal& dm, int examCode)
             throw DicomExportError(QStringLiteral("O exame %1 não existe no banco de dados.").arg(examCode));
     } catch (const fb::DbError& e) {
         qWarning("exam %d for export: %s", examCode, qPrintable(e.message()));
-        throw DicomExportError(QStringLiteral("Não foi possível ler o exame %1 no banco de dados: verifique a conexão e "
-                                              "se o banco de dados foi atualizado, e tente novamente.")
-                                   .arg(examCode));
+        throw DicomExportError(
+            QStringLiteral("Não foi possível ler o exame %1 no banco de dados: verifique a conexão e "
+                           "se o banco de dados foi atualizado, e tente novamente.")
+                .arg(examCode));
     }
     return row;
 }
@@ -136,16 +139,19 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
     out.studyFirstExam = examCode;
     if (!row.studyUid.isEmpty()) {
         try {
-            const int first = dm.selectValue(QStringLiteral("SELECT MIN(CODIGO) AS PRIMEIRO FROM EXAMES WHERE ESTUDOUID = :U"),
-                                             {{QStringLiteral("U"), row.studyUid}}, QStringLiteral("PRIMEIRO"))
-                                  .toInt();
+            const int first =
+                dm.selectValue(
+                      QStringLiteral("SELECT MIN(CODIGO) AS PRIMEIRO FROM EXAMES WHERE ESTUDOUID = :U"),
+                      {{QStringLiteral("U"), row.studyUid}}, QStringLiteral("PRIMEIRO"))
+                    .toInt();
             if (first > 0)
                 out.studyFirstExam = first;
         } catch (const fb::DbError& e) {
             qWarning("study of exam %d: %s", examCode, qPrintable(e.message()));
-            throw DicomExportError(QStringLiteral("Não foi possível ler o estudo do exame %1 no banco de dados: tente "
-                                                  "novamente.")
-                                       .arg(examCode));
+            throw DicomExportError(
+                QStringLiteral("Não foi possível ler o estudo do exame %1 no banco de dados: tente "
+                               "novamente.")
+                    .arg(examCode));
         }
     }
 
@@ -183,10 +189,11 @@ TopographyExportInput loadExamForExport(TDMPrincipal& dm, int examCode, const TB
             } else {
                 // Without its image the exam is still exported (the map is what the PACS is
                 // for), but not silently.
-                showMessage(QStringLiteral("A imagem central do exame %1 está danificada e não pôde ser lida: o "
-                                           "exame é exportado sem ela.")
-                                .arg(examCode),
-                            QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
+                showMessage(
+                    QStringLiteral("A imagem central do exame %1 está danificada e não pôde ser lida: o "
+                                   "exame é exportado sem ela.")
+                        .arg(examCode),
+                    QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
             }
         }
     } catch (const fb::DbError&) {
@@ -207,7 +214,8 @@ DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings, TDMPrincipal& d
         id.deviceSerial = QUuid::createUuid().toString(QUuid::WithoutBraces);
         if (!settings.WriteValue(QStringLiteral("Str"), QStringLiteral("DICOM"), QStringLiteral("INSTALACAO"),
                                  id.deviceSerial))
-            throw DicomExportError(QStringLiteral("Não foi possível gravar o identificador da estação em %1.").arg(file));
+            throw DicomExportError(
+                QStringLiteral("Não foi possível gravar o identificador da estação em %1.").arg(file));
     }
     id.institution = read("INSTITUICAO");
     if (const QString station = read("ESTACAO"); !station.isEmpty())
@@ -216,8 +224,8 @@ DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings, TDMPrincipal& d
     return id;
 }
 
-void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSettings& settings, const QString& path,
-                   const ConeLibrary* cone, bool brazilian)
+void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSettings& settings,
+                   const QString& path, const ConeLibrary* cone, bool brazilian)
 {
     if (mapType < 0 || mapType > 6)
         throw DicomExportError(QStringLiteral("Tipo de mapa inválido: %1.").arg(mapType));
@@ -225,12 +233,13 @@ void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSetti
     TBMapOperation exam;
     loadFiles(dm, exam, settings, row, examCode);
     const MapParameters p = parametersOf(settings, row);
-    TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p.correctionFactor, p.z0,
-                        p.coneType, p.ringCount, cone);
+    TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p.correctionFactor,
+                        p.z0, p.coneType, p.ringCount, cone);
     maps.DefineTipoMapa(mapType);
     for (const QString& problem : maps.mensagens())
         showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
-    if (!writeGridCsv(maps, path, ElevationSlot::Diff, GridCsvFormat::forSpreadsheet(p.correctionFactor, brazilian)))
+    if (!writeGridCsv(maps, path, ElevationSlot::Diff,
+                      GridCsvFormat::forSpreadsheet(p.correctionFactor, brazilian)))
         throw DicomExportError(QStringLiteral("Não foi possível gravar %1.").arg(path));
 }
 

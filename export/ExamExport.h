@@ -30,8 +30,8 @@ DicomIdentity dicomIdentityFromSettings(TBIniSettings& settings, TDMPrincipal& d
 /// Writes the exam's grid of map type 0..6 as CSV in the spreadsheet layout (GridCsv.h): with
 /// its header, empty fields where there is no value, "," and "." or, brazilian, ";" and ",".
 /// Throws DicomExportError when the exam cannot be read or the file cannot be written.
-void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSettings& settings, const QString& path,
-                   const ConeLibrary* cone = nullptr, bool brazilian = false);
+void exportExamCsv(TDMPrincipal& dm, int examCode, int mapType, const TBIniSettings& settings,
+                   const QString& path, const ConeLibrary* cone = nullptr, bool brazilian = false);
 
 /// Whether text is a valid UID root: components of digits separated by single dots, no
 /// component with a leading zero, at most 40 characters (room for the derived part).

@@ -6,8 +6,7 @@
 
 namespace lumetra::mapdraw {
 
-ColourBarWidget::ColourBarWidget(QWidget* parent)
-    : QWidget(parent)
+ColourBarWidget::ColourBarWidget(QWidget* parent) : QWidget(parent)
 {
     setMinimumWidth(70);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);

@@ -29,12 +29,11 @@ AbsoluteRule absoluteRule(Quantity q)
 const std::vector<QColor>& ColourScale::palette()
 {
     static const std::vector<QColor> colours = {
-        {20, 0, 90},    {30, 0, 140},   {30, 20, 190},  {20, 50, 230},  {0, 90, 255},
-        {0, 130, 255},  {0, 170, 240},  {0, 200, 210},  {0, 190, 150},  {0, 170, 80},
-        {60, 200, 40},  {130, 220, 0},  {200, 235, 0},  {255, 240, 0},  {255, 210, 0},
-        {255, 175, 0},  {255, 140, 0},  {255, 100, 0},  {250, 60, 0},   {230, 20, 0},
-        {200, 0, 0},    {170, 0, 30},   {150, 0, 70},   {170, 0, 130},  {200, 0, 190},
-        {230, 80, 230},
+        {20, 0, 90},   {30, 0, 140},   {30, 20, 190}, {20, 50, 230}, {0, 90, 255},  {0, 130, 255},
+        {0, 170, 240}, {0, 200, 210},  {0, 190, 150}, {0, 170, 80},  {60, 200, 40}, {130, 220, 0},
+        {200, 235, 0}, {255, 240, 0},  {255, 210, 0}, {255, 175, 0}, {255, 140, 0}, {255, 100, 0},
+        {250, 60, 0},  {230, 20, 0},   {200, 0, 0},   {170, 0, 30},  {150, 0, 70},  {170, 0, 130},
+        {200, 0, 190}, {230, 80, 230},
     };
     return colours;
 }
@@ -98,8 +97,8 @@ ColourScale ColourScale::normalised(Quantity quantity, double min, double max, d
     // Spread the bands over the whole palette so that a narrow range still runs cold to warm.
     const auto& pal = palette();
     for (int b = 0; b < bands; ++b) {
-        const int idx = bands == 1 ? kPaletteSize / 2
-                                   : int(std::lround(double(b) * (kPaletteSize - 1) / (bands - 1)));
+        const int idx =
+            bands == 1 ? kPaletteSize / 2 : int(std::lround(double(b) * (kPaletteSize - 1) / (bands - 1)));
         s.m_colours.push_back(pal[std::size_t(idx)]);
     }
     return s;
@@ -108,9 +107,9 @@ ColourScale ColourScale::normalised(Quantity quantity, double min, double max, d
 const std::vector<QColor>& ColourScale::centredPalette()
 {
     static const std::vector<QColor> colours = {
-        {20, 20, 120},   {35, 50, 160},   {60, 90, 195},  {90, 130, 220}, {120, 170, 240}, {160, 205, 255},
+        {20, 20, 120},   {35, 50, 160},  {60, 90, 195},  {90, 130, 220}, {120, 170, 240}, {160, 205, 255},
         {205, 205, 205}, // neutral: no change, on the sphere
-        {255, 230, 130}, {250, 195, 90},  {240, 150, 60}, {225, 100, 40}, {200, 50, 30},   {160, 0, 25},
+        {255, 230, 130}, {250, 195, 90}, {240, 150, 60}, {225, 100, 40}, {200, 50, 30},   {160, 0, 25},
     };
     return colours;
 }
@@ -120,7 +119,8 @@ QColor ColourScale::neutralColour()
     return centredPalette()[kCentredTarget / 2];
 }
 
-ColourScale ColourScale::centred(Quantity quantity, double maxAbs, const std::vector<double>& steps, double minSpan)
+ColourScale ColourScale::centred(Quantity quantity, double maxAbs, const std::vector<double>& steps,
+                                 double minSpan)
 {
     double span = std::isfinite(maxAbs) ? std::abs(maxAbs) : 0.0;
     span = std::max(span, std::abs(minSpan));
@@ -171,8 +171,9 @@ QString ColourScale::format(double value) const
 QString ColourScale::describe() const
 {
     return QStringLiteral("%1 %2 %3")
-        .arg(m_absolute ? QStringLiteral("Absoluta")
-                        : m_centred ? QStringLiteral("Centrada") : QStringLiteral("Normalizada"))
+        .arg(m_absolute  ? QStringLiteral("Absoluta")
+             : m_centred ? QStringLiteral("Centrada")
+                         : QStringLiteral("Normalizada"))
         .arg(display::number(m_step, 2), unit());
 }
 
@@ -187,14 +188,22 @@ QColor colourFromName(const QString& name)
         QColor colour;
     };
     static const Entry table[] = {
-        {"preta", Qt::black},           {"preto", Qt::black},
-        {"branca", Qt::white},          {"branco", Qt::white},
-        {"vermelha", QColor(220, 0, 0)}, {"vermelho", QColor(220, 0, 0)},
-        {"azul", QColor(0, 0, 220)},     {"amarela", QColor(255, 230, 0)},
-        {"amarelo", QColor(255, 230, 0)}, {"verde", QColor(0, 150, 0)},
-        {"cinza", QColor(128, 128, 128)}, {"laranja", QColor(255, 140, 0)},
-        {"rosa", QColor(255, 105, 180)}, {"roxa", QColor(128, 0, 160)},
-        {"roxo", QColor(128, 0, 160)},   {"marrom", QColor(120, 70, 20)},
+        {"preta", Qt::black},
+        {"preto", Qt::black},
+        {"branca", Qt::white},
+        {"branco", Qt::white},
+        {"vermelha", QColor(220, 0, 0)},
+        {"vermelho", QColor(220, 0, 0)},
+        {"azul", QColor(0, 0, 220)},
+        {"amarela", QColor(255, 230, 0)},
+        {"amarelo", QColor(255, 230, 0)},
+        {"verde", QColor(0, 150, 0)},
+        {"cinza", QColor(128, 128, 128)},
+        {"laranja", QColor(255, 140, 0)},
+        {"rosa", QColor(255, 105, 180)},
+        {"roxa", QColor(128, 0, 160)},
+        {"roxo", QColor(128, 0, 160)},
+        {"marrom", QColor(120, 70, 20)},
         {"lilas", QColor(200, 160, 230)},
     };
     for (const Entry& e : table)

@@ -48,7 +48,8 @@ public:
     /// cover the span in at most kCentredTarget bands (the largest when none does; values beyond
     /// take the end colours). The first step sets the neutral band: choose it twice the noise
     /// that must stay neutral.
-    static ColourScale centred(Quantity quantity, double maxAbs, const std::vector<double>& steps, double minSpan);
+    static ColourScale centred(Quantity quantity, double maxAbs, const std::vector<double>& steps,
+                               double minSpan);
     /// The neutral colour of a centred scale's middle band.
     static QColor neutralColour();
     /// The colours of centred scales, most below first, the neutral one in the middle.

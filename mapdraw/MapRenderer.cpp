@@ -134,7 +134,8 @@ void drawGrid(QPainter& p, const MapFrame& frame, const MapOverlay& o)
         p.drawEllipse(frame.centre_px, r, r);
     }
     for (int a = 0; a < 180; a += 30)
-        p.drawLine(frame.polarToPixel(frame.radius_units, a), frame.polarToPixel(frame.radius_units, a + 180));
+        p.drawLine(frame.polarToPixel(frame.radius_units, a),
+                   frame.polarToPixel(frame.radius_units, a + 180));
 }
 
 void drawAngleLabels(QPainter& p, const MapFrame& frame)
@@ -243,7 +244,8 @@ void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& sca
         // As large as the cells allow, but the scale's name must fit the bar's width.
         double size = std::clamp(area.height() / (n + 3) * 0.55, 5.5, 9.0);
         f.setPointSizeF(size);
-        while (size > 5.0 && QFontMetricsF(f).horizontalAdvance(QStringLiteral("Normalizada")) > area.width()) {
+        while (size > 5.0 &&
+               QFontMetricsF(f).horizontalAdvance(QStringLiteral("Normalizada")) > area.width()) {
             size -= 0.5;
             f.setPointSizeF(size);
         }
@@ -269,7 +271,8 @@ void drawColourBar(QPainter& painter, const QRectF& area, const ColourScale& sca
         // Skip labels where the cells are too small for the text.
         const int every = std::max(1, int(std::ceil(fm.height() / std::max(cell, 1.0))));
         for (int b = 0; b < n; b += every) {
-            const QRectF r(bars.right() + 3, bars.bottom() - (b + 1) * cell, area.right() - bars.right() - 3, cell);
+            const QRectF r(bars.right() + 3, bars.bottom() - (b + 1) * cell, area.right() - bars.right() - 3,
+                           cell);
             painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, scale.format(scale.labelValue(b)));
         }
     }
@@ -292,26 +295,31 @@ MapFrame panelFrame(const QSize& size, bool angleLabels, double radius_units)
     const double barWidth = std::max(34.0, size.width() * 0.18);
     const double side = std::min(size.width() - barWidth, double(size.height()));
     const double margin = angleLabels && side >= 200 ? 32.0 : 3.0;
-    return MapFrame::fit(QRectF(margin, (size.height() - side) / 2 + margin, side - 2 * margin, side - 2 * margin),
-                         radius_units);
+    return MapFrame::fit(
+        QRectF(margin, (size.height() - side) / 2 + margin, side - 2 * margin, side - 2 * margin),
+        radius_units);
 }
 
-QImage renderMapPanel(const PolarGrid& grid, const ColourScale& scale, const MapOverlay& overlay, const QSize& size)
+QImage renderMapPanel(const PolarGrid& grid, const ColourScale& scale, const MapOverlay& overlay,
+                      const QSize& size)
 {
-    const MapFrame frame = panelFrame(size, overlay.angleLabels, displayRadius_units(grid, overlay.mmPerUnit));
+    const MapFrame frame =
+        panelFrame(size, overlay.angleLabels, displayRadius_units(grid, overlay.mmPerUnit));
     QImage image = renderColourMap(grid, scale, size, frame, Qt::white);
     QPainter p(&image);
     MapOverlay o = overlay;
     // Angle labels need the margin panelFrame leaves only on larger panels.
     o.angleLabels = overlay.angleLabels && frame.radius_units * frame.pixelsPerUnit >= 68;
     drawOverlays(p, frame, grid, scale, o);
-    const double left = frame.centre_px.x() + frame.radius_units * frame.pixelsPerUnit + (o.angleLabels ? 36.0 : 6.0);
-    drawColourBar(p, QRectF(left, size.height() * 0.04, size.width() - left - 2, size.height() * 0.92), scale);
+    const double left =
+        frame.centre_px.x() + frame.radius_units * frame.pixelsPerUnit + (o.angleLabels ? 36.0 : 6.0);
+    drawColourBar(p, QRectF(left, size.height() * 0.04, size.width() - left - 2, size.height() * 0.92),
+                  scale);
     return image;
 }
 
-QString describePoint(const PolarGrid& grid, const ColourScale& scale, const MapFrame& frame, const QPointF& px,
-                      double mmPerUnit)
+QString describePoint(const PolarGrid& grid, const ColourScale& scale, const MapFrame& frame,
+                      const QPointF& px, double mmPerUnit)
 {
     const QPointF u = frame.toUnits(px);
     const double r = std::hypot(u.x(), u.y());

@@ -43,19 +43,19 @@ QImage renderColourMap(const PolarGrid& grid, const ColourScale& scale, const QS
 
 struct MapOverlay
 {
-    double mmPerUnit = 0.02;          ///< CorrectionFactor: millimetres per image unit
-    bool grid = true;                 ///< rings every millimetre, meridians every 30°
-    bool angleLabels = true;          ///< clinical angles around the disc
-    bool keratometryAxes = false;     ///< steep and flat meridians of the keratometry
+    double mmPerUnit = 0.02;      ///< CorrectionFactor: millimetres per image unit
+    bool grid = true;             ///< rings every millimetre, meridians every 30°
+    bool angleLabels = true;      ///< clinical angles around the disc
+    bool keratometryAxes = false; ///< steep and flat meridians of the keratometry
     int steepAxis_deg = 0;
     int flatAxis_deg = 90;
-    bool pointKeratometry = false;    ///< power values at the 3, 5 and 7 mm zones
+    bool pointKeratometry = false; ///< power values at the 3, 5 and 7 mm zones
     QColor pointColour = Qt::black;
 };
 
 /// Draws the overlays that are switched on. Text is drawn only when a QGuiApplication exists.
-void drawOverlays(QPainter& painter, const MapFrame& frame, const PolarGrid& grid,
-                  const ColourScale& scale, const MapOverlay& overlay);
+void drawOverlays(QPainter& painter, const MapFrame& frame, const PolarGrid& grid, const ColourScale& scale,
+                  const MapOverlay& overlay);
 
 /// A vertical colour bar: the highest band at the top, each labelled with its lower bound,
 /// the unit and the scale's name above it.

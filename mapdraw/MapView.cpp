@@ -5,8 +5,7 @@
 
 namespace lumetra::mapdraw {
 
-MapView::MapView(QWidget* parent)
-    : QWidget(parent)
+MapView::MapView(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setMinimumSize(240, 240);

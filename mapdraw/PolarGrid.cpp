@@ -25,8 +25,7 @@ int clinicalAxis_deg(int meridian)
 }
 
 PolarGrid::PolarGrid()
-    : m_values(std::size_t(kMeridians) * kSamples, 0.0)
-    , m_valid(std::size_t(kMeridians) * kSamples, 0)
+    : m_values(std::size_t(kMeridians) * kSamples, 0.0), m_valid(std::size_t(kMeridians) * kSamples, 0)
 {
 }
 

@@ -54,7 +54,8 @@ bool savePng(const QImage& image, const QString& path)
 void exportPngInteractively(QWidget* parent, const QString& title, const QString& what,
                             const std::function<QImage()>& render)
 {
-    QString path = QFileDialog::getSaveFileName(parent, title, QString(), QStringLiteral("Imagem PNG (*.png)"));
+    QString path =
+        QFileDialog::getSaveFileName(parent, title, QString(), QStringLiteral("Imagem PNG (*.png)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))

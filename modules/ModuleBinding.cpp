@@ -40,8 +40,8 @@ bool ModuleBinding::bind(const QString& path, const Rule& rule)
 
     // Modules that say which contract they were built for are refused when it is newer than
     // ours: their entries may expect arguments this host does not pass.
-    if (auto version = reinterpret_cast<TLumetraContractVersionFn>(
-            candidate.resolve(LUMETRA_ENTRY_CONTRACT_VERSION))) {
+    if (auto version =
+            reinterpret_cast<TLumetraContractVersionFn>(candidate.resolve(LUMETRA_ENTRY_CONTRACT_VERSION))) {
         if (version() > LUMETRA_CONTRACT_VERSION) {
             candidate.discard();
             m_library.release();

@@ -60,8 +60,7 @@ public:
     /// During and after bind: whether entry i was found in the file (the rules use it).
     bool found(size_t slot) const { return slot < m_slots.size() && m_slots[slot] != nullptr; }
     /// Entry i of a successful binding; null when unbound or when the module lacks it.
-    template <class Fn>
-    Fn entry(size_t slot) const
+    template <class Fn> Fn entry(size_t slot) const
     {
         return isBound() && found(slot) ? reinterpret_cast<Fn>(m_slots[slot]) : nullptr;
     }

@@ -27,16 +27,15 @@ inline TLumetraStream* input(ModuleStream* stream)
     return stream ? input(*stream) : nullptr;
 }
 
-template <class... Streams>
-void rewindAll(Streams&... streams)
+template <class... Streams> void rewindAll(Streams&... streams)
 {
     (streams.rewind(), ...);
 }
 
 /// The C array of four stream references; false when one is missing.
 template <class Prepare>
-bool streamArray(const OrthoStreams& streams,
-                 std::array<TLumetraStream*, LUMETRA_ORTHO_CAPTURES>& out, Prepare prepare)
+bool streamArray(const OrthoStreams& streams, std::array<TLumetraStream*, LUMETRA_ORTHO_CAPTURES>& out,
+                 Prepare prepare)
 {
     for (size_t i = 0; i < streams.size(); ++i) {
         if (!streams[i])

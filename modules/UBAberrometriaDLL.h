@@ -36,8 +36,9 @@ public:
     /// its next call), the instrument values of info (ConeType, RingCount, ModelType,
     /// CorrectionFactor, Z0), the fixed values 3.0, 350, 350, 1, the patient data lines and
     /// the four clinic lines of info. False, without a call, when not bound or data is missing.
-    bool ProcessaAberrometria(void* window, const TLumetraMatrixRow* matrizM, const TLumetraMatrixRow* matrizD,
-                              const int32_t* aneis, const TInfosVK& info, ModuleStream& dadosPac);
+    bool ProcessaAberrometria(void* window, const TLumetraMatrixRow* matrizM,
+                              const TLumetraMatrixRow* matrizD, const int32_t* aneis, const TInfosVK& info,
+                              ModuleStream& dadosPac);
 
 private:
     using BoundModule::release;

@@ -13,10 +13,11 @@ constexpr int32_t kBackupSelector = 3;
 
 UBBackupDLL::UBBackupDLL()
     : BoundModule({LUMETRA_ENTRY_INFO_BACKUP, LUMETRA_ENTRY_CRIAR_BACKUP, LUMETRA_ENTRY_RESTAURAR_BACKUP,
-                 LUMETRA_ENTRY_BACKUP_ROOT},
-                [](const ModuleBinding& b) {
-                    return b.found(SlotInfoBackup) && b.found(SlotCriarBackup) && b.found(SlotRestaurarBackup);
-                })
+                   LUMETRA_ENTRY_BACKUP_ROOT},
+                  [](const ModuleBinding& b) {
+                      return b.found(SlotInfoBackup) && b.found(SlotCriarBackup) &&
+                             b.found(SlotRestaurarBackup);
+                  })
 {
 }
 

@@ -7,8 +7,8 @@ namespace lumetra {
 
 UBCapturaDLL::UBCapturaDLL() : BoundModule({LUMETRA_ENTRY_DIGITALIZAR}) {}
 
-bool UBCapturaDLL::Digitalizar(void* window, ModuleStream& central, ModuleStream& lateral,
-                               int32_t selector, const TInfosVK& info, const QString& caption)
+bool UBCapturaDLL::Digitalizar(void* window, ModuleStream& central, ModuleStream& lateral, int32_t selector,
+                               const TInfosVK& info, const QString& caption)
 {
     const auto fn = m_binding.entry<TDigitalizarFn>(0);
     if (!fn)

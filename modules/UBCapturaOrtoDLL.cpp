@@ -7,9 +7,8 @@ namespace lumetra {
 
 UBCapturaOrtoDLL::UBCapturaOrtoDLL() : BoundModule({LUMETRA_ENTRY_DIGITALIZAR}) {}
 
-bool UBCapturaOrtoDLL::Digitalizar(void* window, const OrthoStreams& central,
-                                   const OrthoStreams& lateral, int32_t selector,
-                                   const TInfosVK& info, const QString& caption)
+bool UBCapturaOrtoDLL::Digitalizar(void* window, const OrthoStreams& central, const OrthoStreams& lateral,
+                                   int32_t selector, const TInfosVK& info, const QString& caption)
 {
     const auto fn = m_binding.entry<TDigitalizarOrtoFn>(0);
     std::array<TLumetraStream*, LUMETRA_ORTHO_CAPTURES> c{}, l{};

@@ -19,8 +19,8 @@ public:
     /// Captures into the four central and four lateral streams (all cleared first, rewound
     /// after). False, without a call, when not bound or a stream is missing. The capture counts
     /// when the first central stream is not empty.
-    bool Digitalizar(void* window, const OrthoStreams& central, const OrthoStreams& lateral,
-                     int32_t selector, const TInfosVK& info, const QString& caption);
+    bool Digitalizar(void* window, const OrthoStreams& central, const OrthoStreams& lateral, int32_t selector,
+                     const TInfosVK& info, const QString& caption);
 };
 
 } // namespace lumetra

@@ -36,16 +36,15 @@ public:
     /// The same arguments, for an orthokeratology exam with an axial or tangential module.
     bool ProcessaMapaOrto(void* window, ModuleStream* central, ModuleStream* lateral, double centroX,
                           double centroY, ModuleStream& dadosPac, const TLumetraMatrixRow* matrizM,
-                          const int32_t* aneis, const TLumetraMatrixRow* matrizD,
-                          const int32_t* auxiliares, const double* valoresOrto, const TInfosVK& info);
+                          const int32_t* aneis, const TLumetraMatrixRow* matrizD, const int32_t* auxiliares,
+                          const double* valoresOrto, const TInfosVK& info);
 
     /// Draws the mini map into output (cleared first, rewound after: load it as the bitmap).
     /// The zero-filled parameter area and the constant arguments are supplied here.
     /// imageControl: the mini-map widget, or null. False when not bound or no "Visualizar".
     bool Visualizar(void* window, ModuleStream& output, double centroX, double centroY,
-                    const TLumetraMatrixRow* matrizM, const int32_t* aneis,
-                    const TLumetraMatrixRow* matrizD, const int32_t* auxiliares, const TInfosVK& info,
-                    void* imageControl);
+                    const TLumetraMatrixRow* matrizM, const int32_t* aneis, const TLumetraMatrixRow* matrizD,
+                    const int32_t* auxiliares, const TInfosVK& info, void* imageControl);
 
     /// The module's description lines into output (cleared first, rewound after).
     bool InfoMapa(ModuleStream& output);

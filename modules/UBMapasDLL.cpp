@@ -42,8 +42,7 @@ struct Sequences
         return true;
     }
 
-    template <class Seq, class Item>
-    static Seq of(const std::vector<Item>& items)
+    template <class Seq, class Item> static Seq of(const std::vector<Item>& items)
     {
         return Seq{items.data(), static_cast<int32_t>(items.size()), 0};
     }
@@ -71,7 +70,8 @@ std::optional<int32_t> UBMapasDLL::Wizard(void* window, ModuleStream& candidatos
     const auto fn = m_binding.entry<TWizardFn>(SlotWizard);
     if (!fn)
         return std::nullopt;
-    const int32_t r = fn(window, detail::input(candidatos), detail::output(selecao), detail::output(extra), &info);
+    const int32_t r =
+        fn(window, detail::input(candidatos), detail::output(selecao), detail::output(extra), &info);
     detail::rewindAll(selecao, extra);
     return r;
 }
@@ -106,8 +106,8 @@ bool UBMapasDLL::ProcessaMapas(void* window, const std::vector<MultiMapExam>& ex
     return true;
 }
 
-bool UBMapasDLL::ProcessaMapasOrto(void* window, const std::vector<MultiMapExam>& exams,
-                                   const double* resumo, const TInfosVK& info)
+bool UBMapasDLL::ProcessaMapasOrto(void* window, const std::vector<MultiMapExam>& exams, const double* resumo,
+                                   const TInfosVK& info)
 {
     const auto fn = m_binding.entry<TProcessaMapasOrtoFn>(SlotProcessaMapas);
     Sequences s;

@@ -29,9 +29,8 @@ public:
     /// module's result (exactly 1 = success, only then are the outputs meaningful), or nullopt
     /// without a call when not bound or an output is missing.
     std::optional<int32_t> ProcessaImagem(void* window, ModuleStream& central, double& centroX,
-                                          double& centroY, TLumetraMatrixRow* matrizM,
-                                          int32_t* aneis, TLumetraMatrixRow* matrizD,
-                                          int32_t* auxiliares, double& indConf,
+                                          double& centroY, TLumetraMatrixRow* matrizM, int32_t* aneis,
+                                          TLumetraMatrixRow* matrizD, int32_t* auxiliares, double& indConf,
                                           const TInfosVK& info, const TPathsVK& paths);
 
     /// Sphere measurement; result is cleared first and rewound after. The module's result

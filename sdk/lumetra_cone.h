@@ -74,7 +74,8 @@ extern "C" {
 /* One array of per-ring values, index r - 1 for ring r. */
 typedef double* TMatDadosCone;
 
-typedef struct TDadosCone {
+typedef struct TDadosCone
+{
     TMatDadosCone Z;  /* axial coordinate of each ring source in front of the apex, mm */
     TMatDadosCone Y;  /* radial coordinate of each ring source, mm */
     int32_t Count;    /* rings of the cone with data (16 or 32); 0 = no data */

@@ -87,58 +87,59 @@ enum {
  * The host hands its address to every measurement module; modules read it in place.
  * Flags hold 0 or 1. Sections/keys of the settings file are given per field.
  */
-typedef struct TInfosVK {
-    uint8_t ModelType;              /* model code (see above); the program sets 1 */
-    const char* ConeType;           /* VK/TipoCone: "1".."4" */
-    double CorrectionFactor;        /* VK/FatorCorrecao: millimetres per image unit */
-    double Z0;                      /* VK/Z0: working distance used with the cone data */
-    double MapIncrement;            /* OPCOES/INCMAP: map colour-scale step, dioptres */
-    double ConfidenceIndex;         /* OPCOES/INDICECONF: confidence threshold, percent */
-    uint8_t AutoRings;              /* OPCOES/AUTOANEIS */
-    uint8_t AutoMapIncrement;       /* OPCOES/AUTOINCMAP */
-    uint8_t AutoMiniMap;            /* OPCOES/AUTOMINIMAPA */
-    uint8_t AutoExam;               /* OPCOES/AUTOEXAME */
-    uint8_t PrintClinicData;        /* CLINICA/OPT1 */
-    uint8_t PrintDoctorName;        /* CLINICA/OPT2 */
-    uint8_t PrintClinicLogo;        /* CLINICA/OPT3 */
-    int32_t BackupMode;             /* BACKUP/AUTO: 0 off, 1 elapsed time, 2 pending exams */
-    int32_t BackupInterval;         /* BACKUP/AUTO_OP1_1 */
-    int32_t BackupIntervalUnit;     /* BACKUP/AUTO_OP1_2: 0 days, 1 months */
-    int32_t BackupPendingLimit;     /* BACKUP/AUTO_OP2 */
-    int32_t CentralCamera;          /* CAMERA/CAMERACENTRAL */
-    int32_t LateralCamera;          /* CAMERA/CAMERALATERAL */
-    int32_t Brightness;             /* CAMERA/BRILHO */
-    int32_t Contrast;               /* CAMERA/CONTRASTE */
-    const char* ActiveDoctor;       /* CLINICA/MEDICOATIVO */
-    const char* ActivePatient;      /* CLINICA/PACIENTEATIVO */
-    const char* ClinicName;         /* CLINICA/NOME */
-    const char* ClinicAddress;      /* CLINICA/ENDERECO */
-    const char* ClinicCityState;    /* CLINICA/CidadeEst */
-    const char* ClinicPhone;        /* CLINICA/TELEFONE */
-    const char* CentralConnector;   /* CAMERA/CONECTORCENTRAL */
-    const char* LeftConnector;      /* CAMERA/CONECTORLATERALS */
-    const char* RightConnector;     /* CAMERA/CONECTORLATERALD */
-    const char* SerialPort;         /* SERIAL/COM */
-    int32_t RingCount;              /* 16 or 32 */
-    uint8_t SaveCaptureImage;       /* OPCOES/SalvarImagemCaptura */
-    const char* DefaultNewExamMap;  /* OPCOES/MapaPadraoNovoExame */
-    const char* KeratometryType;    /* OPCOES/TIPOCERATOMETRIA */
-    uint8_t SaveCentralImage;       /* OPCOES/sImagemCentral */
-    uint8_t SaveLateralImage;       /* OPCOES/sImagemLateral */
-    int32_t ImageQuality;           /* OPCOES/QualidadeImagem: JPEG quality, percent */
-    const char* Language;           /* OPCOES/IDIOMA */
-    int32_t ScanToleranceCentral;   /* OPCOES/TVLCENTRAL */
-    int32_t ScanToleranceStep;      /* OPCOES/TINCREMENTO */
-    uint8_t AutoCapture;            /* OPCOES/AUTOPCAPTURA */
-    int32_t AutoCaptureDelay;       /* OPCOES/DELAYAUTOPCAPTURA: milliseconds */
-    const char* MotorStepX;         /* OPCOES/PASSOMOTORX */
-    const char* MotorStepY;         /* OPCOES/PASSOMOTORY */
-    uint8_t CalibratorType;         /* OPCOES/TIPOCALIBRADOR */
-    uint8_t ShiftedElevation;       /* MAPA/ELEVACAODESLOCADA: 1 the elevation map counted from its
-                                       lowest point (earlier versions); 0 (also an earlier host's
-                                       reserved 0) the elevation about the best-fit sphere */
-    uint8_t ShowGrid;               /* MAPA/EXIBEGRADE */
-    uint8_t ShowPointKeratometry;   /* MAPA/EXIBECERATOMETRIAPONTUAL */
+typedef struct TInfosVK
+{
+    uint8_t ModelType;                  /* model code (see above); the program sets 1 */
+    const char* ConeType;               /* VK/TipoCone: "1".."4" */
+    double CorrectionFactor;            /* VK/FatorCorrecao: millimetres per image unit */
+    double Z0;                          /* VK/Z0: working distance used with the cone data */
+    double MapIncrement;                /* OPCOES/INCMAP: map colour-scale step, dioptres */
+    double ConfidenceIndex;             /* OPCOES/INDICECONF: confidence threshold, percent */
+    uint8_t AutoRings;                  /* OPCOES/AUTOANEIS */
+    uint8_t AutoMapIncrement;           /* OPCOES/AUTOINCMAP */
+    uint8_t AutoMiniMap;                /* OPCOES/AUTOMINIMAPA */
+    uint8_t AutoExam;                   /* OPCOES/AUTOEXAME */
+    uint8_t PrintClinicData;            /* CLINICA/OPT1 */
+    uint8_t PrintDoctorName;            /* CLINICA/OPT2 */
+    uint8_t PrintClinicLogo;            /* CLINICA/OPT3 */
+    int32_t BackupMode;                 /* BACKUP/AUTO: 0 off, 1 elapsed time, 2 pending exams */
+    int32_t BackupInterval;             /* BACKUP/AUTO_OP1_1 */
+    int32_t BackupIntervalUnit;         /* BACKUP/AUTO_OP1_2: 0 days, 1 months */
+    int32_t BackupPendingLimit;         /* BACKUP/AUTO_OP2 */
+    int32_t CentralCamera;              /* CAMERA/CAMERACENTRAL */
+    int32_t LateralCamera;              /* CAMERA/CAMERALATERAL */
+    int32_t Brightness;                 /* CAMERA/BRILHO */
+    int32_t Contrast;                   /* CAMERA/CONTRASTE */
+    const char* ActiveDoctor;           /* CLINICA/MEDICOATIVO */
+    const char* ActivePatient;          /* CLINICA/PACIENTEATIVO */
+    const char* ClinicName;             /* CLINICA/NOME */
+    const char* ClinicAddress;          /* CLINICA/ENDERECO */
+    const char* ClinicCityState;        /* CLINICA/CidadeEst */
+    const char* ClinicPhone;            /* CLINICA/TELEFONE */
+    const char* CentralConnector;       /* CAMERA/CONECTORCENTRAL */
+    const char* LeftConnector;          /* CAMERA/CONECTORLATERALS */
+    const char* RightConnector;         /* CAMERA/CONECTORLATERALD */
+    const char* SerialPort;             /* SERIAL/COM */
+    int32_t RingCount;                  /* 16 or 32 */
+    uint8_t SaveCaptureImage;           /* OPCOES/SalvarImagemCaptura */
+    const char* DefaultNewExamMap;      /* OPCOES/MapaPadraoNovoExame */
+    const char* KeratometryType;        /* OPCOES/TIPOCERATOMETRIA */
+    uint8_t SaveCentralImage;           /* OPCOES/sImagemCentral */
+    uint8_t SaveLateralImage;           /* OPCOES/sImagemLateral */
+    int32_t ImageQuality;               /* OPCOES/QualidadeImagem: JPEG quality, percent */
+    const char* Language;               /* OPCOES/IDIOMA */
+    int32_t ScanToleranceCentral;       /* OPCOES/TVLCENTRAL */
+    int32_t ScanToleranceStep;          /* OPCOES/TINCREMENTO */
+    uint8_t AutoCapture;                /* OPCOES/AUTOPCAPTURA */
+    int32_t AutoCaptureDelay;           /* OPCOES/DELAYAUTOPCAPTURA: milliseconds */
+    const char* MotorStepX;             /* OPCOES/PASSOMOTORX */
+    const char* MotorStepY;             /* OPCOES/PASSOMOTORY */
+    uint8_t CalibratorType;             /* OPCOES/TIPOCALIBRADOR */
+    uint8_t ShiftedElevation;           /* MAPA/ELEVACAODESLOCADA: 1 the elevation map counted from its
+                                           lowest point (earlier versions); 0 (also an earlier host's
+                                           reserved 0) the elevation about the best-fit sphere */
+    uint8_t ShowGrid;                   /* MAPA/EXIBEGRADE */
+    uint8_t ShowPointKeratometry;       /* MAPA/EXIBECERATOMETRIAPONTUAL */
     const char* PointKeratometryColour; /* MAPA/CORCERATOMETRIAPONTUAL: colour name */
 } TInfosVK;
 
@@ -146,7 +147,8 @@ typedef struct TInfosVK {
  * Directories and module paths. Directory values carry no trailing "/";
  * CalibrationDir is RootDir + "/Calibração/" and so does end with "/".
  */
-typedef struct TPathsVK {
+typedef struct TPathsVK
+{
     const char* RootDir;               /* DIRETORIOS/DIRCT */
     const char* DatabaseDir;           /* DIRETORIOS/BANCODADOS */
     const char* ExamsDir;              /* DIRETORIOS/EXAMES */
@@ -160,7 +162,6 @@ typedef struct TPathsVK {
     const char* OrthoProcessingModule; /* MODULOS/PROCESSAMENTO_ORTO */
     const char* CalibrationDir;        /* RootDir + "/Calibração/" */
 } TPathsVK;
-
 
 /* ========================================================================== */
 /* Contract version                                                           */
@@ -200,10 +201,10 @@ typedef struct TPathsVK {
 #ifdef __cplusplus
 /* The GNU attribute and not [[maybe_unused]]: the latter is C++17, and the header
    is for C++11 too. */
-#define LUMETRA_CHECK_ENTRY(name, type) \
+#define LUMETRA_CHECK_ENTRY(name, type)                                                                      \
     __attribute__((unused)) static constexpr type lumetra_check_entry_##name = name
 #else
-#define LUMETRA_CHECK_ENTRY(name, type) \
+#define LUMETRA_CHECK_ENTRY(name, type)                                                                      \
     __attribute__((unused)) static const type lumetra_check_entry_##name = name
 #endif
 
@@ -231,7 +232,8 @@ typedef struct TPathsVK {
  * LUMETRA_STREAM_HAS(stream, Member) first.
  */
 typedef struct TLumetraStream TLumetraStream;
-struct TLumetraStream {
+struct TLumetraStream
+{
     uint32_t StructSize; /* sizeof(TLumetraStream) as the host built it */
     uint32_t Reserved;   /* 0 */
     void* Context;       /* the host's object behind the stream; opaque to modules */
@@ -255,9 +257,8 @@ struct TLumetraStream {
     void (*Clear)(TLumetraStream* stream);
 };
 
-#define LUMETRA_STREAM_HAS(stream, member)                                    \
-    ((stream) != NULL &&                                                      \
-     (stream)->StructSize >= offsetof(TLumetraStream, member) + sizeof((stream)->member))
+#define LUMETRA_STREAM_HAS(stream, member)                                                                   \
+    ((stream) != NULL && (stream)->StructSize >= offsetof(TLumetraStream, member) + sizeof((stream)->member))
 
 /* Writes NUL-terminated text (no line end added). Bytes written or -1. */
 static inline int64_t LumetraStreamWriteText(TLumetraStream* stream, const char* text)
@@ -350,7 +351,8 @@ typedef int32_t TLumetraAuxiliares[LUMETRA_AUXILIARES];
  */
 
 /* Patient data text streams (input; position 0). */
-typedef struct TDadosPac {
+typedef struct TDadosPac
+{
     TLumetraStream* const* Items;
     int32_t Count;
     int32_t Reserved; /* 0 */
@@ -358,14 +360,16 @@ typedef struct TDadosPac {
 
 /* Meridian matrices: Items[i] is the address of exam i's matrix,
    Items[i][meridian][ring]. */
-typedef struct TMatrizesAngAnel {
+typedef struct TMatrizesAngAnel
+{
     const TLumetraMatrixRow* const* Items;
     int32_t Count;
     int32_t Reserved; /* 0 */
 } TMatrizesAngAnel;
 
 /* Ring-count vectors: Items[i] is the address of exam i's 360 counts. */
-typedef struct TMatrizesAng {
+typedef struct TMatrizesAng
+{
     const int32_t* const* Items;
     int32_t Count;
     int32_t Reserved; /* 0 */
@@ -373,7 +377,8 @@ typedef struct TMatrizesAng {
 
 /* Auxiliares records, stored one after the other (16 bytes each):
    Items[i][k] is value k of exam i. */
-typedef struct TMatPup {
+typedef struct TMatPup
+{
     const TLumetraAuxiliares* Items;
     int32_t Count;
     int32_t Reserved; /* 0 */
@@ -433,9 +438,8 @@ enum {
  *            "Digitalizando Esfera (" + radius text + ")" for a sphere.
  *   result   not used.
  */
-typedef int32_t (*TDigitalizarFn)(TLumetraWindow window, TLumetraStream* central,
-                                  TLumetraStream* lateral, int32_t selector,
-                                  const TInfosVK* info, const char* caption);
+typedef int32_t (*TDigitalizarFn)(TLumetraWindow window, TLumetraStream* central, TLumetraStream* lateral,
+                                  int32_t selector, const TInfosVK* info, const char* caption);
 
 /*
  * "Digitalizar" of the orthokeratology capture module (a module file of its
@@ -445,8 +449,8 @@ typedef int32_t (*TDigitalizarFn)(TLumetraWindow window, TLumetraStream* central
  * is not empty.
  */
 typedef int32_t (*TDigitalizarOrtoFn)(TLumetraWindow window, TLumetraStream* const* central,
-                                      TLumetraStream* const* lateral, int32_t selector,
-                                      const TInfosVK* info, const char* caption);
+                                      TLumetraStream* const* lateral, int32_t selector, const TInfosVK* info,
+                                      const char* caption);
 
 /*
  * "ProcessaImagem" (processing module): detects the rings in a central image.
@@ -463,12 +467,10 @@ typedef int32_t (*TDigitalizarOrtoFn)(TLumetraWindow window, TLumetraStream* con
  *   result      exactly 1 means success; only then does the host use any
  *               output (stores it as the exam's a.txt, m.txt, d.txt).
  */
-typedef int32_t (*TProcessaImagemFn)(TLumetraWindow window, TLumetraStream* central,
-                                     double* centroX, double* centroY,
-                                     TLumetraMatrixRow* matrizM, int32_t* aneis,
-                                     TLumetraMatrixRow* matrizD, int32_t* auxiliares,
-                                     double* indConf, const TInfosVK* info,
-                                     const TPathsVK* paths);
+typedef int32_t (*TProcessaImagemFn)(TLumetraWindow window, TLumetraStream* central, double* centroX,
+                                     double* centroY, TLumetraMatrixRow* matrizM, int32_t* aneis,
+                                     TLumetraMatrixRow* matrizD, int32_t* auxiliares, double* indConf,
+                                     const TInfosVK* info, const TPathsVK* paths);
 
 /*
  * Refusal codes: why "ProcessaImagem" or "ProcessaEsfera" did not measure an
@@ -518,8 +520,8 @@ enum {
  */
 typedef int32_t (*TProcessaImagemOrtoFn)(TLumetraWindow window, TLumetraStream* const* central,
                                          TLumetraStream* fluxoM, TLumetraStream* fluxoD,
-                                         TLumetraStream* resumo, double* indConf,
-                                         const TInfosVK* info, const TPathsVK* paths);
+                                         TLumetraStream* resumo, double* indConf, const TInfosVK* info,
+                                         const TPathsVK* paths);
 
 /*
  * "ProcessaEsfera" (processing module): measures a calibration sphere.
@@ -562,9 +564,8 @@ typedef int32_t (*TProcessaImagemOrtoFn)(TLumetraWindow window, TLumetraStream* 
  * before turning radii into power (337.5 / R). The previous file is kept as
  * Coef.anterior.txt; the host replaces Coef.txt only with a complete new file.
  */
-typedef int32_t (*TProcessaEsferaFn)(TLumetraWindow window, TLumetraStream* image,
-                                     const char* radiusText, TLumetraStream* result,
-                                     const TInfosVK* info);
+typedef int32_t (*TProcessaEsferaFn)(TLumetraWindow window, TLumetraStream* image, const char* radiusText,
+                                     TLumetraStream* result, const TInfosVK* info);
 
 /*
  * "ProcessaMapa" and "ProcessaMapaOrto" (map module): shows one map of an exam;
@@ -591,12 +592,11 @@ typedef int32_t (*TProcessaEsferaFn)(TLumetraWindow window, TLumetraStream* imag
  *   info        device information.
  *   result      not used.
  */
-typedef int32_t (*TProcessaMapaFn)(TLumetraWindow window, TLumetraStream* central,
-                                   TLumetraStream* lateral, double centroX, double centroY,
-                                   TLumetraStream* dadosPac, const TLumetraMatrixRow* matrizM,
-                                   const int32_t* aneis, const TLumetraMatrixRow* matrizD,
-                                   const int32_t* auxiliares, const double* valoresOrto,
-                                   const TInfosVK* info);
+typedef int32_t (*TProcessaMapaFn)(TLumetraWindow window, TLumetraStream* central, TLumetraStream* lateral,
+                                   double centroX, double centroY, TLumetraStream* dadosPac,
+                                   const TLumetraMatrixRow* matrizM, const int32_t* aneis,
+                                   const TLumetraMatrixRow* matrizD, const int32_t* auxiliares,
+                                   const double* valoresOrto, const TInfosVK* info);
 typedef TProcessaMapaFn TProcessaMapaOrtoFn;
 
 /*
@@ -622,12 +622,11 @@ typedef TProcessaMapaFn TProcessaMapaOrtoFn;
  *                it and must not keep it.
  *   result       not used.
  */
-typedef int32_t (*TVisualizarFn)(TLumetraWindow window, TLumetraStream* output,
-                                 TLumetraStream* reserved3, int32_t reserved4, double centroX,
-                                 double centroY, const TLumetraMatrixRow* matrizM,
-                                 const int32_t* aneis, const TLumetraMatrixRow* matrizD,
-                                 const int32_t* auxiliares, void* area, int32_t reserved12,
-                                 const TInfosVK* info, void* imageControl);
+typedef int32_t (*TVisualizarFn)(TLumetraWindow window, TLumetraStream* output, TLumetraStream* reserved3,
+                                 int32_t reserved4, double centroX, double centroY,
+                                 const TLumetraMatrixRow* matrizM, const int32_t* aneis,
+                                 const TLumetraMatrixRow* matrizD, const int32_t* auxiliares, void* area,
+                                 int32_t reserved12, const TInfosVK* info, void* imageControl);
 
 /*
  * "InfoMapa" (every module of the map directory that is to get a button, the
@@ -671,12 +670,11 @@ typedef int32_t (*TInfoFn)(TLumetraStream* output);
  *   result     exactly 1 continues (the host reads selecao); anything else
  *              cancels.
  */
-typedef int32_t (*TWizardFn)(TLumetraWindow window, TLumetraStream* candidatos,
-                             TLumetraStream* selecao, TLumetraStream* extra,
-                             const TInfosVK* info);
+typedef int32_t (*TWizardFn)(TLumetraWindow window, TLumetraStream* candidatos, TLumetraStream* selecao,
+                             TLumetraStream* extra, const TInfosVK* info);
 typedef int32_t (*TWizardDiferencialFn)(TLumetraWindow window, TLumetraStream* candidatos,
-                                        TLumetraStream* selecao, TLumetraStream* extra,
-                                        int32_t ofereceOrto, const TInfosVK* info);
+                                        TLumetraStream* selecao, TLumetraStream* extra, int32_t ofereceOrto,
+                                        const TInfosVK* info);
 
 /*
  * "ProcessaMapas" (multi-map module): shows the selected exams together; the
@@ -704,9 +702,8 @@ typedef int32_t (*TProcessaMapasFn)(TLumetraWindow window, const TDadosPac* dado
                                     const TMatrizesAngAnel* matrizesD, const TMatPup* auxiliares,
                                     int32_t count, TLumetraStream* extra, const TInfosVK* info);
 typedef int32_t (*TProcessaMapasOrtoFn)(TLumetraWindow window, const TDadosPac* dadosPac,
-                                        const TMatrizesAngAnel* matrizesM,
-                                        const TMatrizesAngAnel* matrizesD, const double* resumo,
-                                        const TInfosVK* info);
+                                        const TMatrizesAngAnel* matrizesM, const TMatrizesAngAnel* matrizesD,
+                                        const double* resumo, const TInfosVK* info);
 
 /*
  * "ProcessaLente" (contact-lens module, a map-directory file whose name
@@ -719,11 +716,10 @@ typedef int32_t (*TProcessaMapasOrtoFn)(TLumetraWindow window, const TDadosPac* 
  *   info, paths device information, paths.
  *   result   not used.
  */
-typedef int32_t (*TProcessaLenteFn)(TLumetraWindow window, TLumetraStream* central,
-                                    TLumetraStream* dadosPac, double centroX, double centroY,
-                                    const TLumetraMatrixRow* matrizM, const int32_t* aneis,
-                                    const TLumetraMatrixRow* matrizD, const TInfosVK* info,
-                                    const TPathsVK* paths);
+typedef int32_t (*TProcessaLenteFn)(TLumetraWindow window, TLumetraStream* central, TLumetraStream* dadosPac,
+                                    double centroX, double centroY, const TLumetraMatrixRow* matrizM,
+                                    const int32_t* aneis, const TLumetraMatrixRow* matrizD,
+                                    const TInfosVK* info, const TPathsVK* paths);
 
 /*
  * "ProcessaAberrometria" (aberrometry module, a map-directory file whose name
@@ -751,12 +747,11 @@ typedef int32_t (*TProcessaLenteFn)(TLumetraWindow window, TLumetraStream* centr
  *   result     not used.
  */
 typedef int32_t (*TProcessaAberrometriaFn)(TLumetraWindow window, TLumetraMatrixRow* matrizM,
-                                           TLumetraMatrixRow* matrizD, int32_t* aneis,
-                                           const char* coneType, uint8_t ringCount,
-                                           uint8_t modelType, double param8,
+                                           TLumetraMatrixRow* matrizD, int32_t* aneis, const char* coneType,
+                                           uint8_t ringCount, uint8_t modelType, double param8,
                                            double correctionFactor, double z0, int32_t param11,
-                                           int32_t param12, int32_t param13,
-                                           TLumetraStream* dadosPac, TLumetraStream* clinica);
+                                           int32_t param12, int32_t param13, TLumetraStream* dadosPac,
+                                           TLumetraStream* clinica);
 
 /*
  * "InfoBackup" (backup module): the state of the backup medium.
@@ -804,9 +799,8 @@ typedef int32_t (*TLumetraBackupRootFn)(TLumetraStream* output);
  *   The medium's layout, who writes which of its files and the digests a result
  *   line may carry after its label: lumetra_backup_medium.h.
  */
-typedef int32_t (*TCriarBackupFn)(TLumetraWindow window, TLumetraStream* exames,
-                                  TLumetraStream* resExames, TLumetraStream* laudos,
-                                  TLumetraStream* resLaudos, int32_t param6,
+typedef int32_t (*TCriarBackupFn)(TLumetraWindow window, TLumetraStream* exames, TLumetraStream* resExames,
+                                  TLumetraStream* laudos, TLumetraStream* resLaudos, int32_t param6,
                                   const char* examsDir, const char* reportsDir);
 
 /*
@@ -822,8 +816,7 @@ typedef int32_t (*TCriarBackupFn)(TLumetraWindow window, TLumetraStream* exames,
  *              returns the number of files it left alone (logged). The host has
  *              checked the medium before the call (lumetra_backup_medium.h).
  */
-typedef int32_t (*TRestaurarBackupFn)(TLumetraWindow window, const char* examsDir,
-                                      const char* reportsDir);
+typedef int32_t (*TRestaurarBackupFn)(TLumetraWindow window, const char* examsDir, const char* reportsDir);
 
 /*
  * "LumetraContractVersion" (any module, optional): the LUMETRA_CONTRACT_VERSION
@@ -831,9 +824,12 @@ typedef int32_t (*TRestaurarBackupFn)(TLumetraWindow window, const char* examsDi
  */
 typedef uint32_t (*TLumetraContractVersionFn)(void);
 
-#define LUMETRA_DEFINE_CONTRACT_VERSION()                                    \
-    LUMETRA_EXPORT uint32_t LumetraContractVersion(void);                      \
-    LUMETRA_EXPORT uint32_t LumetraContractVersion(void) { return LUMETRA_CONTRACT_VERSION; }
+#define LUMETRA_DEFINE_CONTRACT_VERSION()                                                                    \
+    LUMETRA_EXPORT uint32_t LumetraContractVersion(void);                                                    \
+    LUMETRA_EXPORT uint32_t LumetraContractVersion(void)                                                     \
+    {                                                                                                        \
+        return LUMETRA_CONTRACT_VERSION;                                                                     \
+    }
 
 /* The exact exported names. */
 #define LUMETRA_ENTRY_DIGITALIZAR "Digitalizar"

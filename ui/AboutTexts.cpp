@@ -28,7 +28,8 @@ QString versionLine(const QString& versionText, int buildNumber)
 {
     if (versionText.isEmpty())
         return kNoValue;
-    return versionText + ((buildNumber & 0xFFFF) != 0 ? QStringLiteral(" release") : QStringLiteral(" stable"));
+    return versionText +
+           ((buildNumber & 0xFFFF) != 0 ? QStringLiteral(" release") : QStringLiteral(" stable"));
 }
 
 ModuleTexts moduleTexts(const QString& modulePath, ModuleInfoSource& modules)

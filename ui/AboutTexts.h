@@ -13,9 +13,9 @@ inline const QString kNoValue = QStringLiteral("- - -");
 
 struct AboutInputs
 {
-    QString versionText;  ///< FileVersion of the running executable, "" when it has none
-    int buildNumber = 0;  ///< build part of that version
-    QString coneType;     ///< ConeType as the settings hold it
+    QString versionText; ///< FileVersion of the running executable, "" when it has none
+    int buildNumber = 0; ///< build part of that version
+    QString coneType;    ///< ConeType as the settings hold it
     QString captureModule, orthoCaptureModule, processingModule, orthoProcessingModule;
     QString hardwareVersion; ///< empty: the instrument does not report one
 };

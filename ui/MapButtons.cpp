@@ -5,11 +5,11 @@
 #include "Pictures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace lumetra {
@@ -119,7 +119,6 @@ MapToolbarModel buildMapButtons(const QString& mapDir, ModuleInfoSource& modules
     }
     return model;
 }
-
 
 void fillMapToolbar(QToolBar& toolbar, const MapToolbarModel& model,
                     const std::function<void(const MapButton&)>& onClick)

@@ -155,10 +155,30 @@ QImage drawDefaultMapButton()
 } // namespace
 
 // Drawn on first use and kept: the windows ask for them on every paint.
-QPixmap mainBackground() { static const QPixmap cached = drawMainBackground(); return cached; }
-QPixmap tick() { static const QPixmap cached = drawTick(); return cached; }
-QPixmap wait() { static const QPixmap cached = drawWait(); return cached; }
-QPixmap emblem() { static const QPixmap cached = drawEmblem(); return cached; }
-QImage defaultMapButton() { static const QImage cached = drawDefaultMapButton(); return cached; }
+QPixmap mainBackground()
+{
+    static const QPixmap cached = drawMainBackground();
+    return cached;
+}
+QPixmap tick()
+{
+    static const QPixmap cached = drawTick();
+    return cached;
+}
+QPixmap wait()
+{
+    static const QPixmap cached = drawWait();
+    return cached;
+}
+QPixmap emblem()
+{
+    static const QPixmap cached = drawEmblem();
+    return cached;
+}
+QImage defaultMapButton()
+{
+    static const QImage cached = drawDefaultMapButton();
+    return cached;
+}
 
 } // namespace lumetra::pictures

@@ -130,7 +130,8 @@ DeviceRecordSwap::DeviceRecordSwap(int ringCount, const QString& coneType)
 }
 
 DeviceRecordSwap::DeviceRecordSwap(TInfosVK& info, int ringCount, const QString& coneType)
-    : m_info(info), m_savedRingCount(info.RingCount), m_savedConeType(info.ConeType), m_coneType(toWin1252(coneType))
+    : m_info(info), m_savedRingCount(info.RingCount), m_savedConeType(info.ConeType),
+      m_coneType(toWin1252(coneType))
 {
     m_info.RingCount = ringCount;
     m_info.ConeType = m_coneType.isEmpty() ? nullptr : m_coneType.constData();

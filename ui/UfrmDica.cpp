@@ -17,8 +17,9 @@ QStringList TfrmDica::paragraphs()
         QStringLiteral("A busca por Diagnóstico do Exame, como a busca por nome, não diferencia letras "
                        "maiúsculas de minúsculas nem acentos: uma busca por \"astigmatismo\" encontra "
                        "\"Astigmatismo\", e \"conceicao\" encontra \"Conceição\"."),
-        QStringLiteral("A busca por diagnóstico também pode ser feita por qualquer parte do mesmo, como por exemplo, "
-                       "uma busca para \"astigmatismo irregular\" poderá ser digitado somente \"irreg\"."),
+        QStringLiteral(
+            "A busca por diagnóstico também pode ser feita por qualquer parte do mesmo, como por exemplo, "
+            "uma busca para \"astigmatismo irregular\" poderá ser digitado somente \"irreg\"."),
         QStringLiteral("Para ver um paciente/exame encontrado na busca dê duplo clique sobre o nome do "
                        "paciente ou clique no botão \"Ver paciente\" e o mesmo será visualizado no "
                        "Painel de Navegação."),

@@ -91,7 +91,8 @@ TfrmSobre::TfrmSobre(std::function<AboutInputs()> inputs, ModuleInfoSource& modu
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     auto* top = new QHBoxLayout;
-    auto* name = new QLabel(QStringLiteral("<b style='font-size:16pt'>Lumetra</b><br>Topografia corneana"), this);
+    auto* name =
+        new QLabel(QStringLiteral("<b style='font-size:16pt'>Lumetra</b><br>Topografia corneana"), this);
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(captionLabel("Versão:", this));
     versionRow->addWidget(m_lblVersao, 1);
@@ -131,8 +132,9 @@ TfrmSobre::TfrmSobre(std::function<AboutInputs()> inputs, ModuleInfoSource& modu
     layout->addLayout(top);
     layout->addWidget(moduleSection("Digitalização", m_lblDescDigitalizacao, m_lblVersaoDigitalizacao,
                                     m_lblDescDigitalizacaoOrto, m_lblVersaoDigitalizacaoOrto, this));
-    layout->addWidget(moduleSection("Processamento de Imagem", m_lblDescProcessamento, m_lblVersaoProcessamento,
-                                    m_lblDescProcessamentoOrto, m_lblVersaoProcessamentoOrto, this));
+    layout->addWidget(moduleSection("Processamento de Imagem", m_lblDescProcessamento,
+                                    m_lblVersaoProcessamento, m_lblDescProcessamentoOrto,
+                                    m_lblVersaoProcessamentoOrto, this));
     layout->addWidget(cone);
     layout->addWidget(hardware);
     layout->addWidget(buttons);

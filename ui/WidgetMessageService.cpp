@@ -40,7 +40,12 @@ MsgAnswer WidgetMessageService::show(const Message& message)
         }
     }
     // Portuguese button texts whatever the desktop's language is.
-    struct Choice { QMessageBox::ButtonRole role; const char* text; MsgAnswer answer; };
+    struct Choice
+    {
+        QMessageBox::ButtonRole role;
+        const char* text;
+        MsgAnswer answer;
+    };
     QList<Choice> choices;
     switch (message.buttons) {
     case MsgButtons::Ok:
@@ -51,7 +56,8 @@ MsgAnswer WidgetMessageService::show(const Message& message)
                    {QMessageBox::RejectRole, "Cancelar", MsgAnswer::Cancel}};
         break;
     case MsgButtons::YesNo:
-        choices = {{QMessageBox::YesRole, "Sim", MsgAnswer::Yes}, {QMessageBox::NoRole, "Não", MsgAnswer::No}};
+        choices = {{QMessageBox::YesRole, "Sim", MsgAnswer::Yes},
+                   {QMessageBox::NoRole, "Não", MsgAnswer::No}};
         break;
     case MsgButtons::YesNoCancel:
         choices = {{QMessageBox::YesRole, "Sim", MsgAnswer::Yes},

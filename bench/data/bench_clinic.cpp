@@ -34,37 +34,46 @@ namespace {
 
 int patientsWanted()
 {
-    return qEnvironmentVariableIntValue("LUMETRA_BENCH_PATIENTS") > 0 ? qEnvironmentVariableIntValue("LUMETRA_BENCH_PATIENTS")
-                                                                      : 100000;
+    return qEnvironmentVariableIntValue("LUMETRA_BENCH_PATIENTS") > 0
+               ? qEnvironmentVariableIntValue("LUMETRA_BENCH_PATIENTS")
+               : 100000;
 }
 
 const QStringList kFirst = {
-    QStringLiteral("Maria"),   QStringLiteral("José"),    QStringLiteral("Ana"),     QStringLiteral("João"),
-    QStringLiteral("Antônio"), QStringLiteral("Francisca"), QStringLiteral("Carlos"), QStringLiteral("Paulo"),
-    QStringLiteral("Pedro"),   QStringLiteral("Lucas"),   QStringLiteral("Luiz"),    QStringLiteral("Marcos"),
-    QStringLiteral("Luís"),    QStringLiteral("Gabriel"), QStringLiteral("Rafael"),  QStringLiteral("Márcia"),
-    QStringLiteral("Daniel"),  QStringLiteral("Marcelo"), QStringLiteral("Bruno"),   QStringLiteral("Eduardo"),
-    QStringLiteral("Felipe"),  QStringLiteral("Raimundo"), QStringLiteral("Rodrigo"), QStringLiteral("Juliana"),
-    QStringLiteral("Adriana"), QStringLiteral("Patrícia"), QStringLiteral("Aline"),  QStringLiteral("Sandra"),
-    QStringLiteral("Camila"),  QStringLiteral("Amanda"),  QStringLiteral("Bruna"),   QStringLiteral("Jéssica"),
-    QStringLiteral("Letícia"), QStringLiteral("Júlia"),   QStringLiteral("Luciana"), QStringLiteral("Vanessa"),
-    QStringLiteral("Mariana"), QStringLiteral("Gabriela"), QStringLiteral("Vera"),   QStringLiteral("Vitória"),
-    QStringLiteral("Larissa"), QStringLiteral("Cláudia"), QStringLiteral("Beatriz"), QStringLiteral("Célia"),
-    QStringLiteral("Otávio"),  QStringLiteral("Sérgio"),  QStringLiteral("Ícaro"),   QStringLiteral("Érica")};
+    QStringLiteral("Maria"),    QStringLiteral("José"),     QStringLiteral("Ana"),
+    QStringLiteral("João"),     QStringLiteral("Antônio"),  QStringLiteral("Francisca"),
+    QStringLiteral("Carlos"),   QStringLiteral("Paulo"),    QStringLiteral("Pedro"),
+    QStringLiteral("Lucas"),    QStringLiteral("Luiz"),     QStringLiteral("Marcos"),
+    QStringLiteral("Luís"),     QStringLiteral("Gabriel"),  QStringLiteral("Rafael"),
+    QStringLiteral("Márcia"),   QStringLiteral("Daniel"),   QStringLiteral("Marcelo"),
+    QStringLiteral("Bruno"),    QStringLiteral("Eduardo"),  QStringLiteral("Felipe"),
+    QStringLiteral("Raimundo"), QStringLiteral("Rodrigo"),  QStringLiteral("Juliana"),
+    QStringLiteral("Adriana"),  QStringLiteral("Patrícia"), QStringLiteral("Aline"),
+    QStringLiteral("Sandra"),   QStringLiteral("Camila"),   QStringLiteral("Amanda"),
+    QStringLiteral("Bruna"),    QStringLiteral("Jéssica"),  QStringLiteral("Letícia"),
+    QStringLiteral("Júlia"),    QStringLiteral("Luciana"),  QStringLiteral("Vanessa"),
+    QStringLiteral("Mariana"),  QStringLiteral("Gabriela"), QStringLiteral("Vera"),
+    QStringLiteral("Vitória"),  QStringLiteral("Larissa"),  QStringLiteral("Cláudia"),
+    QStringLiteral("Beatriz"),  QStringLiteral("Célia"),    QStringLiteral("Otávio"),
+    QStringLiteral("Sérgio"),   QStringLiteral("Ícaro"),    QStringLiteral("Érica")};
 const QStringList kLast = {
-    QStringLiteral("Silva"),    QStringLiteral("Santos"),   QStringLiteral("Oliveira"), QStringLiteral("Souza"),
-    QStringLiteral("Rodrigues"), QStringLiteral("Ferreira"), QStringLiteral("Alves"),   QStringLiteral("Pereira"),
-    QStringLiteral("Lima"),     QStringLiteral("Gomes"),    QStringLiteral("Costa"),    QStringLiteral("Ribeiro"),
-    QStringLiteral("Martins"),  QStringLiteral("Carvalho"), QStringLiteral("Almeida"),  QStringLiteral("Lopes"),
-    QStringLiteral("Soares"),   QStringLiteral("Fernandes"), QStringLiteral("Vieira"),  QStringLiteral("Barbosa"),
-    QStringLiteral("Rocha"),    QStringLiteral("Dias"),     QStringLiteral("Nascimento"), QStringLiteral("Andrade"),
-    QStringLiteral("Moreira"),  QStringLiteral("Nunes"),    QStringLiteral("Marques"),  QStringLiteral("Machado"),
-    QStringLiteral("Mendes"),   QStringLiteral("Freitas"),  QStringLiteral("Cardoso"),  QStringLiteral("Ramos"),
-    QStringLiteral("Gonçalves"), QStringLiteral("Araújo"),  QStringLiteral("Conceição"), QStringLiteral("Simões")};
+    QStringLiteral("Silva"),   QStringLiteral("Santos"),     QStringLiteral("Oliveira"),
+    QStringLiteral("Souza"),   QStringLiteral("Rodrigues"),  QStringLiteral("Ferreira"),
+    QStringLiteral("Alves"),   QStringLiteral("Pereira"),    QStringLiteral("Lima"),
+    QStringLiteral("Gomes"),   QStringLiteral("Costa"),      QStringLiteral("Ribeiro"),
+    QStringLiteral("Martins"), QStringLiteral("Carvalho"),   QStringLiteral("Almeida"),
+    QStringLiteral("Lopes"),   QStringLiteral("Soares"),     QStringLiteral("Fernandes"),
+    QStringLiteral("Vieira"),  QStringLiteral("Barbosa"),    QStringLiteral("Rocha"),
+    QStringLiteral("Dias"),    QStringLiteral("Nascimento"), QStringLiteral("Andrade"),
+    QStringLiteral("Moreira"), QStringLiteral("Nunes"),      QStringLiteral("Marques"),
+    QStringLiteral("Machado"), QStringLiteral("Mendes"),     QStringLiteral("Freitas"),
+    QStringLiteral("Cardoso"), QStringLiteral("Ramos"),      QStringLiteral("Gonçalves"),
+    QStringLiteral("Araújo"),  QStringLiteral("Conceição"),  QStringLiteral("Simões")};
 
 QString randomName(QRandomGenerator& rng)
 {
-    QString name = kFirst[rng.bounded(int(kFirst.size()))] + QLatin1Char(' ') + kLast[rng.bounded(int(kLast.size()))];
+    QString name =
+        kFirst[rng.bounded(int(kFirst.size()))] + QLatin1Char(' ') + kLast[rng.bounded(int(kLast.size()))];
     if (rng.bounded(2))
         name += QLatin1Char(' ') + kLast[rng.bounded(int(kLast.size()))];
     return name.left(50);
@@ -83,7 +92,8 @@ void generateClinic(const QString& path, int patients)
     QRandomGenerator rng(20261220);
 
     fb::Statement med(tr);
-    med.prepare(QStringLiteral("INSERT INTO MEDICOS (CODIGO, NOME, CRM) VALUES (GEN_ID(Codigo_Medicos, 1), :Nome, :Crm)"));
+    med.prepare(QStringLiteral(
+        "INSERT INTO MEDICOS (CODIGO, NOME, CRM) VALUES (GEN_ID(Codigo_Medicos, 1), :Nome, :Crm)"));
     for (int i = 1; i <= 12; ++i) {
         med.bind(QStringLiteral("Nome"), QStringLiteral("Dr. ") + randomName(rng));
         med.bind(QStringLiteral("Crm"), QStringLiteral("CRM %1").arg(10000 + i));
@@ -91,22 +101,28 @@ void generateClinic(const QString& path, int patients)
     }
 
     fb::Statement pac(tr);
-    pac.prepare(QStringLiteral("Execute Procedure InsertPacientes :Nome,:Rg,:CPF,:Sexo,:EstadoCivil,:Conjuge,"
-                               ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
-                               ":Cidade,:Estado,:Cep,:Fone,:Celular,:Convenio,:Profissao,:TipoSang,:DtCadastro,:TotalExames"));
+    pac.prepare(QStringLiteral(
+        "Execute Procedure InsertPacientes :Nome,:Rg,:CPF,:Sexo,:EstadoCivil,:Conjuge,"
+        ":DataNascimento,:Naturalidade,:NaturalidadeEstado,:Pai,:Mae,:Rua,:Complemento,:Bairro,"
+        ":Cidade,:Estado,:Cep,:Fone,:Celular,:Convenio,:Profissao,:TipoSang,:DtCadastro,:TotalExames"));
     fb::Statement ult(tr);
-    ult.prepare(QStringLiteral("Execute Procedure UpdateExamesPacientesByCodigo :Codigo,:UltimoExame,:TotalExames"));
+    ult.prepare(
+        QStringLiteral("Execute Procedure UpdateExamesPacientesByCodigo :Codigo,:UltimoExame,:TotalExames"));
     fb::Statement exa(tr);
-    exa.prepare(QStringLiteral("Execute Procedure InsertExames :CodPaciente,:CodResp,:Data,:Hora,:Olho,:IndConf,"
-                               ":TipoExame,:Backup,:Diag,:Observacao,:NumAneis,:TipoCone"));
+    exa.prepare(
+        QStringLiteral("Execute Procedure InsertExames :CodPaciente,:CodResp,:Data,:Hora,:Olho,:IndConf,"
+                       ":TipoExame,:Backup,:Diag,:Observacao,:NumAneis,:TipoCone"));
     const int exams = patients * 4;
     int examsMade = 0;
     for (int p = 1; p <= patients; ++p) {
         pac.clearBindings();
         pac.bind(QStringLiteral("Nome"), randomName(rng));
-        pac.bind(QStringLiteral("CPF"), QString::number(rng.bounded(100000000, 999999999)) + QStringLiteral("00"));
+        pac.bind(QStringLiteral("CPF"),
+                 QString::number(rng.bounded(100000000, 999999999)) + QStringLiteral("00"));
         pac.bind(QStringLiteral("Sexo"), rng.bounded(2) ? QStringLiteral("F") : QStringLiteral("M"));
-        pac.bind(QStringLiteral("DataNascimento"), QDate(1930 + rng.bounded(85), 1 + rng.bounded(12), 1 + rng.bounded(28)).toString(QStringLiteral("dd/MM/yyyy")));
+        pac.bind(QStringLiteral("DataNascimento"),
+                 QDate(1930 + rng.bounded(85), 1 + rng.bounded(12), 1 + rng.bounded(28))
+                     .toString(QStringLiteral("dd/MM/yyyy")));
         pac.bind(QStringLiteral("Cidade"), QStringLiteral("Campinas"));
         pac.bind(QStringLiteral("Estado"), QStringLiteral("SP"));
         pac.bind(QStringLiteral("Convenio"), QStringLiteral("Particular"));
@@ -126,16 +142,18 @@ void generateClinic(const QString& path, int patients)
             exa.bind(QStringLiteral("Hora"), hora);
             exa.bind(QStringLiteral("Olho"), olho);
             exa.bind(QStringLiteral("IndConf"), 70.0 + rng.bounded(30.0));
-            exa.bind(QStringLiteral("TipoExame"), rng.bounded(20) ? QStringLiteral("T") : QStringLiteral("O"));
+            exa.bind(QStringLiteral("TipoExame"),
+                     rng.bounded(20) ? QStringLiteral("T") : QStringLiteral("O"));
             // Nine in ten are backed up; the rest wait for the next backup.
-            exa.bind(QStringLiteral("Backup"), rng.bounded(10) ? QStringLiteral("CD%1").arg(day.year()) : QString(QLatin1String("")));
+            exa.bind(QStringLiteral("Backup"),
+                     rng.bounded(10) ? QStringLiteral("CD%1").arg(day.year()) : QString(QLatin1String("")));
             exa.bind(QStringLiteral("Diag"), QString(QLatin1String("")));
             exa.bind(QStringLiteral("Observacao"), QString(QLatin1String("")));
             exa.bind(QStringLiteral("NumAneis"), 32);
             exa.bind(QStringLiteral("TipoCone"), QStringLiteral("2"));
             exa.execute();
-            last = olho + QStringLiteral(" - ") + day.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
-                   hora.toString(QStringLiteral("HH:mm:ss"));
+            last = olho + QStringLiteral(" - ") + day.toString(QStringLiteral("dd/MM/yyyy")) +
+                   QLatin1Char(' ') + hora.toString(QStringLiteral("HH:mm:ss"));
             if (e % 2)
                 day = day.addDays(30 + rng.bounded(300));
         }
@@ -149,7 +167,8 @@ void generateClinic(const QString& path, int patients)
     }
     tr.commit();
     c.detach();
-    std::fprintf(stderr, "generated %d patients and %d exams in %.1f s\n", patients, examsMade, timer.elapsed() / 1000.0);
+    std::fprintf(stderr, "generated %d patients and %d exams in %.1f s\n", patients, examsMade,
+                 timer.elapsed() / 1000.0);
 }
 
 struct Clinic
@@ -187,10 +206,12 @@ Clinic& clinic()
 void BM_NameSearchPerKeystroke(benchmark::State& state)
 {
     TDMPrincipal& dm = *clinic().dm;
-    const QStringList prefixes = {QStringLiteral("M"), QStringLiteral("MA"), QStringLiteral("MAR"), QStringLiteral("MARI"),
-                                  QStringLiteral("MARIA"), QStringLiteral("MARIA "), QStringLiteral("MARIA S")};
+    const QStringList prefixes = {QStringLiteral("M"),      QStringLiteral("MA"),    QStringLiteral("MAR"),
+                                  QStringLiteral("MARI"),   QStringLiteral("MARIA"), QStringLiteral("MARIA "),
+                                  QStringLiteral("MARIA S")};
     DataSet& q = dm.IBQueryPacientes;
-    q.setSql(QStringLiteral("SELECT * FROM PACIENTES WHERE UPPER(NOME) STARTING WITH :Nome ORDER BY UPPER(NOME)"));
+    q.setSql(
+        QStringLiteral("SELECT * FROM PACIENTES WHERE UPPER(NOME) STARTING WITH :Nome ORDER BY UPPER(NOME)"));
     int i = 0;
     for (auto _ : state) {
         q.setParam(QStringLiteral("Nome"), prefixes[i++ % prefixes.size()]);
@@ -206,7 +227,8 @@ BENCHMARK(BM_NameSearchPerKeystroke)->Unit(benchmark::kMillisecond);
 void BM_NameSearchLike(benchmark::State& state)
 {
     TDMPrincipal& dm = *clinic().dm;
-    const QStringList prefixes = {QStringLiteral("M%"), QStringLiteral("MA%"), QStringLiteral("MAR%"), QStringLiteral("MARI%")};
+    const QStringList prefixes = {QStringLiteral("M%"), QStringLiteral("MA%"), QStringLiteral("MAR%"),
+                                  QStringLiteral("MARI%")};
     DataSet& q = dm.IBQueryBuscaPac;
     q.setSql(QStringLiteral("SELECT * FROM PACIENTES WHERE UPPER(NOME) LIKE :Nome ORDER BY NOME"));
     int i = 0;
@@ -224,16 +246,19 @@ BENCHMARK(BM_NameSearchLike)->Unit(benchmark::kMillisecond);
 void BM_NameSearchPattern(benchmark::State& state)
 {
     TDMPrincipal& dm = *clinic().dm;
-    const QStringList typed = {QStringLiteral("m"), QStringLiteral("ma"), QStringLiteral("mar"), QStringLiteral("mari"),
-                               QStringLiteral("maria"), QStringLiteral("maria "), QStringLiteral("maria s")};
+    const QStringList typed = {QStringLiteral("m"),      QStringLiteral("ma"),    QStringLiteral("mar"),
+                               QStringLiteral("mari"),   QStringLiteral("maria"), QStringLiteral("maria "),
+                               QStringLiteral("maria s")};
     const bool containing = state.range(0) == 1;
     DataSet& q = dm.IBQueryBuscaPac;
     int i = 0;
     for (auto _ : state) {
         const QString text = typed[i++ % typed.size()];
-        const SearchPattern p = containing ? SearchPattern::containing(text, 50) : SearchPattern::startingWith(text, 50);
-        q.setSql(QStringLiteral("SELECT * FROM PACIENTES WHERE ") + p.condition(QStringLiteral("NOME"), QStringLiteral("Nome")) +
-                 QStringLiteral(" ORDER BY ") + SearchPattern::collated(QStringLiteral("NOME")));
+        const SearchPattern p =
+            containing ? SearchPattern::containing(text, 50) : SearchPattern::startingWith(text, 50);
+        q.setSql(QStringLiteral("SELECT * FROM PACIENTES WHERE ") +
+                 p.condition(QStringLiteral("NOME"), QStringLiteral("Nome")) + QStringLiteral(" ORDER BY ") +
+                 SearchPattern::collated(QStringLiteral("NOME")));
         q.setParam(QStringLiteral("Nome"), p.value());
         q.open();
         q.fetchMore(30);
@@ -249,7 +274,8 @@ void BM_PatientExamList(benchmark::State& state)
     const int patients = patientsWanted();
     QRandomGenerator rng(7);
     DataSet& q = dm.IBQueryExames;
-    q.setSql(QStringLiteral("SELECT * FROM EXAMES WHERE CODPACIENTE = :CodPaciente ORDER BY DATA, HORA, OLHO"));
+    q.setSql(
+        QStringLiteral("SELECT * FROM EXAMES WHERE CODPACIENTE = :CodPaciente ORDER BY DATA, HORA, OLHO"));
     for (auto _ : state) {
         q.setParam(QStringLiteral("CodPaciente"), 1 + rng.bounded(patients));
         q.open();
@@ -314,7 +340,8 @@ void BM_InsertExamWithImages(benchmark::State& state)
                             QString(QLatin1String("")), 32, QStringLiteral("2"));
         const int codigo = exames.LastCodigoExames();
         arquivos.InsertArquivos(codigo, central.data, lateral.data);
-        pacientes.UpdateExamesPacientesByCodigo(p, QStringLiteral("OD - hoje"), pacientes.SelectTotalExamesByCodigo(p) + 1);
+        pacientes.UpdateExamesPacientesByCodigo(p, QStringLiteral("OD - hoje"),
+                                                pacientes.SelectTotalExamesByCodigo(p) + 1);
     }
 }
 BENCHMARK(BM_InsertExamWithImages)->Unit(benchmark::kMillisecond);

@@ -7,9 +7,9 @@
 //
 // After the server's run it prints what the server keeps: the transaction markers of
 // MON$DATABASE (oldest interesting, oldest active, oldest snapshot, next) and the back versions
-// of the patients' table (fbstat -r, the statistics tool), with four idle data modules attached all day as the
-// workstations' programs are; and the same day again with one read-write read-committed
-// transaction held open from its start (the way the idle transaction used to be).
+// of the patients' table (fbstat -r, the statistics tool), with four idle data modules attached all day as
+// the workstations' programs are; and the same day again with one read-write read-committed transaction held
+// open from its start (the way the idle transaction used to be).
 //
 // The server comes from tools/test-services.sh (LUMETRA_TEST_SERVICES_DIR/server.env and
 // private/sysdba.password, or LUMETRA_TEST_FB_SERVER / LUMETRA_TEST_FB_PASSWORD).
@@ -47,8 +47,10 @@ struct Server
 
 Server server()
 {
-    Server s{qEnvironmentVariable("LUMETRA_TEST_FB_SERVER"), qEnvironmentVariable("LUMETRA_TEST_FB_PASSWORD")};
-    const QString dir = qEnvironmentVariable("LUMETRA_TEST_SERVICES_DIR", QStringLiteral("/tmp/lumetra-test-services"));
+    Server s{qEnvironmentVariable("LUMETRA_TEST_FB_SERVER"),
+             qEnvironmentVariable("LUMETRA_TEST_FB_PASSWORD")};
+    const QString dir =
+        qEnvironmentVariable("LUMETRA_TEST_SERVICES_DIR", QStringLiteral("/tmp/lumetra-test-services"));
     if (s.base.isEmpty()) {
         QFile env(dir + QStringLiteral("/server.env"));
         if (env.open(QIODevice::ReadOnly))
@@ -64,7 +66,8 @@ Server server()
 
 QString newServerDatabase(const Server& srv, const QString& prefix)
 {
-    const QString name = srv.base + u'/' + prefix + u'-' + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+    const QString name =
+        srv.base + u'/' + prefix + u'-' + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
     fb::CreateParams cp;
     cp.password = srv.password;
     createClinicalDatabase(name, cp);
@@ -123,12 +126,15 @@ struct Figures
 void report(const char* what, Figures f)
 {
     std::sort(f.ms.begin(), f.ms.end());
-    const auto at = [&](double q) { return f.ms.empty() ? 0.0 : f.ms[std::min(f.ms.size() - 1, size_t(q * double(f.ms.size())))]; };
-    std::printf("%-34s saves %4zu  failed %2d  %6.1f saves/s  median %6.1f ms  p95 %6.1f ms\n", what, f.ms.size(), f.failed,
-                double(f.ms.size()) / f.seconds, at(0.5), at(0.95));
+    const auto at = [&](double q) {
+        return f.ms.empty() ? 0.0 : f.ms[std::min(f.ms.size() - 1, size_t(q * double(f.ms.size())))];
+    };
+    std::printf("%-34s saves %4zu  failed %2d  %6.1f saves/s  median %6.1f ms  p95 %6.1f ms\n", what,
+                f.ms.size(), f.failed, double(f.ms.size()) / f.seconds, at(0.5), at(0.95));
 }
 
-Figures run(const QString& name, const ConnectionSettings& settings, int stations, int saves, const QString& examsDir)
+Figures run(const QString& name, const ConnectionSettings& settings, int stations, int saves,
+            const QString& examsDir)
 {
     int patient = 0, doctor = 0;
     {
@@ -195,8 +201,9 @@ Markers markers(const QString& name, const QString& password)
     p.readOnly = true;
     t.start(p);
     fb::Statement st(t);
-    st.prepare(QStringLiteral("SELECT MON$OLDEST_TRANSACTION, MON$OLDEST_ACTIVE, MON$OLDEST_SNAPSHOT, MON$NEXT_TRANSACTION "
-                              "FROM MON$DATABASE"));
+    st.prepare(QStringLiteral(
+        "SELECT MON$OLDEST_TRANSACTION, MON$OLDEST_ACTIVE, MON$OLDEST_SNAPSHOT, MON$NEXT_TRANSACTION "
+        "FROM MON$DATABASE"));
     st.execute();
     fb::Row row;
     if (st.fetch(row)) {
@@ -219,12 +226,14 @@ QString backVersions(const QString& name, const QString& password)
     env.insert(QStringLiteral("ISC_PASSWORD"), password);
     p.setProcessEnvironment(env);
     // Debian names the statistics tool fbstat.
-    p.start(QStringLiteral("fbstat"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("PACIENTES"), name});
+    p.start(QStringLiteral("fbstat"),
+            {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("PACIENTES"), name});
     if (!p.waitForFinished(60000))
         return QStringLiteral("fbstat did not answer");
     QStringList out;
     for (const QString& line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n'))
-        if (line.contains(QLatin1String("versions:")) || line.contains(QLatin1String("Average version length")))
+        if (line.contains(QLatin1String("versions:")) ||
+            line.contains(QLatin1String("Average version length")))
             out << line.trimmed();
     return out.isEmpty() ? QStringLiteral("(fbstat gave no figures)") : out.join(QStringLiteral("; "));
 }
@@ -250,8 +259,10 @@ void day(const Server& srv, int stations, int saves, bool heldReadWrite, const Q
         const Figures f = run(name, s, stations, saves, examsDir);
         const Markers m = markers(name, srv.password);
         std::printf("%-44s %d saves; OIT %lld OAT %lld OST %lld next %lld (next - OAT %lld)\n    %s\n",
-                    heldReadWrite ? "day with a read-write transaction held:" : "day with read-only idle transactions:",
-                    int(f.ms.size()), m.oit, m.oat, m.ost, m.next, m.next - m.oat, qPrintable(backVersions(name, srv.password)));
+                    heldReadWrite ? "day with a read-write transaction held:"
+                                  : "day with read-only idle transactions:",
+                    int(f.ms.size()), m.oit, m.oat, m.ost, m.next, m.next - m.oat,
+                    qPrintable(backVersions(name, srv.password)));
     }
     dropServerDatabase(srv, name);
 }
@@ -274,7 +285,8 @@ int main(int argc, char** argv)
     const Server srv = server();
     if (!srv.base.isEmpty()) {
         const QString name = newServerDatabase(srv, QStringLiteral("bench"));
-        const Figures f = run(name, serverSettings(srv, name), stations, saves, dir.filePath(QStringLiteral("servidor")));
+        const Figures f =
+            run(name, serverSettings(srv, name), stations, saves, dir.filePath(QStringLiteral("servidor")));
         report(qPrintable(QStringLiteral("server, %1 workstations").arg(stations)), f);
         dropServerDatabase(srv, name);
         day(srv, stations, saves * 2, false, dir.filePath(QStringLiteral("dia1")));

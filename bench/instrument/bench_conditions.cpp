@@ -1,6 +1,6 @@
 // The condition road (instrument/sim/ConditionRoad.h) frame by frame: right, accepted wrong,
-// wrong but flagged by its confidence, or refused against the surface's own truth, counted per condition group. Prints every frame that
-// is not right (--all: every frame) and the counts:
+// wrong but flagged by its confidence, or refused against the surface's own truth, counted per condition
+// group. Prints every frame that is not right (--all: every frame) and the counts:
 //   build-x/bench/instrument/bench_conditions [--quick] [--all] [--group NAME]
 #include "ConditionRoad.h"
 #include "ConeGeometry.h"
@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -28,8 +28,9 @@ struct Count
     void add(const road::Frame& f, const road::Judgement& j)
     {
         const road::Verdict v = j.verdict;
-        rightButOffAtVertex += v == road::Verdict::Right && (std::fabs(j.k1ErrorAtVertex_D) > road::kSimKBound_D ||
-                                                             std::fabs(j.k2ErrorAtVertex_D) > road::kSimKBound_D);
+        rightButOffAtVertex +=
+            v == road::Verdict::Right && (std::fabs(j.k1ErrorAtVertex_D) > road::kSimKBound_D ||
+                                          std::fabs(j.k2ErrorAtVertex_D) > road::kSimKBound_D);
         ++frames;
         right += v == road::Verdict::Right;
         wrong += v == road::Verdict::AcceptedWrong;
@@ -42,9 +43,9 @@ struct Count
 
 void printCount(const char* name, const Count& c)
 {
-    std::printf("%-16s %6d %6d %8d %8d %8d | %6d %8d (%.1f %%) | %6d\n", name, c.frames, c.right, c.wrong, c.flagged,
-                c.refused, c.clinic, c.clinicRefused, c.clinic ? 100.0 * c.clinicRefused / c.clinic : 0.0,
-                c.rightButOffAtVertex);
+    std::printf("%-16s %6d %6d %8d %8d %8d | %6d %8d (%.1f %%) | %6d\n", name, c.frames, c.right, c.wrong,
+                c.flagged, c.refused, c.clinic, c.clinicRefused,
+                c.clinic ? 100.0 * c.clinicRefused / c.clinic : 0.0, c.rightButOffAtVertex);
 }
 
 } // namespace
@@ -90,18 +91,21 @@ int main(int argc, char** argv)
                 std::printf("%-8s %-48s %s %s (%d)\n", verdict, f.name.c_str(), f.leftEye ? "OS" : "OD",
                             f.clinic ? "clinic" : "", j.result);
             else
-                std::printf("%-8s %-48s %s %s K1 %+7.3f K2 %+7.3f (about the vertex %+7.3f %+7.3f, centre off %.3f mm) axis %3d hot spot %6.3f conf %5.1f %s\n", verdict,
-                            f.name.c_str(), f.leftEye ? "OS" : "OD", f.clinic ? "clinic" : "", j.k1Error_D,
-                            j.k2Error_D, j.k1ErrorAtVertex_D, j.k2ErrorAtVertex_D, j.centreOff_mm, j.axisError_deg, j.hotSpot_mm, j.confidence, j.why.c_str());
+                std::printf("%-8s %-48s %s %s K1 %+7.3f K2 %+7.3f (about the vertex %+7.3f %+7.3f, centre "
+                            "off %.3f mm) axis %3d hot spot %6.3f conf %5.1f %s\n",
+                            verdict, f.name.c_str(), f.leftEye ? "OS" : "OD", f.clinic ? "clinic" : "",
+                            j.k1Error_D, j.k2Error_D, j.k1ErrorAtVertex_D, j.k2ErrorAtVertex_D,
+                            j.centreOff_mm, j.axisError_deg, j.hotSpot_mm, j.confidence, j.why.c_str());
             std::fflush(stdout);
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("\n%-16s %6s %6s %8s %8s %8s | %6s %8s          | %s\n", "group", "frames", "right", "wrong", "flagged",
-                "refused", "clinic", "refused", "right, SimK off about the vertex");
-    std::printf("(wrong: accepted wrong at a confidence of %.0f %% or more; flagged: wrong, below it, so the wizard "
-                "asks for a new capture)\n",
-                road::kIndiceConf_pct);
+    std::printf("\n%-16s %6s %6s %8s %8s %8s | %6s %8s          | %s\n", "group", "frames", "right", "wrong",
+                "flagged", "refused", "clinic", "refused", "right, SimK off about the vertex");
+    std::printf(
+        "(wrong: accepted wrong at a confidence of %.0f %% or more; flagged: wrong, below it, so the wizard "
+        "asks for a new capture)\n",
+        road::kIndiceConf_pct);
     for (const std::string& g : order)
         printCount(g.c_str(), groups[g]);
     printCount("all", total);

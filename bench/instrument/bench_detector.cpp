@@ -46,8 +46,7 @@ double cpuMs()
     return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
 }
 
-template <class Detect>
-double timeDetect(Detect detect, RingData& out, int repeats)
+template <class Detect> double timeDetect(Detect detect, RingData& out, int repeats)
 {
     std::vector<double> t;
     for (int r = 0; r < repeats; ++r) {
@@ -101,9 +100,10 @@ int main(int argc, char** argv)
     add("asph Q-0.3 dec", 7.6, 7.9, 100, -0.3, 4, 0.4);
     add("noise 10", 7.5, 8.0, 70, -0.2, 10, 0);
     add("noise 25", 7.5, 8.0, 70, 0, 25, 0);
-    std::printf("Ring detection and powers, one core%s (median processor time of 7 runs per frame)\n", gui ? ", inside a QGuiApplication that painted" : "");
-    std::printf("%-18s %10s %10s %7s | %11s %11s %11s\n", "frame", "legacy ms", "polar ms", "ratio", "RMS diff px",
-                "max diff px", "centre px");
+    std::printf("Ring detection and powers, one core%s (median processor time of 7 runs per frame)\n",
+                gui ? ", inside a QGuiApplication that painted" : "");
+    std::printf("%-18s %10s %10s %7s | %11s %11s %11s\n", "frame", "legacy ms", "polar ms", "ratio",
+                "RMS diff px", "max diff px", "centre px");
     DetectorOptions options;
     options.firstRingRatio = firstRingRatio(cone);
     options.outerRingRatio = outerRingRatio(cone, options.maxRings);
@@ -147,9 +147,11 @@ int main(int argc, char** argv)
         legacyTimes.push_back(ta);
         polarTimes.push_back(tb);
         std::printf("%-18s %10.2f %10.2f %6.1fx | %11.5f %11.5f %11.5f\n", f.name, ta, tb, ta / tb,
-                    n ? std::sqrt(sum / n) : 0.0, worst, std::hypot(a.centreX_px - b.centreX_px, a.centreY_px - b.centreY_px));
+                    n ? std::sqrt(sum / n) : 0.0, worst,
+                    std::hypot(a.centreX_px - b.centreX_px, a.centreY_px - b.centreY_px));
     }
-    std::printf("median over the frames: legacy %.2f ms, polar %.2f ms\n", medianOf(legacyTimes), medianOf(polarTimes));
+    std::printf("median over the frames: legacy %.2f ms, polar %.2f ms\n", medianOf(legacyTimes),
+                medianOf(polarTimes));
     std::printf("median speed-up %.2fx\n", medianOf(ratios));
     return 0;
 }

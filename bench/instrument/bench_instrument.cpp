@@ -60,18 +60,21 @@ void printRow(PipelineRunner& run, const Row& row, Stats* stats)
     const ProcessedExam exam = run.process(run.capture(row.selector));
     const TrueKeratometry t = trueKeratometry(row.eye, 1.5, 0.02);
     if (exam.result != 1) {
-        std::printf("%-10s %5.2f %5.2f %3.0f %5.2f %5s | processing result %d\n", row.group, row.eye.r1_mm, row.eye.r2_mm,
-                    row.eye.axis_deg, row.eye.q, row.selector == LUMETRA_EYE_RIGHT ? "OD" : "OS", exam.result);
+        std::printf("%-10s %5.2f %5.2f %3.0f %5.2f %5s | processing result %d\n", row.group, row.eye.r1_mm,
+                    row.eye.r2_mm, row.eye.axis_deg, row.eye.q,
+                    row.selector == LUMETRA_EYE_RIGHT ? "OD" : "OS", exam.result);
         return;
     }
     const TDadosCeratometria k = run.keratometry(exam);
     const bool toric = row.eye.r1_mm != row.eye.r2_mm;
     const double e1 = k.K1 - t.k1_D, e2 = k.K2 - t.k2_D;
     const int ea = toric ? axisError(k.eixoCurvo, t.steepAxis_deg) : 0;
-    std::printf("%-10s %5.2f %5.2f %3.0f %5.2f %5s | %7.3f %7.3f %3d | %7.3f %7.3f %3d | %+7.3f %+7.3f %3s | %5.1f\n",
-                row.group, row.eye.r1_mm, row.eye.r2_mm, row.eye.axis_deg, row.eye.q,
-                row.selector == LUMETRA_EYE_RIGHT ? "OD" : "OS", t.k1_D, t.k2_D, toric ? t.steepAxis_deg : 0, k.K1, k.K2,
-                toric ? int(k.eixoCurvo) : 0, e1, e2, toric ? QByteArray::number(ea).constData() : "-", exam.indConf);
+    std::printf(
+        "%-10s %5.2f %5.2f %3.0f %5.2f %5s | %7.3f %7.3f %3d | %7.3f %7.3f %3d | %+7.3f %+7.3f %3s | %5.1f\n",
+        row.group, row.eye.r1_mm, row.eye.r2_mm, row.eye.axis_deg, row.eye.q,
+        row.selector == LUMETRA_EYE_RIGHT ? "OD" : "OS", t.k1_D, t.k2_D, toric ? t.steepAxis_deg : 0, k.K1,
+        k.K2, toric ? int(k.eixoCurvo) : 0, e1, e2, toric ? QByteArray::number(ea).constData() : "-",
+        exam.indConf);
     if (stats) {
         if (!toric)
             stats->maxSphere = std::max({stats->maxSphere, std::fabs(e1), std::fabs(e2)});
@@ -84,8 +87,9 @@ void printRow(PipelineRunner& run, const Row& row, Stats* stats)
 
 void header(const char* title)
 {
-    std::printf("\n%s\n%-10s %5s %5s %3s %5s %5s | %7s %7s %3s | %7s %7s %3s | %7s %7s %3s | %5s\n", title, "case", "R1",
-                "R2", "ax", "Q", "eye", "trueK1", "trueK2", "ax", "K1", "K2", "ax", "dK1", "dK2", "dax", "conf%");
+    std::printf("\n%s\n%-10s %5s %5s %3s %5s %5s | %7s %7s %3s | %7s %7s %3s | %7s %7s %3s | %5s\n", title,
+                "case", "R1", "R2", "ax", "Q", "eye", "trueK1", "trueK2", "ax", "K1", "K2", "ax", "dK1",
+                "dK2", "dax", "conf%");
 }
 
 double median(std::vector<double> v)
@@ -147,9 +151,10 @@ int main(int argc, char** argv)
             k2.push_back(k.K2);
             ax.push_back(k.eixoCurvo);
         }
-        std::printf("\nRepeatability (7.5/8.0 @ 70, Q -0.2, noise 8, %zu captures): SD K1 %.4f D, SD K2 %.4f D, "
-                    "SD axis %.2f deg\n",
-                    k1.size(), sampleStandardDeviation(k1), sampleStandardDeviation(k2), sampleStandardDeviation(ax));
+        std::printf(
+            "\nRepeatability (7.5/8.0 @ 70, Q -0.2, noise 8, %zu captures): SD K1 %.4f D, SD K2 %.4f D, "
+            "SD axis %.2f deg\n",
+            k1.size(), sampleStandardDeviation(k1), sampleStandardDeviation(k2), sampleStandardDeviation(ax));
     }
 
     // Calibration: an instrument whose eyes sit 0.5 mm behind the working distance.
@@ -171,8 +176,8 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < std::size(radii); ++i) {
             run.setEye(withOffset(eye(radii[i], radii[i], 0)));
             const TDadosCeratometria k = run.keratometry(run.process(run.capture(LUMETRA_EYE_RIGHT)));
-            std::printf("  sphere %.2f: %+7.3f D -> %+7.3f D%s\n", radii[i], before[i], k.K1 - 337.5 / radii[i],
-                        ok ? "" : " (calibration failed)");
+            std::printf("  sphere %.2f: %+7.3f D -> %+7.3f D%s\n", radii[i], before[i],
+                        k.K1 - 337.5 / radii[i], ok ? "" : " (calibration failed)");
         }
         run.clearCalibration();
     }
@@ -191,11 +196,12 @@ int main(int argc, char** argv)
             render.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             process.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
         }
-        std::printf("\nTiming over %d images: capture render median %.0f ms (3 x 3 samples per pixel, %u threads), "
-                    "processing median %.0f ms (one core)\n",
-                    n, median(render), std::max(1u, std::thread::hardware_concurrency()), median(process));
+        std::printf(
+            "\nTiming over %d images: capture render median %.0f ms (3 x 3 samples per pixel, %u threads), "
+            "processing median %.0f ms (one core)\n",
+            n, median(render), std::max(1u, std::thread::hardware_concurrency()), median(process));
     }
-    std::printf("\nLargest |error|: spheres %.3f D; torics %.3f D and %d deg\n", stats.maxSphere, stats.maxToricK,
-                stats.maxAxis);
+    std::printf("\nLargest |error|: spheres %.3f D; torics %.3f D and %d deg\n", stats.maxSphere,
+                stats.maxToricK, stats.maxAxis);
     return 0;
 }

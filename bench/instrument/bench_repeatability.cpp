@@ -1,10 +1,10 @@
 // The reference instrument's repeatability, measured as a topographer's repeatability study
 // does it: each model eye captured several times, each capture with a fresh draw of the camera
 // noise, a small decentration and a small change of focus and working distance, as a patient's
-// eye gives from one capture to the next (decentration within 0.15 mm, as a fixating eye); then every progression index measured end to end
-// (capture module, processing module, exam files, maps). For each index: the within-subject
-// standard deviation Sw (the root of the mean within-eye variance) and the repeatability limit
-// 2.77 Sw (the change that two captures of the same eye stay within, 95 % of the time).
+// eye gives from one capture to the next (decentration within 0.15 mm, as a fixating eye); then every
+// progression index measured end to end (capture module, processing module, exam files, maps). For each
+// index: the within-subject standard deviation Sw (the root of the mean within-eye variance) and the
+// repeatability limit 2.77 Sw (the change that two captures of the same eye stay within, 95 % of the time).
 //
 //   build/bench/instrument/bench_repeatability [captures per eye, default 10]
 //
@@ -73,12 +73,9 @@ int main(int argc, char** argv)
     PipelineRunner run(QString::fromUtf8(LUMETRA_STAGE_DIR), work.path());
 
     const std::vector<Eye> eyes = {
-        {"normal 7.8", base(7.8, 7.8, 0), 0},
-        {"normal 7.6/7.7", base(7.6, 7.7, 90), 0},
-        {"torica 1.8 D @ 90", base(7.55, 7.85, 90), 0},
-        {"torica 1.6 D @ 30", base(7.7, 7.98, 30), 0},
-        {"ceratocone 20 um", cone(20, -0.8), 1},
-        {"ceratocone 40 um", cone(40, -0.8), 1},
+        {"normal 7.8", base(7.8, 7.8, 0), 0},           {"normal 7.6/7.7", base(7.6, 7.7, 90), 0},
+        {"torica 1.8 D @ 90", base(7.55, 7.85, 90), 0}, {"torica 1.6 D @ 30", base(7.7, 7.98, 30), 0},
+        {"ceratocone 20 um", cone(20, -0.8), 1},        {"ceratocone 40 um", cone(40, -0.8), 1},
         {"ceratocone 60 um", cone(60, -0.8), 1},
     };
 
@@ -134,14 +131,14 @@ int main(int argc, char** argv)
             p.z0 = run.info().Z0;
             p.coneType = QString::fromLatin1(run.info().ConeType);
             p.ringCount = run.info().RingCount;
-            const KeratoconusIndices k =
-                examKeratoconusIndices(loaded.refMatrizD(), loaded.refMatrizM(), loaded.refAneisPorMeridiano(), p);
+            const KeratoconusIndices k = examKeratoconusIndices(loaded.refMatrizD(), loaded.refMatrizM(),
+                                                                loaded.refAneisPorMeridiano(), p);
             if (!k.valid) {
                 ++refused;
                 continue;
             }
-            values.push_back({k.steepestPower_D, k.K1_D, k.K2_D, 0.5 * (k.K1_D + k.K2_D), k.centralK_D, k.IS_D,
-                              k.KISA_pct});
+            values.push_back({k.steepestPower_D, k.K1_D, k.K2_D, 0.5 * (k.K1_D + k.K2_D), k.centralK_D,
+                              k.IS_D, k.KISA_pct});
         }
         qunsetenv("LUMETRA_SEMENTE_RUIDO");
         const int n = int(values.size());
@@ -178,7 +175,8 @@ int main(int argc, char** argv)
             std::printf(" %16.3f", std::sqrt(sumVariance[size_t(g)][size_t(k)] / eyesCounted[size_t(g)]));
         std::printf("\n%-26s", "  limite 2.77 Sw");
         for (int k = 0; k < kIndices; ++k)
-            std::printf(" %16.3f", 2.77 * std::sqrt(sumVariance[size_t(g)][size_t(k)] / eyesCounted[size_t(g)]));
+            std::printf(" %16.3f",
+                        2.77 * std::sqrt(sumVariance[size_t(g)][size_t(k)] / eyesCounted[size_t(g)]));
     }
     std::printf("\n\ncapturas recusadas: %d de %d\n", refused, captures * int(eyes.size()));
     return 0;

@@ -29,8 +29,8 @@ ExamInput examInput()
         const TMatrizAng n = exam.aneisPorMeridiano();
         const TInfosVK info = test::deviceInfo();
         return ExamInput::fromContract(reinterpret_cast<const TLumetraMatrixRow*>(m.data()), n.data(),
-                                       reinterpret_cast<const TLumetraMatrixRow*>(d.data()), exam.auxiliares().data(),
-                                       exam.centroX(), exam.centroY(), &info);
+                                       reinterpret_cast<const TLumetraMatrixRow*>(d.data()),
+                                       exam.auxiliares().data(), exam.centroX(), exam.centroY(), &info);
     }();
     return input;
 }

@@ -64,9 +64,9 @@ struct Workstation
     // Rings every 12 image units; each meridian's power from a toric cornea.
     int exam(const QString& eye, double ksteep, double kflat, int axis)
     {
-        const int code = TDExames(dm).InsertExames(patient, doctor, QDate(2026, 4, 2), QTime(9, eye == "OD" ? 0 : 1, 0),
-                                                   eye, 0.9, QStringLiteral("T"), QString(), QString(), QString(), 32,
-                                                   QStringLiteral("4"));
+        const int code = TDExames(dm).InsertExames(
+            patient, doctor, QDate(2026, 4, 2), QTime(9, eye == "OD" ? 0 : 1, 0), eye, 0.9,
+            QStringLiteral("T"), QString(), QString(), QString(), 32, QStringLiteral("4"));
         auto d = std::make_unique<TMatrizAngAnel>();
         auto m = std::make_unique<TMatrizAngAnel>();
         TMatrizAng n{};
@@ -90,7 +90,8 @@ struct Workstation
         DatabaseReportContext context(dm, patient, doctor);
         TBMapOperation loaded;
         return report::compose(
-            context, ComposeInputs{ExamChoice::exam(od), ExamChoice::exam(os), MapKind::Axial, {}, examsDir}, loaded);
+            context, ComposeInputs{ExamChoice::exam(od), ExamChoice::exam(os), MapKind::Axial, {}, examsDir},
+            loaded);
     }
 };
 

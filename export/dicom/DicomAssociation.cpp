@@ -17,19 +17,33 @@ QString rejectReason(const T_ASC_RejectParameters& rej, const DicomPeer& peer)
     QString reason;
     switch (rej.reason) {
     case ASC_REASON_SU_CALLEDAETITLENOTRECOGNIZED:
-        reason = QStringLiteral("o título de AE chamado \"%1\" não é reconhecido por ele (confira o título na seção [DICOM])")
-                     .arg(peer.calledAeTitle);
+        reason =
+            QStringLiteral(
+                "o título de AE chamado \"%1\" não é reconhecido por ele (confira o título na seção [DICOM])")
+                .arg(peer.calledAeTitle);
         break;
     case ASC_REASON_SU_CALLINGAETITLENOTRECOGNIZED:
-        reason = QStringLiteral("o título de AE desta estação, \"%1\", não está cadastrado nele (peça ao responsável que o "
-                                "cadastre, ou confira AETITLE na seção [DICOM])")
-                     .arg(peer.callingAeTitle);
+        reason =
+            QStringLiteral(
+                "o título de AE desta estação, \"%1\", não está cadastrado nele (peça ao responsável que o "
+                "cadastre, ou confira AETITLE na seção [DICOM])")
+                .arg(peer.callingAeTitle);
         break;
-    case ASC_REASON_SU_APPCONTEXTNAMENOTSUPPORTED: reason = QStringLiteral("contexto de aplicação não suportado"); break;
-    case ASC_REASON_SP_ACSE_PROTOCOLVERSIONNOTSUPPORTED: reason = QStringLiteral("versão de protocolo não suportada"); break;
-    case ASC_REASON_SP_PRES_TEMPORARYCONGESTION: reason = QStringLiteral("congestionamento temporário"); break;
-    case ASC_REASON_SP_PRES_LOCALLIMITEXCEEDED: reason = QStringLiteral("limite de associações excedido"); break;
-    default: reason = QStringLiteral("sem motivo informado"); break;
+    case ASC_REASON_SU_APPCONTEXTNAMENOTSUPPORTED:
+        reason = QStringLiteral("contexto de aplicação não suportado");
+        break;
+    case ASC_REASON_SP_ACSE_PROTOCOLVERSIONNOTSUPPORTED:
+        reason = QStringLiteral("versão de protocolo não suportada");
+        break;
+    case ASC_REASON_SP_PRES_TEMPORARYCONGESTION:
+        reason = QStringLiteral("congestionamento temporário");
+        break;
+    case ASC_REASON_SP_PRES_LOCALLIMITEXCEEDED:
+        reason = QStringLiteral("limite de associações excedido");
+        break;
+    default:
+        reason = QStringLiteral("sem motivo informado");
+        break;
     }
     const bool transient = rej.result == ASC_RESULT_REJECTEDTRANSIENT;
     return reason + (transient ? QStringLiteral("; recusa temporária, tente novamente mais tarde")
@@ -40,20 +54,28 @@ QString rejectReason(const T_ASC_RejectParameters& rej, const DicomPeer& peer)
 
 QString dicomSetting(const TBIniSettings& settings, const char* key)
 {
-    const QString v = settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("DICOM"), QLatin1String(key));
+    const QString v = settings.ReadValue(settings.FileName(), QStringLiteral("Str"), QStringLiteral("DICOM"),
+                                         QLatin1String(key));
     return v.startsWith(QStringLiteral("Erro no parâmetro")) ? QString() : v.trimmed();
 }
 
 QString dicomFailureName(DicomFailure failure)
 {
     switch (failure) {
-    case DicomFailure::None: return QStringLiteral("none");
-    case DicomFailure::Unreachable: return QStringLiteral("unreachable");
-    case DicomFailure::TimedOut: return QStringLiteral("timed out");
-    case DicomFailure::Rejected: return QStringLiteral("association rejected");
-    case DicomFailure::ClassNotAccepted: return QStringLiteral("class not accepted");
-    case DicomFailure::Refused: return QStringLiteral("refused");
-    case DicomFailure::Other: break;
+    case DicomFailure::None:
+        return QStringLiteral("none");
+    case DicomFailure::Unreachable:
+        return QStringLiteral("unreachable");
+    case DicomFailure::TimedOut:
+        return QStringLiteral("timed out");
+    case DicomFailure::Rejected:
+        return QStringLiteral("association rejected");
+    case DicomFailure::ClassNotAccepted:
+        return QStringLiteral("class not accepted");
+    case DicomFailure::Refused:
+        return QStringLiteral("refused");
+    case DicomFailure::Other:
+        break;
     }
     return QStringLiteral("failed");
 }
@@ -84,7 +106,9 @@ DicomAssociation::~DicomAssociation()
 
 QString DicomAssociation::peerText() const
 {
-    return QStringLiteral("%1 %2 (%3:%4)").arg(m_peer.what, m_peer.calledAeTitle, m_peer.host).arg(m_peer.port);
+    return QStringLiteral("%1 %2 (%3:%4)")
+        .arg(m_peer.what, m_peer.calledAeTitle, m_peer.host)
+        .arg(m_peer.port);
 }
 
 void DicomAssociation::failed(const OFCondition& condition, const QString& during)
@@ -93,21 +117,25 @@ void DicomAssociation::failed(const OFCondition& condition, const QString& durin
     qWarning("DICOM %s %s: %s", qPrintable(peerText()), qPrintable(during), condition.text());
     switch (m_failure) {
     case DicomFailure::TimedOut:
-        m_message = QStringLiteral("O %1 não respondeu em %2 s (tempo esgotado) ao %3: verifique a rede e se ele está "
-                                   "funcionando.")
+        m_message = QStringLiteral(
+                        "O %1 não respondeu em %2 s (tempo esgotado) ao %3: verifique a rede e se ele está "
+                        "funcionando.")
                         .arg(peerText())
                         .arg(m_peer.timeout_s)
                         .arg(during);
         break;
     case DicomFailure::Unreachable:
-        m_message = QStringLiteral("O %1 não pode ser alcançado: verifique o endereço e a porta na seção [DICOM] e se ele "
-                                   "está ligado.")
-                        .arg(peerText());
+        m_message =
+            QStringLiteral(
+                "O %1 não pode ser alcançado: verifique o endereço e a porta na seção [DICOM] e se ele "
+                "está ligado.")
+                .arg(peerText());
         break;
     default:
         m_failure = DicomFailure::Other;
-        m_message = QStringLiteral("A comunicação com o %1 foi interrompida durante %2: tente novamente; se persistir, "
-                                   "verifique o %3.")
+        m_message = QStringLiteral(
+                        "A comunicação com o %1 foi interrompida durante %2: tente novamente; se persistir, "
+                        "verifique o %3.")
                         .arg(peerText(), during, m_peer.what);
         break;
     }
@@ -131,7 +159,8 @@ bool DicomAssociation::open(const DicomPeer& peer, const QList<QByteArray>& abst
         close();
         return false;
     }
-    ASC_setAPTitles(params, peer.callingAeTitle.toLatin1().constData(), peer.calledAeTitle.toLatin1().constData(), nullptr);
+    ASC_setAPTitles(params, peer.callingAeTitle.toLatin1().constData(),
+                    peer.calledAeTitle.toLatin1().constData(), nullptr);
     const QByteArray address = QStringLiteral("%1:%2").arg(peer.host).arg(peer.port).toLatin1();
     ASC_setPresentationAddresses(params, "localhost", address.constData());
     const char* syntaxes[] = {UID_LittleEndianExplicitTransferSyntax, UID_LittleEndianImplicitTransferSyntax};
@@ -149,7 +178,8 @@ bool DicomAssociation::open(const DicomPeer& peer, const QList<QByteArray>& abst
             qWarning("DICOM %s: association rejected: %s", qPrintable(peerText()),
                      ASC_printRejectParameters(printed, &rej).c_str());
             m_failure = DicomFailure::Rejected;
-            m_message = QStringLiteral("O %1 recusou a associação: %2.").arg(peerText(), rejectReason(rej, peer));
+            m_message =
+                QStringLiteral("O %1 recusou a associação: %2.").arg(peerText(), rejectReason(rej, peer));
         } else {
             failed(c, QStringLiteral("pedido de associação"));
         }

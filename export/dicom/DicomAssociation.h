@@ -21,8 +21,8 @@ QString dicomSetting(const TBIniSettings& settings, const char* key);
 
 struct DicomPeer
 {
-    QString what;            ///< the peer for the user: "PACS", "lista de trabalho"
-    QString callingAeTitle;  ///< this workstation
+    QString what;           ///< the peer for the user: "PACS", "lista de trabalho"
+    QString callingAeTitle; ///< this workstation
     QString calledAeTitle;
     QString host;
     int port = 0;

@@ -22,9 +22,11 @@ PersonNameParts splitPersonName(const QString& registryName)
     clean.replace(u'^', u' ').replace(u'\\', u' ').replace(u'=', u' ');
     QStringList words = clean.simplified().split(u' ', Qt::SkipEmptyParts);
     PersonNameParts p;
-    if (words.size() > 1 && isOneOf(words.front(), {"Dr.", "Dra.", "Dr", "Dra", "Prof.", "Profa.", "Sr.", "Sra."}))
+    if (words.size() > 1 &&
+        isOneOf(words.front(), {"Dr.", "Dra.", "Dr", "Dra", "Prof.", "Profa.", "Sr.", "Sra."}))
         p.prefix = words.takeFirst();
-    if (words.size() > 2 && isOneOf(words.back(), {"Filho", "Júnior", "Junior", "Jr.", "Jr", "Neto", "Sobrinho"}))
+    if (words.size() > 2 &&
+        isOneOf(words.back(), {"Filho", "Júnior", "Junior", "Jr.", "Jr", "Neto", "Sobrinho"}))
         p.suffix = words.takeLast();
     if (!words.isEmpty())
         p.family = words.takeLast();

@@ -54,7 +54,8 @@ PacsPeer pacsPeerFromSettings(const TBIniSettings& settings)
 SendReport sendToPacs(const PacsPeer& pacs, const QStringList& files)
 {
     if (!pacs.configured())
-        throw DicomExportError(QStringLiteral("O PACS não está configurado (seção [DICOM]: PACSAE, PACSHOST, PACSPORTA)."));
+        throw DicomExportError(
+            QStringLiteral("O PACS não está configurado (seção [DICOM]: PACSAE, PACSHOST, PACSPORTA)."));
 
     std::vector<Loaded> objects;
     QList<QByteArray> classes;
@@ -75,7 +76,8 @@ SendReport sendToPacs(const PacsPeer& pacs, const QStringList& files)
     }
 
     SendReport report;
-    DicomPeer peer{QStringLiteral("PACS"), pacs.callingAeTitle, pacs.calledAeTitle, pacs.host, pacs.port, pacs.timeout_s};
+    DicomPeer peer{QStringLiteral("PACS"), pacs.callingAeTitle, pacs.calledAeTitle, pacs.host, pacs.port,
+                   pacs.timeout_s};
     DicomAssociation association;
     QStringList reasons;
     auto fail = [&](DicomFailure f, const QString& why) {
@@ -104,14 +106,16 @@ SendReport sendToPacs(const PacsPeer& pacs, const QStringList& files)
         T_DIMSE_C_StoreRQ request{};
         T_DIMSE_C_StoreRSP response{};
         request.MessageID = messageId++;
-        OFStandard::strlcpy(request.AffectedSOPClassUID, o.sopClass.toLatin1().constData(), sizeof(request.AffectedSOPClassUID));
+        OFStandard::strlcpy(request.AffectedSOPClassUID, o.sopClass.toLatin1().constData(),
+                            sizeof(request.AffectedSOPClassUID));
         OFStandard::strlcpy(request.AffectedSOPInstanceUID, o.sopInstance.toLatin1().constData(),
                             sizeof(request.AffectedSOPInstanceUID));
         request.DataSetType = DIMSE_DATASET_PRESENT;
         request.Priority = DIMSE_PRIORITY_MEDIUM;
         DcmDataset* detail = nullptr;
-        const OFCondition c = DIMSE_storeUser(association.association(), pc, &request, nullptr, o.file->getDataset(),
-                                              nullptr, nullptr, DIMSE_NONBLOCKING, pacs.timeout_s, &response, &detail);
+        const OFCondition c =
+            DIMSE_storeUser(association.association(), pc, &request, nullptr, o.file->getDataset(), nullptr,
+                            nullptr, DIMSE_NONBLOCKING, pacs.timeout_s, &response, &detail);
         delete detail;
         if (c.bad()) {
             association.failed(c, QStringLiteral("envio de %1").arg(name));

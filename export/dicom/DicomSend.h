@@ -20,7 +20,10 @@ struct PacsPeer
     QString host;
     int port = 104;
     int timeout_s = 30;
-    bool configured() const { return !calledAeTitle.isEmpty() && !host.isEmpty() && port > 0 && port < 65536; }
+    bool configured() const
+    {
+        return !calledAeTitle.isEmpty() && !host.isEmpty() && port > 0 && port < 65536;
+    }
 };
 
 /// Section DICOM: AETITLE (this workstation, default "LUMETRA"), PACSAE, PACSHOST, PACSPORTA,
@@ -29,10 +32,10 @@ PacsPeer pacsPeerFromSettings(const TBIniSettings& settings);
 
 struct SendReport
 {
-    QStringList sent;    ///< files the PACS stored
-    QStringList notSent; ///< files it did not (refused, class not accepted, never sent)
+    QStringList sent;                          ///< files the PACS stored
+    QStringList notSent;                       ///< files it did not (refused, class not accepted, never sent)
     DicomFailure failure = DicomFailure::None; ///< the first failure
-    QString message;     ///< for the user; empty when everything was stored
+    QString message;                           ///< for the user; empty when everything was stored
     bool complete() const { return notSent.isEmpty() && failure == DicomFailure::None; }
     bool partial() const { return !sent.isEmpty() && !notSent.isEmpty(); }
 };

@@ -57,9 +57,10 @@ void check(const OFCondition& status, const char* what)
     if (status.good())
         return;
     qWarning("DICOM object, %s: %s", what, status.text());
-    throw DicomExportError(QStringLiteral("Não foi possível montar o objeto DICOM (%1). Exporte novamente; se persistir, "
-                                          "entre em contato com a assistência técnica.")
-                               .arg(QLatin1String(what)));
+    throw DicomExportError(
+        QStringLiteral("Não foi possível montar o objeto DICOM (%1). Exporte novamente; se persistir, "
+                       "entre em contato com a assistência técnica.")
+            .arg(QLatin1String(what)));
 }
 
 void put(DcmItem& item, const DcmTagKey& tag, const QString& text)
@@ -96,7 +97,8 @@ DcmItem& newItem(DcmItem& parent, const DcmTagKey& sequence)
     return *item;
 }
 
-void putCode(DcmItem& parent, const DcmTagKey& sequence, const char* value, const char* scheme, const char* meaning)
+void putCode(DcmItem& parent, const DcmTagKey& sequence, const char* value, const char* scheme,
+             const char* meaning)
 {
     DcmItem& code = newItem(parent, sequence);
     put(code, DCM_CodeValue, QString::fromLatin1(value));
@@ -144,21 +146,24 @@ void putAcquisitionParameters(DcmItem& ds)
 }
 
 /// Patient, study, series and equipment: what both objects share.
-void putCommon(DcmItem& ds, const TopographyExportInput& exam, const DicomIdentity& id, const QString& modality,
-               const QString& seriesKey, int seriesNumber)
+void putCommon(DcmItem& ds, const TopographyExportInput& exam, const DicomIdentity& id,
+               const QString& modality, const QString& seriesKey, int seriesNumber)
 {
     put(ds, DCM_SpecificCharacterSet, QStringLiteral("ISO_IR 192"));
     put(ds, DCM_PatientName, dicomPersonName(exam.patientName));
     put(ds, DCM_PatientID,
-        exam.worklistPatientId.trimmed().isEmpty() ? QString::number(exam.patientCode) : exam.worklistPatientId.trimmed().left(64));
+        exam.worklistPatientId.trimmed().isEmpty() ? QString::number(exam.patientCode)
+                                                   : exam.worklistPatientId.trimmed().left(64));
     put(ds, DCM_PatientBirthDate, dicomDate(exam.birthDate));
-    put(ds, DCM_PatientSex, exam.sex == QLatin1String("M") || exam.sex == QLatin1String("F") ? exam.sex : QString());
+    put(ds, DCM_PatientSex,
+        exam.sex == QLatin1String("M") || exam.sex == QLatin1String("F") ? exam.sex : QString());
 
     put(ds, DCM_StudyInstanceUID, exam.studyUid.isEmpty() ? ownStudyUid(id, exam.examCode) : exam.studyUid);
     put(ds, DCM_StudyDate, dicomDate(exam.date));
     put(ds, DCM_StudyTime, dicomTime(exam.time));
     put(ds, DCM_ReferringPhysicianName, dicomPersonName(exam.doctorName));
-    put(ds, DCM_StudyID, QString::number(exam.studyFirstExam > 0 ? exam.studyFirstExam : exam.examCode).right(16));
+    put(ds, DCM_StudyID,
+        QString::number(exam.studyFirstExam > 0 ? exam.studyFirstExam : exam.examCode).right(16));
     put(ds, DCM_AccessionNumber, exam.accession.left(16));
     put(ds, DCM_StudyDescription,
         exam.procedure.isEmpty() ? QStringLiteral("Topografia corneana") : exam.procedure.left(64));
@@ -179,8 +184,10 @@ void putCommon(DcmItem& ds, const TopographyExportInput& exam, const DicomIdenti
 
     put(ds, DCM_Manufacturer, QStringLiteral("Lumetra"));
     put(ds, DCM_ManufacturerModelName, QStringLiteral("Topógrafo de Placido"));
-    put(ds, DCM_DeviceSerialNumber, id.deviceSerial.isEmpty() ? QStringLiteral("0") : id.deviceSerial.left(64));
-    put(ds, DCM_SoftwareVersions, id.softwareVersion.isEmpty() ? QStringLiteral("1") : id.softwareVersion.left(64));
+    put(ds, DCM_DeviceSerialNumber,
+        id.deviceSerial.isEmpty() ? QStringLiteral("0") : id.deviceSerial.left(64));
+    put(ds, DCM_SoftwareVersions,
+        id.softwareVersion.isEmpty() ? QStringLiteral("1") : id.softwareVersion.left(64));
     put(ds, DCM_StationName, id.stationName.left(16));
     if (!id.institution.isEmpty())
         put(ds, DCM_InstitutionName, id.institution.left(64));
@@ -206,9 +213,10 @@ void save(DcmFileFormat& file, const QString& path)
     if (status.bad()) {
         QFile::remove(temporary);
         qWarning("DICOM file %s: %s", qPrintable(path), status.text());
-        throw DicomExportError(QStringLiteral("Não foi possível gravar %1: verifique se a pasta existe, se há espaço e "
-                                              "permissão de escrita.")
-                                   .arg(path));
+        throw DicomExportError(
+            QStringLiteral("Não foi possível gravar %1: verifique se a pasta existe, se há espaço e "
+                           "permissão de escrita.")
+                .arg(path));
     }
     // rename(2) replaces the old file in one step: a reader sees the old object or the new.
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
@@ -238,8 +246,9 @@ QPointF maximumLocation_mm(const TopographyExportInput& exam, double& maximum)
 QString dicomUid(const DicomIdentity& identity, const QString& key)
 {
     if (identity.databaseId.trimmed().isEmpty())
-        throw DicomExportError(QStringLiteral("O banco de dados não tem identidade (tabela BANCO): atualize o banco de "
-                                              "dados antes de exportar."));
+        throw DicomExportError(
+            QStringLiteral("O banco de dados não tem identidade (tabela BANCO): atualize o banco de "
+                           "dados antes de exportar."));
     const QByteArray name = (identity.databaseId.trimmed().toLower() + u'/' + key).toUtf8();
     QByteArray hash = QCryptographicHash::hash(name, QCryptographicHash::Sha1).left(16);
     const QString root = identity.uidRoot.trimmed();
@@ -263,10 +272,12 @@ QString ownStudyUid(const DicomIdentity& identity, int examCode)
     return dicomUid(identity, QStringLiteral("study/%1").arg(examCode));
 }
 
-DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomIdentity& identity, const QString& outDir)
+DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomIdentity& identity,
+                                const QString& outDir)
 {
     if (exam.eye != QLatin1String("OD") && exam.eye != QLatin1String("OS"))
-        throw DicomExportError(QStringLiteral("O exame %1 não tem olho válido (\"%2\").").arg(exam.examCode).arg(exam.eye));
+        throw DicomExportError(
+            QStringLiteral("O exame %1 não tem olho válido (\"%2\").").arg(exam.examCode).arg(exam.eye));
     if (!(exam.mmPerUnit > 0))
         throw DicomExportError(QStringLiteral("Fator de correção inválido."));
     if (!QDir().mkpath(outDir))
@@ -275,7 +286,8 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
     const mapdraw::PolarGrid grid =
         mapdraw::PolarGrid::fromPowerGrid([&](int i, int k) { return exam.axial[i][k]; });
     if (grid.range().empty)
-        throw DicomExportError(QStringLiteral("O exame %1 não tem mapa axial para exportar.").arg(exam.examCode));
+        throw DicomExportError(
+            QStringLiteral("O exame %1 não tem mapa axial para exportar.").arg(exam.examCode));
 
     DicomExportFiles files;
     const QString examKey = QString::number(exam.examCode);
@@ -288,8 +300,8 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
     {
         const QSize size(kDicomMapSize_px, kDicomMapSize_px);
         const mapdraw::ColourScale scale = mapdraw::ColourScale::absolute(mapdraw::Quantity::Power_D);
-        const mapdraw::MapFrame frame =
-            mapdraw::MapFrame::fit(QRectF(QPointF(0, 0), QSizeF(size)), mapdraw::displayRadius_units(grid, exam.mmPerUnit));
+        const mapdraw::MapFrame frame = mapdraw::MapFrame::fit(
+            QRectF(QPointF(0, 0), QSizeF(size)), mapdraw::displayRadius_units(grid, exam.mmPerUnit));
         const QImage picture = mapdraw::renderColourMap(grid, scale, size, frame, Qt::black)
                                    .convertToFormat(QImage::Format_RGB32);
         // Index 0: no value (black, the padding value); 1..n: the scale's bands, coldest first.
@@ -311,7 +323,8 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
         DcmDataset& ds = *file.getDataset();
         put(ds, DCM_SOPClassUID, QString::fromLatin1(UID_CornealTopographyMapStorage));
         put(ds, DCM_SOPInstanceUID, dicomUid(identity, QStringLiteral("map/") + examKey));
-        putCommon(ds, exam, identity, QStringLiteral("OPM"), QStringLiteral("series/map/") + examKey, mapSeries);
+        putCommon(ds, exam, identity, QStringLiteral("OPM"), QStringLiteral("series/map/") + examKey,
+                  mapSeries);
         put(ds, DCM_BodyPartExamined, QStringLiteral("EYE"));
         put(ds, DCM_FrameOfReferenceUID, dicomUid(identity, QStringLiteral("frame/") + examKey));
         putEmpty(ds, DCM_PositionReferenceIndicator);
@@ -334,8 +347,10 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
         const Uint16 entries = Uint16(red.size());
         for (const auto& [descriptor, data, values] :
              {std::tuple{DCM_RedPaletteColorLookupTableDescriptor, DCM_RedPaletteColorLookupTableData, &red},
-              std::tuple{DCM_GreenPaletteColorLookupTableDescriptor, DCM_GreenPaletteColorLookupTableData, &green},
-              std::tuple{DCM_BluePaletteColorLookupTableDescriptor, DCM_BluePaletteColorLookupTableData, &blue}}) {
+              std::tuple{DCM_GreenPaletteColorLookupTableDescriptor, DCM_GreenPaletteColorLookupTableData,
+                         &green},
+              std::tuple{DCM_BluePaletteColorLookupTableDescriptor, DCM_BluePaletteColorLookupTableData,
+                         &blue}}) {
             // The descriptor's VR is "US or SS" in the dictionary: unsigned here (first entry 0).
             auto* element = new DcmUnsignedShort(DcmTag(descriptor, EVR_US));
             const Uint16 values3[3] = {entries, 0, 16};
@@ -350,12 +365,14 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
         // index 0 has no mapping.
         {
             DcmItem& rwvm = newItem(ds, DCM_RealWorldValueMappingSequence);
-            check(rwvm.putAndInsertUint16(DCM_RealWorldValueFirstValueMapped, 1), "RealWorldValueFirstValueMapped");
+            check(rwvm.putAndInsertUint16(DCM_RealWorldValueFirstValueMapped, 1),
+                  "RealWorldValueFirstValueMapped");
             check(rwvm.putAndInsertUint16(DCM_RealWorldValueLastValueMapped, Uint16(scale.bandCount())),
                   "RealWorldValueLastValueMapped");
             putDouble(rwvm, DCM_RealWorldValueIntercept, scale.origin() - 0.5 * scale.step());
             putDouble(rwvm, DCM_RealWorldValueSlope, scale.step());
-            put(rwvm, DCM_LUTExplanation, QStringLiteral("Axial power, band centre (first and last bands open-ended)"));
+            put(rwvm, DCM_LUTExplanation,
+                QStringLiteral("Axial power, band centre (first and last bands open-ended)"));
             put(rwvm, DCM_LUTLabel, QStringLiteral("AXIAL_D"));
             DcmItem& units = newItem(rwvm, DCM_MeasurementUnitsCodeSequence);
             put(units, DCM_CodeValue, QStringLiteral("[diop]"));
@@ -372,7 +389,8 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
         putCode(ds, DCM_CornealTopographyMapTypeCodeSequence, "111940", "DCM", "Corneal axial power map");
         {
             DcmItem& source = newItem(ds, DCM_SourceImageSequence);
-            put(source, DCM_ReferencedSOPClassUID, QString::fromLatin1(UID_OphthalmicPhotography8BitImageStorage));
+            put(source, DCM_ReferencedSOPClassUID,
+                QString::fromLatin1(UID_OphthalmicPhotography8BitImageStorage));
             put(source, DCM_ReferencedSOPInstanceUID, photoUid);
         }
         if (exam.keratometryValid) {
@@ -394,7 +412,8 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
             putDouble(cylinder, DCM_KeratometricPower, k.deltaK);
             putDouble(cylinder, DCM_KeratometricAxis, k.eixoCurvo % 180);
             putFloat(ds, DCM_AverageCornealPower, {0.5 * (k.K1 + k.K2)});
-            const KeratoconusIndices indices = computeKeratoconusIndices(exam.axial, nullptr, k, exam.mmPerUnit);
+            const KeratoconusIndices indices =
+                computeKeratoconusIndices(exam.axial, nullptr, k, exam.mmPerUnit);
             if (indices.valid)
                 putFloat(ds, DCM_CornealISValue, {indices.IS_D});
         }
@@ -422,13 +441,15 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
         const QImage grey = exam.central.convertToFormat(QImage::Format_Grayscale8);
         std::vector<Uint8> pixels(size_t(grey.width()) * size_t(grey.height()));
         for (int y = 0; y < grey.height(); ++y)
-            std::memcpy(pixels.data() + size_t(y) * size_t(grey.width()), grey.constScanLine(y), size_t(grey.width()));
+            std::memcpy(pixels.data() + size_t(y) * size_t(grey.width()), grey.constScanLine(y),
+                        size_t(grey.width()));
 
         DcmFileFormat file;
         DcmDataset& ds = *file.getDataset();
         put(ds, DCM_SOPClassUID, QString::fromLatin1(UID_OphthalmicPhotography8BitImageStorage));
         put(ds, DCM_SOPInstanceUID, photoUid);
-        putCommon(ds, exam, identity, QStringLiteral("OP"), QStringLiteral("series/photo/") + examKey, photoSeries);
+        putCommon(ds, exam, identity, QStringLiteral("OP"), QStringLiteral("series/photo/") + examKey,
+                  photoSeries);
         put(ds, DCM_ImageType, QStringLiteral("ORIGINAL\\PRIMARY"));
         put(ds, DCM_NumberOfFrames, QStringLiteral("1"));
         check(ds.putAndInsertTagKey(DCM_FrameIncrementPointer, DCM_FrameTime), "FrameIncrementPointer");
@@ -453,14 +474,16 @@ DicomExportFiles writeDicomExam(const TopographyExportInput& exam, const DicomId
         }
         // The device is the topographer itself; the rest of the photographic parameters the
         // instrument's camera does not describe.
-        putCode(ds, DCM_AcquisitionDeviceTypeCodeSequence, "111946", "DCM", "Reflection-based corneal topographer");
-        for (const DcmTagKey& tag : {DCM_IlluminationTypeCodeSequence,
-                                     DCM_LightPathFilterTypeStackCodeSequence, DCM_ImagePathFilterTypeStackCodeSequence,
-                                     DCM_LensesCodeSequence})
+        putCode(ds, DCM_AcquisitionDeviceTypeCodeSequence, "111946", "DCM",
+                "Reflection-based corneal topographer");
+        for (const DcmTagKey& tag :
+             {DCM_IlluminationTypeCodeSequence, DCM_LightPathFilterTypeStackCodeSequence,
+              DCM_ImagePathFilterTypeStackCodeSequence, DCM_LensesCodeSequence})
             check(ds.insertEmptyElement(tag), DcmTag(tag).getTagName());
         putEmpty(ds, DCM_DetectorType);
         // Its time is the workstation's clock, synchronised to nothing else.
-        put(ds, DCM_SynchronizationFrameOfReferenceUID, dicomUid(identity, QStringLiteral("sync/") + examKey));
+        put(ds, DCM_SynchronizationFrameOfReferenceUID,
+            dicomUid(identity, QStringLiteral("sync/") + examKey));
         put(ds, DCM_SynchronizationTrigger, QStringLiteral("NO TRIGGER"));
         put(ds, DCM_AcquisitionTimeSynchronized, QStringLiteral("N"));
         check(ds.putAndInsertUint8Array(DCM_PixelData, pixels.data(), unsigned(pixels.size())), "PixelData");

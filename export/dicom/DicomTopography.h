@@ -41,10 +41,10 @@ struct TopographyExportInput
     int patientCode = 0;
     QString worklistPatientId; ///< PACIENTES.IDLISTATRABALHO; the Patient ID when present
     QString patientName;
-    QDate birthDate;        ///< invalid when unknown
-    QString sex;            ///< "M", "F" or empty when unknown
+    QDate birthDate; ///< invalid when unknown
+    QString sex;     ///< "M", "F" or empty when unknown
     int examCode = 0;
-    QString eye;            ///< "OD" or "OS"
+    QString eye; ///< "OD" or "OS"
     QDate date;
     QTime time;
     QString doctorName;
@@ -63,16 +63,16 @@ struct TopographyExportInput
     double maxCurvature_D = 0;
     QPointF maxCurvatureAt_mm;
     bool maxCurvatureAtKnown = false; ///< false: the place is the grid's highest value
-    QImage central;         ///< the central capture; null when the exam has none
-    qint64 centralJpegBytes = 0; ///< size of the stored (lossy) JPEG the capture was decoded from
+    QImage central;                   ///< the central capture; null when the exam has none
+    qint64 centralJpegBytes = 0;      ///< size of the stored (lossy) JPEG the capture was decoded from
 };
 
 /// Identity of the exporting clinic and workstation.
 struct DicomIdentity
 {
     QString uidRoot = QStringLiteral("2.25");
-    QString databaseId;     ///< BANCO.IDENTIDADE (a UUID): the only source of the UIDs' uniqueness
-    QString deviceSerial;   ///< [DICOM] INSTALACAO: this workstation, for Device Serial Number only
+    QString databaseId;   ///< BANCO.IDENTIDADE (a UUID): the only source of the UIDs' uniqueness
+    QString deviceSerial; ///< [DICOM] INSTALACAO: this workstation, for Device Serial Number only
     QString institution;
     QString stationName = QStringLiteral("LUMETRA");
     QString softwareVersion;

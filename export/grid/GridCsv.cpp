@@ -23,8 +23,13 @@ QByteArray number(double v, char decimal, int decimals = 2)
 
 QString gridMapName(int mapType)
 {
-    static const char* const names[] = {"Axial", "Tangencial", "Refrativo", "Elevação", "Ortoceratologia (Axial)",
-                                        "Ortoceratologia (Tangencial)", "Ortoceratologia (Refrativo)"};
+    static const char* const names[] = {"Axial",
+                                        "Tangencial",
+                                        "Refrativo",
+                                        "Elevação",
+                                        "Ortoceratologia (Axial)",
+                                        "Ortoceratologia (Tangencial)",
+                                        "Ortoceratologia (Refrativo)"};
     return mapType >= 0 && mapType <= 6 ? QString::fromUtf8(names[mapType]) : QString::number(mapType);
 }
 
@@ -47,10 +52,15 @@ QByteArray gridCsv(const TBFuncoesMapas& maps, ElevationSlot slot, const GridCsv
                                                 : QStringLiteral(" (córnea)");
         const QString s(QChar::fromLatin1(sep));
         const QString header =
-            QStringList{QStringLiteral("Mapa"), map, QStringLiteral("Unidade"), gridMapUnit(maps.tipoMapa()),
-                        QStringLiteral("Passo radial (mm)"), QString::fromLatin1(number(format.mmPerUnit, format.decimal, 4)),
+            QStringList{QStringLiteral("Mapa"),
+                        map,
+                        QStringLiteral("Unidade"),
+                        gridMapUnit(maps.tipoMapa()),
+                        QStringLiteral("Passo radial (mm)"),
+                        QString::fromLatin1(number(format.mmPerUnit, format.decimal, 4)),
                         QStringLiteral("Meridianos"),
-                        QStringLiteral("meridiano i a (179 - i) graus, anti-horário a partir da direita do examinador")}
+                        QStringLiteral(
+                            "meridiano i a (179 - i) graus, anti-horário a partir da direita do examinador")}
                 .join(s);
         csv += toWin1252(header) + "\r\n";
         csv += "Meridiano";
@@ -88,7 +98,8 @@ QByteArray gridCsv(const TBFuncoesMapas& maps, ElevationSlot slot, const GridCsv
     return csv;
 }
 
-bool writeGridCsv(const TBFuncoesMapas& maps, const QString& path, ElevationSlot slot, const GridCsvFormat& format)
+bool writeGridCsv(const TBFuncoesMapas& maps, const QString& path, ElevationSlot slot,
+                  const GridCsvFormat& format)
 {
     const QByteArray csv = gridCsv(maps, slot, format);
     QSaveFile file(path);

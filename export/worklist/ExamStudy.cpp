@@ -2,10 +2,10 @@
 
 #include "ExamExport.h"
 #include "Globals.h"
-#include "UBIniSettings.h"
-#include "dicom/DicomAssociation.h"
 #include "SchemaUpgrade.h"
+#include "UBIniSettings.h"
 #include "UfrmDataModule.h"
+#include "dicom/DicomAssociation.h"
 
 namespace lumetra {
 
@@ -18,8 +18,9 @@ QString requireDatabaseIdentity(TDMPrincipal& dm)
         qWarning("database identity: %s", qPrintable(e.message()));
     }
     if (id.isEmpty())
-        throw DicomExportError(QStringLiteral("O banco de dados não tem identidade (tabela BANCO): atualize o banco "
-                                              "de dados antes de exportar em DICOM."));
+        throw DicomExportError(
+            QStringLiteral("O banco de dados não tem identidade (tabela BANCO): atualize o banco "
+                           "de dados antes de exportar em DICOM."));
     return id;
 }
 
@@ -36,9 +37,10 @@ void storeExamStudy(TDMPrincipal& dm, int examCode, ExamStudy& study)
 {
     // A database the versioned upgrade has not reached yet keeps no studies; the exam itself
     // is saved all the same.
-    if (dm.selectRecord(QStringLiteral("SELECT 1 AS X FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'EXAMES' "
-                                       "AND RDB$FIELD_NAME = 'ESTUDOUID'"),
-                        {})
+    if (dm.selectRecord(
+              QStringLiteral("SELECT 1 AS X FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'EXAMES' "
+                             "AND RDB$FIELD_NAME = 'ESTUDOUID'"),
+              {})
             .isEmpty()) {
         qWarning("exam %d: the database has no EXAMES.ESTUDOUID (not upgraded); study not stored", examCode);
         return;
@@ -57,7 +59,9 @@ void storeExamStudy(TDMPrincipal& dm, int examCode, ExamStudy& study)
     }
     if (study.studyUid.isEmpty() && study.accession.isEmpty() && study.procedure.isEmpty())
         return;
-    auto orNull = [](const QString& s, int length) { return s.isEmpty() ? QVariant() : QVariant(s.left(length)); };
+    auto orNull = [](const QString& s, int length) {
+        return s.isEmpty() ? QVariant() : QVariant(s.left(length));
+    };
     auto uid = study.studyUid.isEmpty() ? QVariant() : QVariant(study.studyUid);
     dm.executeProcedure(QStringLiteral("UPDATE EXAMES SET ESTUDOUID = :ESTUDOUID, ACESSO = :ACESSO, "
                                        "PROCEDIMENTO = :PROCEDIMENTO WHERE CODIGO = :CODIGO"),

@@ -60,7 +60,8 @@ void onResponse(void* data, T_DIMSE_C_FindRQ*, int, T_DIMSE_C_FindRSP*, DcmDatas
     if (identifiers->findAndGetSequenceItem(DCM_ScheduledProcedureStepSequence, step).good() && step) {
         if (e.procedure.isEmpty())
             e.procedure = text(*step, DCM_ScheduledProcedureStepDescription);
-        e.scheduledDate = QDate::fromString(text(*step, DCM_ScheduledProcedureStepStartDate), QStringLiteral("yyyyMMdd"));
+        e.scheduledDate =
+            QDate::fromString(text(*step, DCM_ScheduledProcedureStepStartDate), QStringLiteral("yyyyMMdd"));
         e.scheduledTime = text(*step, DCM_ScheduledProcedureStepStartTime);
     }
     out->entries << e;
@@ -70,12 +71,13 @@ void onResponse(void* data, T_DIMSE_C_FindRQ*, int, T_DIMSE_C_FindRSP*, DcmDatas
 
 QJsonObject WorklistEntry::toJson() const
 {
-    return QJsonObject{{QStringLiteral("patientId"), patientId},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("birthDate"), birthDate.isValid() ? birthDate.toString(Qt::ISODate) : QString()},
-                       {QStringLiteral("sex"), sex},
-                       {QStringLiteral("accession"), accession},
-                       {QStringLiteral("procedure"), procedure}};
+    return QJsonObject{
+        {QStringLiteral("patientId"), patientId},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("birthDate"), birthDate.isValid() ? birthDate.toString(Qt::ISODate) : QString()},
+        {QStringLiteral("sex"), sex},
+        {QStringLiteral("accession"), accession},
+        {QStringLiteral("procedure"), procedure}};
 }
 
 bool WorklistQuery::configured() const
@@ -108,7 +110,8 @@ WorklistResult queryWorklist(const WorklistQuery& query)
     WorklistResult r;
     if (!query.configured()) {
         r.failure = DicomFailure::Other;
-        r.message = QStringLiteral("A lista de trabalho não está configurada (seção [DICOM]: LISTAAE, LISTAHOST, LISTAPORTA).");
+        r.message = QStringLiteral(
+            "A lista de trabalho não está configurada (seção [DICOM]: LISTAAE, LISTAHOST, LISTAPORTA).");
         return r;
     }
     DicomAssociation association;
@@ -128,14 +131,16 @@ WorklistResult queryWorklist(const WorklistQuery& query)
 
     // Matching keys: the day, the modality and this station; the rest are return keys.
     DcmDataset keys;
-    for (const DcmTagKey& tag : {DCM_SpecificCharacterSet, DCM_PatientName, DCM_PatientID, DCM_PatientBirthDate,
-                                 DCM_PatientSex, DCM_AccessionNumber, DCM_StudyInstanceUID,
-                                 DCM_RequestedProcedureDescription, DCM_RequestedProcedureID, DCM_ReferringPhysicianName})
+    for (const DcmTagKey& tag :
+         {DCM_SpecificCharacterSet, DCM_PatientName, DCM_PatientID, DCM_PatientBirthDate, DCM_PatientSex,
+          DCM_AccessionNumber, DCM_StudyInstanceUID, DCM_RequestedProcedureDescription,
+          DCM_RequestedProcedureID, DCM_ReferringPhysicianName})
         keys.insertEmptyElement(tag);
     DcmItem* step = nullptr;
     keys.findOrCreateSequenceItem(DCM_ScheduledProcedureStepSequence, step, -2);
     step->putAndInsertString(DCM_ScheduledStationAETitle, query.peer.callingAeTitle.toLatin1().constData());
-    step->putAndInsertString(DCM_ScheduledProcedureStepStartDate, query.date.toString(QStringLiteral("yyyyMMdd")).toLatin1().constData());
+    step->putAndInsertString(DCM_ScheduledProcedureStepStartDate,
+                             query.date.toString(QStringLiteral("yyyyMMdd")).toLatin1().constData());
     step->putAndInsertString(DCM_Modality, query.modality.toLatin1().constData());
     for (const DcmTagKey& tag : {DCM_ScheduledProcedureStepStartTime, DCM_ScheduledProcedureStepDescription,
                                  DCM_ScheduledProcedureStepID, DCM_ScheduledPerformingPhysicianName})
@@ -144,14 +149,16 @@ WorklistResult queryWorklist(const WorklistQuery& query)
     T_DIMSE_C_FindRQ request{};
     T_DIMSE_C_FindRSP response{};
     request.MessageID = 1;
-    OFStandard::strlcpy(request.AffectedSOPClassUID, UID_FINDModalityWorklistInformationModel, sizeof(request.AffectedSOPClassUID));
+    OFStandard::strlcpy(request.AffectedSOPClassUID, UID_FINDModalityWorklistInformationModel,
+                        sizeof(request.AffectedSOPClassUID));
     request.DataSetType = DIMSE_DATASET_PRESENT;
     request.Priority = DIMSE_PRIORITY_MEDIUM;
     Collected collected;
     int count = 0;
     DcmDataset* detail = nullptr;
-    const OFCondition c = DIMSE_findUser(association.association(), pc, &request, &keys, count, onResponse, &collected,
-                                         DIMSE_NONBLOCKING, query.peer.timeout_s, &response, &detail);
+    const OFCondition c =
+        DIMSE_findUser(association.association(), pc, &request, &keys, count, onResponse, &collected,
+                       DIMSE_NONBLOCKING, query.peer.timeout_s, &response, &detail);
     delete detail;
     if (c.bad()) {
         association.failed(c, QStringLiteral("consulta da lista de trabalho"));
@@ -162,10 +169,12 @@ WorklistResult queryWorklist(const WorklistQuery& query)
         // answers only the AE titles it knows.
         if (c == DUL_PEERABORTEDASSOCIATION) {
             r.failure = DicomFailure::Rejected;
-            r.message = QStringLiteral("O %1 encerrou a consulta sem responder: ele não aceita consultas do título de AE "
-                                       "desta estação, \"%2\". Peça ao responsável que o cadastre, ou confira AETITLE na "
-                                       "seção [DICOM].")
-                            .arg(association.peerText(), query.peer.callingAeTitle);
+            r.message =
+                QStringLiteral(
+                    "O %1 encerrou a consulta sem responder: ele não aceita consultas do título de AE "
+                    "desta estação, \"%2\". Peça ao responsável que o cadastre, ou confira AETITLE na "
+                    "seção [DICOM].")
+                    .arg(association.peerText(), query.peer.callingAeTitle);
         }
         return r;
     }
@@ -180,8 +189,10 @@ WorklistResult queryWorklist(const WorklistQuery& query)
     r.ok = true;
     r.entries = collected.entries;
     if (r.entries.isEmpty())
-        r.message = QStringLiteral("A lista de trabalho não tem exames agendados para %1 (modalidade %2, estação %3).")
-                        .arg(query.date.toString(QStringLiteral("dd/MM/yyyy")), query.modality, query.peer.callingAeTitle);
+        r.message = QStringLiteral(
+                        "A lista de trabalho não tem exames agendados para %1 (modalidade %2, estação %3).")
+                        .arg(query.date.toString(QStringLiteral("dd/MM/yyyy")), query.modality,
+                             query.peer.callingAeTitle);
     return r;
 }
 

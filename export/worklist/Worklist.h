@@ -26,14 +26,14 @@ class TBIniSettings;
 
 struct WorklistEntry
 {
-    QString patientId;     ///< the scheduling system's Patient ID
-    QString dicomName;     ///< Patient's Name as the worklist gives it (family^given...)
-    QString name;          ///< the same as the registry writes a name ("José da Silva")
-    QDate birthDate;       ///< invalid when not given
-    QString sex;           ///< "M", "F", "O" or empty
+    QString patientId; ///< the scheduling system's Patient ID
+    QString dicomName; ///< Patient's Name as the worklist gives it (family^given...)
+    QString name;      ///< the same as the registry writes a name ("José da Silva")
+    QDate birthDate;   ///< invalid when not given
+    QString sex;       ///< "M", "F", "O" or empty
     QString accession;
-    QString procedure;     ///< Requested Procedure Description (else the step's description)
-    QString studyUid;      ///< Study Instance UID the exam is to carry
+    QString procedure; ///< Requested Procedure Description (else the step's description)
+    QString studyUid;  ///< Study Instance UID the exam is to carry
     QDate scheduledDate;
     QString scheduledTime; ///< HHMM[SS] as given
 
@@ -44,9 +44,9 @@ struct WorklistEntry
 
 struct WorklistQuery
 {
-    DicomPeer peer;           ///< called: the worklist provider; calling: this workstation
+    DicomPeer peer; ///< called: the worklist provider; calling: this workstation
     QString modality = QStringLiteral("OPM");
-    QDate date;               ///< the day of the scheduled steps
+    QDate date; ///< the day of the scheduled steps
     bool configured() const;
 };
 
@@ -55,10 +55,10 @@ WorklistQuery worklistQueryFromSettings(const TBIniSettings& settings, const QDa
 
 struct WorklistResult
 {
-    bool ok = false;            ///< the provider answered (maybe with no entry)
+    bool ok = false; ///< the provider answered (maybe with no entry)
     QList<WorklistEntry> entries;
     DicomFailure failure = DicomFailure::None;
-    QString message;            ///< for the user: why it failed, or that there is nothing scheduled
+    QString message; ///< for the user: why it failed, or that there is nothing scheduled
 };
 
 /// Asks the provider. Never throws.

@@ -9,8 +9,10 @@ int findWorklistPatient(TDMPrincipal& dm, const QString& worklistPatientId)
     const QString id = worklistPatientId.trimmed();
     if (id.isEmpty())
         return 0;
-    return dm.selectValue(QStringLiteral("SELECT MIN(CODIGO) AS CODIGO FROM PACIENTES WHERE IDLISTATRABALHO = :ID"),
-                          {{QStringLiteral("ID"), id.left(64)}}, QStringLiteral("CODIGO"))
+    return dm
+        .selectValue(
+            QStringLiteral("SELECT MIN(CODIGO) AS CODIGO FROM PACIENTES WHERE IDLISTATRABALHO = :ID"),
+            {{QStringLiteral("ID"), id.left(64)}}, QStringLiteral("CODIGO"))
         .toInt();
 }
 

@@ -126,8 +126,7 @@ QStringList AberrometrySession::summaryText() const
     const CornealWavefront& w = m_wavefront;
     if (!w.valid)
         return {QStringLiteral("Sem dados medidos suficientes na pupila de %1 mm (%2 % da área).")
-                    .arg(display::number(m_pupil_mm, 0),
-                         display::number(100.0 * w.measuredFraction, 0))};
+                    .arg(display::number(m_pupil_mm, 0), display::number(100.0 * w.measuredFraction, 0))};
     const QChar deg(0x00b0);
     return {
         QStringLiteral("Pupila: %1 mm").arg(display::number(m_pupil_mm, 1)),

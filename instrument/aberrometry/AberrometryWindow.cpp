@@ -187,8 +187,8 @@ bool AberrometryWindow::exportPng(const QString& path) const
 
 void AberrometryWindow::exportClicked()
 {
-    mapdraw::exportPngInteractively(this, QStringLiteral("Exportar aberrometria"), QStringLiteral("da aberrometria"),
-                                    [this] { return m_session->sheet(); });
+    mapdraw::exportPngInteractively(this, QStringLiteral("Exportar aberrometria"),
+                                    QStringLiteral("da aberrometria"), [this] { return m_session->sheet(); });
 }
 
 } // namespace lumetra::aberrometry

@@ -72,7 +72,8 @@ QString mediumLabel(const Config& config)
         if (medium::isDiscLabel(text))
             return text;
     }
-    return medium::discLabel(IniFile(config.stateFile).readInteger(kSection, QStringLiteral("DiscoAtual"), 0));
+    return medium::discLabel(
+        IniFile(config.stateFile).readInteger(kSection, QStringLiteral("DiscoAtual"), 0));
 }
 
 struct FileToCopy
@@ -213,7 +214,8 @@ CopyOutcome createBackup(const Config& config, const QStringList& examLines, con
         const QString inside = f.relative.section(u'/', 1);
         // An exam file never changes once written: the same bytes already on the medium stay.
         const QString source = fileSha256(f.source);
-        if (!source.isEmpty() && medium::isPlainFileUnder(config.medium, f.relative) && fileSha256(target) == source) {
+        if (!source.isEmpty() && medium::isPlainFileUnder(config.medium, f.relative) &&
+            fileSha256(target) == source) {
             sums.insert(inside, source);
             done += f.size;
             continue;

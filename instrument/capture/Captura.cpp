@@ -38,7 +38,8 @@ LUMETRA_CHECK_ENTRY(Digitalizar, TDigitalizarFn);
 /// The name the about window shows, and what the module does.
 LUMETRA_EXPORT int32_t Info(TLumetraStream* output)
 {
-    return lumetra::sim::writeModuleInfo(output, QStringLiteral("Captura simulada"),
-                                         QStringLiteral("Imagem central e lateral de um olho modelo ou de uma esfera de calibração"));
+    return lumetra::sim::writeModuleInfo(
+        output, QStringLiteral("Captura simulada"),
+        QStringLiteral("Imagem central e lateral de um olho modelo ou de uma esfera de calibração"));
 }
 LUMETRA_CHECK_ENTRY(Info, TInfoFn);

@@ -24,7 +24,8 @@ LUMETRA_EXPORT int32_t Digitalizar(TLumetraWindow window, TLumetraStream* const*
         reportFailure(window, "CapturaOrto", error);
         return 0;
     }
-    if (window && !runCaptureDialog(static_cast<QWidget*>(window), title, setup, *info, LUMETRA_ORTHO_CAPTURES))
+    if (window &&
+        !runCaptureDialog(static_cast<QWidget*>(window), title, setup, *info, LUMETRA_ORTHO_CAPTURES))
         return 0;
     for (int k = 0; k < LUMETRA_ORTHO_CAPTURES; ++k) {
         const Frame frame = renderFrame(setup, freshSeed());

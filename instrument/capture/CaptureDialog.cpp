@@ -30,8 +30,8 @@ QImage toQImage(const sim::GrayImage& image)
 
 } // namespace
 
-bool runCaptureDialog(QWidget* parent, const QString& caption, const CaptureSetup& setup, const TInfosVK& info,
-                      int captures)
+bool runCaptureDialog(QWidget* parent, const QString& caption, const CaptureSetup& setup,
+                      const TInfosVK& info, int captures)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("frmCaptura"));
@@ -43,8 +43,9 @@ bool runCaptureDialog(QWidget* parent, const QString& caption, const CaptureSetu
     preview->setFixedSize(640, 480);
     auto* status = new QLabel(&dialog);
     status->setObjectName(QStringLiteral("lblStatus"));
-    status->setText(captures > 1 ? QStringLiteral("Posicione o paciente: serão feitas %1 capturas.").arg(captures)
-                                 : QStringLiteral("Posicione o paciente e pressione Capturar."));
+    status->setText(captures > 1
+                        ? QStringLiteral("Posicione o paciente: serão feitas %1 capturas.").arg(captures)
+                        : QStringLiteral("Posicione o paciente e pressione Capturar."));
     auto* capture = new QPushButton(QStringLiteral("Capturar"), &dialog);
     capture->setObjectName(QStringLiteral("btnCapturar"));
     capture->setDefault(true);
@@ -60,7 +61,9 @@ bool runCaptureDialog(QWidget* parent, const QString& caption, const CaptureSetu
     layout->addLayout(buttons);
 
     // Live picture: a fresh frame of the camera every moment while the window is up.
-    auto refresh = [&]() { preview->setPixmap(QPixmap::fromImage(toQImage(renderPreview(setup, freshSeed())))); };
+    auto refresh = [&]() {
+        preview->setPixmap(QPixmap::fromImage(toQImage(renderPreview(setup, freshSeed()))));
+    };
     refresh();
     QTimer live;
     live.setInterval(700);
@@ -70,7 +73,8 @@ bool runCaptureDialog(QWidget* parent, const QString& caption, const CaptureSetu
     QObject::connect(capture, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     if (info.AutoCapture) {
-        status->setText(QStringLiteral("Captura automática em %1 ms.").arg(std::max(0, info.AutoCaptureDelay)));
+        status->setText(
+            QStringLiteral("Captura automática em %1 ms.").arg(std::max(0, info.AutoCaptureDelay)));
         QTimer::singleShot(std::max(0, info.AutoCaptureDelay), &dialog, &QDialog::accept);
     }
     return dialog.exec() == QDialog::Accepted;

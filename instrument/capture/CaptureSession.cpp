@@ -6,15 +6,15 @@
 #include "Renderer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
-#include <QFileInfo>
 
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <random>
 
 namespace lumetra::capture {
@@ -61,13 +61,15 @@ bool prepareCapture(const TInfosVK& info, int32_t selector, const QString& capti
         double radius = 0.0;
         if (!sphereRadius(caption, radius)) {
             if (error)
-                *error = QStringLiteral("Raio da esfera de calibração não reconhecido em \"%1\"").arg(caption);
+                *error =
+                    QStringLiteral("Raio da esfera de calibração não reconhecido em \"%1\"").arg(caption);
             return false;
         }
         if (!sim::loadSphere(file, radius, setup.eye, error))
             return false;
     } else if (selector == LUMETRA_EYE_LEFT || selector == LUMETRA_EYE_RIGHT) {
-        if (!sim::loadModelEye(file, selector == LUMETRA_EYE_RIGHT ? QStringLiteral("OD") : QStringLiteral("OS"),
+        if (!sim::loadModelEye(file,
+                               selector == LUMETRA_EYE_RIGHT ? QStringLiteral("OD") : QStringLiteral("OS"),
                                setup.eye, error))
             return false;
     } else {

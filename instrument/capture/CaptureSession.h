@@ -65,7 +65,7 @@ bool writeStream(TLumetraStream* stream, const std::vector<uint8_t>& bytes);
 /// Shows the capture window over parent (live preview, "Capturar", "Cancelar"); with the
 /// device's automatic capture on it captures by itself after AutoCaptureDelay ms. True when
 /// the operator (or the automatic capture) captured, false when cancelled.
-bool runCaptureDialog(QWidget* parent, const QString& caption, const CaptureSetup& setup, const TInfosVK& info,
-                      int captures);
+bool runCaptureDialog(QWidget* parent, const QString& caption, const CaptureSetup& setup,
+                      const TInfosVK& info, int captures);
 
 } // namespace lumetra::capture

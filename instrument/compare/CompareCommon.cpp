@@ -351,8 +351,8 @@ ComparePresentation ComparePresentation::build(const CompareInfo& info, std::vec
                              .arg(display::number(kb.k1_D - ka.k1_D, 2),
                                   display::number(kb.k2_D - ka.k2_D, 2),
                                   display::number((kb.k1_D + kb.k2_D - ka.k1_D - ka.k2_D) / 2, 2));
-        p.summary << QStringLiteral("Diferença central (3 mm): %1 D")
-                         .arg(display::number(p.centralChange_D, 2));
+        p.summary
+            << QStringLiteral("Diferença central (3 mm): %1 D").arg(display::number(p.centralChange_D, 2));
     }
     return p;
 }

@@ -6,7 +6,6 @@
 #include "StreamIO.h"
 #include "WindowFit.h"
 
-#include <QSaveFile>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -15,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -258,8 +258,8 @@ bool CompareWindow::exportPng(const QString& path)
 
 void CompareWindow::exportClicked()
 {
-    mapdraw::exportPngInteractively(this, QStringLiteral("Exportar comparação"), QStringLiteral("da comparação"),
-                                    [this] { return grab().toImage(); });
+    mapdraw::exportPngInteractively(this, QStringLiteral("Exportar comparação"),
+                                    QStringLiteral("da comparação"), [this] { return grab().toImage(); });
 }
 
 void showCompare(ComparePresentation p, TLumetraWindow window)

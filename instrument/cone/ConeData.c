@@ -13,7 +13,8 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-typedef struct ConeDesign {
+typedef struct ConeDesign
+{
     const char* type;
     int rings;
     double yRef_mm;   /* inner radius at the reference plane */

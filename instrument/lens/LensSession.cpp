@@ -161,8 +161,7 @@ QImage LensSession::sheet() const
     p.setFont(body);
     QStringList lines = patientLines.mid(0, 1);
     lines << QStringLiteral("Curva base %1 mm, diâmetro %2 mm, zona óptica %3 mm")
-                 .arg(display::number(m_design.baseCurve_mm, 2),
-                      display::number(m_design.diameter_mm, 1),
+                 .arg(display::number(m_design.baseCurve_mm, 2), display::number(m_design.diameter_mm, 1),
                       display::number(m_design.opticZone_mm, 1))
           << QString() << keratometryText() << QString() << readoutText();
     p.drawText(QRect(590, 50, 400, 320), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, lines.join(u'\n'));

@@ -66,9 +66,17 @@ int main(int argc, char** argv)
         Pattern pattern;
     } pictures[] = {
         // A bow-tie: steep vertical meridian of a toric cornea.
-        {"Axial", [](double x, double y) { const double a = std::atan2(y, x); return bands(0.15 + 0.75 * std::pow(std::sin(a), 2) * (0.4 + 0.6 * std::hypot(x, y)), 6); }},
+        {"Axial",
+         [](double x, double y) {
+             const double a = std::atan2(y, x);
+             return bands(0.15 + 0.75 * std::pow(std::sin(a), 2) * (0.4 + 0.6 * std::hypot(x, y)), 6);
+         }},
         // A narrower, sharper bow-tie, as tangential maps show it.
-        {"Tangencial", [](double x, double y) { const double a = std::atan2(y, x); return bands(0.1 + 0.9 * std::pow(std::sin(a), 6) * std::hypot(x, y) * 1.2, 7); }},
+        {"Tangencial",
+         [](double x, double y) {
+             const double a = std::atan2(y, x);
+             return bands(0.1 + 0.9 * std::pow(std::sin(a), 6) * std::hypot(x, y) * 1.2, 7);
+         }},
         // Concentric zones, power rising towards the periphery.
         {"Refrativo", [](double x, double y) { return bands(0.2 + 0.7 * (x * x + y * y), 6); }},
         // An island above the best-fit sphere, off centre.

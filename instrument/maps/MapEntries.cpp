@@ -24,11 +24,13 @@ int32_t processaMapa(const MapKind& kind, bool orto, TLumetraWindow window, TLum
                      const TLumetraMatrixRow* matrizM, const int32_t* aneis, const TLumetraMatrixRow* matrizD,
                      const int32_t* auxiliares, const double* valoresOrto, const TInfosVK* info)
 {
-    if (!window || !qobject_cast<QApplication*>(QCoreApplication::instance()) || !matrizM || !matrizD || !aneis)
+    if (!window || !qobject_cast<QApplication*>(QCoreApplication::instance()) || !matrizM || !matrizD ||
+        !aneis)
         return 0;
     try {
         const int mapType = orto && kind.orthoMapType >= 0 ? kind.orthoMapType : kind.mapType;
-        const ExamInput exam = ExamInput::fromContract(matrizM, aneis, matrizD, auxiliares, centroX, centroY, info);
+        const ExamInput exam =
+            ExamInput::fromContract(matrizM, aneis, matrizD, auxiliares, centroX, centroY, info);
         MapPresentation p = MapPresentation::build(kind, mapType, exam, info);
         p.patientLines = readLines(dadosPac);
         if (valoresOrto)
@@ -47,7 +49,8 @@ QImage miniMapImage(const MapKind& kind, const QSize& size, double centroX, doub
                     const TLumetraMatrixRow* matrizM, const int32_t* aneis, const TLumetraMatrixRow* matrizD,
                     const int32_t* auxiliares, const TInfosVK* info)
 {
-    const ExamInput exam = ExamInput::fromContract(matrizM, aneis, matrizD, auxiliares, centroX, centroY, info);
+    const ExamInput exam =
+        ExamInput::fromContract(matrizM, aneis, matrizD, auxiliares, centroX, centroY, info);
     const MapPresentation p = MapPresentation::build(kind, kind.mapType, exam, info, false);
     return renderMiniMap(p, size);
 }
@@ -66,7 +69,8 @@ int32_t visualizar(const MapKind& kind, TLumetraStream* output, double centroX, 
             if (s.width() >= 64 && s.height() >= 48)
                 size = s.boundedTo(QSize(1600, 1600));
         }
-        const QImage image = miniMapImage(kind, size, centroX, centroY, matrizM, aneis, matrizD, auxiliares, info);
+        const QImage image =
+            miniMapImage(kind, size, centroX, centroY, matrizM, aneis, matrizD, auxiliares, info);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);

@@ -36,31 +36,34 @@ QImage miniMapImage(const MapKind& kind, const QSize& size, double centroX, doub
 } // namespace lumetra::maps
 
 /// Defines the exported "InfoMapa" and "ProcessaMapa" of a module.
-#define LUMETRA_MAP_MODULE_ENTRIES(kind)                                                                       \
-    LUMETRA_EXPORT int32_t InfoMapa(TLumetraStream* output) { return lumetra::maps::infoMapa(kind, output); }  \
-    LUMETRA_EXPORT int32_t ProcessaMapa(TLumetraWindow window, TLumetraStream* central, TLumetraStream* lateral, \
-                                        double centroX, double centroY, TLumetraStream* dadosPac,                \
-                                        const TLumetraMatrixRow* matrizM, const int32_t* aneis,                  \
-                                        const TLumetraMatrixRow* matrizD, const int32_t* auxiliares,             \
-                                        const double* valoresOrto, const TInfosVK* info)                         \
-    {                                                                                                           \
-        return lumetra::maps::processaMapa(kind, false, window, central, lateral, centroX, centroY, dadosPac,  \
-                                           matrizM, aneis, matrizD, auxiliares, valoresOrto, info);             \
-    }                                                                                                           \
-    LUMETRA_CHECK_ENTRY(InfoMapa, TInfoMapaFn);                                                                 \
-    LUMETRA_CHECK_ENTRY(ProcessaMapa, TProcessaMapaFn);                                                         \
+#define LUMETRA_MAP_MODULE_ENTRIES(kind)                                                                     \
+    LUMETRA_EXPORT int32_t InfoMapa(TLumetraStream* output)                                                  \
+    {                                                                                                        \
+        return lumetra::maps::infoMapa(kind, output);                                                        \
+    }                                                                                                        \
+    LUMETRA_EXPORT int32_t ProcessaMapa(                                                                     \
+        TLumetraWindow window, TLumetraStream* central, TLumetraStream* lateral, double centroX,             \
+        double centroY, TLumetraStream* dadosPac, const TLumetraMatrixRow* matrizM, const int32_t* aneis,    \
+        const TLumetraMatrixRow* matrizD, const int32_t* auxiliares, const double* valoresOrto,              \
+        const TInfosVK* info)                                                                                \
+    {                                                                                                        \
+        return lumetra::maps::processaMapa(kind, false, window, central, lateral, centroX, centroY,          \
+                                           dadosPac, matrizM, aneis, matrizD, auxiliares, valoresOrto,       \
+                                           info);                                                            \
+    }                                                                                                        \
+    LUMETRA_CHECK_ENTRY(InfoMapa, TInfoMapaFn);                                                              \
+    LUMETRA_CHECK_ENTRY(ProcessaMapa, TProcessaMapaFn);                                                      \
     LUMETRA_DEFINE_CONTRACT_VERSION()
 
 /// Adds the exported "ProcessaMapaOrto" (kinds with an orthokeratology variant).
-#define LUMETRA_MAP_MODULE_ORTHO_ENTRY(kind)                                                                   \
-    LUMETRA_EXPORT int32_t ProcessaMapaOrto(TLumetraWindow window, TLumetraStream* central,                    \
-                                            TLumetraStream* lateral, double centroX, double centroY,            \
-                                            TLumetraStream* dadosPac, const TLumetraMatrixRow* matrizM,         \
-                                            const int32_t* aneis, const TLumetraMatrixRow* matrizD,             \
-                                            const int32_t* auxiliares, const double* valoresOrto,               \
-                                            const TInfosVK* info)                                               \
-    {                                                                                                           \
-        return lumetra::maps::processaMapa(kind, true, window, central, lateral, centroX, centroY, dadosPac,   \
-                                           matrizM, aneis, matrizD, auxiliares, valoresOrto, info);             \
-    }                                                                                                           \
+#define LUMETRA_MAP_MODULE_ORTHO_ENTRY(kind)                                                                 \
+    LUMETRA_EXPORT int32_t ProcessaMapaOrto(                                                                 \
+        TLumetraWindow window, TLumetraStream* central, TLumetraStream* lateral, double centroX,             \
+        double centroY, TLumetraStream* dadosPac, const TLumetraMatrixRow* matrizM, const int32_t* aneis,    \
+        const TLumetraMatrixRow* matrizD, const int32_t* auxiliares, const double* valoresOrto,              \
+        const TInfosVK* info)                                                                                \
+    {                                                                                                        \
+        return lumetra::maps::processaMapa(kind, true, window, central, lateral, centroX, centroY, dadosPac, \
+                                           matrizM, aneis, matrizD, auxiliares, valoresOrto, info);          \
+    }                                                                                                        \
     LUMETRA_CHECK_ENTRY(ProcessaMapaOrto, TProcessaMapaOrtoFn)

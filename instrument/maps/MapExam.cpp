@@ -165,7 +165,8 @@ MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quant
         if (examK.valid)
             result.keratometry = keratometryOf(examK.simK);
         else
-            result.messages << QStringLiteral("Ceratometria indisponível: há meridianos sem dados na zona central de 3 mm.");
+            result.messages << QStringLiteral(
+                "Ceratometria indisponível: há meridianos sem dados na zona central de 3 mm.");
         if (ownPowers(mapType)) {
             try {
                 result.mapKeratometry = keratometryOf(maps.Ceratometria(kSimKZone_mm));
@@ -177,10 +178,12 @@ MapResult computeMap(const ExamInput& exam, int mapType, mapdraw::Quantity quant
         if (withIndices && (mapType == 0 || mapType == 1)) {
             // The screening indices read the axial map whatever the map shown, as published.
             result.hasIndices = true;
-            result.indices = examKeratoconusIndices(exam.matrizD, exam.matrizM, exam.aneis, params, cone ? cone : &unbound);
+            result.indices = examKeratoconusIndices(exam.matrizD, exam.matrizM, exam.aneis, params,
+                                                    cone ? cone : &unbound);
         }
     } catch (const std::exception& e) {
-        result.messages << QStringLiteral("Não foi possível calcular o mapa: %1").arg(QString::fromLocal8Bit(e.what()));
+        result.messages
+            << QStringLiteral("Não foi possível calcular o mapa: %1").arg(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         result.messages << QStringLiteral("Não foi possível calcular o mapa.");
     }

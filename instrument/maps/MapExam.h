@@ -30,7 +30,7 @@ struct ExamInput
     double centroX = 0;
     double centroY = 0;
     double correctionFactor = kNominalCorrectionFactor_mm; ///< mm per image unit
-    double z0 = kNominalWorkingDistance_mm; ///< working distance, mm
+    double z0 = kNominalWorkingDistance_mm;                ///< working distance, mm
     QString coneType = QStringLiteral("4");
     int ringCount = 32;
 
@@ -54,16 +54,16 @@ struct Keratometry
 
 struct MapResult
 {
-    QString typeName;             ///< "Axial", "Elevação", "Ortoceratologia (Axial)" ...
+    QString typeName; ///< "Axial", "Elevação", "Ortoceratologia (Axial)" ...
     mapdraw::Quantity quantity = mapdraw::Quantity::Power_D;
-    mapdraw::PolarGrid grid;      ///< the values drawn: power, or the elevation above the best-fit sphere (µm)
+    mapdraw::PolarGrid grid; ///< the values drawn: power, or the elevation above the best-fit sphere (µm)
     mapdraw::PolarGrid shiftedGrid; ///< elevation maps: the same counted from its lowest point (all positive)
-    Keratometry keratometry;      ///< the exam's: axial map, central 3 mm (whatever the map type)
-    Keratometry mapKeratometry;   ///< tangential and refractive types: the map's own powers, same zone
-    QString mapKeratometryTitle;  ///< "Ceratometria tangencial (3.0 mm)" ...; empty: no reading of its own
-    double bestFitRadius_mm = 0;  ///< elevation maps: radius of the best-fit sphere
+    Keratometry keratometry;        ///< the exam's: axial map, central 3 mm (whatever the map type)
+    Keratometry mapKeratometry;     ///< tangential and refractive types: the map's own powers, same zone
+    QString mapKeratometryTitle;    ///< "Ceratometria tangencial (3.0 mm)" ...; empty: no reading of its own
+    double bestFitRadius_mm = 0;    ///< elevation maps: radius of the best-fit sphere
     double maxCurvature_D = 0;
-    QStringList messages;         ///< what the computation reported (shown in the window)
+    QStringList messages; ///< what the computation reported (shown in the window)
     /// Keratoconus screening indices, computed for the axial and tangential types (0, 1) only.
     bool hasIndices = false;
     KeratoconusIndices indices;

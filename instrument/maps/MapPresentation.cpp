@@ -19,14 +19,15 @@ QStringList keratometryLines(const Keratometry& k)
             .arg(display::number(k.k1_D, 2), display::number(k.r1_mm, 2), display::degrees(k.steepAxis_deg)),
         QStringLiteral("K2: %1 D  (%2 mm) @ %3")
             .arg(display::number(k.k2_D, 2), display::number(k.r2_mm, 2), display::degrees(k.flatAxis_deg)),
-        QString::fromUtf8("\u0394K: %1 D @ %2").arg(display::number(k.deltaK_D, 2), display::degrees(k.steepAxis_deg)),
+        QString::fromUtf8("\u0394K: %1 D @ %2")
+            .arg(display::number(k.deltaK_D, 2), display::degrees(k.steepAxis_deg)),
     };
 }
 
 } // namespace
 
-MapPresentation MapPresentation::build(const MapKind& kind, int mapType, const ExamInput& exam, const TInfosVK* info,
-                                       bool withIndices)
+MapPresentation MapPresentation::build(const MapKind& kind, int mapType, const ExamInput& exam,
+                                       const TInfosVK* info, bool withIndices)
 {
     MapPresentation p;
     p.kind = &kind;
@@ -36,9 +37,8 @@ MapPresentation MapPresentation::build(const MapKind& kind, int mapType, const E
     p.overlay.mmPerUnit = exam.correctionFactor;
     p.overlay.grid = info ? info->ShowGrid != 0 : true;
     p.overlay.pointKeratometry = info ? info->ShowPointKeratometry != 0 : false;
-    p.overlay.pointColour =
-        mapdraw::colourFromName(info && info->PointKeratometryColour ? QString::fromLatin1(info->PointKeratometryColour)
-                                                                      : QString());
+    p.overlay.pointColour = mapdraw::colourFromName(
+        info && info->PointKeratometryColour ? QString::fromLatin1(info->PointKeratometryColour) : QString());
     p.overlay.keratometryAxes = p.result.keratometry.valid;
     p.overlay.steepAxis_deg = p.result.keratometry.steepAxis_deg;
     p.overlay.flatAxis_deg = p.result.keratometry.flatAxis_deg;
@@ -54,7 +54,8 @@ QStringList MapPresentation::patientText() const
 {
     // Lines 0..8 have the same meaning for every caller; later lines (the database path of
     // a new exam) mean nothing to the reader of a map.
-    static const char* const labels[] = {"Paciente", "Código", "RG", "Olho", "Data", "Hora", "Médico", "Exame", ""};
+    static const char* const labels[] = {"Paciente", "Código", "RG",    "Olho", "Data",
+                                         "Hora",     "Médico", "Exame", ""};
     QStringList out;
     for (int i = 0; i < std::min<int>(int(patientLines.size()), 9); ++i) {
         const QString value = patientLines[i].trimmed();
@@ -102,9 +103,12 @@ QString MapPresentation::indicesHtml() const
         return keratoconusInterpretation(k).toHtmlEscaped();
     auto colour = [](KeratoconusClass c) {
         switch (c) {
-        case KeratoconusClass::Ceratocone: return QStringLiteral("#c62828");
-        case KeratoconusClass::Suspeito: return QStringLiteral("#e65100");
-        case KeratoconusClass::Normal: break;
+        case KeratoconusClass::Ceratocone:
+            return QStringLiteral("#c62828");
+        case KeratoconusClass::Suspeito:
+            return QStringLiteral("#e65100");
+        case KeratoconusClass::Normal:
+            break;
         }
         return QStringLiteral("#2e7d32");
     };
@@ -114,18 +118,21 @@ QString MapPresentation::indicesHtml() const
     };
     const QChar deg(0x00b0);
     QStringList lines{
-        row(QStringLiteral("K central"), QStringLiteral("%1 D").arg(display::number(k.centralK_D, 2)), k.centralKClass),
+        row(QStringLiteral("K central"), QStringLiteral("%1 D").arg(display::number(k.centralK_D, 2)),
+            k.centralKClass),
         row(QStringLiteral("I-S"), QStringLiteral("%1 D").arg(display::number(k.IS_D, 2)), k.ISClass),
-        row(QStringLiteral("SRAX"), QStringLiteral("%1%2").arg(display::number(k.SRAX_deg, 0), deg), std::nullopt),
-        row(QStringLiteral("Assimetria SimK"), QStringLiteral("%1 D").arg(display::number(k.simKAsymmetry_D, 2)),
+        row(QStringLiteral("SRAX"), QStringLiteral("%1%2").arg(display::number(k.SRAX_deg, 0), deg),
             std::nullopt),
+        row(QStringLiteral("Assimetria SimK"),
+            QStringLiteral("%1 D").arg(display::number(k.simKAsymmetry_D, 2)), std::nullopt),
         row(QStringLiteral("KISA%"), display::number(k.KISA_pct, 1), k.KISAClass),
     };
     if (k.steepestPower_D > 0)
         lines << row(QStringLiteral("Ponto mais curvo"),
                      QStringLiteral("%1 D a %2 mm (x %3, y %4)")
-                         .arg(display::number(k.steepestPower_D, 2), display::number(k.steepestDistance_mm, 2),
-                              display::number(k.steepestX_mm, 2), display::number(k.steepestY_mm, 2)),
+                         .arg(display::number(k.steepestPower_D, 2),
+                              display::number(k.steepestDistance_mm, 2), display::number(k.steepestX_mm, 2),
+                              display::number(k.steepestY_mm, 2)),
                      std::nullopt);
     lines << QStringLiteral("<b style=\"color:%1\">%2</b>")
                  .arg(colour(k.overall), keratoconusInterpretation(k).toHtmlEscaped());
@@ -136,7 +143,8 @@ QString MapPresentation::bestFitText() const
 {
     if (kind->quantity != mapdraw::Quantity::Elevation_um || !(result.bestFitRadius_mm > 0))
         return {};
-    return QStringLiteral("Esfera de melhor ajuste: raio %1 mm").arg(display::number(result.bestFitRadius_mm, 2));
+    return QStringLiteral("Esfera de melhor ajuste: raio %1 mm")
+        .arg(display::number(result.bestFitRadius_mm, 2));
 }
 
 QImage MapPresentation::centralWithRings() const
@@ -193,8 +201,9 @@ QImage renderSheet(const MapPresentation& p, const QSize& size)
     painter.setFont(title);
     painter.setPen(Qt::black);
     painter.drawText(QRect(14, 6, size.width() - 28, 34), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromUtf8(p.kind->title) +
-                         (p.result.typeName.startsWith(QLatin1String("Orto")) ? QStringLiteral(" - ") + p.result.typeName : QString()));
+                     QString::fromUtf8(p.kind->title) + (p.result.typeName.startsWith(QLatin1String("Orto"))
+                                                             ? QStringLiteral(" - ") + p.result.typeName
+                                                             : QString()));
     QFont body = painter.font();
     body.setPointSize(10);
     body.setBold(false);
@@ -207,8 +216,8 @@ QImage renderSheet(const MapPresentation& p, const QSize& size)
         lines << QString() << o;
     lines << QString() << QStringLiteral("Escala: %1").arg(scale.describe());
     const int left = 20 + panel.width();
-    painter.drawText(QRect(left, 50, size.width() - left - 10, size.height() - 60), Qt::AlignLeft | Qt::AlignTop,
-                     lines.join(u'\n'));
+    painter.drawText(QRect(left, 50, size.width() - left - 10, size.height() - 60),
+                     Qt::AlignLeft | Qt::AlignTop, lines.join(u'\n'));
     return sheet;
 }
 

@@ -24,21 +24,22 @@ struct MapPresentation
     std::optional<std::array<double, 3>> ortho; ///< Sag, Div, Raio
     ScaleChoice scaleChoice;
     mapdraw::MapOverlay overlay;
-    QImage central;                             ///< capture images; null when not given
+    QImage central; ///< capture images; null when not given
     QImage lateral;
 
     /// Computes the map and takes the settings (grid, point keratometry and its colour,
     /// increment) from the device record.
     /// withIndices false leaves the screening indices out (the mini map does not show them).
-    static MapPresentation build(const MapKind& kind, int mapType, const ExamInput& exam, const TInfosVK* info,
-                                 bool withIndices = true);
+    static MapPresentation build(const MapKind& kind, int mapType, const ExamInput& exam,
+                                 const TInfosVK* info, bool withIndices = true);
 
     mapdraw::ColourScale scale() const;
     /// The grid drawn under the scale choice: an elevation map's shifted grid when chosen.
     const mapdraw::PolarGrid& shownGrid() const
     {
-        return scaleChoice.shiftedElevation && kind->quantity == mapdraw::Quantity::Elevation_um ? result.shiftedGrid
-                                                                                                  : result.grid;
+        return scaleChoice.shiftedElevation && kind->quantity == mapdraw::Quantity::Elevation_um
+                   ? result.shiftedGrid
+                   : result.grid;
     }
     /// The patient data lines, labelled ("Paciente: ...").
     QStringList patientText() const;

@@ -15,7 +15,8 @@ ScaleChoice scaleChoiceFromSettings(const TInfosVK* info, mapdraw::Quantity quan
     return c;
 }
 
-mapdraw::ColourScale makeScale(const ScaleChoice& choice, mapdraw::Quantity quantity, const mapdraw::PolarGrid& grid)
+mapdraw::ColourScale makeScale(const ScaleChoice& choice, mapdraw::Quantity quantity,
+                               const mapdraw::PolarGrid& grid)
 {
     using mapdraw::ColourScale;
     if (quantity == mapdraw::Quantity::Elevation_um && !choice.shiftedElevation) {

@@ -33,6 +33,7 @@ ScaleChoice scaleChoiceFromSettings(const TInfosVK* info, mapdraw::Quantity quan
 /// the grid's own range (its extreme 0.5 % left out). The elevation about the best-fit sphere
 /// takes a centred scale (zero neutral, above warm, below blue): fixed 10 µm bands to ±60 µm as
 /// its absolute scale, or steps fitted to the exam's own range (at least ±10 µm).
-mapdraw::ColourScale makeScale(const ScaleChoice& choice, mapdraw::Quantity quantity, const mapdraw::PolarGrid& grid);
+mapdraw::ColourScale makeScale(const ScaleChoice& choice, mapdraw::Quantity quantity,
+                               const mapdraw::PolarGrid& grid);
 
 } // namespace lumetra::maps

@@ -5,7 +5,6 @@
 #include "MapView.h"
 #include "WindowFit.h"
 
-#include <QSaveFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -13,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,19 +43,21 @@ QLabel* imageLabel(const QImage& image, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(QPixmap::fromImage(image.scaled(QSize(260, 195), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    label->setPixmap(
+        QPixmap::fromImage(image.scaled(QSize(260, 195), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     return label;
 }
 
 } // namespace
 
 MapWindow::MapWindow(MapPresentation presentation, QWidget* parent)
-    : QDialog(parent)
-    , m_p(std::move(presentation))
+    : QDialog(parent), m_p(std::move(presentation))
 {
     const bool orto = m_p.result.typeName.startsWith(QLatin1String("Orto"));
-    setWindowTitle(QString::fromUtf8(m_p.kind->title) + (orto ? QStringLiteral(" - Ortoceratologia") : QString()) +
-                   (m_p.patientLines.isEmpty() ? QString() : QStringLiteral(" - ") + m_p.patientLines.front().trimmed()));
+    setWindowTitle(QString::fromUtf8(m_p.kind->title) +
+                   (orto ? QStringLiteral(" - Ortoceratologia") : QString()) +
+                   (m_p.patientLines.isEmpty() ? QString()
+                                               : QStringLiteral(" - ") + m_p.patientLines.front().trimmed()));
     buildLayout();
     applyPresentation();
     mapdraw::fitToScreen(this, QSize(1120, 760));
@@ -79,7 +81,8 @@ void MapWindow::buildLayout()
     auto* column = new QVBoxLayout(side);
     column->setContentsMargins(0, 0, 0, 0);
 
-    auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromUtf8(m_p.kind->title).toHtmlEscaped()), side);
+    auto* title =
+        new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromUtf8(m_p.kind->title).toHtmlEscaped()), side);
     title->setObjectName(QStringLiteral("lblTitulo"));
     column->addWidget(title);
     if (!m_p.patientText().isEmpty()) {
@@ -140,8 +143,9 @@ void MapWindow::buildLayout()
     form->addRow(m_points);
     m_shifted = new QCheckBox(QStringLiteral("Elevação deslocada (mínimo = 0)"), scaleBox);
     m_shifted->setObjectName(QStringLiteral("chkElevacaoDeslocada"));
-    m_shifted->setToolTip(QStringLiteral("Mostra a elevação contada a partir do ponto mais baixo, como nas versões "
-                                         "anteriores, em vez da elevação sobre a esfera de melhor ajuste."));
+    m_shifted->setToolTip(
+        QStringLiteral("Mostra a elevação contada a partir do ponto mais baixo, como nas versões "
+                       "anteriores, em vez da elevação sobre a esfera de melhor ajuste."));
     m_shifted->setVisible(m_p.kind->quantity == mapdraw::Quantity::Elevation_um);
     form->addRow(m_shifted);
     m_scaleText = new QLabel(scaleBox);

@@ -114,8 +114,8 @@ CornealSurface CornealSurface::fromExam(const ExamGeometry& exam, const ConeLibr
             params.z0 = exam.z0;
             params.coneType = exam.coneType;
             params.ringCount = exam.ringCount;
-            const TDadosCeratometria k =
-                mapKeratometry(exam.matrizD, exam.matrizM, exam.aneis, params, 0, kSimKZone_mm, cone, &messages);
+            const TDadosCeratometria k = mapKeratometry(exam.matrizD, exam.matrizM, exam.aneis, params, 0,
+                                                        kSimKZone_mm, cone, &messages);
             if (std::isfinite(k.K1) && std::isfinite(k.K2) && k.K1 > 0 && k.K2 > 0) {
                 keratometry->valid = true;
                 keratometry->steepK_D = k.K1;

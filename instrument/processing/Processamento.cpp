@@ -2,8 +2,8 @@
 // calibration sphere ("ProcessaEsfera").
 #include "ProcessingCore.h"
 
-#include "ModelEye.h"
 #include "CNumbers.h"
+#include "ModelEye.h"
 #include "ModuleInfo.h"
 #include "TextCodec.h"
 
@@ -30,10 +30,10 @@ std::string calibrationDirOf(const TPathsVK* paths)
 /// central image; 0, 0, 0 when no pupil edge was found) and the highest ring limit.
 /// IndConf: percent of the meridian x ring points up to that limit that were measured.
 /// Results other than 1: ProcessingCore.h.
-LUMETRA_EXPORT int32_t ProcessaImagem(TLumetraWindow, TLumetraStream* central, double* centroX, double* centroY,
-                                      TLumetraMatrixRow* matrizM, int32_t* aneis, TLumetraMatrixRow* matrizD,
-                                      int32_t* auxiliares, double* indConf, const TInfosVK* info,
-                                      const TPathsVK* paths)
+LUMETRA_EXPORT int32_t ProcessaImagem(TLumetraWindow, TLumetraStream* central, double* centroX,
+                                      double* centroY, TLumetraMatrixRow* matrizM, int32_t* aneis,
+                                      TLumetraMatrixRow* matrizD, int32_t* auxiliares, double* indConf,
+                                      const TInfosVK* info, const TPathsVK* paths)
 {
     if (!centroX || !centroY || !matrizM || !aneis || !matrizD || !auxiliares || !indConf || !info)
         return kBadArguments;
@@ -94,7 +94,8 @@ LUMETRA_CHECK_ENTRY(ProcessaEsfera, TProcessaEsferaFn);
 /// The name the about window shows, and what the module does.
 LUMETRA_EXPORT int32_t Info(TLumetraStream* output)
 {
-    return lumetra::sim::writeModuleInfo(output, QStringLiteral("Detecção de anéis"),
-                                         QStringLiteral("Anéis em 360 meridianos, potência axial e medida de esferas"));
+    return lumetra::sim::writeModuleInfo(
+        output, QStringLiteral("Detecção de anéis"),
+        QStringLiteral("Anéis em 360 meridianos, potência axial e medida de esferas"));
 }
 LUMETRA_CHECK_ENTRY(Info, TInfoFn);

@@ -31,8 +31,8 @@ OrthoSummary summarise(const Measurement& m)
     int n = 0;
     for (int i = 0; i < sim::kMeridians; ++i) {
         const int count = m.rings.ringLimit[size_t(i)];
-        const sim::MeridianProfile p =
-            sim::reconstructMeridian(m.rings.position_px[size_t(i)].data(), count, m.cone, m.correctionFactor_mm);
+        const sim::MeridianProfile p = sim::reconstructMeridian(m.rings.position_px[size_t(i)].data(), count,
+                                                                m.cone, m.correctionFactor_mm);
         if (p.height_mm.size() < 2)
             continue;
         sag += p.sagAt(3.5);
@@ -41,7 +41,8 @@ OrthoSummary summarise(const Measurement& m)
         double at3 = m.power_D[size_t(i)][size_t(count)];
         for (int j = 1; j < count; ++j)
             if (p.height_mm[size_t(j - 1)] <= 3.0 && p.height_mm[size_t(j)] > 3.0) {
-                const double t = (3.0 - p.height_mm[size_t(j - 1)]) / (p.height_mm[size_t(j)] - p.height_mm[size_t(j - 1)]);
+                const double t = (3.0 - p.height_mm[size_t(j - 1)]) /
+                                 (p.height_mm[size_t(j)] - p.height_mm[size_t(j - 1)]);
                 at3 = (1 - t) * m.power_D[size_t(i)][size_t(j)] + t * m.power_D[size_t(i)][size_t(j + 1)];
                 break;
             }
@@ -82,7 +83,8 @@ void fillToRingCount(Measurement& m)
                 j >= 2 ? previous - pos[size_t(i)][size_t(j - 2)] : std::max(previous, 1.0);
             double p = 0.0, d = 0.0;
             if (a < sim::kMeridians) {
-                const size_t ia = size_t((i - a + sim::kMeridians) % sim::kMeridians), ib = size_t((i + b) % sim::kMeridians);
+                const size_t ia = size_t((i - a + sim::kMeridians) % sim::kMeridians),
+                             ib = size_t((i + b) % sim::kMeridians);
                 const double t = double(a) / double(a + b);
                 p = (1 - t) * pos[ia][size_t(j)] + t * pos[ib][size_t(j)];
                 d = (1 - t) * power[ia][size_t(j)] + t * power[ib][size_t(j)];
@@ -112,17 +114,18 @@ std::string number(double v)
 } // namespace
 
 /// Writes the m and d lines of the four captures one after the other (360 lines each, every
-/// meridian out to the device's ring count) and the 16 summary lines (Sag, Div, Raio, an empty fourth line per capture). Result 1 only when all
-/// four captures hold rings; otherwise the result of the first one that does not, and the
-/// streams stay empty.
+/// meridian out to the device's ring count) and the 16 summary lines (Sag, Div, Raio, an empty fourth line
+/// per capture). Result 1 only when all four captures hold rings; otherwise the result of the first one that
+/// does not, and the streams stay empty.
 LUMETRA_EXPORT int32_t ProcessaImagem(TLumetraWindow, TLumetraStream* const* central, TLumetraStream* fluxoM,
                                       TLumetraStream* fluxoD, TLumetraStream* resumo, double* indConf,
                                       const TInfosVK* info, const TPathsVK* paths)
 {
     if (!central || !fluxoM || !fluxoD || !resumo || !indConf || !info)
         return kBadArguments;
-    const std::string calibrationDir =
-        paths && paths->CalibrationDir ? fromWin1252(QByteArray(paths->CalibrationDir)).toStdString() : std::string();
+    const std::string calibrationDir = paths && paths->CalibrationDir
+                                           ? fromWin1252(QByteArray(paths->CalibrationDir)).toStdString()
+                                           : std::string();
     std::vector<Measurement> captures(LUMETRA_ORTHO_CAPTURES);
     for (int k = 0; k < LUMETRA_ORTHO_CAPTURES; ++k) {
         const int32_t r = measure(central[k], *info, calibrationDir, captures[size_t(k)]);

@@ -33,7 +33,8 @@ void cleanVectorState()
 
 } // namespace
 
-int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& calibrationDir, Measurement& out)
+int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& calibrationDir,
+                Measurement& out)
 {
     cleanVectorState();
     if (!image || !image->Size || !image->Read || !image->Seek)
@@ -52,7 +53,8 @@ int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& 
     out.ringCount = info.RingCount == 16 ? 16 : 32;
     out.correctionFactor_mm = sim::correctionFactorOr(info.CorrectionFactor);
     const std::string coneType = info.ConeType ? info.ConeType : "";
-    if (!sim::loadConeGeometry(sim::findConeLibrary(modulePath()), coneType, info.Z0, out.ringCount, out.cone))
+    if (!sim::loadConeGeometry(sim::findConeLibrary(modulePath()), coneType, info.Z0, out.ringCount,
+                               out.cone))
         return kNoCone;
 
     sim::DetectorOptions options;

@@ -39,7 +39,8 @@ std::string modulePath();
 
 /// Reads the image stream and measures it. calibrationDir: the workstation's calibration
 /// directory (Coef.txt inside is applied when present), or empty for none.
-int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& calibrationDir, Measurement& out);
+int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& calibrationDir,
+                Measurement& out);
 
 /// One matrix line as the exam files hold it: ring positions 0..ringCount, each "00.00"
 /// followed by one space.

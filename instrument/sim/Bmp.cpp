@@ -20,8 +20,14 @@ void put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
         out[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
-uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
+uint32_t get16(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+uint32_t get32(const uint8_t* p)
+{
+    return get16(p) | get16(p + 2) << 16;
+}
 
 bool refuse(std::string* error, const char* text)
 {

@@ -30,7 +30,8 @@ bool parseNumber(const std::string& text, double& value)
 std::string formatFixed(double value, int decimals)
 {
     char text[64];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     if (r.ec != std::errc())
         return std::string();
     return std::string(text, r.ptr);

@@ -77,10 +77,14 @@ std::vector<Frame> frames(bool full)
             ModelEye e;
         };
         std::vector<R> all = {
-            {"sphere 5.5", eye(5.5, 5.5, 0)},          {"sphere 7.8", eye(7.8, 7.8, 0)},
-            {"sphere 12", eye(12, 12, 0)},             {"toric 1 D at 10", eye(7.7, 7.87, 10)},
-            {"toric 3 D at 100", eye(7.4, 7.9, 100)},  {"toric 6 D at 20, Q +0.6", eye(7.0, 8.1, 20, 0.6)},
-            {"toric 12 D at 75", eye(6.6, 8.5, 75)},   {"toric 4 D at 165, Q -1", eye(7.0, 7.6, 165, -1.0)},
+            {"sphere 5.5", eye(5.5, 5.5, 0)},
+            {"sphere 7.8", eye(7.8, 7.8, 0)},
+            {"sphere 12", eye(12, 12, 0)},
+            {"toric 1 D at 10", eye(7.7, 7.87, 10)},
+            {"toric 3 D at 100", eye(7.4, 7.9, 100)},
+            {"toric 6 D at 20, Q +0.6", eye(7.0, 8.1, 20, 0.6)},
+            {"toric 12 D at 75", eye(6.6, 8.5, 75)},
+            {"toric 4 D at 165, Q -1", eye(7.0, 7.6, 165, -1.0)},
         };
         ModelEye decentred = eye(7.4, 7.9, 30, -0.2);
         decentred.dx_mm = 0.6;
@@ -107,7 +111,8 @@ std::vector<Frame> frames(bool full)
         }
     for (double share : some<double>({0.005, 0.01, 0.02, 0.03, 0.05}, full, 2))
         for (double axis : axes)
-            addPair(out, "salt and pepper", "salt and pepper " + number(100 * share) + " %, axis " + number(axis),
+            addPair(out, "salt and pepper",
+                    "salt and pepper " + number(100 * share) + " %, axis " + number(axis),
                     eye(7.5, 7.8, axis), false, share);
 
     // Defocus and lids.
@@ -128,7 +133,8 @@ std::vector<Frame> frames(bool full)
             ModelEye e = eye(7.7, 7.8, 80);
             e.tearFilm_um = um;
             e.tearFilmSeed = pattern;
-            addPair(out, "tear film", "tear film " + number(um) + " um, pattern " + std::to_string(pattern), e, false);
+            addPair(out, "tear film", "tear film " + number(um) + " um, pattern " + std::to_string(pattern),
+                    e, false);
         }
 
     // Keratoconus: height x width x position (the apex; 0.8, 1.6 and 2.5 mm below, above and to
@@ -146,7 +152,8 @@ std::vector<Frame> frames(bool full)
             full ? std::vector<double>{10, 20, 40, 60, 90, 150, 200} : std::vector<double>{20, 60, 150};
         const std::vector<double> widths =
             full ? std::vector<double>{0.5, 0.75, 1, 1.5, 2} : std::vector<double>{0.75, 1, 1.5};
-        const std::vector<Place> where = full ? places : std::vector<Place>{{0, 0}, {0, -0.8}, {1.6, 0}, {0, 2.5}};
+        const std::vector<Place> where =
+            full ? places : std::vector<Place>{{0, 0}, {0, -0.8}, {1.6, 0}, {0, 2.5}};
         for (double h : heights)
             for (double w : widths)
                 for (const Place p : where) {
@@ -154,8 +161,8 @@ std::vector<Frame> frames(bool full)
                     e.keratoconus = {true, p.x, p.y, h, w};
                     const bool clinic = h <= 90 && w >= 1.0 && std::hypot(p.x, p.y) <= 1.6 + 1e-9;
                     addPair(out, "keratoconus",
-                            "cone " + number(h) + " um x " + number(w) + " mm at (" + number(p.x) + ", " + number(p.y) +
-                                ")",
+                            "cone " + number(h) + " um x " + number(w) + " mm at (" + number(p.x) + ", " +
+                                number(p.y) + ")",
                             e, clinic);
                 }
     }
@@ -303,7 +310,7 @@ Judgement judge(PipelineRunner& run, const Frame& frame, const QByteArray& centr
             why += "hot spot off; ";
     }
     j.why = why;
-    j.verdict = why.empty()                         ? Verdict::Right
+    j.verdict = why.empty()                      ? Verdict::Right
                 : exam.indConf < kIndiceConf_pct ? Verdict::FlaggedWrong
                                                  : Verdict::AcceptedWrong;
     return j;

@@ -38,9 +38,9 @@ constexpr double kHotSpotBound_mm = 0.3;
 
 struct Frame
 {
-    std::string group;  ///< the condition group the counts are kept by
-    std::string name;   ///< the condition, for the listing
-    ModelEye eye;       ///< as seen (a left eye is the mirror image of the right one)
+    std::string group; ///< the condition group the counts are kept by
+    std::string name;  ///< the condition, for the listing
+    ModelEye eye;      ///< as seen (a left eye is the mirror image of the right one)
     bool leftEye = false;
     double saltAndPepper = 0.0; ///< share of pixels set to black or white after the render
     uint32_t seed = 1;
@@ -69,15 +69,15 @@ enum class Verdict { Right, AcceptedWrong, FlaggedWrong, Refused };
 struct Judgement
 {
     Verdict verdict = Verdict::Refused;
-    int32_t result = 0;     ///< the processing module's result
-    double confidence = 0;  ///< IndConf
+    int32_t result = 0;                  ///< the processing module's result
+    double confidence = 0;               ///< IndConf
     double k1Error_D = 0, k2Error_D = 0; ///< measured - truth
     /// The same against the zone about the corneal vertex (shown, not judged), and how far
     /// the centre the processing found lies from the vertex.
     double k1ErrorAtVertex_D = 0, k2ErrorAtVertex_D = 0, centreOff_mm = 0;
-    int axisError_deg = 0;               ///< -1: not judged
-    double hotSpot_mm = -1;              ///< -1: not judged
-    std::string why;                     ///< what was wrong, for the listing
+    int axisError_deg = 0;  ///< -1: not judged
+    double hotSpot_mm = -1; ///< -1: not judged
+    std::string why;        ///< what was wrong, for the listing
 };
 
 /// Processes the frame through the staged module and judges it.

@@ -57,8 +57,8 @@ private:
 /// Loads the cone geometry from the cone-data library (the file path of ViruZere.so) for a cone
 /// type ("1".."4") and working distance. False, with a reason, when the library or its entry
 /// cannot be used or it gives no usable geometry. At most maxRings rings are kept.
-bool loadConeGeometry(const std::string& libraryPath, const std::string& coneType, double z0_mm,
-                      int maxRings, ConeGeometry& cone, std::string* error = nullptr);
+bool loadConeGeometry(const std::string& libraryPath, const std::string& coneType, double z0_mm, int maxRings,
+                      ConeGeometry& cone, std::string* error = nullptr);
 
 /// Where the cone-data library lies for a module at modulePath: beside the program, which is
 /// the module's parent directory on a workstation, or the directory of the running executable.

@@ -90,7 +90,8 @@ void gaussianBlur(GrayImage& image, double sigma_px)
         for (int x = 0; x < w; ++x) {
             double acc = 0.0;
             for (int k = -radius; k <= radius; ++k)
-                acc += kernel[size_t(k + radius)] * tmp[size_t(std::clamp(y + k, 0, h - 1)) * size_t(w) + size_t(x)];
+                acc += kernel[size_t(k + radius)] *
+                       tmp[size_t(std::clamp(y + k, 0, h - 1)) * size_t(w) + size_t(x)];
             image.at(x, y) = float(acc);
         }
 }

@@ -152,8 +152,8 @@ namespace {
 // dependent square roots and divisions, and four independent chains side by side keep the
 // processor busy while each waits.
 constexpr int kLanes = 4;
-void axialRadii4(const double* const position_px[kLanes], const int count[kLanes], const ConeGeometry& cone, double f,
-                 double radius[kLanes][kColumns])
+void axialRadii4(const double* const position_px[kLanes], const int count[kLanes], const ConeGeometry& cone,
+                 double f, double radius[kLanes][kColumns])
 {
     double hPrev[kLanes] = {}, sPrev[kLanes] = {}, sagPrev[kLanes] = {};
     int most = 0;
@@ -186,8 +186,8 @@ void axialRadii4(const double* const position_px[kLanes], const int count[kLanes
 
 } // namespace
 
-void computePowers(const RingData& rings, const ConeGeometry& cone, double f, const RingCalibration& calibration,
-                   Matrix& power)
+void computePowers(const RingData& rings, const ConeGeometry& cone, double f,
+                   const RingCalibration& calibration, Matrix& power)
 {
     for (auto& row : power)
         row.fill(0.0);

@@ -1,7 +1,7 @@
 #include "ModelEye.h"
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -123,7 +123,8 @@ TrueKeratometry trueKeratometry(const ModelEye& eye, double zone_mm, double pixe
     return t;
 }
 
-TrueKeratometry surfaceKeratometry(const ModelEye& eye, double cx_mm, double cy_mm, double zone_mm, double step_mm)
+TrueKeratometry surfaceKeratometry(const ModelEye& eye, double cx_mm, double cy_mm, double zone_mm,
+                                   double step_mm)
 {
     const int last = int(std::nearbyint(zone_mm / step_mm));
     std::array<double, 360> mean{};

@@ -38,21 +38,21 @@ std::vector<TearWave> tearFilmWaves(uint32_t seed);
 
 struct ModelEye
 {
-    double r1_mm = 7.8;   ///< steep apical radius
-    double r2_mm = 7.8;   ///< flat apical radius
-    double axis_deg = 0;  ///< steep meridian, 0..179
-    double q = 0.0;       ///< asphericity (conic constant), 0 = sphere/toric
-    double dx_mm = 0.0;   ///< apex decentration from the instrument axis
+    double r1_mm = 7.8;  ///< steep apical radius
+    double r2_mm = 7.8;  ///< flat apical radius
+    double axis_deg = 0; ///< steep meridian, 0..179
+    double q = 0.0;      ///< asphericity (conic constant), 0 = sphere/toric
+    double dx_mm = 0.0;  ///< apex decentration from the instrument axis
     double dy_mm = 0.0;
     Keratoconus keratoconus;
-    double tearFilm_um = 0.0;   ///< amplitude (RMS) of tear-film irregularity
-    uint32_t tearFilmSeed = 1;  ///< the irregularity pattern belongs to the eye, not the frame
+    double tearFilm_um = 0.0;  ///< amplitude (RMS) of tear-film irregularity
+    uint32_t tearFilmSeed = 1; ///< the irregularity pattern belongs to the eye, not the frame
     double limbusRadius_mm = 5.9;
     double pupilRadius_mm = 1.75;
-    double upperLid_mm = 0.0;   ///< lid margin height above the apex on the vertical; 0 = open eye
-    double lowerLid_mm = 0.0;   ///< lid margin depth below the apex; 0 = open eye
-    double noise_grey = 0.0;    ///< standard deviation of camera noise, grey levels
-    double defocus_px = 0.9;    ///< Gaussian blur of the optics, standard deviation in pixels (0.9: in focus)
+    double upperLid_mm = 0.0; ///< lid margin height above the apex on the vertical; 0 = open eye
+    double lowerLid_mm = 0.0; ///< lid margin depth below the apex; 0 = open eye
+    double noise_grey = 0.0;  ///< standard deviation of camera noise, grey levels
+    double defocus_px = 0.9;  ///< Gaussian blur of the optics, standard deviation in pixels (0.9: in focus)
     double distanceError_mm = 0.0; ///< eye held this far behind the working distance
 
     /// A reference sphere of the calibrator.
@@ -92,7 +92,8 @@ TrueKeratometry surfaceKeratometry(const ModelEye& eye, double cx_mm, double cy_
 /// optional when the key is absent). Numbers take "." or "," as decimal separator. Keys of the
 /// section [INSTRUMENTO] (RUIDO, DESFOCO, DESVIO_Z0) apply to every eye and may be overridden
 /// per eye. False with a reason for a value that is not a number or out of range.
-using IniLookup = std::function<std::optional<std::string>(const std::string& section, const std::string& key)>;
+using IniLookup =
+    std::function<std::optional<std::string>(const std::string& section, const std::string& key)>;
 bool readModelEye(const IniLookup& lookup, const std::string& section, ModelEye& eye, std::string* error);
 /// Applies only the [INSTRUMENTO] keys (used for the calibration spheres).
 bool readInstrumentKeys(const IniLookup& lookup, ModelEye& eye, std::string* error);

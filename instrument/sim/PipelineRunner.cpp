@@ -29,7 +29,8 @@ struct PipelineRunner::Private
     ConeLibrary cone;
 };
 
-PipelineRunner::PipelineRunner(const QString& stageDir, const QString& workDir) : d(std::make_unique<Private>())
+PipelineRunner::PipelineRunner(const QString& stageDir, const QString& workDir)
+    : d(std::make_unique<Private>())
 {
     d->stage = stageDir;
     d->work = workDir;
@@ -60,8 +61,8 @@ bool PipelineRunner::setEye(const ModelEye& eye)
     QFile::remove(file);
     // The instrument keys (noise, defocus, working distance) go to [INSTRUMENTO] as well, where
     // the calibration spheres read them.
-    return saveModelEye(file, QStringLiteral("INSTRUMENTO"), eye) && saveModelEye(file, QStringLiteral("OD"), eye) &&
-           saveModelEye(file, QStringLiteral("OS"), eye);
+    return saveModelEye(file, QStringLiteral("INSTRUMENTO"), eye) &&
+           saveModelEye(file, QStringLiteral("OD"), eye) && saveModelEye(file, QStringLiteral("OS"), eye);
 }
 
 QByteArray PipelineRunner::capture(int32_t selector, const QString& caption, void* window)
@@ -88,9 +89,10 @@ ProcessedExam PipelineRunner::process(const QByteArray& central)
         return e;
     ModuleStream image(central);
     e.result = module
-                   .ProcessaImagem(nullptr, image, e.centroX, e.centroY, reinterpret_cast<TLumetraMatrixRow*>(e.m.data()),
-                                   e.aneis.data(), reinterpret_cast<TLumetraMatrixRow*>(e.d.data()), e.aux.data(),
-                                   e.indConf, m_info, m_paths)
+                   .ProcessaImagem(nullptr, image, e.centroX, e.centroY,
+                                   reinterpret_cast<TLumetraMatrixRow*>(e.m.data()), e.aneis.data(),
+                                   reinterpret_cast<TLumetraMatrixRow*>(e.d.data()), e.aux.data(), e.indConf,
+                                   m_info, m_paths)
                    .value_or(0);
     return e;
 }

@@ -48,7 +48,8 @@ public:
 
     /// One capture through Captura.so: the central bitmap (empty when nothing was captured).
     /// window: null for headless.
-    QByteArray capture(int32_t selector, const QString& caption = QStringLiteral("Digitalizando Imagem do Olho"),
+    QByteArray capture(int32_t selector,
+                       const QString& caption = QStringLiteral("Digitalizando Imagem do Olho"),
                        void* window = nullptr);
     QByteArray captureSphere(double radius_mm);
 

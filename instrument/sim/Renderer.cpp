@@ -520,7 +520,8 @@ bool reflectedRingIndex(const ModelEye& eye, const ConeGeometry& cone, double x,
 
 GrayImage renderCentral(const ModelEye& eye, const ConeGeometry& nominalCone, const RenderOptions& options)
 {
-    const ConeGeometry cone = eye.distanceError_mm != 0.0 ? nominalCone.shifted(eye.distanceError_mm) : nominalCone;
+    const ConeGeometry cone =
+        eye.distanceError_mm != 0.0 ? nominalCone.shifted(eye.distanceError_mm) : nominalCone;
     const double f = options.correctionFactor_mm;
     const int ss = std::max(1, options.supersampling);
     const int rings = cone.ringCount();

@@ -18,8 +18,8 @@ namespace lumetra::sim {
 struct RenderOptions
 {
     double correctionFactor_mm = kNominalCorrectionFactor_mm; ///< mm per pixel at the cornea
-    uint32_t noiseSeed = 1;            ///< new value = new noise of the same eye
-    int supersampling = 3;             ///< samples per pixel side
+    uint32_t noiseSeed = 1;                                   ///< new value = new noise of the same eye
+    int supersampling = 3;                                    ///< samples per pixel side
     /// Threads a frame is rendered on; 0: one per core. The frame is the same bit for bit
     /// whatever the count.
     int threads = 0;

@@ -69,11 +69,11 @@ using Float8 = float __attribute__((vector_size(32)));
 
 // acc += k * the eight floats at p (no function returns an eight-lane vector: that would
 // change the baseline clone's calling convention).
-#define LUMETRA_ADD8(acc, k, p)                                                                  \
-    do {                                                                                         \
-        Float8 v_;                                                                               \
-        std::memcpy(&v_, (p), sizeof v_);                                                        \
-        (acc) += (k) * v_;                                                                       \
+#define LUMETRA_ADD8(acc, k, p)                                                                              \
+    do {                                                                                                     \
+        Float8 v_;                                                                                           \
+        std::memcpy(&v_, (p), sizeof v_);                                                                    \
+        (acc) += (k)*v_;                                                                                     \
     } while (0)
 
 inline Float4 load4(const float* p)
@@ -251,7 +251,8 @@ constexpr double kBrightAboveMean_grey = 15.0;
 
 // One row of the bright mask: v above the floor and above the mean over the window of 2 r + 1
 // columns (clipped at the edges) and rowsIn rows, whose sums prefix[] holds along the row.
-LUMETRA_VECTOR_CLONES void brightRow(const float* v, const double* prefix, int rowsIn, int r, int w, uint8_t* m)
+LUMETRA_VECTOR_CLONES void brightRow(const float* v, const double* prefix, int rowsIn, int r, int w,
+                                     uint8_t* m)
 {
     auto one = [&](int x) {
         const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
@@ -354,7 +355,8 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
     for (const Blob* a : rings) {
         int nest = 0;
         for (const Blob* b : rings)
-            if (b != a && b->span() > a->span() && std::hypot(b->cx() - a->cx(), b->cy() - a->cy()) < 0.08 * b->span() + 3.0)
+            if (b != a && b->span() > a->span() &&
+                std::hypot(b->cx() - a->cx(), b->cy() - a->cy()) < 0.08 * b->span() + 3.0)
                 ++nest;
         if (nest > bestNest || (nest == bestNest && best && a->span() < best->span())) {
             bestNest = nest;
@@ -398,26 +400,16 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 // shared ring and the arcs above need far fewer samples.
 // Every sample of a profile is written when it is taken: its storage is not cleared first
 // (some megabytes a frame).
-template <class T>
-struct UnclearedAllocator : std::allocator<T>
+template <class T> struct UnclearedAllocator : std::allocator<T>
 {
-    template <class U>
-    struct rebind
+    template <class U> struct rebind
     {
         using other = UnclearedAllocator<U>;
     };
     UnclearedAllocator() = default;
-    template <class U>
-    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... a)
+    template <class U> UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a)
     {
         ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
     }
@@ -444,8 +436,8 @@ public:
 
     /// Bicubic samples at (cx + cosA u - sinA v, cy - sinA u - cosA v) for the offsets (u[i],
     /// v[i]) of a meridian's arcs turned onto direction (cosA, sinA), i < n.
-    LUMETRA_VECTOR_CLONES void sampleTurned(float cx, float cy, float cosA, float sinA, const float* u, const float* v,
-                                            float* out, int n) const
+    LUMETRA_VECTOR_CLONES void sampleTurned(float cx, float cy, float cosA, float sinA, const float* u,
+                                            const float* v, float* out, int n) const
     {
         int i = 0;
         for (; i + 4 <= n; i += 4) {
@@ -556,12 +548,13 @@ public:
                     if (count <= 0)
                         continue;
                     const size_t first = size_t(kArcTaps * (firstOuter + b0));
-                    sampleTurned(cx, cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[first], &t.arcV[first], block,
-                                 kArcTaps * count);
+                    sampleTurned(cx, cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[first],
+                                 &t.arcV[first], block, kArcTaps * count);
                     Profile& p = out[size_t(i)];
                     for (int j = 0; j < count; ++j) {
                         const float* v = &block[kArcTaps * j];
-                        p[size_t(outerStart + kStride * (b0 + j))] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
+                        p[size_t(outerStart + kStride * (b0 + j))] =
+                            kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
                     }
                 }
         }
@@ -604,8 +597,10 @@ public:
             // Gaussian smoothing removes what the four-point rule might add), so the cubic
             // through the four samples around stands for a sample there.
             static_assert(kStride == 3);
-            const float a0 = t.between[1][0], a1 = t.between[1][1], a2 = t.between[1][2], a3 = t.between[1][3];
-            const float b0 = t.between[2][0], b1 = t.between[2][1], b2 = t.between[2][2], b3 = t.between[2][3];
+            const float a0 = t.between[1][0], a1 = t.between[1][1], a2 = t.between[1][2],
+                        a3 = t.between[1][3];
+            const float b0 = t.between[2][0], b1 = t.between[2][1], b2 = t.between[2][2],
+                        b3 = t.between[2][3];
             float* const pv = p.data();
             for (int b = kArcStart; b < n; b += kStride) {
                 if (!fillable(b))
@@ -632,7 +627,8 @@ private:
                 r[s] = m_image.sampleCubic(x[s], y[s]);
             return r;
         }
-        const Float4 fx = x - __builtin_convertvector(x0, Float4), fy = y - __builtin_convertvector(y0, Float4);
+        const Float4 fx = x - __builtin_convertvector(x0, Float4),
+                     fy = y - __builtin_convertvector(y0, Float4);
         // Catmull-Rom weights of the four taps, each across the four samples.
         const Float4 wx0 = ((-0.5f * fx + 1.0f) * fx - 0.5f) * fx, wx1 = (1.5f * fx - 2.5f) * fx * fx + 1.0f,
                      wx2 = ((-1.5f * fx + 2.0f) * fx + 0.5f) * fx, wx3 = (0.5f * fx - 0.5f) * fx * fx;
@@ -641,12 +637,13 @@ private:
         const Int4 base = (y0 - 1) * w + (x0 - 1);
         const float* pixels = m_image.pixels.data();
         Float4 column[4]; // column[s]: the four rows of sample s weighted and summed, per tap
-        // Unrolled, each lane's index and weights come straight from the registers (a loop
-        // over s goes through memory for them, and each sample's loads wait on that).
+                          // Unrolled, each lane's index and weights come straight from the registers (a loop
+                          // over s goes through memory for them, and each sample's loads wait on that).
 #pragma GCC unroll 4
         for (int s = 0; s < 4; ++s) {
             const float* r = pixels + base[s];
-            column[s] = load4(r) * wy0[s] + load4(r + w) * wy1[s] + load4(r + 2 * w) * wy2[s] + load4(r + 3 * w) * wy3[s];
+            column[s] = load4(r) * wy0[s] + load4(r + w) * wy1[s] + load4(r + 2 * w) * wy2[s] +
+                        load4(r + 3 * w) * wy3[s];
         }
         // Transposed: tap[t] holds tap t of the four samples.
         const Float4 lo01 = __builtin_shufflevector(column[0], column[1], 0, 4, 1, 5);
@@ -971,7 +968,8 @@ std::vector<Peak> meridianRings(Profile& p, int maxRings, double firstRatio, boo
         size_t decided = 4;
         if (firstRatio > 0.0)
             for (size_t s = 0; s < 3 && s + 1 < all.size(); ++s)
-                if (all[s].centre_px > 0.0 && std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
+                if (all[s].centre_px > 0.0 &&
+                    std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
                     decided = s + 2;
                     break;
                 }
@@ -983,7 +981,8 @@ std::vector<Peak> meridianRings(Profile& p, int maxRings, double firstRatio, boo
     size_t start = 0;
     if (firstRatio > 0.0)
         for (size_t s = 0; s < 3 && s + 1 < all.size(); ++s)
-            if (all[s].centre_px > 0.0 && std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
+            if (all[s].centre_px > 0.0 &&
+                std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
                 start = s;
                 break;
             }
@@ -1277,7 +1276,6 @@ std::vector<bool> offTheNest(const std::vector<std::vector<Peak>>& rings, size_t
     return off;
 }
 
-
 // Ring labels carried from meridian to meridian. Where a ring is lost on a few meridians (a
 // keratoconus packs the rings on its flank closer than the camera resolves), the next band
 // there takes its number; a group of such meridians as wide as the neighbour check's reach
@@ -1357,7 +1355,8 @@ void cutWhereTheLabelsJump(const std::vector<std::vector<Peak>>& rings, std::vec
                 continue;
             const int c = find(i);
             const int keeper = largest[size_t(top(c))];
-            if (met[size_t(c)] && keeper != c && size[size_t(c)] <= kSmallChain && 4 * size[size_t(c)] <= size[size_t(keeper)])
+            if (met[size_t(c)] && keeper != c && size[size_t(c)] <= kSmallChain &&
+                4 * size[size_t(c)] <= size[size_t(keeper)])
                 cut.push_back(i);
         }
         for (int i : cut)
@@ -1454,7 +1453,8 @@ Focus focusOf(const GrayImage& image)
         double row = 0.0;
         for (int x = 0; x < w; ++x) {
             row += g[size_t(y) * size_t(w) + size_t(x)];
-            sum[size_t(y + 1) * size_t(w + 1) + size_t(x + 1)] = sum[size_t(y) * size_t(w + 1) + size_t(x + 1)] + row;
+            sum[size_t(y + 1) * size_t(w + 1) + size_t(x + 1)] =
+                sum[size_t(y) * size_t(w + 1) + size_t(x + 1)] + row;
         }
     }
     // Per tile of kTile x kTile pixels: the lit pixels' mean departure. The sharpest tile
@@ -1471,8 +1471,10 @@ Focus focusOf(const GrayImage& image)
             if (v <= kLitGrey)
                 continue;
             auto at = [&](int yy, int xx) { return sum[size_t(yy) * size_t(w + 1) + size_t(xx)]; };
-            const double box = at(y + r + 1, x + r + 1) - at(y - r, x + r + 1) - at(y + r + 1, x - r) + at(y - r, x - r);
-            const size_t t = size_t(std::min(y / kTile, tilesY - 1) * tilesX + std::min(x / kTile, tilesX - 1));
+            const double box =
+                at(y + r + 1, x + r + 1) - at(y - r, x + r + 1) - at(y + r + 1, x - r) + at(y - r, x - r);
+            const size_t t =
+                size_t(std::min(y / kTile, tilesY - 1) * tilesX + std::min(x / kTile, tilesX - 1));
             departure[t] += std::fabs(v - box / double((2 * r + 1) * (2 * r + 1)));
             ++lit[t];
             ++f.litPixels;
@@ -1523,7 +1525,8 @@ bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, d
     // a meridian where that does not settle ring 1 is taken again out to refineRadius.
     ring1Radius = innerRadius;
     for (int pass = 0; pass < 3; ++pass) {
-        const double spacing = options.firstRingRatio > 0.0 ? ring1Radius * (1.0 / options.firstRingRatio - 1.0) : 1e9;
+        const double spacing =
+            options.firstRingRatio > 0.0 ? ring1Radius * (1.0 / options.firstRingRatio - 1.0) : 1e9;
         const double shortReach = std::min(refineRadius, ring1Radius + 5.0 * spacing + 4.0);
         std::vector<double> reach(size_t(kMeridians), shortReach);
         std::vector<Profile> profiles = sampler.profiles(c, 2, reach);
@@ -1622,8 +1625,10 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
 
     // The profiles need to reach just past the last ring the cone can show: its expected place
     // from ring 1's with a quarter to spare (a toric's or a keratoconus's rings stray far less).
-    const double profileRadius = options.outerRingRatio > 0.0 ? ring1Radius * options.outerRingRatio * 1.25 + 8.0 : 1e9;
-    std::vector<Profile> profiles = sampler.profiles(c, 1, std::vector<double>(size_t(kMeridians), profileRadius));
+    const double profileRadius =
+        options.outerRingRatio > 0.0 ? ring1Radius * options.outerRingRatio * 1.25 + 8.0 : 1e9;
+    std::vector<Profile> profiles =
+        sampler.profiles(c, 1, std::vector<double>(size_t(kMeridians), profileRadius));
     std::vector<std::vector<Peak>> rings(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
         rings[size_t(i)] = meridianRings(profiles[size_t(i)], maxRings, options.firstRingRatio);
@@ -1752,7 +1757,8 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
         data.position_px[size_t(i)][0] = 0.0;
         for (int j = 0; j < n; ++j) {
             const int k = std::clamp(j, 1, n - 2);
-            const double second = r[size_t(k + 1)].centre_px - 2.0 * r[size_t(k)].centre_px + r[size_t(k - 1)].centre_px;
+            const double second =
+                r[size_t(k + 1)].centre_px - 2.0 * r[size_t(k)].centre_px + r[size_t(k - 1)].centre_px;
             double rho = r[size_t(j)].centre_px - bias * second;
             if (j == 0) {
                 // The first ring's inner edge faces the dark centre instead of a neighbour, so
@@ -1802,8 +1808,9 @@ DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options,
     // Said apart only for a frame that is refused: the technician then looks at the distance
     // to the eye, not at the eye.
     const Focus focus = focusOf(image);
-    return focus.litPixels >= kLitPattern_px && focus.contrast_grey < kSharpRings_grey ? DetectStatus::OutOfFocus
-                                                                                        : status;
+    return focus.litPixels >= kLitPattern_px && focus.contrast_grey < kSharpRings_grey
+               ? DetectStatus::OutOfFocus
+               : status;
 }
 
 } // namespace lumetra::sim

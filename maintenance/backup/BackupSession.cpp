@@ -21,8 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMap>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QThread>
@@ -407,8 +407,8 @@ bool TBBackupSession::ensureRoom(const QString& root, qint64 needed, BackupResul
     return true;
 }
 
-bool TBBackupSession::listOnMedium(const QString& root, const Prepared& p, const QMap<QString, QString>& reported,
-                                   QString* error)
+bool TBBackupSession::listOnMedium(const QString& root, const Prepared& p,
+                                   const QMap<QString, QString>& reported, QString* error)
 {
     // The manifest is the program's: each file the module was given is listed with the digest of
     // the workstation's copy, once the module's (or, when it gives none, the medium's own) agrees.
@@ -432,8 +432,9 @@ bool TBBackupSession::listOnMedium(const QString& root, const Prepared& p, const
                 if (onMedium.isEmpty() && medium::isPlainFileUnder(root, relative))
                     onMedium = fileSha256(QDir(root).filePath(relative));
                 if (onMedium != expected) {
-                    *error = QStringLiteral("O arquivo %1 não foi copiado corretamente para a mídia pelo módulo de "
-                                            "backup.")
+                    *error = QStringLiteral(
+                                 "O arquivo %1 não foi copiado corretamente para a mídia pelo módulo de "
+                                 "backup.")
                                  .arg(QDir::toNativeSeparators(QDir(root).filePath(relative)));
                     return false;
                 }
@@ -444,7 +445,8 @@ bool TBBackupSession::listOnMedium(const QString& root, const Prepared& p, const
     }
     if (!manifest.save(root, error))
         return false;
-    if (!TBBackupState(m_paths.rootDir).recordBackup(int(p.exams.size()), int(p.reports.size()), files, now())) {
+    if (!TBBackupState(m_paths.rootDir)
+             .recordBackup(int(p.exams.size()), int(p.reports.size()), files, now())) {
         *error = QStringLiteral("Não foi possível atualizar o arquivo de estado do backup %1.")
                      .arg(QDir::toNativeSeparators(TBBackupState(m_paths.rootDir).path()));
         return false;
@@ -567,13 +569,15 @@ BackupResult TBBackupSession::runBackup()
     // The label is the program's: the module reads it from the medium.
     {
         QFile labelFile(QDir(root).filePath(medium::kLabelFile));
-        const QString current = labelFile.open(QIODevice::ReadOnly) && medium::isPlainFileUnder(root, medium::kLabelFile)
-                                    ? QString::fromLatin1(labelFile.readAll()).trimmed()
-                                    : QString();
+        const QString current =
+            labelFile.open(QIODevice::ReadOnly) && medium::isPlainFileUnder(root, medium::kLabelFile)
+                ? QString::fromLatin1(labelFile.readAll()).trimmed()
+                : QString();
         labelFile.close();
         QString labelError;
         if (!medium::isDiscLabel(current) &&
-            !writeFileSafely(labelFile.fileName(), RotuloDisco(TBBackupState(m_paths.rootDir).currentDisc()).toLatin1(),
+            !writeFileSafely(labelFile.fileName(),
+                             RotuloDisco(TBBackupState(m_paths.rootDir).currentDisc()).toLatin1(),
                              &labelError))
             return fail(result, labelError + QStringLiteral(" O backup não foi feito."));
     }
@@ -689,7 +693,8 @@ RestoreResult TBBackupSession::runRestore()
                 "A base de dados está em um servidor (%1): a restauração deve ser feita no servidor, "
                 "pelo administrador. Nada foi alterado.\n\nCom o programa fechado em todas as estações, no "
                 "servidor: gbak -c -user SYSDBA \"%2\" NOVO.fdb (a cópia do banco de dados na mídia), depois "
-                "troque o arquivo antigo pelo novo; os exames e laudos voltam para a pasta da clínica pela cópia "
+                "troque o arquivo antigo pelo novo; os exames e laudos voltam para a pasta da clínica pela "
+                "cópia "
                 "da mídia.")
                 .arg(m_dm.databaseName(), medium::kServerDatabaseFile));
 
@@ -711,16 +716,18 @@ RestoreResult TBBackupSession::runRestore()
     QString error;
     const QString mediumDb = QDir(root).filePath(medium::kDatabaseFile);
     if (!manifest.load(root, &error))
-        return refuse(QStringLiteral("A lista de conferência %1 da mídia está danificada: %2 Nada foi alterado.")
-                          .arg(medium::kManifestFile, error));
+        return refuse(
+            QStringLiteral("A lista de conferência %1 da mídia está danificada: %2 Nada foi alterado.")
+                .arg(medium::kManifestFile, error));
     if (manifest.entries().isEmpty())
         return refuse(QStringLiteral("A mídia %1 não tem a lista de conferência %2: não é um backup desta "
                                      "estação ou o backup não terminou. Nada foi alterado.")
                           .arg(QDir::toNativeSeparators(root), medium::kManifestFile));
     if (!manifest.contains(medium::kDatabaseFile))
-        return refuse(QStringLiteral("A mídia não tem a base de dados (%1 não consta da lista de conferência). "
-                                     "Nada foi alterado.")
-                          .arg(mediumDb));
+        return refuse(
+            QStringLiteral("A mídia não tem a base de dados (%1 não consta da lista de conferência). "
+                           "Nada foi alterado.")
+                .arg(mediumDb));
     if (const QString bad = manifest.verifyAll(root); !bad.isEmpty())
         return refuse(bad + QStringLiteral(" Nada foi restaurado."));
     testPausePoint("restaurar-verificado");
@@ -741,15 +748,17 @@ RestoreResult TBBackupSession::runRestore()
     if (!testAttach(staged, m_dm.connectionSettings(), &error)) {
         QFile::remove(staged);
         qCWarning(lcBackup).noquote() << "restored database" << staged << "does not open:" << error;
-        return refuse(QStringLiteral("A base de dados da mídia não pode ser aberta (está danificada ou é de outra "
-                                     "versão; detalhes no registro do programa). Nada foi alterado."));
+        return refuse(
+            QStringLiteral("A base de dados da mídia não pode ser aberta (está danificada ou é de outra "
+                           "versão; detalhes no registro do programa). Nada foi alterado."));
     }
     RestoreLoss loss;
     if (!restoreLoss(m_dm, staged, loss, &error)) {
         QFile::remove(staged);
         qCWarning(lcBackup).noquote() << "restore loss of" << staged << "not counted:" << error;
-        return refuse(QStringLiteral("Não foi possível comparar a base de dados da mídia com a atual (detalhes no "
-                                     "registro do programa). Nada foi alterado."));
+        return refuse(
+            QStringLiteral("Não foi possível comparar a base de dados da mídia com a atual (detalhes no "
+                           "registro do programa). Nada foi alterado."));
     }
 
     // What is on the medium against what is here, before anything is asked.
@@ -776,11 +785,12 @@ RestoreResult TBBackupSession::runRestore()
     if (loss.patients + loss.exams + loss.reports == 0)
         lossText = QStringLiteral("Nenhum paciente, exame ou laudo desta estação deixará de existir.");
     else
-        lossText = QStringLiteral("A restauração REMOVERÁ da base de dados %1 pacientes, %2 exames e %3 laudos "
-                                  "feitos depois deste backup (os arquivos dos exames e laudos são mantidos).")
-                       .arg(loss.patients)
-                       .arg(loss.exams)
-                       .arg(loss.reports);
+        lossText =
+            QStringLiteral("A restauração REMOVERÁ da base de dados %1 pacientes, %2 exames e %3 laudos "
+                           "feitos depois deste backup (os arquivos dos exames e laudos são mantidos).")
+                .arg(loss.patients)
+                .arg(loss.exams)
+                .arg(loss.reports);
     const QString question =
         QStringLiteral(
             "Atenção! Esta operação irá substituir todos os exames\r\natuais pelos exames armazenados no "

@@ -69,11 +69,13 @@ bool ClinicBackupLock::acquire(const QString& folder, const QString& workstation
         // whose server honours exclusive creation, as NFSv3+ and SMB do).
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0664);
         if (fd >= 0) {
-            const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size() && ::fsync(fd) == 0;
+            const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size() &&
+                            ::fsync(fd) == 0;
             ::close(fd);
             if (!ok) {
                 QFile::remove(path);
-                m_refusal = QStringLiteral("Não foi possível gravar %1. O backup não foi feito.").arg(QDir::toNativeSeparators(path));
+                m_refusal = QStringLiteral("Não foi possível gravar %1. O backup não foi feito.")
+                                .arg(QDir::toNativeSeparators(path));
                 return false;
             }
             m_path = path;
@@ -81,8 +83,9 @@ bool ClinicBackupLock::acquire(const QString& folder, const QString& workstation
             return true;
         }
         if (errno != EEXIST) {
-            m_refusal = QStringLiteral("Não foi possível criar %1 na pasta da clínica. O backup não foi feito.")
-                            .arg(QDir::toNativeSeparators(path));
+            m_refusal =
+                QStringLiteral("Não foi possível criar %1 na pasta da clínica. O backup não foi feito.")
+                    .arg(QDir::toNativeSeparators(path));
             return false;
         }
         const Holder h = readHolder(path);
@@ -91,15 +94,18 @@ bool ClinicBackupLock::acquire(const QString& folder, const QString& workstation
             QFile::remove(path);
             continue;
         }
-        m_refusal = QStringLiteral("A estação %1 está fazendo o backup da clínica desde %2. Aguarde que ele termine e "
-                                   "tente novamente.\n\nSe nenhuma estação está fazendo backup (uma estação desligada "
-                                   "no meio de um backup), apague o arquivo %3.")
+        m_refusal = QStringLiteral(
+                        "A estação %1 está fazendo o backup da clínica desde %2. Aguarde que ele termine e "
+                        "tente novamente.\n\nSe nenhuma estação está fazendo backup (uma estação desligada "
+                        "no meio de um backup), apague o arquivo %3.")
                         .arg(h.workstation.isEmpty() ? QStringLiteral("(desconhecida)") : h.workstation,
-                             h.since.isValid() ? h.since.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("(hora desconhecida)"),
+                             h.since.isValid() ? h.since.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                                               : QStringLiteral("(hora desconhecida)"),
                              QDir::toNativeSeparators(path));
         return false;
     }
-    m_refusal = QStringLiteral("Não foi possível obter o arquivo de backup %1.").arg(QDir::toNativeSeparators(path));
+    m_refusal =
+        QStringLiteral("Não foi possível obter o arquivo de backup %1.").arg(QDir::toNativeSeparators(path));
     return false;
 }
 

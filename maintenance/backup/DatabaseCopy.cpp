@@ -10,8 +10,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -80,7 +80,8 @@ SafeCopy backupServerDatabase(TDMPrincipal& dm, const QString& target, const Cop
     // The server's copy tool must be the database's owner or administrator: a clinic
     // workstation's own user is neither, its backup login (when it has one) is.
     const bool backupLogin = !s.backupUser.isEmpty();
-    const QStringList passwords = backupLogin ? QStringList{s.backupPassword} : QStringList{s.password1, s.password2};
+    const QStringList passwords =
+        backupLogin ? QStringList{s.backupPassword} : QStringList{s.password1, s.password2};
     for (const QString& password : passwords) {
         QFile::remove(local);
         QProcess process;

@@ -240,8 +240,9 @@ void TfrmCalib::FormShow()
     const CoefficientFileCheck coef = checkCoefficientFile(m_place.calibrationDir, m_info.RingCount);
     if (coef.state == CoefficientFileCheck::State::Bad)
         QTimer::singleShot(0, this, [message = coef.message] {
-            showMessage(message + QStringLiteral("\r\n\r\nProcesse as quatro esferas e salve a calibração para "
-                                                 "calibrar o aparelho novamente."),
+            showMessage(message +
+                            QStringLiteral("\r\n\r\nProcesse as quatro esferas e salve a calibração para "
+                                           "calibrar o aparelho novamente."),
                         QStringLiteral("Calibração"), MsgButtons::Ok, MsgIcon::Warning);
         });
 }

@@ -69,7 +69,10 @@ public:
             f.write(bytes);
         m_parts << kRoot + u'/' + name;
     }
-    void addText(const QString& name, const QStringList& lines) { add(name, (lines.join(u'\n') + u'\n').toUtf8()); }
+    void addText(const QString& name, const QStringList& lines)
+    {
+        add(name, (lines.join(u'\n') + u'\n').toUtf8());
+    }
     const QStringList& parts() const { return m_parts; }
 
 private:
@@ -96,7 +99,8 @@ QString moduleLine(const QString& role, const QString& path)
 QString defaultDiagnosticsFileName()
 {
     return QStringLiteral("diagnostico-%1-%2.tar.gz")
-        .arg(support::workstationName(), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        .arg(support::workstationName(),
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
 DiagnosticsResult writeDiagnosticsArchive(const QString& iniFile, const QString& outFile)
@@ -111,7 +115,8 @@ DiagnosticsResult writeDiagnosticsArchive(const QString& iniFile, const QString&
     const QString connectionFile = connectionSettingsPath(workstation);
     const ConnectionSettings connection = loadConnectionSettings(connectionFile);
     QStringList secrets;
-    for (const QString& s : {connection.password1, connection.password2, qEnvironmentVariable("ISC_PASSWORD")})
+    for (const QString& s :
+         {connection.password1, connection.password2, qEnvironmentVariable("ISC_PASSWORD")})
         if (s.size() >= 4) // shorter ones would cut ordinary text; their keys are removed anyway
             secrets << s;
     Staging staging(secrets);
@@ -131,15 +136,18 @@ DiagnosticsResult writeDiagnosticsArchive(const QString& iniFile, const QString&
     if (QFileInfo(connectionFile).isFile()) {
         staging.addText(QStringLiteral("configuracoes/Conexao.ini"),
                         {QStringLiteral("[CONEXAO]"), QStringLiteral("SENHA1=") + kRemoved,
-                         QStringLiteral("SENHA2=") + kRemoved, QStringLiteral("USUARIO=") + connection.userName,
+                         QStringLiteral("SENHA2=") + kRemoved,
+                         QStringLiteral("USUARIO=") + connection.userName,
                          QStringLiteral("SERVIDOR=") + connection.serverName});
     }
     const QString section = QStringLiteral("MODULOS");
     const QList<QPair<QString, QString>> modules = {
         {QStringLiteral("captura"), settings.readString(section, QStringLiteral("DIGITALIZACAO"))},
-        {QStringLiteral("captura de ortoceratologia"), settings.readString(section, QStringLiteral("DIGITALIZACAO_ORTO"))},
+        {QStringLiteral("captura de ortoceratologia"),
+         settings.readString(section, QStringLiteral("DIGITALIZACAO_ORTO"))},
         {QStringLiteral("processamento"), settings.readString(section, QStringLiteral("PROCESSAMENTO"))},
-        {QStringLiteral("processamento de ortoceratologia"), settings.readString(section, QStringLiteral("PROCESSAMENTO_ORTO"))},
+        {QStringLiteral("processamento de ortoceratologia"),
+         settings.readString(section, QStringLiteral("PROCESSAMENTO_ORTO"))},
         {QStringLiteral("backup"), settings.readString(QStringLiteral("BACKUP"), QStringLiteral("MODULO"))},
         {QStringLiteral("dados do cone"), QDir(workstation).filePath(QStringLiteral("ViruZere.so"))},
     };
@@ -151,10 +159,12 @@ DiagnosticsResult writeDiagnosticsArchive(const QString& iniFile, const QString&
     moduleDirs.removeDuplicates();
     for (const QString& dir : moduleDirs)
         for (const QString& name : QDir(dir).entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name))
-            staging.add(QStringLiteral("configuracoes/modulos/") + name, withoutPasswordKeys(readAll(QDir(dir).filePath(name))));
+            staging.add(QStringLiteral("configuracoes/modulos/") + name,
+                        withoutPasswordKeys(readAll(QDir(dir).filePath(name))));
 
     // The modules with their versions, as stamped into each file.
-    QStringList moduleLines{QStringLiteral("Módulos da estação %1").arg(support::workstationName()), QString()};
+    QStringList moduleLines{QStringLiteral("Módulos da estação %1").arg(support::workstationName()),
+                            QString()};
     for (const auto& m : modules)
         moduleLines << moduleLine(m.first, m.second);
     const QString mapDir = settings.readString(section, QStringLiteral("DIRMAPAS"));
@@ -165,7 +175,8 @@ DiagnosticsResult writeDiagnosticsArchive(const QString& iniFile, const QString&
     staging.addText(QStringLiteral("modulos.txt"), moduleLines);
 
     // The database, looked at only.
-    const QString databaseDir = settings.readString(QStringLiteral("DIRETORIOS"), QStringLiteral("BANCODADOS"));
+    const QString databaseDir =
+        settings.readString(QStringLiteral("DIRETORIOS"), QStringLiteral("BANCODADOS"));
     QStringList databaseLines;
     try {
         fb::Connection db;
@@ -177,22 +188,29 @@ DiagnosticsResult writeDiagnosticsArchive(const QString& iniFile, const QString&
     staging.addText(QStringLiteral("base-de-dados.txt"), databaseLines);
 
     // The last backup.
-    const QString stateFile =
-        QDir(settings.readString(QStringLiteral("DIRETORIOS"), QStringLiteral("DIRCT"))).filePath(QStringLiteral("BackUp.ini"));
+    const QString stateFile = QDir(settings.readString(QStringLiteral("DIRETORIOS"), QStringLiteral("DIRCT")))
+                                  .filePath(QStringLiteral("BackUp.ini"));
     const QDateTime last = TBBackupState::lastBackupOf(stateFile);
     QStringList backupLines{QStringLiteral("último backup: ") +
-                                (last.isValid() ? last.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QStringLiteral("nenhum registrado")),
+                                (last.isValid() ? last.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                                                : QStringLiteral("nenhum registrado")),
                             QStringLiteral("arquivo de estado: ") + stateFile, QString()};
-    backupLines << QString::fromLatin1(withoutPasswordKeys(readAll(stateFile))).split(QRegularExpression(QStringLiteral("\r?\n")));
+    backupLines << QString::fromLatin1(withoutPasswordKeys(readAll(stateFile)))
+                       .split(QRegularExpression(QStringLiteral("\r?\n")));
     staging.addText(QStringLiteral("ultimo-backup.txt"), backupLines);
 
-    QStringList readme{QStringLiteral("Diagnóstico do Lumetra"),
-                       QStringLiteral("gerado em: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                       QStringLiteral("programa: Lumetra %1 (revisão %2)").arg(programVersionText(), sourceRevision()),
-                       QStringLiteral("versão do esquema do programa: %1").arg(programSchemaVersion()),
-                       QStringLiteral("estação: ") + support::workstationName(),
-                       QStringLiteral("pasta da estação: ") + workstation, QString(),
-                       QStringLiteral("As senhas foram removidas das configurações."), QString(), QStringLiteral("Conteúdo:")};
+    QStringList readme{
+        QStringLiteral("Diagnóstico do Lumetra"),
+        QStringLiteral("gerado em: ") +
+            QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+        QStringLiteral("programa: Lumetra %1 (revisão %2)").arg(programVersionText(), sourceRevision()),
+        QStringLiteral("versão do esquema do programa: %1").arg(programSchemaVersion()),
+        QStringLiteral("estação: ") + support::workstationName(),
+        QStringLiteral("pasta da estação: ") + workstation,
+        QString(),
+        QStringLiteral("As senhas foram removidas das configurações."),
+        QString(),
+        QStringLiteral("Conteúdo:")};
     readme << staging.parts();
     staging.addText(QStringLiteral("LEIAME.txt"), readme);
 
@@ -207,7 +225,8 @@ DiagnosticsResult writeDiagnosticsArchive(const QString& iniFile, const QString&
         result.error = QStringLiteral("A pasta %1 não existe.").arg(out.absolutePath());
         return result;
     }
-    QTemporaryFile temporary(out.absoluteDir().filePath(QStringLiteral(".") + out.fileName() + QStringLiteral(".XXXXXX")));
+    QTemporaryFile temporary(
+        out.absoluteDir().filePath(QStringLiteral(".") + out.fileName() + QStringLiteral(".XXXXXX")));
     if (!temporary.open()) {
         result.error = QStringLiteral("Não foi possível gravar na pasta %1.").arg(out.absolutePath());
         return result;
@@ -215,9 +234,10 @@ DiagnosticsResult writeDiagnosticsArchive(const QString& iniFile, const QString&
     temporary.close();
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(tar, {QStringLiteral("-czf"), temporary.fileName(), QStringLiteral("-C"), staging.base(), kRoot});
-    if (!process.waitForStarted(10000) || !process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
+    process.start(
+        tar, {QStringLiteral("-czf"), temporary.fileName(), QStringLiteral("-C"), staging.base(), kRoot});
+    if (!process.waitForStarted(10000) || !process.waitForFinished(120000) ||
+        process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         result.error = QStringLiteral("O arquivo de diagnóstico não pôde ser gravado em %1: %2")
                            .arg(outFile, QString::fromLocal8Bit(process.readAll()).trimmed());
         return result;

@@ -61,7 +61,8 @@ constexpr ChoiceAlias kChoiceAliases[] = {{"rgTipoCeratometria", "SimK", "Simula
 QString choiceShownFor(const QString& control, const QString& stored)
 {
     for (const ChoiceAlias& a : kChoiceAliases)
-        if (control == QLatin1String(a.control) && stored.trimmed().compare(QLatin1String(a.stored), Qt::CaseInsensitive) == 0)
+        if (control == QLatin1String(a.control) &&
+            stored.trimmed().compare(QLatin1String(a.stored), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(a.choice);
     return stored;
 }
@@ -207,7 +208,8 @@ TfrmFerramentas::TfrmFerramentas(TBIniSettings& settings, TDMPrincipal& dm, cons
     fillDatabaseFile();
     // Number boxes take only digits (and one decimal separator for the increment) as typed; a
     // value already in the file that is not a number still shows, to be mended, and OK checks.
-    for (QLineEdit* box : {m_ui->edtIncrementoFixo, m_ui->edtTempoEspera, m_ui->edtValorCentral, m_ui->edtIncremento}) {
+    for (QLineEdit* box :
+         {m_ui->edtIncrementoFixo, m_ui->edtTempoEspera, m_ui->edtValorCentral, m_ui->edtIncremento}) {
         box->setMaximumWidth(90);
         const bool decimal = box == m_ui->edtIncrementoFixo;
         box->setValidator(new QRegularExpressionValidator(
@@ -271,7 +273,8 @@ void TfrmFerramentas::collectControls()
         } else if (auto* grp = qobject_cast<QGroupBox*>(m_controls.value(k.control))) {
             QAbstractButton* b = buttonsOf(grp)->checkedButton();
             const QVariant stored = m_prefs.value(k.control);
-            v = !b || b->text() == choiceShownFor(k.control, stored.toString()) ? stored : QVariant(b->text());
+            v = !b || b->text() == choiceShownFor(k.control, stored.toString()) ? stored
+                                                                                : QVariant(b->text());
         } else {
             continue;
         }
@@ -321,14 +324,15 @@ void TfrmFerramentas::fillDatabaseFile()
 
 void TfrmFerramentas::StatusBD()
 {
-    QLabel* const counts[] = {m_ui->lblMedicos,      m_ui->lblIndiceMedicos, m_ui->lblPacientes,
-                              m_ui->lblIndicePacientes, m_ui->lblExames,  m_ui->lblIndiceExames,
-                              m_ui->lblBackupExames, m_ui->lblLaudos,     m_ui->lblIndiceLaudos,
+    QLabel* const counts[] = {m_ui->lblMedicos,         m_ui->lblIndiceMedicos, m_ui->lblPacientes,
+                              m_ui->lblIndicePacientes, m_ui->lblExames,        m_ui->lblIndiceExames,
+                              m_ui->lblBackupExames,    m_ui->lblLaudos,        m_ui->lblIndiceLaudos,
                               m_ui->lblBackupLaudos};
     try {
         const DatabaseCounts c = readDatabaseCounts(m_dm);
-        const qint64 values[] = {c.medicos,     c.indiceMedicos,   c.pacientes, c.indicePacientes, c.exames,
-                              c.indiceExames, c.examesComBackup, c.laudos,    c.indiceLaudos,    c.laudosComBackup};
+        const qint64 values[] = {c.medicos,      c.indiceMedicos,  c.pacientes,       c.indicePacientes,
+                                 c.exames,       c.indiceExames,   c.examesComBackup, c.laudos,
+                                 c.indiceLaudos, c.laudosComBackup};
         for (size_t i = 0; i < std::size(counts); ++i)
             counts[i]->setText(statusNumber(values[i]));
         btnZerarBackup->setEnabled(c.examesComBackup > 0 || c.laudosComBackup > 0);

@@ -41,9 +41,10 @@ QByteArray withPdfInfo(const QByteArray& pdf, const QString& title, const QStrin
     if (!out.endsWith('\n'))
         out += '\n';
     const qsizetype objectAt = out.size();
-    out += QByteArray::number(object) + " 0 obj\n<<\n/Title " + pdfText(title) + "\n/Author " + pdfText(author) +
-           "\n/Creator " + pdfText(QStringLiteral("Lumetra")) + "\n/CreationDate (D:" +
-           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + ")\n>>\nendobj\n";
+    out += QByteArray::number(object) + " 0 obj\n<<\n/Title " + pdfText(title) + "\n/Author " +
+           pdfText(author) + "\n/Creator " + pdfText(QStringLiteral("Lumetra")) + "\n/CreationDate (D:" +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+           ")\n>>\nendobj\n";
     const qsizetype xrefAt = out.size();
     out += "xref\n" + QByteArray::number(object) + " 1\n" +
            QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";

@@ -5,17 +5,21 @@ namespace lumetra::report {
 namespace {
 
 // The eye paragraph's placeholders, which the conclusion repeats for each eye.
-const char* const kEyeGroups[] = {"Regularidade",        "Simetria",  "Intensidade",
-                                  "Orientação",          "Magnitude", "Localização da curvatura máxima",
-                                  "Grau do astigmatismo", "Índices de triagem de ceratocone",
+const char* const kEyeGroups[] = {"Regularidade",
+                                  "Simetria",
+                                  "Intensidade",
+                                  "Orientação",
+                                  "Magnitude",
+                                  "Localização da curvatura máxima",
+                                  "Grau do astigmatismo",
+                                  "Índices de triagem de ceratocone",
                                   "Evolução (progressão do Kmax)"};
 const char* const kConclusionEye[] = {"Regularidade", "Simetria",  "Intensidade",
                                       "Orientação",   "Magnitude", "Sinais de ectasia"};
 const char* const kConclusionTail[] = {"Recomendação", "Conduta", "Periodicidade", "Critério"};
 const char* const kConditions[] = {"Tipo de lente", "Tempo sem lentes", "Filme lacrimal e colaboração"};
 
-template <size_t N>
-const char* at(const char* const (&names)[N], int i)
+template <size_t N> const char* at(const char* const (&names)[N], int i)
 {
     return i >= 0 && i < int(N) ? names[i] : nullptr;
 }

@@ -46,10 +46,12 @@ bool measureExam(TBMapOperation& exam, const QString& filePrefix, const MapParam
         return false;
     MapParameters p = params;
     // On copies, before the map type rewrites the loaded power matrix.
-    result.indices = examKeratoconusIndices(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
+    result.indices =
+        examKeratoconusIndices(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
     // The exam's keratometry and steepest point, the ones its map windows show; the
     // tangential paragraph keeps the tangential reading it names.
-    const ExamKeratometry examK = examKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
+    const ExamKeratometry examK =
+        examKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), p);
     for (const QString& problem : examK.mapMessages)
         showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
     if (map == MapKind::Tangential)
@@ -66,8 +68,8 @@ bool measureExam(TBMapOperation& exam, const QString& filePrefix, const MapParam
     const TGradePotencia& power = maps.gradePotencia();
     result.grid = mapdraw::PolarGrid::fromPowerGrid([&](int i, int k) { return power[i][k]; });
     result.mmPerUnit = p.correctionFactor;
-    result.mapProblem = result.grid.range().empty ? QStringLiteral("o exame não tem dados de curvatura")
-                                                  : QString();
+    result.mapProblem =
+        result.grid.range().empty ? QStringLiteral("o exame não tem dados de curvatura") : QString();
     return true;
 }
 

@@ -17,7 +17,7 @@
 namespace lumetra {
 class TBMapOperation;
 class TDMPrincipal;
-}
+} // namespace lumetra
 
 namespace lumetra::report {
 

@@ -55,16 +55,18 @@ QString readDoctorCrm(TDMPrincipal& dm, int doctorCode)
 {
     if (doctorCode <= 0)
         return {};
-    return dm.selectValue(QStringLiteral("SELECT CRM FROM MEDICOS WHERE CODIGO = :Codigo"),
-                          {{QStringLiteral("Codigo"), doctorCode}}, QStringLiteral("CRM"))
+    return dm
+        .selectValue(QStringLiteral("SELECT CRM FROM MEDICOS WHERE CODIGO = :Codigo"),
+                     {{QStringLiteral("Codigo"), doctorCode}}, QStringLiteral("CRM"))
         .toString()
         .trimmed();
 }
 
 QString readPatientBirthDate(TDMPrincipal& dm, int patientCode)
 {
-    return dm.selectValue(QStringLiteral("SELECT DATANASCIMENTO FROM PACIENTES WHERE CODIGO = :Codigo"),
-                          {{QStringLiteral("Codigo"), patientCode}}, QStringLiteral("DATANASCIMENTO"))
+    return dm
+        .selectValue(QStringLiteral("SELECT DATANASCIMENTO FROM PACIENTES WHERE CODIGO = :Codigo"),
+                     {{QStringLiteral("Codigo"), patientCode}}, QStringLiteral("DATANASCIMENTO"))
         .toString()
         .trimmed();
 }

@@ -23,10 +23,10 @@ struct ReportExam
     QString olho; ///< "OD" or "OS"
     QDate data;
     QTime hora;
-    QString tipo;    ///< TIPOEXAME: "T" or "O"
-    int codResp = 0; ///< responsible doctor
-    int numAneis = 0;  ///< NUMANEL, the exam's own ring count (0: not recorded)
-    QString tipoCone;  ///< TIPOCONE, the exam's own cone type (empty: not recorded)
+    QString tipo;     ///< TIPOEXAME: "T" or "O"
+    int codResp = 0;  ///< responsible doctor
+    int numAneis = 0; ///< NUMANEL, the exam's own ring count (0: not recorded)
+    QString tipoCone; ///< TIPOCONE, the exam's own cone type (empty: not recorded)
     /// "OD - dd/MM/yyyy HH:mm:ss", as the browser's exam list shows it.
     QString caption() const;
 };

@@ -42,7 +42,7 @@ bool storePrintMaps(ReportEnvironment& env, bool printMaps)
         return true;
     env.printMaps = printMaps;
     return !env.settings || env.settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"),
-                                                      QStringLiteral("LAUDOMAPAS"), QString(), printMaps);
+                                                     QStringLiteral("LAUDOMAPAS"), QString(), printMaps);
 }
 
 } // namespace lumetra::report

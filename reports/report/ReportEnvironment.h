@@ -22,8 +22,8 @@ struct ReportEnvironment
     QString examsDir, reportsDir, rootDir;
     MapParameters params;
     QString clinicName, clinicAddress, clinicCityState, clinicPhone;
-    bool printMaps = true;            ///< OPCOES/LAUDOMAPAS: the maps page is printed (default)
-    double mapStep_D = 0;             ///< the maps' scale step (the map windows' fixed increment); 0 automatic
+    bool printMaps = true; ///< OPCOES/LAUDOMAPAS: the maps page is printed (default)
+    double mapStep_D = 0;  ///< the maps' scale step (the map windows' fixed increment); 0 automatic
     TBIniSettings* settings = nullptr; ///< where the wizard remembers the maps choice (null: not kept)
 };
 
@@ -31,7 +31,6 @@ struct ReportEnvironment
 bool storePrintMaps(ReportEnvironment& env, bool printMaps);
 
 /// The environment from a loaded settings file (the program runs with 32 rings).
-ReportEnvironment environmentFromSettings(TBIniSettings& settings, TDMPrincipal& dm,
-                                          TBMapOperation& exam);
+ReportEnvironment environmentFromSettings(TBIniSettings& settings, TDMPrincipal& dm, TBMapOperation& exam);
 
 } // namespace lumetra::report

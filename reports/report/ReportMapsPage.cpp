@@ -114,16 +114,18 @@ void drawEyeColumn(QPainter& painter, const ReportPageData& d, int index, const 
     const double x = kColumnX[index];
     const int left = int(Qt::AlignLeft | Qt::AlignTop);
     drawFittedLabel(painter, QRectF(x, 266, kColumnWidth, 20),
-                    index == 0 ? QStringLiteral("Olho Direito (OD)") : QStringLiteral("Olho Esquerdo (OS)"), 12,
-                    true, left);
+                    index == 0 ? QStringLiteral("Olho Direito (OD)") : QStringLiteral("Olho Esquerdo (OS)"),
+                    12, true, left);
     if (eye.examCode == -1) {
         drawFittedLabel(painter, QRectF(x, 290, kColumnWidth, 34),
                         QStringLiteral("Nenhum exame deste olho no laudo."), 10, false, left);
         return;
     }
-    const QString type = d.map == MapKind::Tangential ? QStringLiteral("Mapa Tangencial") : QStringLiteral("Mapa Axial");
+    const QString type =
+        d.map == MapKind::Tangential ? QStringLiteral("Mapa Tangencial") : QStringLiteral("Mapa Axial");
     drawFittedLabel(painter, QRectF(x, 289, kColumnWidth, 17),
-                    (eye.caption.isEmpty() ? QString() : eye.caption + QStringLiteral("   ")) + type, 10, false, left);
+                    (eye.caption.isEmpty() ? QString() : eye.caption + QStringLiteral("   ")) + type, 10,
+                    false, left);
     if (!eye.hasMap()) {
         drawFittedLabel(painter, QRectF(x, 320, kColumnWidth, 40),
                         QStringLiteral("Mapa indisponível: %1.").arg(eye.mapProblem), 10, false, left);
@@ -154,8 +156,9 @@ void drawEyeColumn(QPainter& painter, const ReportPageData& d, int index, const 
         line(QStringLiteral("K2: %1 D @ %2   (%3 mm)")
                  .arg(reportNumber(eye.k.K2), degrees(eye.k.eixoPlano), reportNumber(eye.k.R2)),
              10, false, 17);
-        line(QStringLiteral("Astigmatismo: %1 D @ %2").arg(reportNumber(eye.k.deltaK), degrees(eye.k.eixoCurvo)), 10,
-             false, 17);
+        line(QStringLiteral("Astigmatismo: %1 D @ %2")
+                 .arg(reportNumber(eye.k.deltaK), degrees(eye.k.eixoCurvo)),
+             10, false, 17);
     } else {
         line(QStringLiteral("indisponível: há meridianos sem dados na zona central"), 10, false, 17);
     }
@@ -164,7 +167,8 @@ void drawEyeColumn(QPainter& painter, const ReportPageData& d, int index, const 
     if (eye.indices.valid)
         line(QStringLiteral("K central %1 D   I-S %2 D   SRAX %3   KISA% %4")
                  .arg(reportNumber(eye.indices.centralK_D), display::number(eye.indices.IS_D, 2),
-                      degrees(int(std::lround(eye.indices.SRAX_deg))), display::number(eye.indices.KISA_pct, 1)),
+                      degrees(int(std::lround(eye.indices.SRAX_deg))),
+                      display::number(eye.indices.KISA_pct, 1)),
              9, false, 16);
 }
 
@@ -184,11 +188,12 @@ void paintMapsPage(QPainter& painter, const ReportPageData& d)
         drawEyeColumn(painter, d, eye, scale);
     }
     painter.setPen(Qt::black);
-    drawFittedLabel(painter, QRectF(5, 830, 708, 34),
-                    QStringLiteral("Escala de cores: %1, a mesma nos dois olhos. Ceratometria e triagem medidas no "
-                                   "exame; a triagem de ceratocone é um auxílio, não um diagnóstico.")
-                        .arg(scale.describe()),
-                    9, false, int(Qt::AlignLeft | Qt::AlignTop));
+    drawFittedLabel(
+        painter, QRectF(5, 830, 708, 34),
+        QStringLiteral("Escala de cores: %1, a mesma nos dois olhos. Ceratometria e triagem medidas no "
+                       "exame; a triagem de ceratocone é um auxílio, não um diagnóstico.")
+            .arg(scale.describe()),
+        9, false, int(Qt::AlignLeft | Qt::AlignTop));
     painter.restore();
 }
 

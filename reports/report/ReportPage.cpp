@@ -2,9 +2,9 @@
 
 #include "report/ReportPagePaint.h"
 
-#include <QBuffer>
 #include "SafeFile.h"
 #include "TestPause.h"
+#include <QBuffer>
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,11 +63,16 @@ QString textOf(const ReportPageData& d, const QString& name)
     if (const auto it = fixed.constFind(name); it != fixed.constEnd())
         return *it;
     const QHash<QString, const QString*> fields = {
-        {QStringLiteral("lblNomeCli"), &d.clinicName},     {QStringLiteral("lblEnderecoCli"), &d.clinicAddress},
-        {QStringLiteral("lblCidadeEst"), &d.clinicCityState}, {QStringLiteral("lblFone"), &d.clinicPhone},
-        {QStringLiteral("lblNomePac"), &d.patientName},    {QStringLiteral("lblNomeMed"), &d.doctorName},
-        {QStringLiteral("lblNomeMed2"), &d.doctorName},    {QStringLiteral("qrDataEmissao"), &d.emission},
-        {QStringLiteral("qrExames"), &d.examsLine},        {QStringLiteral("qrTipoMapa"), &d.mapType},
+        {QStringLiteral("lblNomeCli"), &d.clinicName},
+        {QStringLiteral("lblEnderecoCli"), &d.clinicAddress},
+        {QStringLiteral("lblCidadeEst"), &d.clinicCityState},
+        {QStringLiteral("lblFone"), &d.clinicPhone},
+        {QStringLiteral("lblNomePac"), &d.patientName},
+        {QStringLiteral("lblNomeMed"), &d.doctorName},
+        {QStringLiteral("lblNomeMed2"), &d.doctorName},
+        {QStringLiteral("qrDataEmissao"), &d.emission},
+        {QStringLiteral("qrExames"), &d.examsLine},
+        {QStringLiteral("qrTipoMapa"), &d.mapType},
     };
     if (const auto it = fields.constFind(name); it != fields.constEnd())
         return **it;
@@ -87,8 +92,9 @@ double areaPoints(const QString& text, const QRectF& rect, const QPaintDevice* d
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
     double points = kAreaPoints;
     for (;; points -= 0.5) {
-        fits = QFontMetricsF(pageFont(points, false, device), device).boundingRect(rect, flags, text).height() <=
-               rect.height() + 0.01;
+        fits =
+            QFontMetricsF(pageFont(points, false, device), device).boundingRect(rect, flags, text).height() <=
+            rect.height() + 0.01;
         if (fits || points <= kMinAreaPoints)
             return points;
     }
@@ -142,8 +148,8 @@ void setBandTransform(QPainter& painter)
     painter.translate(kBandX, kBandY);
 }
 
-void paintElements(QPainter& painter, const ReportPageData& d, const std::function<bool(const QString&)>& which,
-                   const QString& title)
+void paintElements(QPainter& painter, const ReportPageData& d,
+                   const std::function<bool(const QString&)>& which, const QString& title)
 {
     for (const PageElement& e : pageLayout()) {
         if (e.area || !which(e.name))
@@ -160,7 +166,8 @@ void paintElements(QPainter& painter, const ReportPageData& d, const std::functi
             painter.fillRect(e.rect, Qt::black);
             continue;
         }
-        const QString text = e.name == QLatin1String("lblTitulo") && !title.isEmpty() ? title : textOf(d, e.name);
+        const QString text =
+            e.name == QLatin1String("lblTitulo") && !title.isEmpty() ? title : textOf(d, e.name);
         if (!text.isEmpty())
             drawFittedLabel(painter, e.rect, text, e.points, e.bold, e.align);
     }
@@ -169,12 +176,12 @@ void paintElements(QPainter& painter, const ReportPageData& d, const std::functi
 bool isHeaderElement(const QString& name)
 {
     static const QStringList header = {
-        QStringLiteral("imgLogo"),       QStringLiteral("lblNomeCli"),    QStringLiteral("lblEnderecoCli"),
-        QStringLiteral("lblCidadeEst"),  QStringLiteral("lblFone"),       QStringLiteral("line1"),
-        QStringLiteral("lblNomePac"),    QStringLiteral("lblNascimento"), QStringLiteral("lblResponsavel"),
-        QStringLiteral("lblNomeMed"),    QStringLiteral("lblDataHora"),   QStringLiteral("qrDataEmissao"),
-        QStringLiteral("lblExames"),     QStringLiteral("qrExames"),      QStringLiteral("qrTipoMapa"),
-        QStringLiteral("line2"),         QStringLiteral("lblTitulo")};
+        QStringLiteral("imgLogo"),      QStringLiteral("lblNomeCli"),    QStringLiteral("lblEnderecoCli"),
+        QStringLiteral("lblCidadeEst"), QStringLiteral("lblFone"),       QStringLiteral("line1"),
+        QStringLiteral("lblNomePac"),   QStringLiteral("lblNascimento"), QStringLiteral("lblResponsavel"),
+        QStringLiteral("lblNomeMed"),   QStringLiteral("lblDataHora"),   QStringLiteral("qrDataEmissao"),
+        QStringLiteral("lblExames"),    QStringLiteral("qrExames"),      QStringLiteral("qrTipoMapa"),
+        QStringLiteral("line2"),        QStringLiteral("lblTitulo")};
     return header.contains(name);
 }
 
@@ -192,13 +199,15 @@ bool ReportPageData::hasMapsPage() const
 QString ReportPageData::documentTitle() const
 {
     const QDate day = emissionDate.isValid() ? emissionDate : QDate::currentDate();
-    return QStringLiteral("Laudo - %1 - %2").arg(patientName.simplified(), day.toString(QStringLiteral("dd/MM/yyyy")));
+    return QStringLiteral("Laudo - %1 - %2")
+        .arg(patientName.simplified(), day.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 QString ReportPageData::suggestedFileName() const
 {
     const QDate day = emissionDate.isValid() ? emissionDate : QDate::currentDate();
-    QString name = QStringLiteral("Laudo %1 %2").arg(patientName.simplified(), day.toString(QStringLiteral("yyyy-MM-dd")));
+    QString name = QStringLiteral("Laudo %1 %2")
+                       .arg(patientName.simplified(), day.toString(QStringLiteral("yyyy-MM-dd")));
     static const QRegularExpression unfit(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
     name.replace(unfit, QStringLiteral("_"));
     return name.simplified() + QStringLiteral(".pdf");
@@ -239,7 +248,8 @@ QList<PageElement> pageLayout()
         label(QStringLiteral("lblFone"), 127, 75, 425, 17, 10),
         PageElement{QStringLiteral("line1"), QRectF(9, 112, 705, 2), 0, false, 0, false},
         label(QStringLiteral("lblNomePac"), 14, 126, 440, 21, 14, true),
-        label(QStringLiteral("lblNascimento"), 464, 126, 245, 17, 10, false, int(Qt::AlignRight | Qt::AlignTop)),
+        label(QStringLiteral("lblNascimento"), 464, 126, 245, 17, 10, false,
+              int(Qt::AlignRight | Qt::AlignTop)),
         label(QStringLiteral("lblResponsavel"), 14, 148, 98, 17, 10),
         label(QStringLiteral("lblNomeMed"), 114, 147, 345, 20, 12, true),
         label(QStringLiteral("lblDataHora"), 464, 144, 122, 17, 10),
@@ -281,7 +291,8 @@ QStringList paintReportPage(QPainter& painter, const ReportPageData& d)
     painter.save();
     setBandTransform(painter);
     painter.setPen(Qt::black);
-    paintElements(painter, d, [](const QString&) { return true; }, QString());
+    paintElements(
+        painter, d, [](const QString&) { return true; }, QString());
     for (const PageElement& e : pageLayout()) {
         if (!e.area)
             continue;

@@ -25,8 +25,8 @@ void drawFittedLabel(QPainter& painter, const QRectF& rect, const QString& text,
                      int align);
 /// Paints the labels, lines and logo of pageLayout() that `which` accepts; title replaces the
 /// page title when not empty. The painter is in band pixels.
-void paintElements(QPainter& painter, const ReportPageData& data, const std::function<bool(const QString&)>& which,
-                   const QString& title);
+void paintElements(QPainter& painter, const ReportPageData& data,
+                   const std::function<bool(const QString&)>& which, const QString& title);
 bool isHeaderElement(const QString& name);
 bool isSignatureElement(const QString& name);
 

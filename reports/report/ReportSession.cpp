@@ -91,8 +91,9 @@ void ReportSession::fillEye(Box box, int group, const QString& phrase)
         text += QStringLiteral(" #%1#").arg(group);
     const bool right = box == Box::OD;
     text = fill(text, group,
-                group == kIndicesGroup ? indicesPhrase(phrase, right ? m_rightIndices : m_leftIndices)
-                                       : progressionPhrase(phrase, right ? m_rightProgression : m_leftProgression));
+                group == kIndicesGroup
+                    ? indicesPhrase(phrase, right ? m_rightIndices : m_leftIndices)
+                    : progressionPhrase(phrase, right ? m_rightProgression : m_leftProgression));
 }
 
 void ReportSession::fillPlaceholder(Box box, int group, const QString& phrase)
@@ -133,7 +134,8 @@ ReportPageData ReportSession::pageData(const QString& patientName, const QDateTi
     d.patientName = patientName;
     d.doctorName = m_doctor;
     d.examsLine = m_rightCaption + QStringLiteral("  ") + m_leftCaption;
-    d.emission = m_mode == Mode::Opened ? m_emission : display::date(now.date()) + u' ' + display::time(now.time());
+    d.emission =
+        m_mode == Mode::Opened ? m_emission : display::date(now.date()) + u' ' + display::time(now.time());
     d.emissionDate = m_mode == Mode::Opened ? m_emissionDate : now.date();
     d.mapType = mapTypeLine(m_map);
     for (Box b : kAllBoxes)

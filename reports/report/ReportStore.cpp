@@ -6,12 +6,12 @@
 #include "MessageService.h"
 #include "SafeFile.h"
 #include "SaveRecovery.h"
+#include "SaveRetry.h"
 #include "TestPause.h"
 #include "UBExamFiles.h"
 #include "UDLaudos.h"
 #include "UDMedicos.h"
 #include "UfrmDataModule.h"
-#include "SaveRetry.h"
 #include "UnitOfWork.h"
 
 #include <QCryptographicHash>
@@ -84,21 +84,24 @@ QString reportFileDamage(const QString& path)
         return QStringLiteral("!Não foi possível ler o arquivo de laudo %1.").arg(shown);
     const QByteArray bytes = file.readAll();
     if (bytes.trimmed().isEmpty())
-        return QStringLiteral("!O arquivo de laudo %1 está vazio: o texto deste laudo se perdeu. Restaure-o de um "
-                              "backup ou faça o laudo novamente.")
+        return QStringLiteral(
+                   "!O arquivo de laudo %1 está vazio: o texto deste laudo se perdeu. Restaure-o de um "
+                   "backup ou faça o laudo novamente.")
             .arg(shown);
     if (bytes.contains('\0'))
-        return QStringLiteral("!O arquivo de laudo %1 não é um texto gravado por este programa (está danificado "
-                              "ou foi gravado em outra codificação). Restaure-o de um backup.")
+        return QStringLiteral(
+                   "!O arquivo de laudo %1 não é um texto gravado por este programa (está danificado "
+                   "ou foi gravado em outra codificação). Restaure-o de um backup.")
             .arg(shown);
     int separators = 0;
     for (const QByteArray& line : bytes.split('\n'))
         if (line.trimmed() == "@")
             ++separators;
     if (separators < 4 || !bytes.trimmed().endsWith('*'))
-        return QStringLiteral("O arquivo de laudo %1 está incompleto (foi cortado ao ser gravado ou copiado): "
-                              "as caixas em branco podem ter perdido seu texto. Confira o laudo antes de "
-                              "imprimi-lo.")
+        return QStringLiteral(
+                   "O arquivo de laudo %1 está incompleto (foi cortado ao ser gravado ou copiado): "
+                   "as caixas em branco podem ter perdido seu texto. Confira o laudo antes de "
+                   "imprimi-lo.")
             .arg(shown);
     return {};
 }
@@ -161,8 +164,9 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
             return fail(
                 QStringLiteral("Já existe um arquivo de laudo com o código %1. O laudo não foi salvo.")
                     .arg(code));
-        recordReportDigest(dm, code,
-                           QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        recordReportDigest(
+            dm, code,
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
         const QString staged = stagedDir + u'/' + QFileInfo(finalPath).fileName();
         if (!temp.rename(staged))
             return fail(
@@ -175,16 +179,18 @@ SaveOutcome saveNewReport(TDMPrincipal& dm, const QString& reportsDir, int patie
         if (!renameSynced(staged, finalPath, &moveError)) {
             // The row is committed: the next start moves the staged file into place.
             staging.setAutoRemove(false);
-            return fail(QStringLiteral("O laudo %1 foi gravado, mas seu arquivo não pôde ser colocado em %2 (%3). "
-                                       "Ele será recuperado na próxima abertura do programa.")
-                            .arg(code)
-                            .arg(QDir::toNativeSeparators(finalPath), moveError));
+            return fail(
+                QStringLiteral("O laudo %1 foi gravado, mas seu arquivo não pôde ser colocado em %2 (%3). "
+                               "Ele será recuperado na próxima abertura do programa.")
+                    .arg(code)
+                    .arg(QDir::toNativeSeparators(finalPath), moveError));
         }
         out.saved = true;
         out.codigo = code;
     } catch (const fb::DbError& e) {
         // Nothing is in place yet: the staged file goes with its folder.
-        return fail(QStringLiteral("Não foi possível salvar o laudo no banco de dados: %1").arg(plainDatabaseError(e)));
+        return fail(QStringLiteral("Não foi possível salvar o laudo no banco de dados: %1")
+                        .arg(plainDatabaseError(e)));
     }
     showMessage(QStringLiteral("Laudo gravado com sucesso."), QStringLiteral("Informação"), MsgButtons::Ok,
                 MsgIcon::Information);

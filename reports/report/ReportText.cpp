@@ -181,11 +181,13 @@ QString unfilledMessage(const QList<UnfilledBox>& boxes, const QString& action)
         for (int n : u.numbers)
             numbers << QString::number(n);
         named << QStringLiteral("\"%1\" (%2 %3)")
-                     .arg(boxCaption(u.box), u.numbers.size() == 1 ? QStringLiteral("campo") : QStringLiteral("campos"),
+                     .arg(boxCaption(u.box),
+                          u.numbers.size() == 1 ? QStringLiteral("campo") : QStringLiteral("campos"),
                           joinedList(numbers));
     }
-    const QString which = boxes.size() == 1 ? QStringLiteral("A caixa %1 tem campos obrigatórios sem preencher.")
-                                            : QStringLiteral("As caixas %1 têm campos obrigatórios sem preencher.");
+    const QString which = boxes.size() == 1
+                              ? QStringLiteral("A caixa %1 tem campos obrigatórios sem preencher.")
+                              : QStringLiteral("As caixas %1 têm campos obrigatórios sem preencher.");
     return QStringLiteral("Não é possível %1. ").arg(action) + which.arg(joinedList(named)) +
            QStringLiteral("\nClique na caixa e escolha, na lista de textos padrão, uma frase para cada campo "
                           "numerado indicado.");

@@ -20,7 +20,8 @@ TfrmLauRelat::TfrmLauRelat(ReportPageData data) : m_data(std::move(data)) {}
 
 std::function<QString(QWidget*, const QString&)>& TfrmLauRelat::pdfPathChooser()
 {
-    static std::function<QString(QWidget*, const QString&)> chooser = [](QWidget* parent, const QString& suggested) {
+    static std::function<QString(QWidget*, const QString&)> chooser = [](QWidget* parent,
+                                                                         const QString& suggested) {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar laudo em PDF"),
                                             QDir::homePath() + u'/' + suggested,
                                             QStringLiteral("Documento PDF (*.pdf)"));
@@ -45,7 +46,8 @@ QString freshPath(const QString& dir, const QString& fileName)
     const QFileInfo info(fileName);
     QString path = QDir(dir).filePath(fileName);
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(dir).filePath(QStringLiteral("%1 (%2).%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
+        path = QDir(dir).filePath(
+            QStringLiteral("%1 (%2).%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
     return path;
 }
 
@@ -91,9 +93,10 @@ PrintOutcome TfrmLauRelat::printOn(QPrinter& printer, const QString& queue, cons
     if (queue.isEmpty() || info.isNull() || printer.printerName() != queue)
         trouble = QStringLiteral("A impressora \"%1\" não está instalada neste computador.").arg(queue);
     else if (info.state() == QPrinter::Error)
-        trouble = QStringLiteral("A impressora \"%1\" está parada ou com erro. Verifique-a (papel, cabo, fila de "
-                                 "impressão) ou escolha outra.")
-                      .arg(queue);
+        trouble =
+            QStringLiteral("A impressora \"%1\" está parada ou com erro. Verifique-a (papel, cabo, fila de "
+                           "impressão) ou escolha outra.")
+                .arg(queue);
     if (trouble.isEmpty()) {
         QPainter painter;
         if (painter.begin(&printer)) {

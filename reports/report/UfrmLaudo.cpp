@@ -194,8 +194,8 @@ bool TfrmLaudo::AbreLaudo(int reportCode)
     if (m_env.printMaps) {
         TBMapOperation local;
         m_session.setEyes(measureStoredExams(*m_env.dm, m_env.exam ? *m_env.exam : local, m_env.examsDir,
-                                             m_context.patientCode(), opened.entry.medidaOD, opened.entry.medidaOS,
-                                             m_env.params, opened.map));
+                                             m_context.patientCode(), opened.entry.medidaOD,
+                                             opened.entry.medidaOS, m_env.params, opened.map));
     }
     refreshBoxes();
     applyState();

@@ -69,7 +69,8 @@ TfrmWizLaudo::TfrmWizLaudo(const ReportEnvironment& env, ReportContext& context,
     grid->addWidget(cmbOS, 2, 1);
     chkMapas = new QCheckBox(QStringLiteral("Imprimir os &mapas dos olhos no laudo"), this);
     chkMapas->setObjectName(QStringLiteral("chkMapas"));
-    chkMapas->setToolTip(QStringLiteral("Uma segunda página com o mapa de cada olho, do tipo escolhido acima"));
+    chkMapas->setToolTip(
+        QStringLiteral("Uma segunda página com o mapa de cada olho, do tipo escolhido acima"));
     chkMapas->setChecked(m_env.printMaps);
     grid->addWidget(tipo, 3, 0, 1, 2);
     grid->addWidget(chkMapas, 4, 0, 1, 2);

@@ -129,8 +129,11 @@ TEST(OpticsScreenshots, LUMETRA_OPTICS_CASE)
         ASSERT_NE(window, nullptr);
         const QImage shot = test::grabActive(*window);
         expectFits(*window, "frmAberrometria");
-        const QString size = QStringLiteral("%1x%2").arg(window->screen()->size().width()).arg(window->screen()->size().height());
-        test::saveArtifact(shot, QStringLiteral("optics-aberrometry-%1-%2.png").arg(QLatin1String(e.name), size));
+        const QString size = QStringLiteral("%1x%2")
+                                 .arg(window->screen()->size().width())
+                                 .arg(window->screen()->size().height());
+        test::saveArtifact(shot,
+                           QStringLiteral("optics-aberrometry-%1-%2.png").arg(QLatin1String(e.name), size));
         int distinct = 0;
         EXPECT_GT(paletteCoverage(shot, distinct), 40000) << "the wavefront map came out blank";
         EXPECT_GE(distinct, 6);

@@ -32,10 +32,15 @@ struct MapDirectory
 
     MapDirectory()
     {
-        struct Entry { const char* name; int variant; bool picture; };
+        struct Entry
+        {
+            const char* name;
+            int variant;
+            bool picture;
+        };
         const Entry entries[] = {
-            {"Axial", 1, true},      {"Tangencial", 1, true}, {"Refrativo", 1, false}, {"MultiMapas", 2, false},
-            {"Duplo", 3, false},     {"Quebrado", 4, false},  {"estranho", 6, false},
+            {"Axial", 1, true},  {"Tangencial", 1, true}, {"Refrativo", 1, false}, {"MultiMapas", 2, false},
+            {"Duplo", 3, false}, {"Quebrado", 4, false},  {"estranho", 6, false},
         };
         for (const Entry& e : entries) {
             QFile::copy(testModule(e.variant), dir.filePath(QString::fromLatin1(e.name) + ".so"));

@@ -42,7 +42,14 @@ TEST(AutoBackup, ReadsTheDateFromTheSixthLine)
 
 TEST(AutoBackup, ElapsedTimeRule)
 {
-    struct Row { QDate last; QDate today; int interval; int unit; bool due; };
+    struct Row
+    {
+        QDate last;
+        QDate today;
+        int interval;
+        int unit;
+        bool due;
+    };
     const Row rows[] = {
         // The 28th to the 3rd of the next month is 6 days: below a 7-day interval.
         {{2026, 1, 28}, {2026, 2, 3}, 7, 0, false},
@@ -51,18 +58,19 @@ TEST(AutoBackup, ElapsedTimeRule)
         {{2026, 2, 1}, {2026, 2, 8}, 7, 0, true},
         {{2026, 2, 1}, {2026, 2, 7}, 7, 0, false},
         {{2026, 2, 10}, {2026, 2, 10}, 0, 0, true},
-        {{2025, 12, 20}, {2026, 1, 5}, 1, 1, true},   // December to January is one month
+        {{2025, 12, 20}, {2026, 1, 5}, 1, 1, true}, // December to January is one month
         {{2026, 1, 31}, {2026, 2, 1}, 1, 1, true},
         {{2026, 1, 1}, {2026, 1, 31}, 1, 1, false},
         {{2025, 3, 15}, {2026, 3, 14}, 12, 1, true},
-        {{2026, 1, 1}, {2026, 6, 1}, 1, 2, false},    // an unknown unit never asks for a backup
-        {{2026, 3, 10}, {2026, 3, 1}, 7, 0, false},   // a date ahead of the clock
+        {{2026, 1, 1}, {2026, 6, 1}, 1, 2, false},  // an unknown unit never asks for a backup
+        {{2026, 3, 10}, {2026, 3, 1}, 7, 0, false}, // a date ahead of the clock
     };
     for (const Row& r : rows) {
         const AutoBackupRule rule{1, r.interval, r.unit, 0};
         EXPECT_EQ(elapsedTimeDue(rule, r.last, r.today), r.due)
-            << r.last.toString("dd/MM/yyyy").toStdString() << " -> " << r.today.toString("dd/MM/yyyy").toStdString()
-            << " interval " << r.interval << " unit " << r.unit;
+            << r.last.toString("dd/MM/yyyy").toStdString() << " -> "
+            << r.today.toString("dd/MM/yyyy").toStdString() << " interval " << r.interval << " unit "
+            << r.unit;
     }
     EXPECT_EQ(elapsedDays(QDate(2026, 1, 28), QDate(2026, 2, 3)), 6);
     EXPECT_EQ(elapsedMonths(QDate(2025, 12, 31), QDate(2026, 1, 1)), 1);
@@ -70,7 +78,14 @@ TEST(AutoBackup, ElapsedTimeRule)
 
 TEST(AutoBackup, CheckRunsTheBackupOnlyWhenDueAndAlwaysClosesTheWindow)
 {
-    struct Row { int mode; int unit; QString date; QString pending; bool runs; };
+    struct Row
+    {
+        int mode;
+        int unit;
+        QString date;
+        QString pending;
+        bool runs;
+    };
     const Row rows[] = {
         {1, 0, "28/01/2026", "0", false}, // 6 days, interval 7
         {1, 0, "20/01/2026", "0", true},  // 14 days

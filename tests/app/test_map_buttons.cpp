@@ -17,7 +17,10 @@ namespace {
 struct CountingProgress
 {
     int advanced = 0;
-    std::function<void(int)> advance() { return [this](int p) { advanced += p; }; }
+    std::function<void(int)> advance()
+    {
+        return [this](int p) { advanced += p; };
+    }
 };
 
 } // namespace
@@ -34,7 +37,13 @@ TEST(MapButtons, BuiltFromARealMapDirectory)
     // Seven module files found (the directory "Pasta.so" is none); the one without "InfoMapa"
     // gets no button.
     EXPECT_EQ(progress.advanced, 7 * kMapButtonProgressStep);
-    struct Row { const char* caption; const char* hint; int image; MapClickTarget target; };
+    struct Row
+    {
+        const char* caption;
+        const char* hint;
+        int image;
+        MapClickTarget target;
+    };
     const Row rows[] = {
         // Processed from the last name to the first: Tangencial takes the first own picture.
         {"Axial", "Mapa de Refração", 3, MapClickTarget::SingleMap},
@@ -86,7 +95,8 @@ TEST(MapButtons, MissingDirectoryGivesNoButtons)
 {
     BoundModuleInfoSource modules;
     CountingProgress progress;
-    const MapToolbarModel model = buildMapButtons(QStringLiteral("/nao/existe/Mapas"), modules, progress.advance());
+    const MapToolbarModel model =
+        buildMapButtons(QStringLiteral("/nao/existe/Mapas"), modules, progress.advance());
     EXPECT_TRUE(model.buttons.isEmpty());
     EXPECT_TRUE(model.moduleList.isEmpty());
     EXPECT_EQ(model.hotImages.size(), 2);

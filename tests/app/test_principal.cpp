@@ -10,8 +10,8 @@
 
 #include "ConvertError.h"
 #include "Globals.h"
-#include "UfrmDataModule.h"
 #include "ModuleInfoSource.h"
+#include "UfrmDataModule.h"
 
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -69,7 +69,8 @@ TEST(Principal, BrowserRefusedWithoutDoctors)
 
     click(*w, "btnBrowser");
     ASSERT_EQ(recorder.shown.size(), 1);
-    EXPECT_EQ(recorder.shown[0].text, QStringLiteral("Será necessário cadastrar um médico antes de utilizar o navegador."));
+    EXPECT_EQ(recorder.shown[0].text,
+              QStringLiteral("Será necessário cadastrar um médico antes de utilizar o navegador."));
     EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("Informação"));
     EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Information);
     EXPECT_TRUE(opener.opened.isEmpty());
@@ -92,9 +93,9 @@ TEST(Principal, WindowsOfLaterVersionsSayTheyAreNotAvailable)
     auto* w = new TfrmPrincipal(services);
     for (const char* name : {"btnDoctor", "btnCalibration", "btnBackup"})
         click(*w, name);
-    EXPECT_EQ(recorder.texts(), (QStringList{QStringLiteral("A função \"Médicos\" ainda não está disponível nesta versão."),
-                                             notAvailableMessage(kFunctionCalibration),
-                                             notAvailableMessage(kFunctionBackup)}));
+    EXPECT_EQ(recorder.texts(),
+              (QStringList{QStringLiteral("A função \"Médicos\" ainda não está disponível nesta versão."),
+                           notAvailableMessage(kFunctionCalibration), notAvailableMessage(kFunctionBackup)}));
     click(*w, "btnTools");
     w->imgSobreClick();
     EXPECT_EQ(opener.opened, (QStringList{"tools", "about"}));
@@ -107,10 +108,15 @@ TEST(Principal, ButtonsCarryTheirCaptionsAndShortcuts)
     TfrmPrincipal w{PrincipalServices{}};
     EXPECT_EQ(w.size(), QSize(800, 600));
     EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
-    struct Row { const char* name; const char* caption; };
-    const Row rows[] = {{"btnBrowser", "&Navegador"}, {"btnDoctor", "&Médicos"},   {"btnCalibration", "&Calibração"},
-                        {"btnTools", "&Ferramentas"}, {"btnBackup", "&Backup"},     {"btnHelp", "A&juda"},
-                        {"btnExit", "&Sair"}};
+    struct Row
+    {
+        const char* name;
+        const char* caption;
+    };
+    const Row rows[] = {
+        {"btnBrowser", "&Navegador"}, {"btnDoctor", "&Médicos"}, {"btnCalibration", "&Calibração"},
+        {"btnTools", "&Ferramentas"}, {"btnBackup", "&Backup"},  {"btnHelp", "A&juda"},
+        {"btnExit", "&Sair"}};
     for (const Row& r : rows) {
         auto* b = w.findChild<QPushButton*>(QString::fromLatin1(r.name));
         ASSERT_NE(b, nullptr) << r.name;
@@ -232,7 +238,8 @@ TEST(Principal, FailedStartupRunsOnlyWhenCalledAgain)
     click(*w, "btnBrowser");
     click(*w, "btnDoctor");
     ASSERT_EQ(recorder.shown.size(), 2);
-    EXPECT_TRUE(recorder.shown[0].text.startsWith(QStringLiteral("Não foi possível conectar com o banco de dados")));
+    EXPECT_TRUE(
+        recorder.shown[0].text.startsWith(QStringLiteral("Não foi possível conectar com o banco de dados")));
     EXPECT_EQ(recorder.shown[1].text, recorder.shown[0].text);
 
     // Once started, a new activation runs nothing.
@@ -250,7 +257,8 @@ struct NamedMapModules : ModuleInfoSource
 {
     std::optional<QStringList> mapInfo(const QString& path) override
     {
-        return QStringList{QFileInfo(path).completeBaseName(), QStringLiteral("1"), QStringLiteral("Mapa de teste")};
+        return QStringList{QFileInfo(path).completeBaseName(), QStringLiteral("1"),
+                           QStringLiteral("Mapa de teste")};
     }
     std::optional<QStringList> moduleInfo(const QString&) override { return std::nullopt; }
     QString fileVersionNumbers(const QString&) override { return QStringLiteral("1.2.3.4"); }
@@ -287,8 +295,8 @@ TEST(Principal, BrowserMapButtonsComeFromThePublishedMapDirectoryWithoutPublishi
     ASSERT_EQ(model.buttons.size(), 2);
     EXPECT_EQ(model.buttons[0].caption, QStringLiteral("Axial"));
     EXPECT_EQ(model.buttons[1].caption, QStringLiteral("Tangencial"));
-    EXPECT_EQ(w.ModuleList(), (QStringList{"Tangencial", "Simples", "Mapa de teste", "1.2.3.4",
-                                           "Axial", "Simples", "Mapa de teste", "1.2.3.4"}));
+    EXPECT_EQ(w.ModuleList(), (QStringList{"Tangencial", "Simples", "Mapa de teste", "1.2.3.4", "Axial",
+                                           "Simples", "Mapa de teste", "1.2.3.4"}));
     setDeviceText(Paths.MapModulesDir, QString());
     setDeviceText(DeviceInfo.ActiveDoctor, QString());
 }
@@ -340,7 +348,8 @@ TEST(Help, F1OpensThePageOfTheActiveWindowsContext)
     QCoreApplication::sendEvent(&child, &f1);
     TfrmPrincipal main{PrincipalServices{}};
     QCoreApplication::sendEvent(&main, &f1);
-    EXPECT_EQ(opened, (QStringList{"topico2.html", "AjudaPrincipal.html"})); // no page for context 1: the index
+    EXPECT_EQ(opened,
+              (QStringList{"topico2.html", "AjudaPrincipal.html"})); // no page for context 1: the index
 
     command = QStringLiteral("visor --pagina");
     help.showHelp(2);
@@ -371,19 +380,41 @@ TEST(Help, LinksThatNoBrowserCanOpenNameThePageOrTheAddress)
     };
     const Row rows[] = {
         {"help opened", true, [](HelpService& h) { h.showHelp(3); }, {}, {"page:AjudaPrincipal.html"}},
-        {"help, no browser", false, [](HelpService& h) { h.showHelp(3); },
-         helpPageNotOpenedMessage(ajuda.filePath("AjudaPrincipal.html")), {"page:AjudaPrincipal.html"}},
-        {"site opened", true, [](HelpService& h) { h.openWebAddress("https://lumetra.example/", ""); }, {},
+        {"help, no browser",
+         false,
+         [](HelpService& h) { h.showHelp(3); },
+         helpPageNotOpenedMessage(ajuda.filePath("AjudaPrincipal.html")),
+         {"page:AjudaPrincipal.html"}},
+        {"site opened",
+         true,
+         [](HelpService& h) { h.openWebAddress("https://lumetra.example/", ""); },
+         {},
          {"url:https://lumetra.example/"}},
-        {"site, no browser", false, [](HelpService& h) { h.openWebAddress(" http://lumetra.example/x ", ""); },
-         siteNotOpenedMessage("http://lumetra.example/x"), {"url:http://lumetra.example/x"}},
-        {"site not a web address", true, [](HelpService& h) { h.openWebAddress("file:///bin/sh", ""); },
-         siteNotWebAddressMessage("file:///bin/sh"), {}},
-        {"no site: contact page", true, [&](HelpService& h) { h.openWebAddress("", contact); }, {}, {"page:contato.html"}},
-        {"no site, contact page not opened", false, [&](HelpService& h) { h.openWebAddress("", contact); },
-         helpPageNotOpenedMessage(contact), {"page:contato.html"}},
-        {"no site, contact page missing", true, [&](HelpService& h) { h.openWebAddress("", missing); },
-         helpPageMissingMessage(missing), {}},
+        {"site, no browser",
+         false,
+         [](HelpService& h) { h.openWebAddress(" http://lumetra.example/x ", ""); },
+         siteNotOpenedMessage("http://lumetra.example/x"),
+         {"url:http://lumetra.example/x"}},
+        {"site not a web address",
+         true,
+         [](HelpService& h) { h.openWebAddress("file:///bin/sh", ""); },
+         siteNotWebAddressMessage("file:///bin/sh"),
+         {}},
+        {"no site: contact page",
+         true,
+         [&](HelpService& h) { h.openWebAddress("", contact); },
+         {},
+         {"page:contato.html"}},
+        {"no site, contact page not opened",
+         false,
+         [&](HelpService& h) { h.openWebAddress("", contact); },
+         helpPageNotOpenedMessage(contact),
+         {"page:contato.html"}},
+        {"no site, contact page missing",
+         true,
+         [&](HelpService& h) { h.openWebAddress("", missing); },
+         helpPageMissingMessage(missing),
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -482,7 +513,8 @@ TEST(Principal, StartupErrorIsShownOnceAndNotRunAgainWhenTheApplicationIsActiveA
     recorder.shown.clear();
     click(*w, "btnBrowser");
     ASSERT_EQ(recorder.shown.size(), 1);
-    EXPECT_TRUE(recorder.shown[0].text.startsWith(QStringLiteral("A inicialização do programa não foi concluída")));
+    EXPECT_TRUE(
+        recorder.shown[0].text.startsWith(QStringLiteral("A inicialização do programa não foi concluída")));
     delete w;
 }
 

@@ -96,7 +96,8 @@ TEST(Program, MissingSettingsFileEndsTheProgramWithoutWritingOne)
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 1);
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("[Informação] Erro ao carregar o arquivo de configuração"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("[Informação] Erro ao carregar o arquivo de configuração")))
+        << err.toStdString();
     EXPECT_FALSE(QFile::exists(ws.path("VK1200.ini")));
 }
 
@@ -117,9 +118,11 @@ TEST(Program, ABadSettingsValueEndsTheProgramWithOneMessageNamingIt)
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 1);
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_EQ(err.count(QStringLiteral("[ERRO]")) + err.count(QStringLiteral("[Erro]")), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("'abc' não é um valor de ponto flutuante válido (chave FatorCorrecao da "
-                                            "seção [VK]")))
+    EXPECT_EQ(err.count(QStringLiteral("[ERRO]")) + err.count(QStringLiteral("[Erro]")), 1)
+        << err.toStdString();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("'abc' não é um valor de ponto flutuante válido (chave FatorCorrecao da "
+                                    "seção [VK]")))
         << err.toStdString();
     EXPECT_TRUE(settingsText(ws).contains("TIPO=7")) << "the start-up stopped before writing anything";
 }
@@ -136,7 +139,10 @@ TEST(Program, AMissingOrRelativeDataFolderEndsTheStartUpNamingItsKey)
         {"no EXAMES", [](QString& t) { t.remove(QRegularExpression(QStringLiteral("(?m)^EXAMES=.*\r?\n"))); },
          "Falta a pasta de dados (chave EXAMES da seção [DIRETORIOS]"},
         {"a relative LAUDOS",
-         [](QString& t) { t.replace(QRegularExpression(QStringLiteral("(?m)^LAUDOS=.*$")), QStringLiteral("LAUDOS=Laudos")); },
+         [](QString& t) {
+             t.replace(QRegularExpression(QStringLiteral("(?m)^LAUDOS=.*$")),
+                       QStringLiteral("LAUDOS=Laudos"));
+         },
          "A pasta de dados 'Laudos' não é um caminho completo (chave LAUDOS da seção [DIRETORIOS]"},
     };
     for (const Case& c : cases) {
@@ -187,7 +193,8 @@ TEST(Program, StartsWithoutDatabaseAndASecondStartEnds)
         first.waitForReadyRead(200);
         err += QString::fromUtf8(first.readAllStandardError());
     }
-    EXPECT_TRUE(err.contains(QStringLiteral("[Informação] Não foi possível conectar com o banco de dados"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("[Informação] Não foi possível conectar com o banco de dados")))
+        << err.toStdString();
     EXPECT_TRUE(settingsText(ws).contains("TIPO=1")) << "the start-up writes the model code";
     EXPECT_TRUE(store().contains("sDecimal=.")) << store().toStdString();
 

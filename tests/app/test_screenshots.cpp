@@ -5,11 +5,11 @@
 // an X server the tests skip, except in CI where they fail.
 #include "Program.h"
 #include "StartupSequence.h"
+#include "UfrmAguarde.h"
+#include "UfrmDica.h"
 #include "UfrmPrincipal.h"
 #include "UfrmSobre.h"
 #include "UfrmStarting.h"
-#include "UfrmAguarde.h"
-#include "UfrmDica.h"
 #include "WindowOpener.h"
 
 #include "BoundModuleInfoSource.h"
@@ -169,17 +169,18 @@ TEST(Screenshots, AboutWindowOpenedFromTheMainWindowIsReadableAndFixed)
         GTEST_SKIP() << "no X server";
     ProgramScreen program;
     ASSERT_TRUE(program.mainActive);
-    const auto checked = whenModalActive([](QWidget* w) { return qobject_cast<TfrmSobre*>(w) != nullptr; },
-                                         [](QWidget* about) {
-                                             checkAsSeen(*about, QStringLiteral("Sobre o Lumetra ..."),
-                                                         QStringLiteral("about-window-from-main-window.png"));
-                                             EXPECT_EQ(about->minimumSize(), about->maximumSize());
-                                             EXPECT_TRUE(x11FixedSize(*about))
-                                                 << "the window manager may resize the about window";
-                                             EXPECT_EQ(static_cast<TfrmSobre*>(about)->shownTexts().version,
-                                                       QStringLiteral("1.0.0.1 release"));
-                                             about->findChild<QPushButton*>(QStringLiteral("btnFechar"))->click();
-                                         });
+    const auto checked =
+        whenModalActive([](QWidget* w) { return qobject_cast<TfrmSobre*>(w) != nullptr; },
+                        [](QWidget* about) {
+                            checkAsSeen(*about, QStringLiteral("Sobre o Lumetra ..."),
+                                        QStringLiteral("about-window-from-main-window.png"));
+                            EXPECT_EQ(about->minimumSize(), about->maximumSize());
+                            EXPECT_TRUE(x11FixedSize(*about))
+                                << "the window manager may resize the about window";
+                            EXPECT_EQ(static_cast<TfrmSobre*>(about)->shownTexts().version,
+                                      QStringLiteral("1.0.0.1 release"));
+                            about->findChild<QPushButton*>(QStringLiteral("btnFechar"))->click();
+                        });
     frmPrincipal->imgSobreClick();
     EXPECT_TRUE(*checked) << "the about window did not come up active";
 }

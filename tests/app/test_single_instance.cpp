@@ -121,7 +121,8 @@ TEST(SingleInstance, KeyIsPerUserAndOverridable)
 {
     qunsetenv("LUMETRA_INSTANCE_KEY");
     qputenv("USER", "ana maria");
-    EXPECT_EQ(SingleInstance::instanceKey(QStringLiteral("VK1200PXR")), QStringLiteral("VK1200PXR-ana_maria"));
+    EXPECT_EQ(SingleInstance::instanceKey(QStringLiteral("VK1200PXR")),
+              QStringLiteral("VK1200PXR-ana_maria"));
     qputenv("LUMETRA_INSTANCE_KEY", "outro");
     EXPECT_EQ(SingleInstance::instanceKey(QStringLiteral("VK1200PXR")), QStringLiteral("outro"));
 }
@@ -146,7 +147,8 @@ TEST(SingleInstance, ASocketThatCannotBeHadIsSaidNotSwallowed)
     ASSERT_TRUE(runtime.mkpath(key + QStringLiteral(".socket/x")));
     SingleInstance instance(key);
     EXPECT_FALSE(instance.becomePrimary());
-    EXPECT_TRUE(instance.failure().contains(QStringLiteral("instância única"))) << instance.failure().toStdString();
+    EXPECT_TRUE(instance.failure().contains(QStringLiteral("instância única")))
+        << instance.failure().toStdString();
     EXPECT_TRUE(instance.failure().contains(key)) << instance.failure().toStdString();
     QDir(runtime.filePath(key + QStringLiteral(".socket"))).removeRecursively();
     removeLeftovers(key);

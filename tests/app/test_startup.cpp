@@ -9,7 +9,6 @@
 #include "ModuleInfoSource.h"
 
 #include <QFileInfo>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -111,7 +110,10 @@ struct FakeSteps : StartupSteps
         return recovered;
     }
     ModuleInfoSource& modules() override { return modulesSource; }
-    std::unique_ptr<BackupWindowPort> openBackupWindow() override { return std::make_unique<NullBackupWindow>(log); }
+    std::unique_ptr<BackupWindowPort> openBackupWindow() override
+    {
+        return std::make_unique<NullBackupWindow>(log);
+    }
     QDate today() const override { return QDate(2026, 2, 3); }
 };
 
@@ -133,14 +135,45 @@ TEST(Startup, StepsRunInOrderBehindTheSplash)
     EXPECT_TRUE(sequence.started());
     EXPECT_TRUE(sequence.databaseOk());
     EXPECT_TRUE(recorder.shown.isEmpty());
-    const QStringList expected{
-        "version", "settings", "tipo", "publish", "splash",
-        "tick1", "0%", "db:/dados/banco/DATABASE.GDB", "recover", "50%", "tick2", "100%",
-        "tick3", "0%", "+6", "+6", "+6", "+6", "+6", "+6", "+6",
-        "map:Tangencial.so", "map:Refrativo.so", "map:Quebrado.so", "map:MultiMapas.so", "map:estranho.so",
-        "map:Duplo.so", "map:Axial.so", "100%",
-        "0%", "tick4", "info:/mod/Processamento.so", "50%", "info:" + testModule(5), "100%",
-        "close", "backup:load", "backup:run", "backup:close"};
+    const QStringList expected{"version",
+                               "settings",
+                               "tipo",
+                               "publish",
+                               "splash",
+                               "tick1",
+                               "0%",
+                               "db:/dados/banco/DATABASE.GDB",
+                               "recover",
+                               "50%",
+                               "tick2",
+                               "100%",
+                               "tick3",
+                               "0%",
+                               "+6",
+                               "+6",
+                               "+6",
+                               "+6",
+                               "+6",
+                               "+6",
+                               "+6",
+                               "map:Tangencial.so",
+                               "map:Refrativo.so",
+                               "map:Quebrado.so",
+                               "map:MultiMapas.so",
+                               "map:estranho.so",
+                               "map:Duplo.so",
+                               "map:Axial.so",
+                               "100%",
+                               "0%",
+                               "tick4",
+                               "info:/mod/Processamento.so",
+                               "50%",
+                               "info:" + testModule(5),
+                               "100%",
+                               "close",
+                               "backup:load",
+                               "backup:run",
+                               "backup:close"};
     EXPECT_EQ(log.events, expected);
     ASSERT_EQ(sequence.mapToolbar().buttons.size(), 6);
     EXPECT_EQ(sequence.mapToolbar().buttons[0].caption, QStringLiteral("Axial"));
@@ -173,15 +206,17 @@ TEST(Startup, ABadSettingsValueEndsTheStartupWithOneMessageNamingIt)
     Log log;
     FakeSteps steps(log);
     steps.settingsOk = false;
-    steps.settingsWhy = QStringLiteral("'abc' não é um valor de ponto flutuante válido (chave FatorCorrecao da seção "
-                                       "[VK] do arquivo de configurações /ws/VK1200.ini)");
+    steps.settingsWhy =
+        QStringLiteral("'abc' não é um valor de ponto flutuante válido (chave FatorCorrecao da seção "
+                       "[VK] do arquivo de configurações /ws/VK1200.ini)");
     RecordingProgress progress(log);
     StartupSequence sequence(steps, progress);
 
     EXPECT_EQ(sequence.run(), StartupOutcome::SettingsFailed);
     EXPECT_EQ(log.events, (QStringList{"version", "settings"})); // nothing written, nothing opened
     ASSERT_EQ(recorder.shown.size(), 1);
-    EXPECT_EQ(recorder.shown[0].text, QStringLiteral("Erro ao carregar o arquivo de configuração:\n") + steps.settingsWhy);
+    EXPECT_EQ(recorder.shown[0].text,
+              QStringLiteral("Erro ao carregar o arquivo de configuração:\n") + steps.settingsWhy);
     EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("ERRO"));
     EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Error);
 }
@@ -193,7 +228,8 @@ TEST(Startup, AFailedDatabaseSaysWhyInTheOneMessage)
     Log log;
     FakeSteps steps(log);
     steps.databaseOk = false;
-    steps.databaseWhy = QStringLiteral("O arquivo do banco de dados /dados/banco/DATABASE.GDB não foi encontrado.");
+    steps.databaseWhy =
+        QStringLiteral("O arquivo do banco de dados /dados/banco/DATABASE.GDB não foi encontrado.");
     steps.config.mapModulesDir = QStringLiteral("/nao/existe");
     RecordingProgress progress(log);
     StartupSequence sequence(steps, progress);
@@ -218,9 +254,10 @@ TEST(Startup, FailedDatabaseIsReportedAndStartupGoesOn)
     EXPECT_TRUE(sequence.started());
     EXPECT_FALSE(sequence.databaseOk());
     ASSERT_EQ(recorder.shown.size(), 1);
-    EXPECT_EQ(recorder.shown[0].text,
-              QStringLiteral("Não foi possível conectar com o banco de dados, entre em contato com o nosso suporte "
-                             "técnico. \rSuporte técnico: 0800 555 0199."));
+    EXPECT_EQ(
+        recorder.shown[0].text,
+        QStringLiteral("Não foi possível conectar com o banco de dados, entre em contato com o nosso suporte "
+                       "técnico. \rSuporte técnico: 0800 555 0199."));
     EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Warning);
     // A missing map directory: no module step, no buttons.
     EXPECT_FALSE(log.events.contains("tick3"));
@@ -285,7 +322,8 @@ TEST(Startup, RemindsOfAnOldCalibrationAfterTheBackupCheck)
             EXPECT_TRUE(recorder.shown[0].text.contains(QStringLiteral("01/12/2025, há 64 dias")))
                 << recorder.shown[0].text.toStdString();
             EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("Atenção"));
-            EXPECT_EQ(log.events.last(), QStringLiteral("backup:close")) << "the reminder comes after the backup";
+            EXPECT_EQ(log.events.last(), QStringLiteral("backup:close"))
+                << "the reminder comes after the backup";
         }
     }
 }

@@ -65,7 +65,8 @@ struct Workstation
     QString cli(const QStringList& args) const
     {
         QProcess p;
-        p.start(kStage + QStringLiteral("/lumetra-cli"), args + QStringList{QStringLiteral("--ini"), path(QStringLiteral("VK1200.ini"))});
+        p.start(kStage + QStringLiteral("/lumetra-cli"),
+                args + QStringList{QStringLiteral("--ini"), path(QStringLiteral("VK1200.ini"))});
         p.waitForFinished(60000);
         return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     }
@@ -88,9 +89,10 @@ TEST(SupportLog, AFailedStartUpLeavesItsReasonInTheLog)
         c.attach(ws.path(QStringLiteral("BancoDados/DATABASE.GDB")), {});
         fb::Transaction tr(c);
         tr.start();
-        fb::executeImmediate(tr, QStringLiteral("INSERT INTO VERSAOBANCO (VERSAO, APLICADAEM, PROGRAMA) VALUES "
-                                                "(%1, CURRENT_TIMESTAMP, '9.9.9.9')")
-                                     .arg(newer));
+        fb::executeImmediate(tr,
+                             QStringLiteral("INSERT INTO VERSAOBANCO (VERSAO, APLICADAEM, PROGRAMA) VALUES "
+                                            "(%1, CURRENT_TIMESTAMP, '9.9.9.9')")
+                                 .arg(newer));
         tr.commit();
     }
     QProcess p;
@@ -99,7 +101,8 @@ TEST(SupportLog, AFailedStartUpLeavesItsReasonInTheLog)
     env.insert(QStringLiteral("LUMETRA_TEST_MARKER"), QStringLiteral("1"));
     env.insert(QStringLiteral("LUMETRA_CONSOLE_MESSAGES"), QStringLiteral("1"));
     env.insert(QStringLiteral("LUMETRA_WORKSTATION_DIR"), ws.dir.path());
-    env.insert(QStringLiteral("LUMETRA_INSTANCE_KEY"), QStringLiteral("lumetra-test-") + QUuid::createUuid().toString(QUuid::Id128));
+    env.insert(QStringLiteral("LUMETRA_INSTANCE_KEY"),
+               QStringLiteral("lumetra-test-") + QUuid::createUuid().toString(QUuid::Id128));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), ws.path(QStringLiteral("config")));
     p.setProcessEnvironment(env);
     p.start(kStage + QStringLiteral("/lumetra"), {});
@@ -116,11 +119,15 @@ TEST(SupportLog, AFailedStartUpLeavesItsReasonInTheLog)
     const QString log = ws.log();
     for (const QString& expected :
          {QStringLiteral("lumetra[%1] INFO lumetra.support: início: Lumetra ").arg(pid),
-          QStringLiteral("esquema do programa %1, estação %2").arg(programSchemaVersion()).arg(support::workstationName()),
+          QStringLiteral("esquema do programa %1, estação %2")
+              .arg(programSchemaVersion())
+              .arg(support::workstationName()),
           // the message as shown, with its window, and the database's own line
           QStringLiteral("MSG lumetra.messages: aviso \"Informação\" na janela"),
           QStringLiteral("Não foi possível conectar com o banco de dados"),
-          QStringLiteral("versão %1 do esquema, mais nova que a versão %2").arg(newer).arg(programSchemaVersion()),
+          QStringLiteral("versão %1 do esquema, mais nova que a versão %2")
+              .arg(newer)
+              .arg(programSchemaVersion()),
           QStringLiteral("AVISO lumetra.database.schema:"), QStringLiteral("fim: Lumetra ")})
         EXPECT_TRUE(log.contains(expected)) << expected.toStdString() << "\n---\n" << log.toStdString();
     expectNoSecret(log);
@@ -131,16 +138,22 @@ TEST(SupportLog, AModuleFailureIsLoggedWithTheModulesPathAndTheMessage)
     Workstation probe;
     const QString missing = probe.path(QStringLiteral("Modulos/NaoInstalado.so"));
     Workstation ws(missing);
-    ws.cli({QStringLiteral("doctors"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Dra. Log")});
-    ws.cli({QStringLiteral("patients"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Paciente Log")});
-    const QString out = ws.cli({QStringLiteral("exam"), QStringLiteral("--patient"), QStringLiteral("1"), QStringLiteral("--doctor"),
-                                QStringLiteral("1"), QStringLiteral("--model"), kStage + QStringLiteral("/Modulos/OlhoModelo.ini"),
-                                QStringLiteral("--eyes"), QStringLiteral("OD")});
+    ws.cli({QStringLiteral("doctors"), QStringLiteral("add"), QStringLiteral("--name"),
+            QStringLiteral("Dra. Log")});
+    ws.cli({QStringLiteral("patients"), QStringLiteral("add"), QStringLiteral("--name"),
+            QStringLiteral("Paciente Log")});
+    const QString out = ws.cli({QStringLiteral("exam"), QStringLiteral("--patient"), QStringLiteral("1"),
+                                QStringLiteral("--doctor"), QStringLiteral("1"), QStringLiteral("--model"),
+                                kStage + QStringLiteral("/Modulos/OlhoModelo.ini"), QStringLiteral("--eyes"),
+                                QStringLiteral("OD")});
     const QString log = ws.log();
-    EXPECT_TRUE(log.contains(QStringLiteral("lumetra-cli exam[")) && log.contains(QStringLiteral("AVISO lumetra.modules:")))
-        << log.toStdString() << "\n--- output\n" << out.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("lumetra-cli exam[")) &&
+                log.contains(QStringLiteral("AVISO lumetra.modules:")))
+        << log.toStdString() << "\n--- output\n"
+        << out.toStdString();
     EXPECT_TRUE(log.contains(missing)) << "the module's path" << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("erro \"Erro\" na janela \"lumetra-cli exam\": Não foi possível digitalizar a imagem")))
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "erro \"Erro\" na janela \"lumetra-cli exam\": Não foi possível digitalizar a imagem")))
         << log.toStdString();
     expectNoSecret(log);
 }
@@ -162,11 +175,13 @@ TEST(SupportLog, ACrashLeavesItsSignalAndABacktrace)
         QFile f(dir.filePath(QStringLiteral("lumetra.log")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString log = QString::fromUtf8(f.readAll());
-        EXPECT_TRUE(log.contains(QStringLiteral("AVISO lumetra.database: antes da falha"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("AVISO lumetra.database: antes da falha")))
+            << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("FALHA: o programa terminou com o sinal ")) &&
                     log.contains(QStringLiteral("(%1); pilha de chamadas:").arg(QLatin1String(c.signal))))
             << log.toStdString();
-        // backtrace_symbols_fd: one "file(function+offset) [address]" line per frame, this program's among them.
+        // backtrace_symbols_fd: one "file(function+offset) [address]" line per frame, this program's among
+        // them.
         const QString stack = log.section(QStringLiteral("pilha de chamadas:"), 1);
         EXPECT_GE(stack.count(QStringLiteral("[0x")), 3) << stack.toStdString();
         EXPECT_TRUE(stack.contains(QStringLiteral("support_log_crash"))) << stack.toStdString();
@@ -203,7 +218,8 @@ TEST(Diagnostics, TheArchiveListsItsPartsAndHoldsNoPassword)
     {
         QFile conn(ws.path(QStringLiteral("Conexao.ini")));
         ASSERT_TRUE(conn.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        conn.write("[CONEXAO]\r\nSENHA1=" + secret + "\r\nSENHA2=outra-senha-99\r\nUSUARIO=SYSDBA\r\nSERVIDOR=\r\n");
+        conn.write("[CONEXAO]\r\nSENHA1=" + secret +
+                   "\r\nSENHA2=outra-senha-99\r\nUSUARIO=SYSDBA\r\nSERVIDOR=\r\n");
     }
     ws.cli({QStringLiteral("version")});
     {
@@ -222,14 +238,16 @@ TEST(Diagnostics, TheArchiveListsItsPartsAndHoldsNoPassword)
     list.start(QStringLiteral("tar"), {QStringLiteral("-tzf"), archive});
     ASSERT_TRUE(list.waitForFinished(20000));
     const QString entries = QString::fromUtf8(list.readAllStandardOutput());
-    for (const char* part : {"diagnostico/LEIAME.txt", "diagnostico/registros/lumetra.log", "diagnostico/configuracoes/VK1200.ini",
-                             "diagnostico/configuracoes/Conexao.ini", "diagnostico/modulos.txt",
-                             "diagnostico/base-de-dados.txt", "diagnostico/ultimo-backup.txt"})
+    for (const char* part :
+         {"diagnostico/LEIAME.txt", "diagnostico/registros/lumetra.log",
+          "diagnostico/configuracoes/VK1200.ini", "diagnostico/configuracoes/Conexao.ini",
+          "diagnostico/modulos.txt", "diagnostico/base-de-dados.txt", "diagnostico/ultimo-backup.txt"})
         EXPECT_TRUE(entries.contains(QLatin1String(part))) << part << "\n" << entries.toStdString();
 
     QTemporaryDir unpacked;
     QProcess extract;
-    extract.start(QStringLiteral("tar"), {QStringLiteral("-xzf"), archive, QStringLiteral("-C"), unpacked.path()});
+    extract.start(QStringLiteral("tar"),
+                  {QStringLiteral("-xzf"), archive, QStringLiteral("-C"), unpacked.path()});
     ASSERT_TRUE(extract.waitForFinished(20000));
     QByteArray everything;
     for (const QString& entry : entries.split(u'\n', Qt::SkipEmptyParts)) {
@@ -243,7 +261,8 @@ TEST(Diagnostics, TheArchiveListsItsPartsAndHoldsNoPassword)
         QFile f(unpacked.filePath(QLatin1String(name)));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
-    EXPECT_TRUE(part("diagnostico/base-de-dados.txt").contains(QStringLiteral("versão do esquema: %1").arg(programSchemaVersion())))
+    EXPECT_TRUE(part("diagnostico/base-de-dados.txt")
+                    .contains(QStringLiteral("versão do esquema: %1").arg(programSchemaVersion())))
         << part("diagnostico/base-de-dados.txt").toStdString();
     EXPECT_TRUE(part("diagnostico/base-de-dados.txt").contains(QStringLiteral("gerador Codigo_Exames: 0")));
     EXPECT_TRUE(part("diagnostico/modulos.txt").contains(QStringLiteral("Captura.so versão ")))

@@ -22,7 +22,8 @@ struct CliRun
 CliRun settingsOf(const QString& ini)
 {
     QProcess p;
-    p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), {QStringLiteral("settings"), QStringLiteral("--ini"), ini});
+    p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+            {QStringLiteral("settings"), QStringLiteral("--ini"), ini});
     CliRun r;
     if (!p.waitForFinished(30000))
         return r;
@@ -118,7 +119,8 @@ TEST_F(CliSettingsTest, DamagedSettingsFilesEndEveryCommandWithTheirReason)
         for (const QStringList& command : commands) {
             SCOPED_TRACE(command.join(u' ').toStdString());
             QProcess p;
-            p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), command + QStringList{QStringLiteral("--ini"), iniPath});
+            p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                    command + QStringList{QStringLiteral("--ini"), iniPath});
             ASSERT_TRUE(p.waitForFinished(30000));
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "the command aborted";
             EXPECT_EQ(p.exitCode(), 1);
@@ -127,7 +129,8 @@ TEST_F(CliSettingsTest, DamagedSettingsFilesEndEveryCommandWithTheirReason)
             // Nothing was written into a folder named after the missing key (settings shows the
             // records as they were read, that text included).
             if (command.first() != QLatin1String("settings")) {
-                EXPECT_FALSE(said.contains(QStringLiteral("Erro no parâmetro: DIRETORIOS"))) << said.toStdString();
+                EXPECT_FALSE(said.contains(QStringLiteral("Erro no parâmetro: DIRETORIOS")))
+                    << said.toStdString();
             }
         }
     }

@@ -132,8 +132,9 @@ TEST_F(PublishTest, AFailedConversionLeavesTheRecordsAsTheyWere)
 
     const QStringList errors = PublishSettingsBestEffort(settings);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("'0,25' não é um valor de ponto flutuante válido (chave INCMAP da "
-                                                    "seção [OPCOES]")))
+    EXPECT_TRUE(errors[0].startsWith(
+        QStringLiteral("'0,25' não é um valor de ponto flutuante válido (chave INCMAP da "
+                       "seção [OPCOES]")))
         << errors[0].toStdString();
     EXPECT_EQ(DeviceInfo.MapIncrement, 0.0);
     EXPECT_EQ(bytes(DeviceInfo.ClinicName), "Outra");

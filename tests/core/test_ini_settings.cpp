@@ -8,23 +8,27 @@
 #include <gtest/gtest.h>
 
 using namespace lumetra;
-using lumetra::test::WorkstationTest;
 using lumetra::test::readBytes;
+using lumetra::test::WorkstationTest;
 using lumetra::test::writeBytes;
 
 namespace {
 
-const QString kMsgCone = QStringLiteral(
-    "Erro ao carregar o tipo do cone! O tipo 4 será definido.\n\rFavor entrar em contato com nosso suporte técnico - 0800 555 0199.");
-const QString kMsgQuality = QStringLiteral("Erro ao carregar padrão de qualidade da imagem! O valor 50% será definido.");
-const QString kMsgScanCentral = QStringLiteral(
-    "Erro ao carregar valor central de tolerância de varredura!\n\rO valor será definido de acordo com o tipo de cone utilizado pelo aparelho.");
-const QString kMsgScanStep =
-    QStringLiteral("Erro ao carregar valor do incremento da tolerância de varredura! O valor 2 será definido.");
+const QString kMsgCone = QStringLiteral("Erro ao carregar o tipo do cone! O tipo 4 será definido.\n\rFavor "
+                                        "entrar em contato com nosso suporte técnico - 0800 555 0199.");
+const QString kMsgQuality =
+    QStringLiteral("Erro ao carregar padrão de qualidade da imagem! O valor 50% será definido.");
+const QString kMsgScanCentral =
+    QStringLiteral("Erro ao carregar valor central de tolerância de varredura!\n\rO valor será definido de "
+                   "acordo com o tipo de cone utilizado pelo aparelho.");
+const QString kMsgScanStep = QStringLiteral(
+    "Erro ao carregar valor do incremento da tolerância de varredura! O valor 2 será definido.");
 const QString kMsgDelay = QStringLiteral("Erro ao carregar delay de captura! O valor 500 ms será definido.");
-const QString kMsgCalibrator = QStringLiteral("Erro ao carregar tipo de calibrador! O valor 1 será definido.");
+const QString kMsgCalibrator =
+    QStringLiteral("Erro ao carregar tipo de calibrador! O valor 1 será definido.");
 const QString kMsgGrid = QStringLiteral("Erro ao carregar exibição da grade! O valor'True'será definido.");
-const QString kMsgPoint = QStringLiteral("Erro ao carregar exibição da ceratometria pontual! O valor'False'será definido.");
+const QString kMsgPoint =
+    QStringLiteral("Erro ao carregar exibição da ceratometria pontual! O valor'False'será definido.");
 
 class IniSettingsTest : public WorkstationTest
 {
@@ -52,8 +56,13 @@ protected:
 
 TEST_F(IniSettingsTest, FileNameFollowsTheApplicationTitle)
 {
-    struct Row { const char* title; const char* name; };
-    const Row rows[] = {{"VK1200PXR", "VK1200.ini"}, {"VK1200", "VK1200.ini"}, {"VK1400", "VK1400.ini"}, {"", "VK1400.ini"}};
+    struct Row
+    {
+        const char* title;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"VK1200PXR", "VK1200.ini"}, {"VK1200", "VK1200.ini"}, {"VK1400", "VK1400.ini"}, {"", "VK1400.ini"}};
     for (const Row& r : rows) {
         settings.setApplicationTitle(QString::fromLatin1(r.title));
         EXPECT_EQ(settings.FileName(), stage + u'/' + QString::fromLatin1(r.name)) << r.title;
@@ -107,14 +116,16 @@ TEST_F(IniSettingsTest, EmptyFileStopsAtBrightnessAndLaterKeysKeepTheirValues)
         settings.LoadAll(1);
         FAIL() << "the load did not stop";
     } catch (const EConvertError& e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("'Erro no parâmetro: CAMERA ->  BRILHO' não é um valor inteiro "
-                                                       "válido (chave BRILHO da seção [CAMERA]")))
+        EXPECT_TRUE(e.text().startsWith(
+            QStringLiteral("'Erro no parâmetro: CAMERA ->  BRILHO' não é um valor inteiro "
+                           "válido (chave BRILHO da seção [CAMERA]")))
             << e.text().toStdString();
     }
     EXPECT_EQ(recorder.texts(), QStringList{kMsgCone});
     EXPECT_EQ(settings.coneType(), QStringLiteral("4"));
     EXPECT_TRUE(settings.showTips() && settings.saveCaptureImage() && settings.saveCentralImage() &&
-                settings.saveLateralImage() && settings.autoMiniMap() && settings.autoExam() && settings.autoRings());
+                settings.saveLateralImage() && settings.autoMiniMap() && settings.autoExam() &&
+                settings.autoRings());
     EXPECT_FALSE(settings.autoMapIncrement() || settings.printClinicData() || settings.printDoctorName() ||
                  settings.printClinicLogo());
     EXPECT_EQ(settings.clinicName(), QStringLiteral("Erro no parâmetro: CLINICA ->  NOME"));
@@ -160,51 +171,91 @@ struct FallbackCase
 TEST_F(IniSettingsTest, BadValuesShowTheirMessageAndTakeTheFallback)
 {
     const std::vector<FallbackCase> cases = {
-        {"colour missing", {{"MAPA", "CORCERATOMETRIAPONTUAL", nullptr}}, {},
+        {"colour missing",
+         {{"MAPA", "CORCERATOMETRIAPONTUAL", nullptr}},
+         {},
          [](const TBIniSettings& s) { EXPECT_EQ(s.pointKeratometryColour(), QStringLiteral("Preta")); }},
-        {"colour of 8 characters", {{"MAPA", "CORCERATOMETRIAPONTUAL", "Vermelho"}}, {},
+        {"colour of 8 characters",
+         {{"MAPA", "CORCERATOMETRIAPONTUAL", "Vermelho"}},
+         {},
          [](const TBIniSettings& s) { EXPECT_EQ(s.pointKeratometryColour(), QStringLiteral("Vermelho")); }},
-        {"colour of 9 characters", {{"MAPA", "CORCERATOMETRIAPONTUAL", "Vermelhos"}}, {},
+        {"colour of 9 characters",
+         {{"MAPA", "CORCERATOMETRIAPONTUAL", "Vermelhos"}},
+         {},
          [](const TBIniSettings& s) { EXPECT_EQ(s.pointKeratometryColour(), QStringLiteral("Preta")); }},
-        {"quality abc", {{"OPCOES", "QualidadeImagem", "abc"}}, {kMsgQuality},
+        {"quality abc",
+         {{"OPCOES", "QualidadeImagem", "abc"}},
+         {kMsgQuality},
          [](const TBIniSettings& s) {
              EXPECT_EQ(s.imageQualityText(), QStringLiteral("50"));
              EXPECT_EQ(s.imageQuality(), 50);
          }},
-        {"cone type bad", {{"VK", "TipoCone", "grande"}}, {kMsgCone},
+        {"cone type bad",
+         {{"VK", "TipoCone", "grande"}},
+         {kMsgCone},
          [](const TBIniSettings& s) { EXPECT_EQ(s.coneType(), QStringLiteral("4")); }},
-        {"tolerance missing, cone 4", {{"OPCOES", "TVLCENTRAL", nullptr}}, {kMsgScanCentral},
+        {"tolerance missing, cone 4",
+         {{"OPCOES", "TVLCENTRAL", nullptr}},
+         {kMsgScanCentral},
          [](const TBIniSettings& s) { EXPECT_EQ(s.scanToleranceCentral(), 8); }},
-        {"tolerance missing, cone 1", {{"OPCOES", "TVLCENTRAL", nullptr}, {"VK", "TipoCone", "1"}}, {kMsgScanCentral},
+        {"tolerance missing, cone 1",
+         {{"OPCOES", "TVLCENTRAL", nullptr}, {"VK", "TipoCone", "1"}},
+         {kMsgScanCentral},
          [](const TBIniSettings& s) { EXPECT_EQ(s.scanToleranceCentral(), 16); }},
-        {"tolerance missing, cone 3", {{"OPCOES", "TVLCENTRAL", "x"}, {"VK", "TipoCone", "3"}}, {kMsgScanCentral},
+        {"tolerance missing, cone 3",
+         {{"OPCOES", "TVLCENTRAL", "x"}, {"VK", "TipoCone", "3"}},
+         {kMsgScanCentral},
          [](const TBIniSettings& s) { EXPECT_EQ(s.scanToleranceCentral(), 8); }},
-        {"tolerance missing, cone 2", {{"OPCOES", "TVLCENTRAL", nullptr}, {"VK", "TipoCone", "2"}}, {kMsgScanCentral},
+        {"tolerance missing, cone 2",
+         {{"OPCOES", "TVLCENTRAL", nullptr}, {"VK", "TipoCone", "2"}},
+         {kMsgScanCentral},
          [](const TBIniSettings& s) { EXPECT_EQ(s.scanToleranceCentral(), 16); }},
         {"tolerance step, delay, calibrator bad",
-         {{"OPCOES", "TINCREMENTO", "x"}, {"OPCOES", "DELAYAUTOPCAPTURA", ""}, {"OPCOES", "TIPOCALIBRADOR", "?"}},
+         {{"OPCOES", "TINCREMENTO", "x"},
+          {"OPCOES", "DELAYAUTOPCAPTURA", ""},
+          {"OPCOES", "TIPOCALIBRADOR", "?"}},
          {kMsgScanStep, kMsgDelay, kMsgCalibrator},
          [](const TBIniSettings& s) {
              EXPECT_EQ(s.scanToleranceStep(), 2);
              EXPECT_EQ(s.autoCaptureDelay_ms(), 500);
              EXPECT_EQ(s.calibratorType(), 1);
          }},
-        {"calibrator kept as a byte", {{"OPCOES", "TIPOCALIBRADOR", "258"}}, {},
+        {"calibrator kept as a byte",
+         {{"OPCOES", "TIPOCALIBRADOR", "258"}},
+         {},
          [](const TBIniSettings& s) { EXPECT_EQ(s.calibratorType(), 2); }},
-        {"grid 0", {{"MAPA", "EXIBEGRADE", "0"}}, {}, [](const TBIniSettings& s) { EXPECT_FALSE(s.showGrid()); }},
-        {"grid 2", {{"MAPA", "EXIBEGRADE", "2"}}, {}, [](const TBIniSettings& s) { EXPECT_FALSE(s.showGrid()); }},
-        {"grid x", {{"MAPA", "EXIBEGRADE", "x"}}, {kMsgGrid}, [](const TBIniSettings& s) { EXPECT_TRUE(s.showGrid()); }},
-        {"point keratometry 1", {{"MAPA", "EXIBECERATOMETRIAPONTUAL", "1"}}, {},
+        {"grid 0",
+         {{"MAPA", "EXIBEGRADE", "0"}},
+         {},
+         [](const TBIniSettings& s) { EXPECT_FALSE(s.showGrid()); }},
+        {"grid 2",
+         {{"MAPA", "EXIBEGRADE", "2"}},
+         {},
+         [](const TBIniSettings& s) { EXPECT_FALSE(s.showGrid()); }},
+        {"grid x",
+         {{"MAPA", "EXIBEGRADE", "x"}},
+         {kMsgGrid},
+         [](const TBIniSettings& s) { EXPECT_TRUE(s.showGrid()); }},
+        {"point keratometry 1",
+         {{"MAPA", "EXIBECERATOMETRIAPONTUAL", "1"}},
+         {},
          [](const TBIniSettings& s) { EXPECT_TRUE(s.showPointKeratometry()); }},
-        {"point keratometry missing", {{"MAPA", "EXIBECERATOMETRIAPONTUAL", nullptr}}, {kMsgPoint},
+        {"point keratometry missing",
+         {{"MAPA", "EXIBECERATOMETRIAPONTUAL", nullptr}},
+         {kMsgPoint},
          [](const TBIniSettings& s) { EXPECT_FALSE(s.showPointKeratometry()); }},
-        {"backup mode as a byte, pending limit whole", {{"BACKUP", "AUTO", "257"}, {"BACKUP", "AUTO_OP2", "300"}}, {},
+        {"backup mode as a byte, pending limit whole",
+         {{"BACKUP", "AUTO", "257"}, {"BACKUP", "AUTO_OP2", "300"}},
+         {},
          [](const TBIniSettings& s) {
              EXPECT_EQ(s.backupMode(), 1);
              EXPECT_EQ(s.backupPendingLimit(), 300);
          }},
-        {"text flags", {{"OPCOES", "AUTOINCMAP", "2"}, {"OPCOES", "AUTOEXAME", "nao"}, {"OPCOES", "AUTOANEIS", "0"},
-                        {"CLINICA", "OPT2", "True"}},
+        {"text flags",
+         {{"OPCOES", "AUTOINCMAP", "2"},
+          {"OPCOES", "AUTOEXAME", "nao"},
+          {"OPCOES", "AUTOANEIS", "0"},
+          {"CLINICA", "OPT2", "True"}},
          {},
          [](const TBIniSettings& s) {
              EXPECT_FALSE(s.autoMapIncrement());
@@ -239,7 +290,12 @@ TEST_F(IniSettingsTest, ConvertedKeysFailAtTheAccessQuotingTheValue)
     set(QStringLiteral("BACKUP"), QStringLiteral("AUTO_OP1_1"), QStringLiteral(""));
     EXPECT_TRUE(load().isEmpty()); // the load itself does not convert them
 
-    struct Row { const char* what; std::function<void()> access; QString quoted; };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> access;
+        QString quoted;
+    };
     const Row rows[] = {
         {"FatorCorrecao", [&] { settings.correctionFactor(); }, QStringLiteral("'0,02'")},
         {"Z0", [&] { settings.z0(); }, QStringLiteral("'Erro no parâmetro: VK ->  Z0'")},
@@ -259,17 +315,27 @@ TEST_F(IniSettingsTest, ConvertedKeysFailAtTheAccessQuotingTheValue)
 TEST_F(IniSettingsTest, ReadValueKinds)
 {
     ASSERT_TRUE(writeBytes(iniPath, "[S]\r\nhex=0x10\r\nzero=0\r\ntext=abc\r\n"));
-    struct Row { const char* kind; const char* key; QString expected; };
+    struct Row
+    {
+        const char* kind;
+        const char* key;
+        QString expected;
+    };
     const Row rows[] = {
-        {"Int", "hex", QStringLiteral("16")},    {"Int", "text", QStringLiteral("1")},
-        {"Int", "none", QStringLiteral("1")},    {"Str", "text", QStringLiteral("abc")},
+        {"Int", "hex", QStringLiteral("16")},
+        {"Int", "text", QStringLiteral("1")},
+        {"Int", "none", QStringLiteral("1")},
+        {"Str", "text", QStringLiteral("abc")},
         {"Str", "none", QStringLiteral("Erro no parâmetro: S ->  none")},
-        {"Bool", "zero", QStringLiteral("False")}, {"Bool", "hex", QStringLiteral("True")},
-        {"Bool", "text", QStringLiteral("True")},  {"Bool", "none", QStringLiteral("True")},
+        {"Bool", "zero", QStringLiteral("False")},
+        {"Bool", "hex", QStringLiteral("True")},
+        {"Bool", "text", QStringLiteral("True")},
+        {"Bool", "none", QStringLiteral("True")},
         {"Real", "hex", QString()},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(settings.ReadValue(iniPath, QString::fromLatin1(r.kind), QStringLiteral("S"), QString::fromLatin1(r.key)),
+        EXPECT_EQ(settings.ReadValue(iniPath, QString::fromLatin1(r.kind), QStringLiteral("S"),
+                                     QString::fromLatin1(r.key)),
                   r.expected)
             << r.kind << " " << r.key;
 }
@@ -277,8 +343,10 @@ TEST_F(IniSettingsTest, ReadValueKinds)
 TEST_F(IniSettingsTest, WritesRefreshOnlyTheTipFlagUntilTheMatchingLoad)
 {
     ASSERT_TRUE(load().isEmpty());
-    EXPECT_TRUE(settings.WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("DICAS"), QString(), false));
-    EXPECT_EQ(IniFile(iniPath).readString(QStringLiteral("OPCOES"), QStringLiteral("DICAS")), QStringLiteral("0"));
+    EXPECT_TRUE(settings.WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("DICAS"),
+                                    QString(), false));
+    EXPECT_EQ(IniFile(iniPath).readString(QStringLiteral("OPCOES"), QStringLiteral("DICAS")),
+              QStringLiteral("0"));
     EXPECT_FALSE(settings.showTips());
 
     // The tools window spells the key "Nome": the same entry, and the cache waits for LoadPreferences.
@@ -286,8 +354,10 @@ TEST_F(IniSettingsTest, WritesRefreshOnlyTheTipFlagUntilTheMatchingLoad)
                                     QStringLiteral("Clínica Nova Visão")));
     EXPECT_EQ(IniFile(iniPath).keys(QStringLiteral("CLINICA")).count(QStringLiteral("NOME")), 1);
     EXPECT_EQ(settings.clinicName(), QStringLiteral("Clínica de Olhos São Lucas"));
-    EXPECT_TRUE(settings.WriteValue(QStringLiteral("Str"), QStringLiteral("MAPA"), QStringLiteral("EXIBEGRADE"), QStringLiteral("0")));
-    EXPECT_TRUE(settings.WriteValue(QStringLiteral("Str"), QStringLiteral("SERIAL"), QStringLiteral("COM"), QStringLiteral("/dev/ttyUSB0")));
+    EXPECT_TRUE(settings.WriteValue(QStringLiteral("Str"), QStringLiteral("MAPA"),
+                                    QStringLiteral("EXIBEGRADE"), QStringLiteral("0")));
+    EXPECT_TRUE(settings.WriteValue(QStringLiteral("Str"), QStringLiteral("SERIAL"), QStringLiteral("COM"),
+                                    QStringLiteral("/dev/ttyUSB0")));
     settings.LoadPreferences(1);
     EXPECT_EQ(settings.clinicName(), QStringLiteral("Clínica Nova Visão"));
     EXPECT_FALSE(settings.showGrid());
@@ -296,7 +366,8 @@ TEST_F(IniSettingsTest, WritesRefreshOnlyTheTipFlagUntilTheMatchingLoad)
     // Other kinds write nothing, but the tip flag is read again all the same.
     set(QStringLiteral("OPCOES"), QStringLiteral("DICAS"), QStringLiteral("1"));
     const QByteArray before = readBytes(iniPath);
-    EXPECT_TRUE(settings.WriteValue(QStringLiteral("Int"), QStringLiteral("VK"), QStringLiteral("TIPO"), QStringLiteral("9")));
+    EXPECT_TRUE(settings.WriteValue(QStringLiteral("Int"), QStringLiteral("VK"), QStringLiteral("TIPO"),
+                                    QStringLiteral("9")));
     EXPECT_EQ(readBytes(iniPath), before);
     EXPECT_TRUE(settings.showTips());
 }
@@ -306,13 +377,23 @@ TEST_F(IniSettingsTest, PreferencesReloadOnlyTheirKeysInTheirOrder)
     ASSERT_TRUE(load().isEmpty());
     const Edit edits[] = {
         // re-read by LoadPreferences
-        {"OPCOES", "AUTOINCMAP", "0"}, {"OPCOES", "INCMAP", "0.75"}, {"OPCOES", "AUTOANEIS", "0"},
-        {"OPCOES", "sImagemLateral", "0"}, {"CLINICA", "NOME", "Nova"}, {"CLINICA", "OPT3", "0"},
-        {"MAPA", "EXIBEGRADE", "x"}, {"OPCOES", "TVLCENTRAL", "x"}, {"OPCOES", "QualidadeImagem", "abc"},
+        {"OPCOES", "AUTOINCMAP", "0"},
+        {"OPCOES", "INCMAP", "0.75"},
+        {"OPCOES", "AUTOANEIS", "0"},
+        {"OPCOES", "sImagemLateral", "0"},
+        {"CLINICA", "NOME", "Nova"},
+        {"CLINICA", "OPT3", "0"},
+        {"MAPA", "EXIBEGRADE", "x"},
+        {"OPCOES", "TVLCENTRAL", "x"},
+        {"OPCOES", "QualidadeImagem", "abc"},
         {"MAPA", "CORCERATOMETRIAPONTUAL", "Azul"},
         // not part of the preferences: the cache keeps the first load's values
-        {"VK", "TipoCone", "1"}, {"OPCOES", "AUTOMINIMAPA", "0"}, {"OPCOES", "DICAS", "0"},
-        {"OPCOES", "PASSOMOTORX", "99"}, {"OPCOES", "TIPOCALIBRADOR", "2"}, {"CAMERA", "BRILHO", "ruim"},
+        {"VK", "TipoCone", "1"},
+        {"OPCOES", "AUTOMINIMAPA", "0"},
+        {"OPCOES", "DICAS", "0"},
+        {"OPCOES", "PASSOMOTORX", "99"},
+        {"OPCOES", "TIPOCALIBRADOR", "2"},
+        {"CAMERA", "BRILHO", "ruim"},
         {"CLINICA", "MEDICOATIVO", "Dr. Paulo"},
     };
     for (const Edit& e : edits)
@@ -362,9 +443,11 @@ TEST_F(IniSettingsTest, AFailedWriteIsReported)
     settings.setFileNameOverride(stage + QStringLiteral("/nao/existe/VK1200.ini"));
     RecordingMessageService recorder;
     ScopedMessageService scope(&recorder);
-    EXPECT_FALSE(settings.WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"), QStringLiteral("NOME"), QStringLiteral("X")));
+    EXPECT_FALSE(settings.WriteValue(QStringLiteral("Str"), QStringLiteral("CLINICA"), QStringLiteral("NOME"),
+                                     QStringLiteral("X")));
     ASSERT_EQ(recorder.shown.size(), 1);
-    EXPECT_TRUE(recorder.shown[0].text.startsWith(QStringLiteral("Não foi possível gravar o arquivo de configurações")));
+    EXPECT_TRUE(recorder.shown[0].text.startsWith(
+        QStringLiteral("Não foi possível gravar o arquivo de configurações")));
     EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("ERRO"));
 }
 

@@ -16,15 +16,14 @@ using lumetra::test::writeBytes;
 
 namespace {
 
-const QByteArray kUserStore =
-    "[Control Panel/International]\r\n"
-    "sDecimal=,\r\n"
-    "sShortDate=dd/MM/yy\r\n"
-    "sThousand=.\r\n"
-    "sTimeFormat=H:mm\r\n"
-    "s1159=\r\n"
-    "s2359=\r\n"
-    "sCountry=Brasil\r\n";
+const QByteArray kUserStore = "[Control Panel/International]\r\n"
+                              "sDecimal=,\r\n"
+                              "sShortDate=dd/MM/yy\r\n"
+                              "sThousand=.\r\n"
+                              "sTimeFormat=H:mm\r\n"
+                              "s1159=\r\n"
+                              "s2359=\r\n"
+                              "sCountry=Brasil\r\n";
 
 class RegConfigTest : public ::testing::Test
 {

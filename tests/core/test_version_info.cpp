@@ -21,13 +21,18 @@ QByteArray elfWithStamp(const QByteArray& stamp)
         data += '\0';
     const quint64 shoff = 64 + data.size();
     QByteArray f(64, '\0');
-    f[0] = 0x7f; f[1] = 'E'; f[2] = 'L'; f[3] = 'F';
-    f[4] = 2; f[5] = 1; f[6] = 1;
+    f[0] = 0x7f;
+    f[1] = 'E';
+    f[2] = 'L';
+    f[3] = 'F';
+    f[4] = 2;
+    f[5] = 1;
+    f[6] = 1;
     auto put16 = [](QByteArray& b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); };
     auto put32 = [](QByteArray& b, int at, quint32 v) { qToLittleEndian(v, b.data() + at); };
     auto put64 = [](QByteArray& b, int at, quint64 v) { qToLittleEndian(v, b.data() + at); };
-    put16(f, 16, 2);     // executable
-    put16(f, 18, 0x3E);  // x86-64
+    put16(f, 16, 2);    // executable
+    put16(f, 18, 0x3E); // x86-64
     put32(f, 20, 1);
     put64(f, 40, shoff);
     put16(f, 52, 64);
@@ -36,12 +41,12 @@ QByteArray elfWithStamp(const QByteArray& stamp)
     put16(f, 62, 1);
     f += data;
     QByteArray sh(3 * 64, '\0');
-    put32(sh, 64 + 0, 1);             // ".shstrtab"
-    put32(sh, 64 + 4, 3);             // string table
+    put32(sh, 64 + 0, 1); // ".shstrtab"
+    put32(sh, 64 + 4, 3); // string table
     put64(sh, 64 + 24, 64);
     put64(sh, 64 + 32, names.size());
-    put32(sh, 128 + 0, 11);           // ".lumetra_version"
-    put32(sh, 128 + 4, 1);            // program data
+    put32(sh, 128 + 0, 11); // ".lumetra_version"
+    put32(sh, 128 + 4, 1);  // program data
     put64(sh, 128 + 24, 64 + names.size());
     put64(sh, 128 + 32, stamp.size() + 1);
     return f + sh;
@@ -62,14 +67,23 @@ protected:
 
 TEST_F(VersionInfoTest, StampIsSplitIntoItsParts)
 {
-    struct Row { const char* stamp; const char* major; const char* minor; const char* release; const char* build;
-                 int minorNumber; int buildNumber; const char* numbers; };
+    struct Row
+    {
+        const char* stamp;
+        const char* major;
+        const char* minor;
+        const char* release;
+        const char* build;
+        int minorNumber;
+        int buildNumber;
+        const char* numbers;
+    };
     const Row rows[] = {
         {"2.3.0.17", "2", "3", "0", "17", 3, 17, "2.3.0.17"},
         {"2.4.1.0", "2", "4", "1", "0", 4, 0, "2.4.1.0"},
-        {"17", "", "", "", "17", 0, 17, ""},          // no dots: all of it is the build
+        {"17", "", "", "", "17", 0, 17, ""}, // no dots: all of it is the build
         {"1.2", "1", "", "", "2", 0, 2, ""},
-        {"2.x.1.b", "2", "x", "1", "b", 0, 0, ""},     // parts that are no numbers answer 0
+        {"2.x.1.b", "2", "x", "1", "b", 0, 0, ""}, // parts that are no numbers answer 0
         {"1.0.0.1.9", "1", "0", "0", "1.9", 0, 0, ""},
     };
     for (const Row& r : rows) {
@@ -102,9 +116,17 @@ TEST_F(VersionInfoTest, FilesWithoutAStampHaveNoVersionInformation)
     const QByteArray cli = readBytes(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"));
     ASSERT_GT(cli.size(), 8192);
     const QByteArray good = elfWithStamp("2.3.0.17");
-    auto patched = [&good](int at, const QByteArray& bytes) { QByteArray b = good; b.replace(at, bytes.size(), bytes); return b; };
+    auto patched = [&good](int at, const QByteArray& bytes) {
+        QByteArray b = good;
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
 
-    struct Row { const char* what; QByteArray bytes; };
+    struct Row
+    {
+        const char* what;
+        QByteArray bytes;
+    };
     const std::vector<Row> rows = {
         {"empty", QByteArray()},
         {"text", QByteArray("VK1200.ini\r\n2.3.0.17\r\n")},

@@ -25,8 +25,8 @@ void writeFile(const QString& path, const QByteArray& text)
 struct ConfCase
 {
     const char* name;
-    QByteArray conf;          // empty: no configuration file at all
-    QString expected;         // "@PROGRAM@", "@HOME@/..." or an absolute path
+    QByteArray conf;  // empty: no configuration file at all
+    QString expected; // "@PROGRAM@", "@HOME@/..." or an absolute path
 };
 
 class WorkstationDirTest : public ::testing::TestWithParam<ConfCase>
@@ -53,15 +53,16 @@ TEST_P(WorkstationDirTest, ResolvesFromTheSystemConfiguration)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WorkstationDirTest,
-    ::testing::Values(
-        ConfCase{"no configuration file", {}, QStringLiteral("@PROGRAM@")},
-        ConfCase{"home-relative", "# comentario\nESTACAO=~/.local/share/lumetra/estacao\n",
-                 QStringLiteral("@HOME@/.local/share/lumetra/estacao")},
-        ConfCase{"$HOME and quotes", "ESTACAO=\"$HOME/Lumetra\"\n", QStringLiteral("@HOME@/Lumetra")},
-        ConfCase{"absolute, key in lower case", "estacao = /srv/lumetra/estacao\n", QStringLiteral("/srv/lumetra/estacao")},
-        ConfCase{"relative path refused", "ESTACAO=estacao\n", QStringLiteral("@PROGRAM@")},
-        ConfCase{"empty value", "ESTACAO=\n", QStringLiteral("@PROGRAM@")},
-        ConfCase{"other keys only", "OUTRA=/x\n", QStringLiteral("@PROGRAM@")}));
+    ::testing::Values(ConfCase{"no configuration file", {}, QStringLiteral("@PROGRAM@")},
+                      ConfCase{"home-relative", "# comentario\nESTACAO=~/.local/share/lumetra/estacao\n",
+                               QStringLiteral("@HOME@/.local/share/lumetra/estacao")},
+                      ConfCase{"$HOME and quotes", "ESTACAO=\"$HOME/Lumetra\"\n",
+                               QStringLiteral("@HOME@/Lumetra")},
+                      ConfCase{"absolute, key in lower case", "estacao = /srv/lumetra/estacao\n",
+                               QStringLiteral("/srv/lumetra/estacao")},
+                      ConfCase{"relative path refused", "ESTACAO=estacao\n", QStringLiteral("@PROGRAM@")},
+                      ConfCase{"empty value", "ESTACAO=\n", QStringLiteral("@PROGRAM@")},
+                      ConfCase{"other keys only", "OUTRA=/x\n", QStringLiteral("@PROGRAM@")}));
 
 TEST(WorkstationDir, AStageIsItsOwnWorkstationWhateverTheConfigurationSays)
 {
@@ -69,7 +70,8 @@ TEST(WorkstationDir, AStageIsItsOwnWorkstationWhateverTheConfigurationSays)
     writeFile(tmp.filePath(QStringLiteral("stage/VK1200.ini")), "[VK]\r\n");
     writeFile(tmp.filePath(QStringLiteral("lumetra.conf")), "ESTACAO=/srv/elsewhere\n");
     qputenv("LUMETRA_SYSTEM_CONF", tmp.filePath(QStringLiteral("lumetra.conf")).toLocal8Bit());
-    EXPECT_EQ(resolveWorkstationDir(tmp.filePath(QStringLiteral("stage"))), tmp.filePath(QStringLiteral("stage")));
+    EXPECT_EQ(resolveWorkstationDir(tmp.filePath(QStringLiteral("stage"))),
+              tmp.filePath(QStringLiteral("stage")));
     qunsetenv("LUMETRA_SYSTEM_CONF");
 }
 

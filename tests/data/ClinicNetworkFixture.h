@@ -25,7 +25,8 @@ struct CliResult
     QJsonObject json() const { return QJsonDocument::fromJson(out.trimmed().split('\n').last()).object(); }
 };
 
-inline QProcess* startCli(const QStringList& arguments, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+inline QProcess* startCli(const QStringList& arguments,
+                          const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     auto* p = new QProcess;
     p->setProcessEnvironment(env);
@@ -45,7 +46,8 @@ inline CliResult finish(QProcess* p)
     return r;
 }
 
-inline CliResult runCli(const QStringList& arguments, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+inline CliResult runCli(const QStringList& arguments,
+                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     return finish(startCli(arguments, env));
 }
@@ -62,11 +64,13 @@ public:
     {
         const ServerInfo info = serverInfo();
         m_password = info.password;
-        databaseName = info.base + QStringLiteral("/clinica-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+        databaseName = info.base + QStringLiteral("/clinica-") + QUuid::createUuid().toString(QUuid::Id128) +
+                       QStringLiteral(".fdb");
         share = m_dir.filePath(QStringLiteral("compartilhada"));
         QDir().mkpath(share + QStringLiteral("/Exames"));
         QDir().mkpath(share + QStringLiteral("/Laudos"));
-        initResult = runCli({QStringLiteral("db-init"), databaseName, QStringLiteral("--pasta-clinica"), share}, adminEnv());
+        initResult = runCli(
+            {QStringLiteral("db-init"), databaseName, QStringLiteral("--pasta-clinica"), share}, adminEnv());
     }
     ~ClinicNetwork()
     {
@@ -113,7 +117,8 @@ public:
         w.name = name;
         w.dir = m_dir.filePath(QStringLiteral("estacao-") + name);
         w.ini = w.dir + QStringLiteral("/VK1200.ini");
-        w.user = QStringLiteral("T%1_%2").arg(QUuid::createUuid().toString(QUuid::Id128).left(10), name).toUpper();
+        w.user =
+            QStringLiteral("T%1_%2").arg(QUuid::createUuid().toString(QUuid::Id128).left(10), name).toUpper();
         QDir().mkpath(w.dir + QStringLiteral("/Dados/Calibração"));
         QDir().mkpath(w.dir + QStringLiteral("/BancoDados"));
         QString text = QString::fromLatin1(provisionedSettings(QStringLiteral(LUMETRA_STAGE_DIR)));
@@ -126,9 +131,17 @@ public:
         set("EXAMES", share + QStringLiteral("/Exames"));
         set("LAUDOS", share + QStringLiteral("/Laudos"));
         writeBytes(w.ini, text.toLatin1());
-        QStringList args = {QStringLiteral("db-estacao"), QStringLiteral("--ini"), w.ini, QStringLiteral("--servidor"),
-                            databaseName, QStringLiteral("--usuario"), w.user, QStringLiteral("--pasta-clinica"), share,
-                            QStringLiteral("--estacao"), name};
+        QStringList args = {QStringLiteral("db-estacao"),
+                            QStringLiteral("--ini"),
+                            w.ini,
+                            QStringLiteral("--servidor"),
+                            databaseName,
+                            QStringLiteral("--usuario"),
+                            w.user,
+                            QStringLiteral("--pasta-clinica"),
+                            share,
+                            QStringLiteral("--estacao"),
+                            name};
         if (backup)
             args << QStringLiteral("--backup");
         const CliResult r = runCli(args, adminEnv());

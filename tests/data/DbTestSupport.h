@@ -35,10 +35,12 @@ struct ServerInfo
 
 inline ServerInfo serverInfo()
 {
-    ServerInfo info{qEnvironmentVariable("LUMETRA_TEST_FB_SERVER"), qEnvironmentVariable("LUMETRA_TEST_FB_PASSWORD")};
+    ServerInfo info{qEnvironmentVariable("LUMETRA_TEST_FB_SERVER"),
+                    qEnvironmentVariable("LUMETRA_TEST_FB_PASSWORD")};
     if (!info.base.isEmpty())
         return info;
-    const QString dir = qEnvironmentVariable("LUMETRA_TEST_SERVICES_DIR", QStringLiteral("/tmp/lumetra-test-services"));
+    const QString dir =
+        qEnvironmentVariable("LUMETRA_TEST_SERVICES_DIR", QStringLiteral("/tmp/lumetra-test-services"));
     QFile file(dir + QStringLiteral("/server.env"));
     if (!file.open(QIODevice::ReadOnly))
         return info;
@@ -71,13 +73,13 @@ inline PacienteDados paciente(const QString& nome)
 }
 
 /// In CI a missing server is a failure, elsewhere a skip with the reason.
-#define LUMETRA_REQUIRE_SERVER(info)                                                                            \
-    do {                                                                                                        \
-        if ((info).base.isEmpty()) {                                                                            \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                            \
-                FAIL() << "CI=true but no Firebird test server is up (run tools/test-services.sh start)";       \
-            GTEST_SKIP() << "no Firebird test server (tools/test-services.sh start writes its address)";        \
-        }                                                                                                       \
+#define LUMETRA_REQUIRE_SERVER(info)                                                                         \
+    do {                                                                                                     \
+        if ((info).base.isEmpty()) {                                                                         \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                         \
+                FAIL() << "CI=true but no Firebird test server is up (run tools/test-services.sh start)";    \
+            GTEST_SKIP() << "no Firebird test server (tools/test-services.sh start writes its address)";     \
+        }                                                                                                    \
     } while (0)
 
 /// A fresh clinical database for one fixture; dropped again at the end.
@@ -92,7 +94,8 @@ public:
         } else {
             const ServerInfo info = serverInfo();
             m_password = info.password;
-            m_name = info.base + QStringLiteral("/t") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+            m_name = info.base + QStringLiteral("/t") + QUuid::createUuid().toString(QUuid::Id128) +
+                     QStringLiteral(".fdb");
             fb::CreateParams params;
             params.password = m_password;
             createClinicalDatabase(m_name, params);

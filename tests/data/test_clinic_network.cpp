@@ -3,8 +3,8 @@
 // another workstation backs the clinic up; the shared folder's marker; the patient's total
 // under two interleaved transactions; a missing exam file named with its workstation.
 #include "ClinicBackupLock.h"
-#include "ClinicRole.h"
 #include "ClinicNetworkFixture.h"
+#include "ClinicRole.h"
 #include "ClinicShare.h"
 #include "SaveRetry.h"
 #include "UDExames.h"
@@ -15,8 +15,8 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
-#include <QSysInfo>
 #include <QJsonArray>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,6 @@ using namespace lumetra;
 using namespace lumetra::test;
 
 namespace {
-
 
 QByteArray sha256(const QString& path)
 {
@@ -49,8 +48,9 @@ QMap<QString, QByteArray> manifest(const QString& medium)
 // Words of the engine that must never reach what a user reads.
 bool soundsLikeEngine(const QString& text)
 {
-    static const QRegularExpression raw(QStringLiteral("deadlock|update conflicts|lock conflict|Dynamic SQL|SQLSTATE|concurrent transaction"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression raw(
+        QStringLiteral("deadlock|update conflicts|lock conflict|Dynamic SQL|SQLSTATE|concurrent transaction"),
+        QRegularExpression::CaseInsensitiveOption);
     return raw.match(text).hasMatch();
 }
 
@@ -83,15 +83,23 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
         ASSERT_TRUE(clinic->addStation(QString::fromLatin1(name))) << clinic->lastError.toStdString();
     ASSERT_TRUE(clinic->addStation(QStringLiteral("E"), true)) << clinic->lastError.toStdString();
     const auto& ws = clinic->stations;
-    const CliResult doctor = clinic->run(ws[0], {QStringLiteral("doctors"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Dra. Ana")});
+    const CliResult doctor = clinic->run(ws[0], {QStringLiteral("doctors"), QStringLiteral("add"),
+                                                 QStringLiteral("--name"), QStringLiteral("Dra. Ana")});
     ASSERT_EQ(doctor.status, 0) << doctor.err.toStdString();
-    const CliResult patient = clinic->run(ws[1], {QStringLiteral("patients"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Maria das Dores")});
+    const CliResult patient =
+        clinic->run(ws[1], {QStringLiteral("patients"), QStringLiteral("add"), QStringLiteral("--name"),
+                            QStringLiteral("Maria das Dores")});
     ASSERT_EQ(patient.status, 0) << patient.err.toStdString();
     const QString doctorCode = QString::number(doctor.json().value(QStringLiteral("code")).toInt());
     const QString patientCode = QString::number(patient.json().value(QStringLiteral("code")).toInt());
     const QString model = QStringLiteral(LUMETRA_STAGE_DIR "/Modulos/OlhoModelo.ini");
-    const QStringList exam = {QStringLiteral("exam"), QStringLiteral("--patient"), patientCode, QStringLiteral("--doctor"),
-                              doctorCode, QStringLiteral("--model"), model};
+    const QStringList exam = {QStringLiteral("exam"),
+                              QStringLiteral("--patient"),
+                              patientCode,
+                              QStringLiteral("--doctor"),
+                              doctorCode,
+                              QStringLiteral("--model"),
+                              model};
     const QString medium = clinic->tempPath(QStringLiteral("midia"));
     QDir().mkpath(medium);
 
@@ -104,23 +112,31 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
         for (int k = 0; k < 4; ++k)
             running << clinic->start(ws[k], exam);
         QList<QProcess*> side = {
-            clinic->start(ws[round % 4], {QStringLiteral("patients"), QStringLiteral("add"), QStringLiteral("--name"),
-                                          QStringLiteral("Paciente %1").arg(round)}),
-            clinic->start(ws[(round + 1) % 4], {QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"),
-                                                QStringLiteral("--text"), QStringLiteral("Maria")})};
-        QProcess* backingUp = round == 1 ? clinic->start(ws[4], {QStringLiteral("backup"), QStringLiteral("--to"), medium}) : nullptr;
+            clinic->start(ws[round % 4],
+                          {QStringLiteral("patients"), QStringLiteral("add"), QStringLiteral("--name"),
+                           QStringLiteral("Paciente %1").arg(round)}),
+            clinic->start(ws[(round + 1) % 4],
+                          {QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"),
+                           QStringLiteral("--text"), QStringLiteral("Maria")})};
+        QProcess* backingUp =
+            round == 1 ? clinic->start(ws[4], {QStringLiteral("backup"), QStringLiteral("--to"), medium})
+                       : nullptr;
         // A report of both eyes saved by one workstation, printed on another while they save.
         if (!reportOf.first.isEmpty())
             side << clinic->start(ws[(reportOf.second + 2) % 4],
-                                  {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), reportOf.first.section(u',', 0, 0),
-                                   QStringLiteral("--os"), reportOf.first.section(u',', 1, 1),
-                                   QStringLiteral("--frases"), QStringLiteral("primeira"), QStringLiteral("--out"),
+                                  {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"),
+                                   reportOf.first.section(u',', 0, 0), QStringLiteral("--os"),
+                                   reportOf.first.section(u',', 1, 1), QStringLiteral("--frases"),
+                                   QStringLiteral("primeira"), QStringLiteral("--out"),
                                    clinic->tempPath(QStringLiteral("laudo%1.pdf").arg(round))});
         for (int k = 0; k < running.size(); ++k) {
             saves << finish(running[k]);
             const QJsonArray done = saves.last().json().value(QStringLiteral("exams")).toArray();
             if (reportOf.first.isEmpty() && saves.last().status == 0 && done.size() == 2)
-                reportOf = {QStringLiteral("%1,%2").arg(done[0].toObject().value(QStringLiteral("code")).toInt()).arg(done[1].toObject().value(QStringLiteral("code")).toInt()), k};
+                reportOf = {QStringLiteral("%1,%2")
+                                .arg(done[0].toObject().value(QStringLiteral("code")).toInt())
+                                .arg(done[1].toObject().value(QStringLiteral("code")).toInt()),
+                            k};
         }
         for (QProcess* p : side)
             others << finish(p);
@@ -158,10 +174,15 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
     for (const QVariantMap& row : rows) {
         EXPECT_FALSE(row.value(QStringLiteral("ESTACAO")).toString().isEmpty());
         for (const char* s : {"d.txt", "m.txt", "a.txt"})
-            expectedFiles << QStringLiteral("%1/Exames/%2/%3%4").arg(clinic->share).arg(row.value(QStringLiteral("CODPACIENTE")).toInt()).arg(row.value(QStringLiteral("CODIGO")).toInt()).arg(QLatin1String(s));
+            expectedFiles << QStringLiteral("%1/Exames/%2/%3%4")
+                                 .arg(clinic->share)
+                                 .arg(row.value(QStringLiteral("CODPACIENTE")).toInt())
+                                 .arg(row.value(QStringLiteral("CODIGO")).toInt())
+                                 .arg(QLatin1String(s));
     }
     QSet<QString> found;
-    QDirIterator it(clinic->share + QStringLiteral("/Exames"), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+    QDirIterator it(clinic->share + QStringLiteral("/Exames"),
+                    QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -170,10 +191,11 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
             found << path;
     }
     EXPECT_EQ(found, expectedFiles);
-    for (const QVariantMap& p : admin->selectRecords(
-             QStringLiteral("SELECT P.CODIGO, P.TOTALEXAMES, (SELECT COUNT(*) FROM EXAMES E WHERE E.CODPACIENTE = P.CODIGO) AS N "
-                            "FROM PACIENTES P"),
-             {}))
+    for (const QVariantMap& p :
+         admin->selectRecords(QStringLiteral("SELECT P.CODIGO, P.TOTALEXAMES, (SELECT COUNT(*) FROM EXAMES E "
+                                             "WHERE E.CODPACIENTE = P.CODIGO) AS N "
+                                             "FROM PACIENTES P"),
+                              {}))
         EXPECT_EQ(p.value(QStringLiteral("TOTALEXAMES")).toInt(), p.value(QStringLiteral("N")).toInt())
             << "patient " << p.value(QStringLiteral("CODIGO")).toInt();
 
@@ -181,12 +203,15 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
     ASSERT_EQ(backup.status, 0) << backup.err.toStdString();
     const QMap<QString, QByteArray> sums = manifest(medium);
     EXPECT_TRUE(sums.contains(QStringLiteral("Banco de Dados/DATABASE.FBK")));
-    const QList<QVariantMap> marked = admin->selectRecords(
-        QStringLiteral("SELECT CODIGO, CODPACIENTE FROM EXAMES WHERE BACKUP <> ''"), {});
+    const QList<QVariantMap> marked =
+        admin->selectRecords(QStringLiteral("SELECT CODIGO, CODPACIENTE FROM EXAMES WHERE BACKUP <> ''"), {});
     EXPECT_EQ(marked.size(), backup.json().value(QStringLiteral("exams")).toInt());
     for (const QVariantMap& row : marked)
         for (const char* s : {"d.txt", "m.txt", "a.txt"}) {
-            const QString rel = QStringLiteral("Exames/%1/%2%3").arg(row.value(QStringLiteral("CODPACIENTE")).toInt()).arg(row.value(QStringLiteral("CODIGO")).toInt()).arg(QLatin1String(s));
+            const QString rel = QStringLiteral("Exames/%1/%2%3")
+                                    .arg(row.value(QStringLiteral("CODPACIENTE")).toInt())
+                                    .arg(row.value(QStringLiteral("CODIGO")).toInt())
+                                    .arg(QLatin1String(s));
             ASSERT_TRUE(sums.contains(rel)) << rel.toStdString();
             EXPECT_EQ(sums.value(rel), sha256(medium + u'/' + rel)) << rel.toStdString();
             EXPECT_EQ(sums.value(rel), sha256(clinic->share + u'/' + rel)) << rel.toStdString();
@@ -197,14 +222,19 @@ TEST_F(ClinicNetworkTest, FourWorkstationsSaveTogetherWhileAFifthBacksUp)
     // An exam saved on one workstation is shown on another: its mini map and keratometry from
     // the shared folder, on a workstation that did not take it.
     const QVariantMap last = rows.last();
-    const QString prefix = QStringLiteral("%1/Exames/%2/%3").arg(clinic->share).arg(last.value(QStringLiteral("CODPACIENTE")).toInt()).arg(last.value(QStringLiteral("CODIGO")).toInt());
+    const QString prefix = QStringLiteral("%1/Exames/%2/%3")
+                               .arg(clinic->share)
+                               .arg(last.value(QStringLiteral("CODPACIENTE")).toInt())
+                               .arg(last.value(QStringLiteral("CODIGO")).toInt());
     const auto other = std::find_if(ws.begin(), ws.end() - 1, [&](const ClinicNetwork::Workstation& w) {
         return w.name != last.value(QStringLiteral("ESTACAO")).toString();
     });
-    const CliResult k = clinic->run(*other, {QStringLiteral("keratometry"), QStringLiteral("--prefix"), prefix});
+    const CliResult k =
+        clinic->run(*other, {QStringLiteral("keratometry"), QStringLiteral("--prefix"), prefix});
     EXPECT_EQ(k.status, 0) << k.err.toStdString();
-    const CliResult mm = clinic->run(*other, {QStringLiteral("minimap"), QStringLiteral("--prefix"), prefix, QStringLiteral("--out"),
-                                              clinic->tempPath(QStringLiteral("mini.bmp"))});
+    const CliResult mm =
+        clinic->run(*other, {QStringLiteral("minimap"), QStringLiteral("--prefix"), prefix,
+                             QStringLiteral("--out"), clinic->tempPath(QStringLiteral("mini.bmp"))});
     EXPECT_EQ(mm.status, 0) << mm.err.toStdString();
 }
 
@@ -221,7 +251,8 @@ TEST_F(ClinicNetworkTest, TheProgramStopsAtStartupWithoutItsShare)
         env.insert(QStringLiteral("LUMETRA_TEST_MARKER"), QStringLiteral("1"));
         env.insert(QStringLiteral("LUMETRA_CONSOLE_MESSAGES"), QStringLiteral("1"));
         env.insert(QStringLiteral("LUMETRA_WORKSTATION_DIR"), w.dir);
-        env.insert(QStringLiteral("LUMETRA_INSTANCE_KEY"), QStringLiteral("lumetra-test-") + QUuid::createUuid().toString(QUuid::Id128));
+        env.insert(QStringLiteral("LUMETRA_INSTANCE_KEY"),
+                   QStringLiteral("lumetra-test-") + QUuid::createUuid().toString(QUuid::Id128));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir + QStringLiteral("/config"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra"), {});
@@ -266,7 +297,9 @@ TEST_F(ClinicNetworkTest, TheProgramStopsAtStartupWithoutItsShare)
     QDir(clinic->share).removeRecursively();
     QDir().rename(clinic->share + QStringLiteral(".desmontada"), clinic->share);
     EXPECT_EQ(err.count(QStringLiteral("\n[")) + (err.startsWith(u'[') ? 1 : 0), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("[Erro] A pasta da clínica %1 não está disponível").arg(clinic->share))) << err.toStdString();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("[Erro] A pasta da clínica %1 não está disponível").arg(clinic->share)))
+        << err.toStdString();
 }
 
 // The clinic's user reaches the clinic's objects, those an upgrade adds included once the role is
@@ -295,7 +328,8 @@ TEST_F(ClinicNetworkTest, TheWorkstationsUserHasTheRolesRightsOnly)
     fb::Transaction t(station);
     t.start();
     fb::executeImmediate(t, QStringLiteral("INSERT INTO NOVA_TABELA (X) VALUES (1)"));
-    fb::executeImmediate(t, QStringLiteral("INSERT INTO BANCO (IDENTIDADE, CRIADOEM) VALUES ('x', CURRENT_TIMESTAMP)"));
+    fb::executeImmediate(
+        t, QStringLiteral("INSERT INTO BANCO (IDENTIDADE, CRIADOEM) VALUES ('x', CURRENT_TIMESTAMP)"));
     t.rollback();
     t.start();
     try {
@@ -323,7 +357,8 @@ TEST_F(ClinicNetworkTest, ASecondBackupIsToldWhoIsBackingUp)
     ASSERT_TRUE(held.acquire(clinic->share, QStringLiteral("SALA-3")));
     const QString medium = clinic->tempPath(QStringLiteral("midia"));
     QDir().mkpath(medium);
-    const CliResult r = clinic->run(clinic->stations[0], {QStringLiteral("backup"), QStringLiteral("--to"), medium});
+    const CliResult r =
+        clinic->run(clinic->stations[0], {QStringLiteral("backup"), QStringLiteral("--to"), medium});
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(r.err.contains("A estação SALA-3 está fazendo o backup da clínica")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(medium + QStringLiteral("/SHA256SUMS")));
@@ -339,10 +374,13 @@ TEST_F(ClinicNetworkTest, ASecondBackupIsToldWhoIsBackingUp)
                    .arg(QSysInfo::machineHostName())
                    .arg(ended)
                    .toUtf8());
-    const CliResult again = clinic->run(clinic->stations[0], {QStringLiteral("backup"), QStringLiteral("--to"), medium});
+    const CliResult again =
+        clinic->run(clinic->stations[0], {QStringLiteral("backup"), QStringLiteral("--to"), medium});
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
     // A restore stays the server administrator's work, and the message says how.
-    const CliResult restore = clinic->run(clinic->stations[0], {QStringLiteral("restore"), QStringLiteral("--from"), medium, QStringLiteral("--yes")});
+    const CliResult restore =
+        clinic->run(clinic->stations[0],
+                    {QStringLiteral("restore"), QStringLiteral("--from"), medium, QStringLiteral("--yes")});
     EXPECT_NE(restore.status, 0);
     EXPECT_TRUE(restore.err.contains("gbak -c -user SYSDBA")) << restore.err.toStdString();
 }
@@ -375,12 +413,14 @@ TEST_F(ClinicNetworkTest, AWorkstationStopsOnAFolderThatIsNotItsClinics)
     };
     const Case cases[] = {
         {"unmounted share", empty, "o compartilhamento de rede não está montado"},
-        {"missing mount point", clinic->tempPath(QStringLiteral("nada")), "o compartilhamento de rede não está montado"},
+        {"missing mount point", clinic->tempPath(QStringLiteral("nada")),
+         "o compartilhamento de rede não está montado"},
         {"another clinic's folder", other, "não é a pasta da clínica deste banco de dados"},
     };
     for (const Case& c : cases) {
         QByteArray changed = original;
-        changed.replace(QByteArray("PASTACLINICA=") + clinic->share.toUtf8(), QByteArray("PASTACLINICA=") + c.folder.toUtf8());
+        changed.replace(QByteArray("PASTACLINICA=") + clinic->share.toUtf8(),
+                        QByteArray("PASTACLINICA=") + c.folder.toUtf8());
         ASSERT_TRUE(writeBytes(connection, changed));
         const CliResult r = clinic->run(w, list);
         EXPECT_NE(r.status, 0) << c.what;
@@ -392,7 +432,8 @@ TEST_F(ClinicNetworkTest, AWorkstationStopsOnAFolderThatIsNotItsClinics)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     QByteArray settings = ini.readAll();
     ini.close();
-    settings.replace(QByteArray("EXAMES=") + clinic->share.toUtf8() + "/Exames", QByteArray("EXAMES=") + w.dir.toUtf8() + "/Exames");
+    settings.replace(QByteArray("EXAMES=") + clinic->share.toUtf8() + "/Exames",
+                     QByteArray("EXAMES=") + w.dir.toUtf8() + "/Exames");
     ASSERT_TRUE(writeBytes(w.ini, settings));
     const CliResult outside = clinic->run(w, list);
     EXPECT_NE(outside.status, 0);
@@ -410,9 +451,12 @@ TEST(ClinicTotals, TwoInterleavedSavesLeaveTheExactTotal)
     auto one = db.connect();
     auto two = db.connect();
     const int doctor = TDMedicos(*one).InsertMedicos(medico(QStringLiteral("Dr. X")));
-    const int patient = TDPacientes(*one).InsertPacientes(paciente(QStringLiteral("Y")), QDate::currentDate(), 0);
+    const int patient =
+        TDPacientes(*one).InsertPacientes(paciente(QStringLiteral("Y")), QDate::currentDate(), 0);
     const auto insert = [&](TDMPrincipal& dm, int second) {
-        return TDExames(dm).InsertExames(patient, doctor, QDate(2027, 1, 3), QTime(10, 0, second), QStringLiteral("OD"), 90, QStringLiteral("T"), {}, {}, {}, 32, QStringLiteral("4"));
+        return TDExames(dm).InsertExames(patient, doctor, QDate(2027, 1, 3), QTime(10, 0, second),
+                                         QStringLiteral("OD"), 90, QStringLiteral("T"), {}, {}, {}, 32,
+                                         QStringLiteral("4"));
     };
     {
         UnitOfWork first(*one);
@@ -435,7 +479,8 @@ TEST(ClinicTotals, TwoInterleavedSavesLeaveTheExactTotal)
         UnitOfWork second(*two);
         lockPatientRow(*two, patient);
         insert(*two, 2);
-        TDPacientes(*two).UpdateExamesPacientesByCodigo(patient, QStringLiteral("OD"), TDExames(*two).CountExamesByPaciente(patient));
+        TDPacientes(*two).UpdateExamesPacientesByCodigo(patient, QStringLiteral("OD"),
+                                                        TDExames(*two).CountExamesByPaciente(patient));
         second.commit();
     });
     EXPECT_EQ(tries, 1);
@@ -459,10 +504,12 @@ TEST(ClinicTotals, TwoInterleavedSavesLeaveTheExactTotal)
     UnitOfWork holder(*one);
     lockPatientRow(*one, patient);
     try {
-        retryOnLockConflict([&] {
-            UnitOfWork unit(*two);
-            lockPatientRow(*two, patient);
-        }, RetryPolicy{2, 8000, 1, 2});
+        retryOnLockConflict(
+            [&] {
+                UnitOfWork unit(*two);
+                lockPatientRow(*two, patient);
+            },
+            RetryPolicy{2, 8000, 1, 2});
         FAIL() << "no refusal";
     } catch (const WorkstationBusyError& e) {
         EXPECT_EQ(e.text(), anotherWorkstationSavingText());
@@ -481,7 +528,8 @@ TEST(ClinicDbInit, AServersRefusalsAreToldApart)
     admin.insert(QStringLiteral("ISC_PASSWORD"), info.password);
     QProcessEnvironment wrong = admin;
     wrong.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("errada"));
-    const QString name = base + QStringLiteral("/init-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+    const QString name =
+        base + QStringLiteral("/init-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
     struct Case
     {
         const char* what;
@@ -491,16 +539,20 @@ TEST(ClinicDbInit, AServersRefusalsAreToldApart)
         QString said;
     };
     const Case cases[] = {
-        {"nobody listens", QStringLiteral("127.0.0.1/1:/tmp/x.fdb"), admin, 1, QStringLiteral("o servidor 127.0.0.1/1 não responde")},
-        {"wrong password", name, wrong, 1, QStringLiteral("recusou o usuário SYSDBA ou a sua senha (de ISC_USER/ISC_PASSWORD)")},
-        {"path not allowed", server + QStringLiteral(":/tmp/fora.fdb"), admin, 1, QStringLiteral("não permite bancos de dados em /tmp/fora.fdb")},
+        {"nobody listens", QStringLiteral("127.0.0.1/1:/tmp/x.fdb"), admin, 1,
+         QStringLiteral("o servidor 127.0.0.1/1 não responde")},
+        {"wrong password", name, wrong, 1,
+         QStringLiteral("recusou o usuário SYSDBA ou a sua senha (de ISC_USER/ISC_PASSWORD)")},
+        {"path not allowed", server + QStringLiteral(":/tmp/fora.fdb"), admin, 1,
+         QStringLiteral("não permite bancos de dados em /tmp/fora.fdb")},
         {"created", name, admin, 0, QStringLiteral("papel LUMETRA_CLINICA")},
         {"already there", name, admin, 3, QStringLiteral("já existe no servidor")},
     };
     for (const Case& c : cases) {
         const CliResult r = runCli({QStringLiteral("db-init"), c.database}, c.env);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err.toStdString();
-        EXPECT_TRUE(QString::fromUtf8(r.out + r.err).contains(c.said)) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.out + r.err).contains(c.said))
+            << c.what << ": " << r.err.toStdString();
     }
     fb::Connection c;
     c.attach(name, fb::AttachParams{QStringLiteral("SYSDBA"), info.password});
@@ -516,16 +568,22 @@ TEST(ClinicMissingFiles, TheMessageNamesFileFolderAndWorkstation)
     s.workstation = QStringLiteral("SALA-2");
     dm->setConnectionSettings(s);
     const int doctor = TDMedicos(*dm).InsertMedicos(medico(QStringLiteral("Dr. X")));
-    const int patient = TDPacientes(*dm).InsertPacientes(paciente(QStringLiteral("Y")), QDate::currentDate(), 0);
-    const int stamped = TDExames(*dm).InsertExames(patient, doctor, QDate(2027, 1, 3), QTime(9, 0), QStringLiteral("OD"), 90, QStringLiteral("T"), {}, {}, {}, 32, QStringLiteral("4"));
+    const int patient =
+        TDPacientes(*dm).InsertPacientes(paciente(QStringLiteral("Y")), QDate::currentDate(), 0);
+    const int stamped =
+        TDExames(*dm).InsertExames(patient, doctor, QDate(2027, 1, 3), QTime(9, 0), QStringLiteral("OD"), 90,
+                                   QStringLiteral("T"), {}, {}, {}, 32, QStringLiteral("4"));
     stampWorkstation(*dm, QStringLiteral("EXAMES"), stamped);
     dm->PCommitDataBase();
-    const int old = TDExames(*dm).InsertExames(patient, doctor, QDate(2027, 1, 3), QTime(9, 1), QStringLiteral("OS"), 90, QStringLiteral("T"), {}, {}, {}, 32, QStringLiteral("4"));
+    const int old =
+        TDExames(*dm).InsertExames(patient, doctor, QDate(2027, 1, 3), QTime(9, 1), QStringLiteral("OS"), 90,
+                                   QStringLiteral("T"), {}, {}, {}, 32, QStringLiteral("4"));
     const QString prefix = db.dir() + QStringLiteral("/Exames/1/");
     QDir().mkpath(prefix);
     writeBytes(prefix + QString::number(stamped) + QStringLiteral("m.txt"), "x");
     const QString a = missingExamFileText(*dm, stamped, prefix + QString::number(stamped));
-    EXPECT_TRUE(a.contains(QStringLiteral("Arquivo d.txt do exame %1 não encontrado").arg(stamped))) << a.toStdString();
+    EXPECT_TRUE(a.contains(QStringLiteral("Arquivo d.txt do exame %1 não encontrado").arg(stamped)))
+        << a.toStdString();
     EXPECT_TRUE(a.contains(prefix + QString::number(stamped) + QStringLiteral("d.txt"))) << a.toStdString();
     EXPECT_TRUE(a.contains(QStringLiteral("gravado pela estação SALA-2"))) << a.toStdString();
     const QString b = missingExamFileText(*dm, old, prefix + QString::number(old));

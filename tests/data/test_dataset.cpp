@@ -74,9 +74,11 @@ TEST_F(DataSetTest, LocateAndFilter)
     EXPECT_EQ(t.asInteger(QStringLiteral("CODIGO")), 7);
     EXPECT_FALSE(t.locate({QStringLiteral("NOME")}, {QStringLiteral("paciente 08")}));
     EXPECT_EQ(t.asInteger(QStringLiteral("CODIGO")), 7); // unchanged after a miss
-    EXPECT_TRUE(t.locate({QStringLiteral("NOME")}, {QStringLiteral("paciente 0")}, Qt::CaseInsensitive, true));
+    EXPECT_TRUE(
+        t.locate({QStringLiteral("NOME")}, {QStringLiteral("paciente 0")}, Qt::CaseInsensitive, true));
     EXPECT_EQ(t.asInteger(QStringLiteral("CODIGO")), 1);
-    EXPECT_TRUE(t.locate({QStringLiteral("CIDADE"), QStringLiteral("TOTALEXAMES")}, {QStringLiteral("Santos"), 0}));
+    EXPECT_TRUE(
+        t.locate({QStringLiteral("CIDADE"), QStringLiteral("TOTALEXAMES")}, {QStringLiteral("Santos"), 0}));
     EXPECT_EQ(t.asInteger(QStringLiteral("CODIGO")), 6);
 
     struct Case
@@ -105,7 +107,8 @@ TEST_F(DataSetTest, LocateAndFilter)
 TEST_F(DataSetTest, ParametersAreKeptAndReboundOnReopen)
 {
     DataSet& q = dm->IBQueryPacientes;
-    q.setSql(QStringLiteral("SELECT NOME FROM PACIENTES WHERE CIDADE = :Cidade AND TOTALEXAMES >= :Min ORDER BY NOME"));
+    q.setSql(QStringLiteral(
+        "SELECT NOME FROM PACIENTES WHERE CIDADE = :Cidade AND TOTALEXAMES >= :Min ORDER BY NOME"));
     q.setParam(QStringLiteral("cidade"), QStringLiteral("Campinas"));
     q.setParam(QStringLiteral("MIN"), 1);
     q.open();
@@ -148,25 +151,28 @@ TEST_F(DataSetTest, GridAdapterFetchesAsTheViewAsks)
 TEST_F(DataSetTest, PhraseLibraryFillsEveryGroupOfTheTemplates)
 {
     DataSet& t = dm->IBLaudosTexto;
-    const QList<QPair<QString, int>> boxes = {{QStringLiteral("CE"), 3}, {QStringLiteral("DS"), 7}, {QStringLiteral("CO"), 16}};
+    const QList<QPair<QString, int>> boxes = {
+        {QStringLiteral("CE"), 3}, {QStringLiteral("DS"), 7}, {QStringLiteral("CO"), 16}};
     const QList<int> required = {2, 4, 5, 8, 10, 11};
     for (const auto& box : boxes) {
         for (int g = 1; g <= box.second; ++g) {
             // The filter text the report editor writes.
-            t.setFilter(QStringLiteral("Local ='") + box.first + QStringLiteral("'") + QStringLiteral(" AND PosCaixa = ") +
-                        QString::number(g));
+            t.setFilter(QStringLiteral("Local ='") + box.first + QStringLiteral("'") +
+                        QStringLiteral(" AND PosCaixa = ") + QString::number(g));
             int phrases = 0;
             bool blank = false;
             for (t.first(); !t.isEmpty() && !t.eof(); t.next()) {
                 const QString text = t.asString(QStringLiteral("TEXTO"));
-                EXPECT_FALSE(text.contains(QLatin1Char('#'))) << text.toStdString(); // would shift the numbering
+                EXPECT_FALSE(text.contains(QLatin1Char('#')))
+                    << text.toStdString(); // would shift the numbering
                 blank = blank || text.isEmpty();
                 phrases += text.isEmpty() ? 0 : 1;
             }
             EXPECT_GE(phrases, 2) << box.first.toStdString() << " " << g;
             // Required placeholders offer no blank choice; every optional one does, so a
             // phrase picked there can be taken back.
-            if (box.first != QLatin1String("CE") && required.contains(g) && (box.first == QLatin1String("CO") || g <= 5)) {
+            if (box.first != QLatin1String("CE") && required.contains(g) &&
+                (box.first == QLatin1String("CO") || g <= 5)) {
                 EXPECT_FALSE(blank) << box.first.toStdString() << " " << g;
             } else {
                 EXPECT_TRUE(blank) << box.first.toStdString() << " " << g;

@@ -69,14 +69,16 @@ TEST(DatabaseFaults, EachFaultHasItsOwnMessageAndNothingIsWritten)
         return path;
     };
     const Case cases[] = {
-        {"missing", [](const QString& dir) { return dir + QStringLiteral("/nada.gdb"); }, DbOpenFault::Missing,
-         "não foi encontrado"},
-        {"a directory", [](const QString& dir) {
+        {"missing", [](const QString& dir) { return dir + QStringLiteral("/nada.gdb"); },
+         DbOpenFault::Missing, "não foi encontrado"},
+        {"a directory",
+         [](const QString& dir) {
              QDir(dir).mkdir(QStringLiteral("pasta.gdb"));
              return dir + QStringLiteral("/pasta.gdb");
          },
          DbOpenFault::Directory, "é uma pasta, não um arquivo de banco de dados"},
-        {"not a database", [](const QString& dir) {
+        {"not a database",
+         [](const QString& dir) {
              const QString path = dir + QStringLiteral("/texto.gdb");
              QFile f(path);
              f.open(QIODevice::WriteOnly);
@@ -84,13 +86,15 @@ TEST(DatabaseFaults, EachFaultHasItsOwnMessageAndNothingIsWritten)
              return path;
          },
          DbOpenFault::NotDatabase, "não é um banco de dados"},
-        {"header damaged", [&](const QString& dir) {
+        {"header damaged",
+         [&](const QString& dir) {
              const QString path = copy(dir, "cabecalho.gdb");
              patch(path, 16, QByteArray("\x34\x12", 2)); // page size 0x1234
              return path;
          },
          DbOpenFault::NotDatabase, "não é um banco de dados (ou o seu cabeçalho está danificado)"},
-        {"a data page of a system table damaged", [&](const QString& dir) {
+        {"a data page of a system table damaged",
+         [&](const QString& dir) {
              const QString path = copy(dir, "pagina.gdb");
              const qint64 page = dataPageOf(path, kRelations);
              EXPECT_GT(page, 0);
@@ -98,7 +102,8 @@ TEST(DatabaseFaults, EachFaultHasItsOwnMessageAndNothingIsWritten)
              return path;
          },
          DbOpenFault::Damaged, "está danificado"},
-        {"a page of the wrong type", [&](const QString& dir) {
+        {"a page of the wrong type",
+         [&](const QString& dir) {
              const QString path = copy(dir, "tipo.gdb");
              const qint64 page = dataPageOf(path, kRelations);
              EXPECT_GT(page, 0);
@@ -106,7 +111,8 @@ TEST(DatabaseFaults, EachFaultHasItsOwnMessageAndNothingIsWritten)
              return path;
          },
          DbOpenFault::Damaged, "está danificado"},
-        {"read-only", [&](const QString& dir) {
+        {"read-only",
+         [&](const QString& dir) {
              const QString path = copy(dir, "leitura.gdb");
              ::chmod(QFile::encodeName(path).constData(), 0444);
              return path;
@@ -129,7 +135,8 @@ TEST(DatabaseFaults, EachFaultHasItsOwnMessageAndNothingIsWritten)
         EXPECT_EQ(dm.openFailureDetail().fault, c.fault) << dm.openFailure().toStdString();
         const QString text = dm.openFailure();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.message))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path)) || c.fault == DbOpenFault::Missing) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path)) || c.fault == DbOpenFault::Missing)
+            << text.toStdString();
         if (c.fault == DbOpenFault::Damaged) {
             EXPECT_TRUE(text.contains(QStringLiteral("Restaure a cópia de segurança"))) << text.toStdString();
         }
@@ -168,12 +175,14 @@ TEST(ConnectionSettingsFile, ReadsLikeTheSettingsFileWhateverItsLineEnds)
 {
     QTemporaryDir dir;
     const QString path = connectionSettingsPath(dir.path());
-    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+    for (const QByteArray& end :
+         {QByteArray("\r\n"), QByteArray("\r\r\n"), QByteArray("\n"), QByteArray("\r")}) {
         SCOPED_TRACE(end.toHex().toStdString());
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("; conexão da clínica" + end + "[conexao]" + end + " senha1 = primeira " + end + "Senha2=segunda" + end +
-                "USUARIO=" + end + "SERVIDOR=servidor/3050:/dados/DATABASE.GDB" + end);
+        f.write("; conexão da clínica" + end + "[conexao]" + end + " senha1 = primeira " + end +
+                "Senha2=segunda" + end + "USUARIO=" + end + "SERVIDOR=servidor/3050:/dados/DATABASE.GDB" +
+                end);
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         QString warning, error;

@@ -27,8 +27,8 @@ ProcessResult run(const QString& program, const QStringList& args)
     QProcess p;
     p.start(program, args);
     p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 } // namespace
@@ -40,18 +40,21 @@ TEST(DbInit, CreatesANewDatabaseAndNeverOverwrites)
     const QString path = dir.filePath(QStringLiteral("DATABASE.GDB"));
     const ProcessResult made = run(kCli, {QStringLiteral("db-init"), path});
     ASSERT_EQ(made.status, 0) << made.err.toStdString();
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "clinical records are the owner's only";
     // With a clinic group: that group may read and write too.
     const QString shared = dir.filePath(QStringLiteral("GRUPO.GDB"));
-    const ProcessResult grouped = run(kCli, {QStringLiteral("db-init"), shared, QStringLiteral("--grupo"), QStringLiteral("daemon")});
+    const ProcessResult grouped =
+        run(kCli, {QStringLiteral("db-init"), shared, QStringLiteral("--grupo"), QStringLiteral("daemon")});
     ASSERT_EQ(grouped.status, 0) << grouped.err.toStdString();
     ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0660u);
     EXPECT_EQ(st.st_gid, ::getgrnam("daemon")->gr_gid);
-    EXPECT_NE(run(kCli, {QStringLiteral("db-init"), dir.filePath(QStringLiteral("X.GDB")), QStringLiteral("--grupo"),
-                         QStringLiteral("grupo-que-nao-existe")})
+    EXPECT_NE(run(kCli, {QStringLiteral("db-init"), dir.filePath(QStringLiteral("X.GDB")),
+                         QStringLiteral("--grupo"), QStringLiteral("grupo-que-nao-existe")})
                   .status,
               0);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("X.GDB"))));
@@ -74,7 +77,8 @@ TEST(DbInit, CreatesANewDatabaseAndNeverOverwrites)
     EXPECT_EQ(f.readAll(), before);
 
     EXPECT_EQ(run(kCli, {QStringLiteral("db-init")}).status, 2);
-    const ProcessResult nowhere = run(kCli, {QStringLiteral("db-init"), dir.filePath(QStringLiteral("falta/DATABASE.GDB"))});
+    const ProcessResult nowhere =
+        run(kCli, {QStringLiteral("db-init"), dir.filePath(QStringLiteral("falta/DATABASE.GDB"))});
     EXPECT_NE(nowhere.status, 0);
     EXPECT_FALSE(nowhere.err.isEmpty());
 }
@@ -85,12 +89,15 @@ TEST(ProvisionDatabase, CreatesWhatIsMissingAndKeepsWhatExists)
     QTemporaryDir stage;
     ASSERT_TRUE(QFile::link(kCli, stage.filePath(QStringLiteral("lumetra-cli"))));
     const QString script = QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/provision.d/20-database.sh");
-    const ProcessResult first = run(QStringLiteral("bash"), {script, stage.path(), QStringLiteral(LUMETRA_SOURCE_DIR)});
+    const ProcessResult first =
+        run(QStringLiteral("bash"), {script, stage.path(), QStringLiteral(LUMETRA_SOURCE_DIR)});
     ASSERT_EQ(first.status, 0) << first.err.toStdString();
     const QString db = stage.filePath(QStringLiteral("BancoDados/DATABASE.GDB"));
     const QString conn = stage.filePath(QStringLiteral("Conexao.ini"));
     ASSERT_TRUE(QFile::exists(db));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(conn).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const ConnectionSettings s = loadConnectionSettings(conn);
@@ -109,7 +116,8 @@ TEST(ProvisionDatabase, CreatesWhatIsMissingAndKeepsWhatExists)
     ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
     edit.write("[CONEXAO]\r\nSENHA1=trocada\r\n");
     edit.close();
-    const ProcessResult second = run(QStringLiteral("bash"), {script, stage.path(), QStringLiteral(LUMETRA_SOURCE_DIR)});
+    const ProcessResult second =
+        run(QStringLiteral("bash"), {script, stage.path(), QStringLiteral(LUMETRA_SOURCE_DIR)});
     ASSERT_EQ(second.status, 0) << second.err.toStdString();
     EXPECT_EQ(loadConnectionSettings(conn).password1, QStringLiteral("trocada"));
     TDMPrincipal dm;

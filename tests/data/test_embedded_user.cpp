@@ -54,15 +54,19 @@ TEST(EmbeddedEngine, WorksForRootAndForAnOrdinaryUser)
             ::_exit(10);
         const QByteArray dirArg = QFile::encodeName(userDir.path());
         ::unsetenv("FIREBIRD_LOCK");
-        ::execl(self.constData(), self.constData(), "--as-user", dirArg.constData(), static_cast<char*>(nullptr));
+        ::execl(self.constData(), self.constData(), "--as-user", dirArg.constData(),
+                static_cast<char*>(nullptr));
         ::_exit(11);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    struct stat st{};
-    ASSERT_EQ(::stat(QFile::encodeName(userDir.filePath(QStringLiteral("DATABASE.GDB"))).constData(), &st), 0);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(userDir.filePath(QStringLiteral("DATABASE.GDB"))).constData(), &st),
+              0);
     EXPECT_EQ(st.st_uid, 65534u);
 }
 

@@ -21,34 +21,40 @@ TEST(NamedParams, TranslatedOutsideQuotesAndComments)
         {"SELECT * FROM T WHERE A=:A AND B = :Bee_1", "SELECT * FROM T WHERE A=? AND B = ?", {"A", "Bee_1"}},
         {"Execute Procedure P :Codigo,:Nome", "Execute Procedure P ?,?", {"Codigo", "Nome"}},
         {"SELECT ':x' FROM T WHERE \"C:d\"=:d", "SELECT ':x' FROM T WHERE \"C:d\"=?", {"d"}},
-        {"SELECT 1 -- :no\nFROM T /* :no */ WHERE X=:yes", "SELECT 1 -- :no\nFROM T /* :no */ WHERE X=?", {"yes"}},
-        {"SELECT 'it''s :x' FROM T WHERE A=:a OR B=:a", "SELECT 'it''s :x' FROM T WHERE A=? OR B=?", {"a", "a"}},
+        {"SELECT 1 -- :no\nFROM T /* :no */ WHERE X=:yes",
+         "SELECT 1 -- :no\nFROM T /* :no */ WHERE X=?",
+         {"yes"}},
+        {"SELECT 'it''s :x' FROM T WHERE A=:a OR B=:a",
+         "SELECT 'it''s :x' FROM T WHERE A=? OR B=?",
+         {"a", "a"}},
         {"SELECT 1 FROM T", "SELECT 1 FROM T", {}},
     };
     for (const Case& c : cases) {
         QStringList names;
-        EXPECT_EQ(translateNamedParams(QString::fromUtf8(c.sql), names), QString::fromUtf8(c.translated)) << c.sql;
+        EXPECT_EQ(translateNamedParams(QString::fromUtf8(c.sql), names), QString::fromUtf8(c.translated))
+            << c.sql;
         EXPECT_EQ(names, c.names) << c.sql;
     }
 }
 
 TEST(SqlScript, SplitsHonouringSetTermAndBodies)
 {
-    const QString script = QStringLiteral(
-        "SET SQL DIALECT 3;\n"
-        "/* a; comment */ CREATE TABLE A (X INTEGER); -- trailing; comment\n"
-        "INSERT INTO A VALUES (1);\n"
-        "SET TERM ^ ;\n"
-        "CREATE PROCEDURE P AS BEGIN INSERT INTO A VALUES (';'); UPDATE A SET X = 2; END^\n"
-        "SET TERM ; ^\n"
-        "COMMIT;\n"
-        "INSERT INTO B VALUES ('x;y')");
+    const QString script =
+        QStringLiteral("SET SQL DIALECT 3;\n"
+                       "/* a; comment */ CREATE TABLE A (X INTEGER); -- trailing; comment\n"
+                       "INSERT INTO A VALUES (1);\n"
+                       "SET TERM ^ ;\n"
+                       "CREATE PROCEDURE P AS BEGIN INSERT INTO A VALUES (';'); UPDATE A SET X = 2; END^\n"
+                       "SET TERM ; ^\n"
+                       "COMMIT;\n"
+                       "INSERT INTO B VALUES ('x;y')");
     const QStringList statements = splitSqlScript(script);
     ASSERT_EQ(statements.size(), 4) << statements.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(statements[0], QStringLiteral("CREATE TABLE A (X INTEGER)"));
     EXPECT_EQ(statements[1], QStringLiteral("INSERT INTO A VALUES (1)"));
-    EXPECT_EQ(statements[2],
-              QStringLiteral("CREATE PROCEDURE P AS BEGIN INSERT INTO A VALUES (';'); UPDATE A SET X = 2; END"));
+    EXPECT_EQ(
+        statements[2],
+        QStringLiteral("CREATE PROCEDURE P AS BEGIN INSERT INTO A VALUES (';'); UPDATE A SET X = 2; END"));
     EXPECT_EQ(statements[3], QStringLiteral("INSERT INTO B VALUES ('x;y')"));
 }
 
@@ -71,9 +77,10 @@ protected:
         c.attach(db->name(), {});
         Transaction tr(c);
         tr.start();
-        executeImmediate(tr, QStringLiteral("CREATE TABLE V (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER, BI BIGINT, "
-                                            "N NUMERIC(9,2), D DOUBLE PRECISION, S VARCHAR(40), C CHAR(3), DT DATE, "
-                                            "TM TIME, TS TIMESTAMP, B BLOB SUB_TYPE 0, BT BLOB SUB_TYPE 1)"));
+        executeImmediate(
+            tr, QStringLiteral("CREATE TABLE V (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER, BI BIGINT, "
+                               "N NUMERIC(9,2), D DOUBLE PRECISION, S VARCHAR(40), C CHAR(3), DT DATE, "
+                               "TM TIME, TS TIMESTAMP, B BLOB SUB_TYPE 0, BT BLOB SUB_TYPE 1)"));
         tr.commit();
     }
     static void TearDownTestSuite()
@@ -135,7 +142,8 @@ TEST_F(FbClientTest, ValuesRoundTripWithTheirTypes)
     EXPECT_EQ(row[sel.columnIndex(QStringLiteral("C"))].toString(), QStringLiteral("ab ")); // CHAR pads
     EXPECT_EQ(row[sel.columnIndex(QStringLiteral("DT"))].toDate(), QDate(2024, 2, 29));
     EXPECT_EQ(row[sel.columnIndex(QStringLiteral("TM"))].toTime(), QTime(23, 59, 58, 120));
-    EXPECT_EQ(row[sel.columnIndex(QStringLiteral("TS"))].toDateTime(), QDateTime(QDate(1858, 11, 17), QTime(0, 0, 1)));
+    EXPECT_EQ(row[sel.columnIndex(QStringLiteral("TS"))].toDateTime(),
+              QDateTime(QDate(1858, 11, 17), QTime(0, 0, 1)));
     EXPECT_EQ(row[sel.columnIndex(QStringLiteral("B"))].toByteArray(), binary);
     EXPECT_EQ(row[sel.columnIndex(QStringLiteral("BT"))].toString(), accented);
     ASSERT_TRUE(sel.fetch(row));
@@ -289,25 +297,42 @@ namespace {
 QString describeColumns(Transaction& tr, const QString& table)
 {
     Statement st(tr);
-    st.prepare(QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH, rf.RDB$NULL_FLAG "
-                              "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                              "WHERE rf.RDB$RELATION_NAME = :t ORDER BY rf.RDB$FIELD_POSITION"));
+    st.prepare(QStringLiteral(
+        "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH, rf.RDB$NULL_FLAG "
+        "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+        "WHERE rf.RDB$RELATION_NAME = :t ORDER BY rf.RDB$FIELD_POSITION"));
     st.bind(QStringLiteral("t"), table);
     st.execute();
     QStringList columns;
     for (Row row; st.fetch(row);) {
         QString type;
         switch (row[1].toInt()) {
-        case 8: type = QStringLiteral("I"); break;
-        case 12: type = QStringLiteral("D"); break;
-        case 13: type = QStringLiteral("T"); break;
-        case 27: type = QStringLiteral("F"); break;
-        case 35: type = QStringLiteral("TS"); break;
-        case 261: type = QStringLiteral("B"); break;
-        case 37: type = QStringLiteral("V") + QString::number(row[2].toInt()); break;
-        default: type = QStringLiteral("?") + QString::number(row[1].toInt());
+        case 8:
+            type = QStringLiteral("I");
+            break;
+        case 12:
+            type = QStringLiteral("D");
+            break;
+        case 13:
+            type = QStringLiteral("T");
+            break;
+        case 27:
+            type = QStringLiteral("F");
+            break;
+        case 35:
+            type = QStringLiteral("TS");
+            break;
+        case 261:
+            type = QStringLiteral("B");
+            break;
+        case 37:
+            type = QStringLiteral("V") + QString::number(row[2].toInt());
+            break;
+        default:
+            type = QStringLiteral("?") + QString::number(row[1].toInt());
         }
-        columns << row[0].toString() + QLatin1Char(' ') + type + (row[3].toInt() == 1 ? QStringLiteral("!") : QString());
+        columns << row[0].toString() + QLatin1Char(' ') + type +
+                       (row[3].toInt() == 1 ? QStringLiteral("!") : QString());
     }
     return columns.join(QLatin1Char(','));
 }
@@ -338,7 +363,8 @@ TEST(DatabaseCreation, SchemaIsTheOneTheProgramReads)
     tr.start();
 
     const QString person = QStringLiteral(
-        "SEXO V1,ESTADOCIVIL V1,CONJUGE V25,DATANASCIMENTO V10,NATURALIDADE V40,NATURALIDADEESTADO V2,PAI V50,"
+        "SEXO V1,ESTADOCIVIL V1,CONJUGE V25,DATANASCIMENTO V10,NATURALIDADE V40,NATURALIDADEESTADO V2,PAI "
+        "V50,"
         "MAE V50,RUA V40,COMPLEMENTO V25,BAIRRO V30,CIDADE V40,ESTADO V2,CEP V9,FONE V11,CELULAR V11");
     struct Table
     {
@@ -347,42 +373,51 @@ TEST(DatabaseCreation, SchemaIsTheOneTheProgramReads)
     };
     const Table tables[] = {
         {"MEDICOS", QStringLiteral("CODIGO I!,NOME V50,RG V15,CPF V11,CRM V15,") + person},
-        {"PACIENTES", QStringLiteral("CODIGO I!,CODMEDICO I!,NOME V50,RG V15,CPF V11,") + person +
-                          QStringLiteral(",CONVENIO V50,PROFISSAO V40,ENCAMINHADO V40,TIPOSANG V3,DTCADASTRO D,"
-                                         "ULTIMOEXAME V50,TOTALEXAMES I,IDLISTATRABALHO V64")},
-        {"EXAMES", QStringLiteral("CODIGO I!,CODPACIENTE I!,CODRESP I!,DATA D,HORA T,OLHO V2,TIPOEXAME V5,BACKUP V10,"
-                                  "DIAG V240,OBSERVACAO V240,INDCONF F,NUMANEL I,TIPOCONE V5,ESTACAO V63,"
-                                  "RESUMOARQUIVOS V400,ESTUDOUID V64,ACESSO V16,PROCEDIMENTO V64")},
+        {"PACIENTES",
+         QStringLiteral("CODIGO I!,CODMEDICO I!,NOME V50,RG V15,CPF V11,") + person +
+             QStringLiteral(",CONVENIO V50,PROFISSAO V40,ENCAMINHADO V40,TIPOSANG V3,DTCADASTRO D,"
+                            "ULTIMOEXAME V50,TOTALEXAMES I,IDLISTATRABALHO V64")},
+        {"EXAMES",
+         QStringLiteral("CODIGO I!,CODPACIENTE I!,CODRESP I!,DATA D,HORA T,OLHO V2,TIPOEXAME V5,BACKUP V10,"
+                        "DIAG V240,OBSERVACAO V240,INDCONF F,NUMANEL I,TIPOCONE V5,ESTACAO V63,"
+                        "RESUMOARQUIVOS V400,ESTUDOUID V64,ACESSO V16,PROCEDIMENTO V64")},
         {"EXAMESORTO", QStringLiteral("CODEXAME I!,SAG F,DIV F,EXC F,RAIO F")},
         {"ARQUIVOS", QStringLiteral("CODIGO_EXAMES I!,IMAGEM_CENTRAL B,IMAGEM_LATERAL B")},
-        {"LAUDOS", QStringLiteral("CODIGO I!,CODPACIENTE I!,MEDIDAOD I,MEDIDAOS I,BACKUP V10,DATA D,HORA T,ESTACAO V63,RESUMOARQUIVO V80")},
+        {"LAUDOS", QStringLiteral("CODIGO I!,CODPACIENTE I!,MEDIDAOD I,MEDIDAOS I,BACKUP V10,DATA D,HORA "
+                                  "T,ESTACAO V63,RESUMOARQUIVO V80")},
         {"LAUDOSTEXTO", QStringLiteral("CODIGO I!,LOCAL V2,POSCAIXA I,TEXTO V250")},
         {"BANCO", QStringLiteral("IDENTIDADE V36!,CRIADOEM TS!")},
         {"VERSAOBANCO", QStringLiteral("VERSAO I!,APLICADAEM TS!,PROGRAMA V40!,DESCRICAO V120")},
     };
     for (const Table& t : tables)
-        EXPECT_EQ(describeColumns(tr, QString::fromLatin1(t.name)).toStdString(), t.columns.toStdString()) << t.name;
+        EXPECT_EQ(describeColumns(tr, QString::fromLatin1(t.name)).toStdString(), t.columns.toStdString())
+            << t.name;
     for (const char* declared : {"LANG", "IDIOMA", "IDIOMA_DEFAULT"})
         EXPECT_FALSE(describeColumns(tr, QString::fromLatin1(declared)).isEmpty()) << declared;
 
     const QStringList indexes[] = {
-        {"PACIENTES", "PK_CODIGOPACIENTES"}, {"MEDICOS", "PK_CODIGOMEDICOS"},       {"EXAMES", "PK_CODIGOEXAMES"},
-        {"EXAMES", "FK_EXAMES_CODPACIENTE"}, {"EXAMES", "FK_EXAMES_CODRESP"},       {"LAUDOS", "PK_CODIGOLAUDOS"},
+        {"PACIENTES", "PK_CODIGOPACIENTES"}, {"MEDICOS", "PK_CODIGOMEDICOS"},
+        {"EXAMES", "PK_CODIGOEXAMES"},       {"EXAMES", "FK_EXAMES_CODPACIENTE"},
+        {"EXAMES", "FK_EXAMES_CODRESP"},     {"LAUDOS", "PK_CODIGOLAUDOS"},
         {"LAUDOS", "FK_LAUDOS_CODPACIENTE"}, {"LAUDOSTEXTO", "PK_CODIGOLAUDOSTEXTO"}};
     for (const QStringList& index : indexes)
-        EXPECT_EQ(column(tr, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$INDICES WHERE RDB$INDEX_NAME = :i"),
-                         index[1]),
-                  QStringList{index[0]})
+        EXPECT_EQ(
+            column(tr, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$INDICES WHERE RDB$INDEX_NAME = :i"),
+                   index[1]),
+            QStringList{index[0]})
             << index[1].toStdString();
-    const QStringList generators = column(tr, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS"));
+    const QStringList generators =
+        column(tr, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS"));
     for (const char* g : {"CODIGO_MEDICOS", "CODIGO_PACIENTES", "CODIGO_EXAMES", "CODIGO_LAUDOS"})
         EXPECT_TRUE(generators.contains(QString::fromLatin1(g))) << g;
 
-    const QString doctor = QStringLiteral("NOME,RG,CPF,CRM,SEXO,ESTADOCIVIL,CONJUGE,DATANASCIMENTO,NATURALIDADE,"
-                                          "NATURALIDADEESTADO,PAI,MAE,RUA,COMPLEMENTO,BAIRRO,CIDADE,ESTADO,CEP,FONE,CELULAR");
-    const QString patient = QStringLiteral("NOME,RG,CPF,SEXO,ESTADOCIVIL,CONJUGE,DATANASCIMENTO,NATURALIDADE,"
-                                           "NATURALIDADEESTADO,PAI,MAE,RUA,COMPLEMENTO,BAIRRO,CIDADE,ESTADO,CEP,FONE,"
-                                           "CELULAR,CONVENIO,PROFISSAO,TIPOSANG");
+    const QString doctor =
+        QStringLiteral("NOME,RG,CPF,CRM,SEXO,ESTADOCIVIL,CONJUGE,DATANASCIMENTO,NATURALIDADE,"
+                       "NATURALIDADEESTADO,PAI,MAE,RUA,COMPLEMENTO,BAIRRO,CIDADE,ESTADO,CEP,FONE,CELULAR");
+    const QString patient =
+        QStringLiteral("NOME,RG,CPF,SEXO,ESTADOCIVIL,CONJUGE,DATANASCIMENTO,NATURALIDADE,"
+                       "NATURALIDADEESTADO,PAI,MAE,RUA,COMPLEMENTO,BAIRRO,CIDADE,ESTADO,CEP,FONE,"
+                       "CELULAR,CONVENIO,PROFISSAO,TIPOSANG");
     struct Procedure
     {
         const char* name;

@@ -40,7 +40,9 @@ QImage rings(QImage::Format format)
 
 int mode(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &st);
     return int(st.st_mode & 0777);
 }
@@ -80,7 +82,8 @@ TEST(TBJpeg, QualityIsClampedAndLowerQualityIsSmaller)
 
 TEST(TBJpeg, BadDataIsRefusedAndLeftAsItWas)
 {
-    const QByteArray cases[] = {QByteArray(), QByteArray("not a jpeg"), QByteArray("\xff\xd8\xff\xe0 truncated", 14)};
+    const QByteArray cases[] = {QByteArray(), QByteArray("not a jpeg"),
+                                QByteArray("\xff\xd8\xff\xe0 truncated", 14)};
     for (const QByteArray& bytes : cases) {
         QByteArray stream = bytes;
         EXPECT_FALSE(TBJpeg::JpegToBitmap(stream));
@@ -132,7 +135,7 @@ TEST(ConnectionSettingsFile, ReadableByOthersIsTightenedWithAWarning)
     EXPECT_EQ(mode(path), 0600);
     EXPECT_FALSE(warning.isEmpty());
     EXPECT_FALSE(warning.contains(QStringLiteral("segunda"))); // never shows a password
-    EXPECT_EQ(s.password1, QStringLiteral("pwlk83")); // other sections are not ours
+    EXPECT_EQ(s.password1, QStringLiteral("pwlk83"));          // other sections are not ours
     EXPECT_EQ(s.password2, QStringLiteral("segunda"));
     EXPECT_EQ(s.userName, QStringLiteral("SYSDBA")); // empty user keeps the default
 }

@@ -361,7 +361,8 @@ TEST_P(RecordsTest, CursorsWalkTheRowsNotBackedUp)
     EXPECT_EQ(exames.CursorCodigo(), e1);
     exames.CursorExames({}, {}, QStringLiteral("First"));
     EXPECT_EQ(exames.CursorCodigo(), e1);
-    EXPECT_THROW(exames.CursorExames(QStringLiteral("Backup=Backup OR 1"), {}, QStringLiteral("SELECT")), DbError);
+    EXPECT_THROW(exames.CursorExames(QStringLiteral("Backup=Backup OR 1"), {}, QStringLiteral("SELECT")),
+                 DbError);
 
     // Closed: the flag is clear, reads give 0 and actions leave the shared query alone.
     exames.CloseCursor();
@@ -417,7 +418,8 @@ TEST_P(RecordsTest, CommitReopensTheBoundTablesAndQueries)
 {
     DataSetModel& grid = dm->DSPacientes;
     EXPECT_EQ(grid.rowCount(), 0);
-    dm->IBQueryPacientes.setSql(QStringLiteral("SELECT * FROM PACIENTES WHERE UPPER(NOME) STARTING WITH :nome ORDER BY NOME"));
+    dm->IBQueryPacientes.setSql(
+        QStringLiteral("SELECT * FROM PACIENTES WHERE UPPER(NOME) STARTING WITH :nome ORDER BY NOME"));
     dm->IBQueryPacientes.setParam(QStringLiteral("nome"), QStringLiteral("MAR"));
     dm->IBQueryPacientes.open();
     EXPECT_TRUE(dm->IBQueryPacientes.isEmpty());

@@ -54,8 +54,8 @@ struct Workstation
         QProcess p;
         p.start(kCli, args);
         p.waitForFinished(60000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 };
 
@@ -83,7 +83,8 @@ TEST(SchemaCli, VersionNamesProgramRevisionAndBothSchemas)
     Workstation ws;
     const ProcessResult missing = ws.run({QStringLiteral("version")});
     ASSERT_EQ(missing.status, 0) << missing.err.toStdString();
-    EXPECT_TRUE(missing.out.contains(QStringLiteral("versão do esquema do programa: %1").arg(programSchemaVersion())))
+    EXPECT_TRUE(
+        missing.out.contains(QStringLiteral("versão do esquema do programa: %1").arg(programSchemaVersion())))
         << missing.out.toStdString();
     EXPECT_TRUE(missing.out.contains(QStringLiteral("versão do esquema da base de dados: indisponível")))
         << missing.out.toStdString();
@@ -118,14 +119,16 @@ TEST(SchemaCli, CommandsUpgradeAnOlderDatabaseAndRefuseANewerOne)
         << upgraded.out.toStdString();
 
     const int newer = programSchemaVersion() + 1;
-    exec(ws.database, QStringLiteral("INSERT INTO VERSAOBANCO (VERSAO, APLICADAEM, PROGRAMA, DESCRICAO) VALUES "
-                                     "(%1, CURRENT_TIMESTAMP, '9.9.9.9', 'futura')")
-                          .arg(newer));
-    for (const QStringList& command : {QStringList{QStringLiteral("patients"), QStringLiteral("list")},
-                                       QStringList{QStringLiteral("db-upgrade")},
-                                       QStringList{QStringLiteral("doctors"), QStringLiteral("list")},
-                                       QStringList{QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"),
-                                                   QStringLiteral("--text"), QStringLiteral("A")}}) {
+    exec(ws.database,
+         QStringLiteral("INSERT INTO VERSAOBANCO (VERSAO, APLICADAEM, PROGRAMA, DESCRICAO) VALUES "
+                        "(%1, CURRENT_TIMESTAMP, '9.9.9.9', 'futura')")
+             .arg(newer));
+    for (const QStringList& command :
+         {QStringList{QStringLiteral("patients"), QStringLiteral("list")},
+          QStringList{QStringLiteral("db-upgrade")},
+          QStringList{QStringLiteral("doctors"), QStringLiteral("list")},
+          QStringList{QStringLiteral("search"), QStringLiteral("--mode"), QStringLiteral("0"),
+                      QStringLiteral("--text"), QStringLiteral("A")}}) {
         const ProcessResult refused = ws.run(command);
         EXPECT_NE(refused.status, 0) << command.join(u' ').toStdString();
         EXPECT_TRUE(refused.err.contains(QStringLiteral("versão %1 do esquema").arg(newer)) &&

@@ -60,7 +60,8 @@ struct Place
             name = dir.filePath(QStringLiteral("DATABASE.GDB"));
         } else {
             const auto info = test::serverInfo();
-            name = info.base + QStringLiteral("/u") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+            name = info.base + QStringLiteral("/u") + QUuid::createUuid().toString(QUuid::Id128) +
+                   QStringLiteral(".fdb");
             login.password = info.password;
         }
     }
@@ -89,7 +90,8 @@ struct Place
     {
         auto dm = std::make_unique<TDMPrincipal>();
         dm->setConnectionSettings(settings());
-        dm->PSetDataBaseName(backend == Backend::Embedded ? name : dir.filePath(QStringLiteral("DATABASE.GDB")));
+        dm->PSetDataBaseName(backend == Backend::Embedded ? name
+                                                          : dir.filePath(QStringLiteral("DATABASE.GDB")));
         return dm;
     }
 };
@@ -112,17 +114,23 @@ void makeOldDatabase(const Place& place, const OldSchema& old)
     fb::runSqlScript(c, old.schema);
     fb::runSqlScript(c, old.phrases);
     for (const char* sql : {
-             "INSERT INTO MEDICOS (CODIGO, NOME, CRM) VALUES (GEN_ID(Codigo_Medicos, 1), 'Dra. Íris Prado', '12345')",
+             "INSERT INTO MEDICOS (CODIGO, NOME, CRM) VALUES (GEN_ID(Codigo_Medicos, 1), 'Dra. Íris Prado', "
+             "'12345')",
              "INSERT INTO PACIENTES (CODIGO, NOME, DTCADASTRO, TOTALEXAMES, ULTIMOEXAME) VALUES "
              "(GEN_ID(Codigo_Pacientes, 1), 'João Ávila', DATE '2024-05-06', 2, 'OS - 06/05/2024 10:11:12')",
-             "INSERT INTO EXAMES (CODIGO, CODPACIENTE, CODRESP, DATA, HORA, OLHO, TIPOEXAME, BACKUP, DIAG, INDCONF, "
-             "NUMANEL, TIPOCONE) VALUES (GEN_ID(Codigo_Exames, 1), 1, 1, DATE '2024-05-06', TIME '10:11:12', 'OD', "
+             "INSERT INTO EXAMES (CODIGO, CODPACIENTE, CODRESP, DATA, HORA, OLHO, TIPOEXAME, BACKUP, DIAG, "
+             "INDCONF, "
+             "NUMANEL, TIPOCONE) VALUES (GEN_ID(Codigo_Exames, 1), 1, 1, DATE '2024-05-06', TIME '10:11:12', "
+             "'OD', "
              "'T', 'ZIP0001', 'ceratocone incipiente', 0.93, 32, '2')",
-             "INSERT INTO EXAMES (CODIGO, CODPACIENTE, CODRESP, DATA, HORA, OLHO, TIPOEXAME, INDCONF, NUMANEL, "
-             "TIPOCONE) VALUES (GEN_ID(Codigo_Exames, 1), 1, 1, DATE '2024-05-06', TIME '10:11:12', 'OS', 'O', 0.88, "
+             "INSERT INTO EXAMES (CODIGO, CODPACIENTE, CODRESP, DATA, HORA, OLHO, TIPOEXAME, INDCONF, "
+             "NUMANEL, "
+             "TIPOCONE) VALUES (GEN_ID(Codigo_Exames, 1), 1, 1, DATE '2024-05-06', TIME '10:11:12', 'OS', "
+             "'O', 0.88, "
              "32, '2')",
              "INSERT INTO EXAMESORTO (CODEXAME, SAG, DIV, EXC, RAIO) VALUES (2, 1.25, 0.5, 0.75, 7.8)",
-             "INSERT INTO ARQUIVOS (CODIGO_EXAMES, IMAGEM_CENTRAL, IMAGEM_LATERAL) VALUES (1, x'FFD8FFE000', NULL)",
+             "INSERT INTO ARQUIVOS (CODIGO_EXAMES, IMAGEM_CENTRAL, IMAGEM_LATERAL) VALUES (1, x'FFD8FFE000', "
+             "NULL)",
              "INSERT INTO LAUDOS (CODIGO, CODPACIENTE, MEDIDAOD, MEDIDAOS, BACKUP, DATA, HORA) VALUES "
              "(GEN_ID(Codigo_Laudos, 1), 1, 1, 2, '', DATE '2024-05-07', TIME '08:00:00')",
              "UPDATE LAUDOSTEXTO SET TEXTO = 'frase editada na clínica' WHERE CODIGO = 18",
@@ -145,8 +153,9 @@ QString text(const QVariant& v)
     return v.toString();
 }
 
-const QStringList kTables = {QStringLiteral("MEDICOS"),    QStringLiteral("PACIENTES"), QStringLiteral("EXAMES"),
-                             QStringLiteral("EXAMESORTO"), QStringLiteral("ARQUIVOS"),  QStringLiteral("LAUDOS"),
+const QStringList kTables = {QStringLiteral("MEDICOS"),    QStringLiteral("PACIENTES"),
+                             QStringLiteral("EXAMES"),     QStringLiteral("EXAMESORTO"),
+                             QStringLiteral("ARQUIVOS"),   QStringLiteral("LAUDOS"),
                              QStringLiteral("LAUDOSTEXTO")};
 
 /// Every row of the clinical tables over the columns they had before, and the generators.
@@ -154,7 +163,8 @@ QMap<QString, QStringList> contents(fb::Connection& c, const QMap<QString, QStri
 {
     QMap<QString, QStringList> out;
     for (const QString& table : kTables) {
-        for (const fb::Row& row : query(c, QStringLiteral("SELECT %1 FROM %2 ORDER BY 1").arg(columns[table].join(u','), table))) {
+        for (const fb::Row& row :
+             query(c, QStringLiteral("SELECT %1 FROM %2 ORDER BY 1").arg(columns[table].join(u','), table))) {
             QStringList cells;
             for (const QVariant& v : row)
                 cells << text(v);
@@ -162,7 +172,10 @@ QMap<QString, QStringList> contents(fb::Connection& c, const QMap<QString, QStri
         }
     }
     for (const char* g : {"Codigo_Medicos", "Codigo_Pacientes", "Codigo_Exames", "Codigo_Laudos"})
-        out[QStringLiteral("GEN")] << text(query(c, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(g))).value(0).value(0));
+        out[QStringLiteral("GEN")] << text(
+            query(c, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(g)))
+                .value(0)
+                .value(0));
     return out;
 }
 
@@ -170,9 +183,10 @@ QMap<QString, QStringList> columnsOf(fb::Connection& c)
 {
     QMap<QString, QStringList> out;
     for (const QString& table : kTables)
-        for (const fb::Row& row : query(c, QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE "
-                                                          "RDB$RELATION_NAME = '%1' ORDER BY RDB$FIELD_POSITION")
-                                               .arg(table)))
+        for (const fb::Row& row :
+             query(c, QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE "
+                                     "RDB$RELATION_NAME = '%1' ORDER BY RDB$FIELD_POSITION")
+                          .arg(table)))
             out[table] << row.value(0).toString();
     return out;
 }
@@ -181,19 +195,23 @@ QMap<QString, QStringList> columnsOf(fb::Connection& c)
 QStringList shape(fb::Connection& c)
 {
     QStringList out;
-    for (const fb::Row& row : query(
-             c, QStringLiteral("SELECT TRIM(rf.RDB$RELATION_NAME) || '.' || TRIM(rf.RDB$FIELD_NAME) || ' ' || f.RDB$FIELD_TYPE "
-                               "|| '/' || COALESCE(f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH) || '/' || "
-                               "COALESCE(rf.RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON "
-                               "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = "
-                               "rf.RDB$RELATION_NAME WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0")))
+    for (const fb::Row& row :
+         query(c, QStringLiteral(
+                      "SELECT TRIM(rf.RDB$RELATION_NAME) || '.' || TRIM(rf.RDB$FIELD_NAME) || ' ' || "
+                      "f.RDB$FIELD_TYPE "
+                      "|| '/' || COALESCE(f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH) || '/' || "
+                      "COALESCE(rf.RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON "
+                      "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = "
+                      "rf.RDB$RELATION_NAME WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0")))
         out << row.value(0).toString();
-    for (const fb::Row& row : query(c, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) || ':' || TRIM(RDB$PARAMETER_NAME) || "
-                                                      "' ' || RDB$PARAMETER_TYPE || '/' || RDB$PARAMETER_NUMBER FROM "
-                                                      "RDB$PROCEDURE_PARAMETERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")))
+    for (const fb::Row& row :
+         query(c, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) || ':' || TRIM(RDB$PARAMETER_NAME) || "
+                                 "' ' || RDB$PARAMETER_TYPE || '/' || RDB$PARAMETER_NUMBER FROM "
+                                 "RDB$PROCEDURE_PARAMETERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")))
         out << row.value(0).toString();
-    for (const fb::Row& row : query(c, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM "
-                                                      "RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")))
+    for (const fb::Row& row :
+         query(c, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM "
+                                 "RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")))
         out << row.value(0).toString() + u' ' + text(row.value(1)).simplified();
     out.sort();
     return out;
@@ -202,7 +220,8 @@ QStringList shape(fb::Connection& c)
 QStringList recordedSteps(fb::Connection& c)
 {
     QStringList out;
-    for (const fb::Row& row : query(c, QStringLiteral("SELECT VERSAO, TRIM(DESCRICAO), TRIM(PROGRAMA) FROM VERSAOBANCO ORDER BY 1")))
+    for (const fb::Row& row : query(
+             c, QStringLiteral("SELECT VERSAO, TRIM(DESCRICAO), TRIM(PROGRAMA) FROM VERSAOBANCO ORDER BY 1")))
         out << row.value(0).toString() + u' ' + row.value(1).toString() + u' ' + row.value(2).toString();
     return out;
 }
@@ -215,10 +234,12 @@ bool skipWithoutServer(Backend backend)
 /// A step that makes a table, then fails in its data part: the table is committed by then.
 SchemaStep failingStep()
 {
-    return parseSchemaStep(programSchemaVersion() + 1, QStringLiteral("%1_etapa_que_falha").arg(programSchemaVersion() + 1, 4, 10, QLatin1Char('0')),
-                           QStringLiteral("CREATE TABLE ETAPA_DE_TESTE (X INTEGER);\n-- DADOS\n"
-                                          "INSERT INTO ETAPA_DE_TESTE (X) VALUES (1);\n"
-                                          "INSERT INTO TABELA_QUE_NAO_EXISTE (X) VALUES (1);\n"));
+    return parseSchemaStep(
+        programSchemaVersion() + 1,
+        QStringLiteral("%1_etapa_que_falha").arg(programSchemaVersion() + 1, 4, 10, QLatin1Char('0')),
+        QStringLiteral("CREATE TABLE ETAPA_DE_TESTE (X INTEGER);\n-- DADOS\n"
+                       "INSERT INTO ETAPA_DE_TESTE (X) VALUES (1);\n"
+                       "INSERT INTO TABELA_QUE_NAO_EXISTE (X) VALUES (1);\n"));
 }
 
 } // namespace
@@ -247,7 +268,8 @@ TEST(SchemaSteps, TheBaseScriptsAreFrozen)
     } base[] = {{schemaScript(), "91124cad74dfc978f709aa3e9cd537a22439cea5a78bd939f82aa75cc199f0eb"},
                 {phraseLibraryScript(), "ce70d6a707742830dc42d5b14ab8778c4539a4f3f6d064c672c34816fd975094"}};
     for (const auto& b : base)
-        EXPECT_EQ(QCryptographicHash::hash(b.text.toUtf8(), QCryptographicHash::Sha256).toHex().toStdString(), b.sha256)
+        EXPECT_EQ(QCryptographicHash::hash(b.text.toUtf8(), QCryptographicHash::Sha256).toHex().toStdString(),
+                  b.sha256)
             << "add a step in data/sql/upgrade/ instead of changing the base script";
 }
 
@@ -264,7 +286,8 @@ TEST(SchemaSteps, AreNumberedInOrderAndSplitAtTheirDataLine)
         last = step.version;
     }
     EXPECT_EQ(programSchemaVersion(), last);
-    const SchemaStep split = parseSchemaStep(9, QStringLiteral("0009_x"), QStringLiteral("ALTER A;\n-- DADOS\nUPDATE B;\n"));
+    const SchemaStep split =
+        parseSchemaStep(9, QStringLiteral("0009_x"), QStringLiteral("ALTER A;\n-- DADOS\nUPDATE B;\n"));
     EXPECT_EQ(split.metadata.trimmed(), QStringLiteral("ALTER A;"));
     EXPECT_EQ(split.data.trimmed(), QStringLiteral("UPDATE B;"));
     EXPECT_TRUE(parseSchemaStep(9, QStringLiteral("0009_x"), QStringLiteral("ALTER A;")).data.isEmpty());
@@ -304,7 +327,8 @@ TEST_P(SchemaUpgradeTest, AnOldDatabaseIsUpgradedAndThenWorksLikeANewOne)
         EXPECT_EQ(shape(dm->IBDatabase), newShape);
         const QStringList steps = recordedSteps(dm->IBDatabase);
         ASSERT_FALSE(steps.isEmpty());
-        EXPECT_TRUE(steps.first().startsWith(old.version == 0 ? QStringLiteral("1 0001_") : QStringLiteral("2 0002_")))
+        EXPECT_TRUE(steps.first().startsWith(old.version == 0 ? QStringLiteral("1 0001_")
+                                                              : QStringLiteral("2 0002_")))
             << steps.join(u';').toStdString();
         EXPECT_TRUE(steps.last().endsWith(programVersionText())) << steps.last().toStdString();
 
@@ -319,10 +343,11 @@ TEST_P(SchemaUpgradeTest, AnOldDatabaseIsUpgradedAndThenWorksLikeANewOne)
             }
         }
         for (const int code : {96, 97, 98, 99})
-            EXPECT_EQ(dm->selectValue(QStringLiteral("SELECT COUNT(*) AS N FROM LAUDOSTEXTO WHERE CODIGO = :c"),
-                                      {{QStringLiteral("c"), code}}, QStringLiteral("N"))
-                          .toInt(),
-                      1)
+            EXPECT_EQ(
+                dm->selectValue(QStringLiteral("SELECT COUNT(*) AS N FROM LAUDOSTEXTO WHERE CODIGO = :c"),
+                                {{QStringLiteral("c"), code}}, QStringLiteral("N"))
+                    .toInt(),
+                1)
                 << code;
         EXPECT_TRUE(dm->selectValue(QStringLiteral("SELECT ESTACAO FROM EXAMES WHERE CODIGO = 1"), {},
                                     QStringLiteral("ESTACAO"))
@@ -336,9 +361,9 @@ TEST_P(SchemaUpgradeTest, AnOldDatabaseIsUpgradedAndThenWorksLikeANewOne)
         paciente.Nome = QStringLiteral("Ana Nova");
         const int pac = TDPacientes(*dm).InsertPacientes(paciente, QDate(2027, 1, 3), 0);
         EXPECT_EQ(pac, 2);
-        const int exam = TDExames(*dm).InsertExames(pac, 2, QDate(2027, 1, 3), QTime(9, 0, 1), QStringLiteral("OD"), 0.9,
-                                                    QStringLiteral("T"), QString(), QString(), QString(), 32,
-                                                    QStringLiteral("2"));
+        const int exam = TDExames(*dm).InsertExames(pac, 2, QDate(2027, 1, 3), QTime(9, 0, 1),
+                                                    QStringLiteral("OD"), 0.9, QStringLiteral("T"), QString(),
+                                                    QString(), QString(), 32, QStringLiteral("2"));
         EXPECT_EQ(exam, 3);
         TDArquivos(*dm).InsertArquivos(exam, QByteArray("\xFF\xD8", 2), QByteArray());
         EXPECT_EQ(TDLaudos(*dm).InsertLaudos(pac, exam, -1, QString(), QDate(2027, 1, 3), QTime(9, 5, 0)), 2);
@@ -357,14 +382,18 @@ TEST_P(SchemaUpgradeTest, AnOldDatabaseIsUpgradedAndThenWorksLikeANewOne)
         // A later upgrade keeps its own safety copy and lets the earlier one go.
         again.reset();
         const int next = programSchemaVersion() + 1;
-        addSchemaStepForTesting(parseSchemaStep(next, QStringLiteral("%1_coluna_de_teste").arg(next, 4, 10, QLatin1Char('0')),
-                                                QStringLiteral("ALTER TABLE MEDICOS ADD TESTE INTEGER;")));
+        addSchemaStepForTesting(
+            parseSchemaStep(next, QStringLiteral("%1_coluna_de_teste").arg(next, 4, 10, QLatin1Char('0')),
+                            QStringLiteral("ALTER TABLE MEDICOS ADD TESTE INTEGER;")));
         auto later = place.open();
         ASSERT_TRUE(later->isConnected()) << later->openFailure().toStdString();
         clearSchemaStepsForTesting();
         if (GetParam() == Backend::Embedded) {
-            const QStringList copies = QDir(place.dir.path()).entryList({QStringLiteral("DATABASE.GDB.versao*")}, QDir::Files);
-            EXPECT_EQ(copies, QStringList{QStringLiteral("DATABASE.GDB.versao%1.seguranca").arg(programSchemaVersion())});
+            const QStringList copies =
+                QDir(place.dir.path()).entryList({QStringLiteral("DATABASE.GDB.versao*")}, QDir::Files);
+            EXPECT_EQ(
+                copies,
+                QStringList{QStringLiteral("DATABASE.GDB.versao%1.seguranca").arg(programSchemaVersion())});
         }
     }
 }
@@ -469,7 +498,8 @@ TEST(SchemaUpgradeServer, OnlyTheAdministratorUpgrades)
     LUMETRA_REQUIRE_SERVER(info);
     Place place(Backend::Server);
     makeOldDatabase(place, oldSchemas().first());
-    const QString user = QStringLiteral("ESTACAO_") + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
+    const QString user =
+        QStringLiteral("ESTACAO_") + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
     const QString password = QStringLiteral("senha-da-estacao");
     struct ClinicUser
     {
@@ -502,7 +532,8 @@ TEST(SchemaUpgradeServer, OnlyTheAdministratorUpgrades)
     const QString local = place.dir.filePath(QStringLiteral("DATABASE.GDB"));
     EXPECT_FALSE(dm.PSetDataBaseName(local));
     EXPECT_EQ(dm.openFailureDetail().fault, DbOpenFault::SchemaUpgradeRefused);
-    EXPECT_TRUE(dm.openFailure().contains(QStringLiteral("lumetra-cli db-upgrade"))) << dm.openFailure().toStdString();
+    EXPECT_TRUE(dm.openFailure().contains(QStringLiteral("lumetra-cli db-upgrade")))
+        << dm.openFailure().toStdString();
     {
         fb::Connection c;
         c.attach(place.name, place.login);
@@ -520,8 +551,9 @@ TEST(SchemaUpgradeServer, OnlyTheAdministratorUpgrades)
         c.attach(place.name, place.login);
         EXPECT_EQ(schemaVersion(c), programSchemaVersion());
     }
-    EXPECT_EQ(dm.selectValue(QStringLiteral("SELECT CURRENT_USER AS U FROM RDB$DATABASE"), {}, QStringLiteral("U"))
-                  .toString()
-                  .trimmed(),
-              user);
+    EXPECT_EQ(
+        dm.selectValue(QStringLiteral("SELECT CURRENT_USER AS U FROM RDB$DATABASE"), {}, QStringLiteral("U"))
+            .toString()
+            .trimmed(),
+        user);
 }

@@ -46,7 +46,8 @@ struct Road
     QStringList stageShots() const;
     /// Runs the workstation's lumetra-cli with args (for checks that measure what a stage
     /// left, never for the stage's own work); its exit code, with standard output in out.
-    int cli(const QStringList& args, QString* out = nullptr, QString* err = nullptr, int timeoutSeconds = 120) const;
+    int cli(const QStringList& args, QString* out = nullptr, QString* err = nullptr,
+            int timeoutSeconds = 120) const;
 };
 
 using StageCheck = void (*)(Road&);
@@ -61,7 +62,7 @@ struct StageRegistration
 
 } // namespace lumetra::road
 
-#define LUMETRA_ROAD_STAGE(order, step, check) \
+#define LUMETRA_ROAD_STAGE(order, step, check)                                                               \
     static const ::lumetra::road::StageRegistration check##Stage(order, step, check)
-#define LUMETRA_ROAD_STAGE_PREPARED(order, step, prepare, check) \
+#define LUMETRA_ROAD_STAGE_PREPARED(order, step, prepare, check)                                             \
     static const ::lumetra::road::StageRegistration check##Stage(order, step, prepare, check)

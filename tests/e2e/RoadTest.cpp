@@ -69,7 +69,8 @@ int Road::run(const QString& step, QString* output, int timeoutSeconds) const
     env.insert("LUMETRA_WORKSTATION_DIR", workstation);
     // One key per road, so that two roads on one machine never take each other for the running
     // program; the stages of one road run one after the other.
-    static const QString instanceKey = QStringLiteral("lumetra-road-") + QUuid::createUuid().toString(QUuid::Id128);
+    static const QString instanceKey =
+        QStringLiteral("lumetra-road-") + QUuid::createUuid().toString(QUuid::Id128);
     env.insert("LUMETRA_INSTANCE_KEY", instanceKey);
     env.insert("XDG_CONFIG_HOME", path("config"));
     env.insert("LUMETRA_TEST_DRIVER", QStringLiteral(LUMETRA_ROAD_DRIVER));
@@ -152,7 +153,8 @@ int Road::cli(const QStringList& args, QString* out, QString* err, int timeoutSe
 QStringList Road::stageShots() const
 {
     QStringList files;
-    for (const QFileInfo& f : QDir(shots).entryInfoList({stageName + QStringLiteral("-*.png")}, QDir::Files, QDir::Name))
+    for (const QFileInfo& f :
+         QDir(shots).entryInfoList({stageName + QStringLiteral("-*.png")}, QDir::Files, QDir::Name))
         files << f.absoluteFilePath();
     return files;
 }
@@ -182,8 +184,9 @@ bool provisionWorkstation(const QString& stage, const QString& ws, QString* why)
             if (QFileInfo::exists(QDir(ws).filePath(rel)))
                 continue;
             // Modules are linked; their settings are the workstation's own copies.
-            const bool ok = f.suffix() == QLatin1String("so") ? link(rel)
-                                                              : QFile::copy(f.absoluteFilePath(), QDir(ws).filePath(rel));
+            const bool ok = f.suffix() == QLatin1String("so")
+                                ? link(rel)
+                                : QFile::copy(f.absoluteFilePath(), QDir(ws).filePath(rel));
             if (!ok) {
                 *why = QStringLiteral("cannot place ") + rel;
                 return false;
@@ -241,9 +244,10 @@ TEST(ClinicDay, Road)
     road.workstation = kept.isEmpty() ? fresh.filePath("estacao") : QDir(kept).absolutePath();
     road.scratch = kept.isEmpty() ? fresh.filePath("saida") : QDir(kept).absoluteFilePath("saida");
     QDir().mkpath(road.scratch);
-    road.shots = qEnvironmentVariable("LUMETRA_ROAD_SHOTS",
-                                      qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral("test-artifacts")) +
-                                          QStringLiteral("/road"));
+    road.shots =
+        qEnvironmentVariable("LUMETRA_ROAD_SHOTS",
+                             qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral("test-artifacts")) +
+                                 QStringLiteral("/road"));
     QDir().mkpath(road.shots);
 
     QString why;

@@ -35,7 +35,9 @@ struct Surface
         auto e = [=](double h) { return std::exp(-(h - h0) * (h - h0) / (w * w)); };
         return {[=](double h) { return z0(h) - A * e(h); },
                 [=](double h) { return d0(h) + A * 2 * (h - h0) / (w * w) * e(h); },
-                [=](double h) { return dd0(h) + A * (2 / (w * w) - 4 * (h - h0) * (h - h0) / (w * w * w * w)) * e(h); }};
+                [=](double h) {
+                    return dd0(h) + A * (2 / (w * w) - 4 * (h - h0) * (h - h0) / (w * w * w * w)) * e(h);
+                }};
     }
     /// Axial power: 337.5 sin(theta) / h, the normal's angle theta from the slope.
     double axialPower(double h) const

@@ -2,12 +2,14 @@
  * arrays and nothing else, and there is no LiberaDadosCone. 32 sources for every type. */
 #include <stdlib.h>
 
-typedef struct PlainRecord {
+typedef struct PlainRecord
+{
     double* Z;
     double* Y;
 } PlainRecord;
 
-__attribute__((visibility("default"))) void CarregaDadosCone(PlainRecord* data, const char* coneType, double z0)
+__attribute__((visibility("default"))) void CarregaDadosCone(PlainRecord* data, const char* coneType,
+                                                             double z0)
 {
     (void)coneType;
     data->Z = malloc(32 * sizeof(double));

@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace lumetra;
@@ -92,7 +92,8 @@ TEST(BadExamFiles, EachDamageIsRefusedWithItsMessageAndNothingChanges)
     };
     const Case cases[] = {
         {"one changed byte makes 43.00 a huge power", "d.txt", replaceToken("43.00", "43.e4"),
-         "Arquivo d.txt incompleto ou danificado: linha 1, valor '430000': a potência deve estar entre 10 e 150 D"},
+         "Arquivo d.txt incompleto ou danificado: linha 1, valor '430000': a potência deve estar entre 10 e "
+         "150 D"},
         {"a power no cornea has", "d.txt", replaceToken("43.00", "5000", 0, 3),
          "Arquivo d.txt incompleto ou danificado: linha 1, valor '5000': a potência"},
         {"a negative power", "d.txt", replaceToken("43.01", "-43.01", 1, 2),
@@ -100,28 +101,37 @@ TEST(BadExamFiles, EachDamageIsRefusedWithItsMessageAndNothingChanges)
         {"not a number", "d.txt", replaceToken("43.00", "nan", 0, 5),
          "Arquivo d.txt incompleto ou danificado: linha 1, valor 'nan': não é um número."},
         {"a ring position beyond any image", "m.txt", replaceToken("07.00", "1e308", 4, 1),
-         "Arquivo m.txt incompleto ou danificado: linha 5, valor '1e+308': a posição do anel deve estar entre 0 e 1000."},
+         "Arquivo m.txt incompleto ou danificado: linha 5, valor '1e+308': a posição do anel deve estar "
+         "entre 0 e 1000."},
         {"a zero ring position", "m.txt", replaceToken("07.00", "00.00", 0, 1),
-         "Arquivo m.txt incompleto ou danificado: linha 1, valor '0': as posições dos anéis devem ser positivas e "
+         "Arquivo m.txt incompleto ou danificado: linha 1, valor '0': as posições dos anéis devem ser "
+         "positivas e "
          "crescentes"},
         {"two equal ring positions", "m.txt", replaceToken("21.00", "14.00", 9, 3),
          "Arquivo m.txt incompleto ou danificado: linha 10, valor '14': as posições"},
         {"a ring position out of order", "m.txt", replaceToken("35.00", "27.50", 359, 5),
          "Arquivo m.txt incompleto ou danificado: linha 360, valor '27.5': as posições"},
-        {"a ring limit beyond the matrix", "a.txt", [](QByteArray d) { return d.replace("\r\n32\r\n32\r\n", "\r\n33\r\n32\r\n"); },
-         "Arquivo a.txt incompleto ou danificado: limite de anéis 33 no meridiano 1 (deve estar entre 0 e 32)."},
-        {"a summary without its \"@\" line", "a.txt", [](QByteArray d) { return d.replace("\r\n@\r\n", "\r\n"); },
-         "Arquivo a.txt incompleto ou danificado: tem 366 linhas; o formato atual tem 367 (com a linha \"@\") e o "
+        {"a ring limit beyond the matrix", "a.txt",
+         [](QByteArray d) { return d.replace("\r\n32\r\n32\r\n", "\r\n33\r\n32\r\n"); },
+         "Arquivo a.txt incompleto ou danificado: limite de anéis 33 no meridiano 1 (deve estar entre 0 e "
+         "32)."},
+        {"a summary without its \"@\" line", "a.txt",
+         [](QByteArray d) { return d.replace("\r\n@\r\n", "\r\n"); },
+         "Arquivo a.txt incompleto ou danificado: tem 366 linhas; o formato atual tem 367 (com a linha "
+         "\"@\") e o "
          "antigo 362."},
         {"a centre that is not finite", "a.txt", [](QByteArray d) { return d.replace(0, 3, "1e999"); },
-         "Arquivo a.txt incompleto ou danificado: linha 1, valor '1e999': é um número fora da faixa de valores "
+         "Arquivo a.txt incompleto ou danificado: linha 1, valor '1e999': é um número fora da faixa de "
+         "valores "
          "possíveis."},
         {"the \"@\" line replaced", "a.txt", [](QByteArray d) { return d.replace("\r\n@\r\n", "\r\n#\r\n"); },
-         "Arquivo a.txt incompleto ou danificado: tem as 367 linhas do formato atual, mas a linha 3 é \"#\" em vez de "
+         "Arquivo a.txt incompleto ou danificado: tem as 367 linhas do formato atual, mas a linha 3 é \"#\" "
+         "em vez de "
          "\"@\"."},
         {"a ring limit with an exponent", "a.txt",
          [](QByteArray d) { return d.replace("\r\n32\r\n32\r\n", "\r\n1e300\r\n32\r\n"); },
-         "Arquivo a.txt incompleto ou danificado: linha 8, valor '1e300': é um número fora da faixa de valores "
+         "Arquivo a.txt incompleto ou danificado: linha 8, valor '1e300': é um número fora da faixa de "
+         "valores "
          "possíveis."},
         {"a ring limit that is not whole", "a.txt",
          [](QByteArray d) { return d.replace("\r\n32\r\n32\r\n", "\r\n31.5\r\n32\r\n"); },
@@ -152,7 +162,8 @@ TEST(BadExamFiles, EachDamageIsRefusedWithItsMessageAndNothingChanges)
         ASSERT_EQ(rec.shown.size(), 1);
         const QString text = rec.shown[0].text;
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.message))) << text.left(300).toStdString();
-        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(prefix) + QLatin1String(c.file))) << text.left(300).toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(prefix) + QLatin1String(c.file)))
+            << text.left(300).toStdString();
         EXPECT_LT(text.size(), 400); // a short excerpt of a bad token, never the token
         EXPECT_EQ(rec.shown[0].caption, QStringLiteral("Erro"));
         // Nothing stored changes: the files as they were, the exam loaded before still whole.
@@ -175,7 +186,11 @@ TEST(BadExamFiles, OddButReadableFilesGivePlausibleValues)
     GravaArquivoA(ctx, 1, 1, plain.n, 320, 240, {0, 0, 0, 0});
     const QString prefix = examFilePrefix(dir.path(), 1, 1);
 
-    struct Case { const char* what; Harm harm; };
+    struct Case
+    {
+        const char* what;
+        Harm harm;
+    };
     const Case cases[] = {
         {"as written", [](QByteArray d) { return d; }},
         {"CR CR LF line ends", [](QByteArray d) { return d.replace("\r\n", "\r\r\n"); }},
@@ -185,7 +200,8 @@ TEST(BadExamFiles, OddButReadableFilesGivePlausibleValues)
     };
     RecordingMessageService rec;
     ScopedMessageService guard(&rec);
-    const QByteArray original[3] = {readBytes(prefix + "d.txt"), readBytes(prefix + "m.txt"), readBytes(prefix + "a.txt")};
+    const QByteArray original[3] = {readBytes(prefix + "d.txt"), readBytes(prefix + "m.txt"),
+                                    readBytes(prefix + "a.txt")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int f = 0;
@@ -233,7 +249,8 @@ TEST(BadExamMaps, OneBadMeridianCostsThatMeridianAloneAndIsNamedOnce)
             maps.DefineTipoMapa(type);
             EXPECT_TRUE(rec.shown.isEmpty()); // told to the caller, not shown
             ASSERT_EQ(maps.mensagens().size(), 1) << maps.mensagens().join(u'|').toStdString();
-            EXPECT_TRUE(maps.mensagens()[0].endsWith(QStringLiteral("Meridianos deixados sem valores no mapa: 1.")))
+            EXPECT_TRUE(
+                maps.mensagens()[0].endsWith(QStringLiteral("Meridianos deixados sem valores no mapa: 1.")))
                 << maps.mensagens()[0].toStdString();
             const auto& grid = maps.gradePotencia();
             int kept = 0;

@@ -54,7 +54,8 @@ protected:
             for (int j = 0; j <= 32; ++j)
                 e.D[i][j] = 44.5 - 0.05 * std::min(d, 180 - d);
         }
-        const ExamFileContext ctx{dir.filePath(QStringLiteral("Dados/Exames")), dir.filePath(QStringLiteral("Dados/Laudos")), 32};
+        const ExamFileContext ctx{dir.filePath(QStringLiteral("Dados/Exames")),
+                                  dir.filePath(QStringLiteral("Dados/Laudos")), 32};
         GravaArquivoD(ctx, 5, 9, e.D);
         GravaArquivoM(ctx, 5, 9, e.m);
         GravaArquivoA(ctx, 5, 9, e.n, 320, 240, {0, 0, 0, 0});
@@ -71,8 +72,8 @@ TEST_F(CliExam, KeratometryPrintsTheStoredExamsValues)
 {
     std::set<double> maxCurvature;
     for (const char* map : {"axial", "tangential"}) {
-        const CliRun r = cli({QStringLiteral("keratometry"), QStringLiteral("--prefix"), prefix, QStringLiteral("--ini"), ini,
-                           QStringLiteral("--map"), QLatin1String(map)});
+        const CliRun r = cli({QStringLiteral("keratometry"), QStringLiteral("--prefix"), prefix,
+                              QStringLiteral("--ini"), ini, QStringLiteral("--map"), QLatin1String(map)});
         ASSERT_EQ(r.status, 0) << r.err.constData();
         const QJsonObject o = QJsonDocument::fromJson(r.out).object();
         EXPECT_EQ(o.value(QStringLiteral("SteepAxis")).toInt(), 149) << r.out.constData(); // pair 31
@@ -95,15 +96,22 @@ TEST_F(CliExam, KeratometryPrintsTheStoredExamsValues)
 
 TEST_F(CliExam, GridWritesOneMeridianPerLine)
 {
-    struct Row { const char* map; const char* slot; double at100; };
+    struct Row
+    {
+        const char* map;
+        const char* slot;
+        double at100;
+    };
     // Sample 100 = 2 mm: the axial power of meridian 0, and the sag of the 7.8 mm sphere there.
-    const Row rows[] = {{"0", "diff", 44.5 - 0.05 * 30}, {"3", "cornea", 1000 * (7.8 - std::sqrt(7.8 * 7.8 - 4.0))},
+    const Row rows[] = {{"0", "diff", 44.5 - 0.05 * 30},
+                        {"3", "cornea", 1000 * (7.8 - std::sqrt(7.8 * 7.8 - 4.0))},
                         {"3", "bfs", -1}};
     for (const Row& row : rows) {
         const QString out = dir.filePath(QStringLiteral("grid.csv"));
-        const CliRun r = cli({QStringLiteral("grid"), QStringLiteral("--prefix"), prefix, QStringLiteral("--ini"), ini,
-                           QStringLiteral("--map"), QLatin1String(row.map), QStringLiteral("--slot"),
-                           QLatin1String(row.slot), QStringLiteral("--out"), out});
+        const CliRun r =
+            cli({QStringLiteral("grid"), QStringLiteral("--prefix"), prefix, QStringLiteral("--ini"), ini,
+                 QStringLiteral("--map"), QLatin1String(row.map), QStringLiteral("--slot"),
+                 QLatin1String(row.slot), QStringLiteral("--out"), out});
         ASSERT_EQ(r.status, 0) << r.err.constData();
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -124,7 +132,7 @@ TEST_F(CliExam, GridWritesOneMeridianPerLine)
 TEST_F(CliExam, MissingOrDamagedExamAndBadOptionsEndTheCommand)
 {
     CliRun r = cli({QStringLiteral("keratometry"), QStringLiteral("--prefix"), prefix + QStringLiteral("0"),
-                 QStringLiteral("--ini"), ini});
+                    QStringLiteral("--ini"), ini});
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(r.err.contains("Arquivo m.txt n\xC3\xA3o encontrado!")) << r.err.constData();
 
@@ -133,13 +141,15 @@ TEST_F(CliExam, MissingOrDamagedExamAndBadOptionsEndTheCommand)
     d.write("43.00 zz\r\n");
     d.close();
     r = cli({QStringLiteral("grid"), QStringLiteral("--prefix"), prefix, QStringLiteral("--ini"), ini,
-             QStringLiteral("--map"), QStringLiteral("0"), QStringLiteral("--out"), dir.filePath(QStringLiteral("g.csv"))});
+             QStringLiteral("--map"), QStringLiteral("0"), QStringLiteral("--out"),
+             dir.filePath(QStringLiteral("g.csv"))});
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(r.err.contains("d.txt incompleto ou danificado")) << r.err.constData();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("g.csv"))));
 
-    r = cli({QStringLiteral("grid"), QStringLiteral("--prefix"), prefix, QStringLiteral("--map"), QStringLiteral("9"),
-             QStringLiteral("--out"), QStringLiteral("x.csv"), QStringLiteral("--ini"), ini});
+    r = cli({QStringLiteral("grid"), QStringLiteral("--prefix"), prefix, QStringLiteral("--map"),
+             QStringLiteral("9"), QStringLiteral("--out"), QStringLiteral("x.csv"), QStringLiteral("--ini"),
+             ini});
     EXPECT_EQ(r.status, 2);
     r = cli({QStringLiteral("keratometry"), QStringLiteral("--prefix"), prefix, QStringLiteral("--ini"), ini,
              QStringLiteral("--factor"), QStringLiteral("abc")});
@@ -153,8 +163,8 @@ TEST_F(CliExam, GridEndsWithAnErrorWhenTheMapComputationReportsOne)
     // An elevation map needs the cone's data; a cone type the library does not know cannot
     // give any: the computation says so, and the command must not end as a success.
     CliRun r = cli({QStringLiteral("grid"), QStringLiteral("--prefix"), prefix, QStringLiteral("--ini"), ini,
-                    QStringLiteral("--map"), QStringLiteral("3"), QStringLiteral("--cone"), QStringLiteral("9"),
-                    QStringLiteral("--out"), out});
+                    QStringLiteral("--map"), QStringLiteral("3"), QStringLiteral("--cone"),
+                    QStringLiteral("9"), QStringLiteral("--out"), out});
     EXPECT_EQ(r.status, 1) << r.err.constData();
     EXPECT_TRUE(r.err.contains("Não foi possível obter os dados do cone")) << r.err.constData();
     EXPECT_TRUE(r.err.contains("o cálculo do mapa informou um erro")) << r.err.constData();
@@ -172,18 +182,19 @@ TEST_F(CliExam, ASixteenRingExampleReadsTheSameWhateverTheSettingsRingCount)
         const QString out = dir.filePath(QStringLiteral("grid16.csv"));
         QFile::remove(out);
         const CliRun r = cli(QStringList{QStringLiteral("grid"), QStringLiteral("--prefix"), example,
-                                         QStringLiteral("--ini"), ini, QStringLiteral("--map"), QStringLiteral("6"),
-                                         QStringLiteral("--out"), out} +
+                                         QStringLiteral("--ini"), ini, QStringLiteral("--map"),
+                                         QStringLiteral("6"), QStringLiteral("--out"), out} +
                              extra);
         EXPECT_EQ(r.status, 0) << r.err.constData();
         QFile f(out);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    const QByteArray own = grid({QStringLiteral("--rings"), QStringLiteral("16"), QStringLiteral("--cone"),
-                                 QStringLiteral("2")});
+    const QByteArray own = grid(
+        {QStringLiteral("--rings"), QStringLiteral("16"), QStringLiteral("--cone"), QStringLiteral("2")});
     ASSERT_FALSE(own.isEmpty());
     EXPECT_EQ(grid({}), own);
-    EXPECT_NE(grid({QStringLiteral("--rings"), QStringLiteral("32"), QStringLiteral("--cone"), QStringLiteral("4")}),
+    EXPECT_NE(grid({QStringLiteral("--rings"), QStringLiteral("32"), QStringLiteral("--cone"),
+                    QStringLiteral("4")}),
               own)
         << "the case this guards against: the same files read as a 32-ring exam";
 }

@@ -26,8 +26,14 @@ ConeLibrary& bound()
 
 TEST(ConeLibrary, ReflectionsOnTheDesignSphereLandWhereEachConeIsDesigned)
 {
-    struct Row { const char* type; int rings; double first, last; };
-    const Row rows[] = {{"1", 16, 0.45, 3.30}, {"2", 16, 0.60, 4.50}, {"3", 32, 0.35, 4.30}, {"4", 32, 0.30, 4.50}};
+    struct Row
+    {
+        const char* type;
+        int rings;
+        double first, last;
+    };
+    const Row rows[] = {
+        {"1", 16, 0.45, 3.30}, {"2", 16, 0.60, 4.50}, {"3", 32, 0.35, 4.30}, {"4", 32, 0.30, 4.50}};
     const Surface sphere = Surface::sphere(7.8);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type);
@@ -44,13 +50,13 @@ TEST(ConeLibrary, ReflectionsOnTheDesignSphereLandWhereEachConeIsDesigned)
 
             // Independent check: reflect the camera ray (towards +axis, i.e. out of the eye)
             // about the outward normal at the corneal point; it must run to the source.
-            const double R = 7.8, zc = -sphere.z(h); // axial coordinate, + towards the camera
+            const double R = 7.8, zc = -sphere.z(h);    // axial coordinate, + towards the camera
             const double nx = h / R, nz = (zc + R) / R; // from the sphere centre (0, -R)
             const double dx = 0, dz = 1;
             const double dot = dx * nx + dz * nz;
             const double rx = dx - 2 * dot * nx, rz = dz - 2 * dot * nz; // reflected camera ray
-            const double sx = Y - h, sz = Z - zc;                       // towards the source
-            const double cross = -rx * sz + rz * sx;                    // source ray is -r
+            const double sx = Y - h, sz = Z - zc;                        // towards the source
+            const double cross = -rx * sz + rz * sx;                     // source ray is -r
             EXPECT_NEAR(cross / std::hypot(sx, sz), 0.0, 1e-9);
             EXPECT_LT(rx * sx + rz * sz, 0.0);
         }
@@ -96,7 +102,11 @@ TEST(ConeLibrary, RawEntryPointFillsAndReleasesAndRefusesWhatItCannotServe)
     LiberaDadosCone(nullptr);
     CarregaDadosCone(nullptr, "4", 60.0);
 
-    struct Bad { const char* type; double z0; };
+    struct Bad
+    {
+        const char* type;
+        double z0;
+    };
     const Bad bad[] = {{"5", 60.0}, {"", 60.0}, {nullptr, 60.0}, {"4", 20.0}, {"4", NAN}, {"04", 60.0}};
     for (const Bad& b : bad) {
         TDadosCone d{};
@@ -121,7 +131,8 @@ TEST(ConeLibrary, BindingReportsAMissingLibraryOrEntryPoint)
     const QString other = QStringLiteral("/lib/x86_64-linux-gnu/libm.so.6");
     if (QFile::exists(other)) {
         EXPECT_FALSE(lib.bind(other));
-        EXPECT_TRUE(lib.errorText().contains(QStringLiteral("CarregaDadosCone"))) << lib.errorText().toStdString();
+        EXPECT_TRUE(lib.errorText().contains(QStringLiteral("CarregaDadosCone")))
+            << lib.errorText().toStdString();
     }
     QFile junk(dir.filePath(QStringLiteral("ViruZere.so")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
@@ -132,7 +143,8 @@ TEST(ConeLibrary, BindingReportsAMissingLibraryOrEntryPoint)
 
     // An entry point that belongs to a library the file depends on is not the file's own.
     EXPECT_FALSE(lib.bind(QStringLiteral(LUMETRA_BORROWED_CONE_LIBRARY)));
-    EXPECT_TRUE(lib.errorText().contains(QStringLiteral("CarregaDadosCone"))) << lib.errorText().toStdString();
+    EXPECT_TRUE(lib.errorText().contains(QStringLiteral("CarregaDadosCone")))
+        << lib.errorText().toStdString();
 }
 
 TEST(ConeLibrary, ReleasingOneBindingKeepsTheOthersOnTheSameFileWorking)

@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace lumetra;
@@ -80,9 +80,13 @@ void writeExam(const ExamFileContext& ctx, qint64 p, qint64 x, const Exam& e)
 
 TEST(ExamFiles, NumberRoutines)
 {
-    struct Row { double v; const char* text; };
-    const Row rows[] = {{43.254, "43.25"}, {5.3, "05.30"}, {0, "00.00"}, {-1.5, "-01.50"}, {123.456, "123.46"},
-                        {-0.001, "00.00"}, {9.999, "10.00"}, {0.125, "00.13"}};
+    struct Row
+    {
+        double v;
+        const char* text;
+    };
+    const Row rows[] = {{43.254, "43.25"},   {5.3, "05.30"},    {0, "00.00"},     {-1.5, "-01.50"},
+                        {123.456, "123.46"}, {-0.001, "00.00"}, {9.999, "10.00"}, {0.125, "00.13"}};
     for (const Row& r : rows)
         EXPECT_EQ(formatMatrixValue(r.v), QLatin1String(r.text)) << r.v;
 
@@ -118,13 +122,25 @@ TEST(ExamFiles, MatrixLinesReadEveryValueAsConverteNumeroDoes)
 {
     // The matrix reader takes a short cut for the plain values the files hold; whatever the form,
     // each value must come out bit for bit as ConverteNumero reads it, or be refused as it is.
-    QStringList tokens{QStringLiteral("0"),        QStringLiteral("-0"),    QStringLiteral("00.00"),
-                       QStringLiteral("-00.00"),   QStringLiteral("07"),    QStringLiteral("43.25"),
-                       QStringLiteral("0.1"),      QStringLiteral("1.5"),   QStringLiteral("2,25"),
-                       QStringLiteral("+3"),       QStringLiteral(".5"),    QStringLiteral("5."),
-                       QStringLiteral("1e3"),      QStringLiteral("-"),     QStringLiteral("1-2"),
-                       QStringLiteral("1.2.3"),    QStringLiteral("9007199254740993"),
-                       QStringLiteral("0.30000000000000004441"), QStringLiteral("123456789012345678901234567890123")};
+    QStringList tokens{QStringLiteral("0"),
+                       QStringLiteral("-0"),
+                       QStringLiteral("00.00"),
+                       QStringLiteral("-00.00"),
+                       QStringLiteral("07"),
+                       QStringLiteral("43.25"),
+                       QStringLiteral("0.1"),
+                       QStringLiteral("1.5"),
+                       QStringLiteral("2,25"),
+                       QStringLiteral("+3"),
+                       QStringLiteral(".5"),
+                       QStringLiteral("5."),
+                       QStringLiteral("1e3"),
+                       QStringLiteral("-"),
+                       QStringLiteral("1-2"),
+                       QStringLiteral("1.2.3"),
+                       QStringLiteral("9007199254740993"),
+                       QStringLiteral("0.30000000000000004441"),
+                       QStringLiteral("123456789012345678901234567890123")};
     uint32_t seed = 12345;
     for (int i = 0; i < 2000; ++i) {
         seed = seed * 1664525u + 1013904223u;
@@ -156,7 +172,8 @@ TEST(ExamFiles, MatrixLinesReadEveryValueAsConverteNumeroDoes)
 TEST(ExamFiles, WrittenExamLoadsBackUnderEitherSeparator)
 {
     QTemporaryDir dir;
-    const ExamFileContext ctx{dir.filePath(QStringLiteral("Exames")), dir.filePath(QStringLiteral("Laudos")), 32};
+    const ExamFileContext ctx{dir.filePath(QStringLiteral("Exames")), dir.filePath(QStringLiteral("Laudos")),
+                              32};
     const Exam e = sampleExam(32);
     writeExam(ctx, 17, 4, e);
 
@@ -207,7 +224,8 @@ TEST(ExamFiles, SixteenRingExamLeavesTheOuterColumnsAndLegacySummaryLoads)
     writeExam(ctx32, 1, 1, sampleExam(32));
     const Exam small = sampleExam(16, 1.0);
     writeExam(ctx16, 1, 2, small);
-    EXPECT_EQ(readBytes(examFilePrefix(dir.path(), 1, 2) + QStringLiteral("d.txt")).split('\n')[0].count(' '), 17);
+    EXPECT_EQ(readBytes(examFilePrefix(dir.path(), 1, 2) + QStringLiteral("d.txt")).split('\n')[0].count(' '),
+              17);
 
     TBMapOperation op;
     ASSERT_TRUE(op.CarregaExame(examFilePrefix(dir.path(), 1, 1)));
@@ -221,7 +239,8 @@ TEST(ExamFiles, SixteenRingExamLeavesTheOuterColumnsAndLegacySummaryLoads)
     QStringList legacy = {QStringLiteral("300"), QStringLiteral("250")};
     for (int k = 0; k < kMeridians; ++k)
         legacy << QString::number(k % 17);
-    writeBytes(examFilePrefix(dir.path(), 1, 2) + QStringLiteral("a.txt"), legacy.join(QStringLiteral("\r\n")).toLatin1());
+    writeBytes(examFilePrefix(dir.path(), 1, 2) + QStringLiteral("a.txt"),
+               legacy.join(QStringLiteral("\r\n")).toLatin1());
     ASSERT_TRUE(op.CarregaExame(examFilePrefix(dir.path(), 1, 2)));
     EXPECT_EQ(op.auxiliares(), (TAuxiliares{0, 0, 0, 0}));
     EXPECT_EQ(op.aneisPorMeridiano()[0], 0);
@@ -261,13 +280,22 @@ TEST(ExamFiles, MissingOrDamagedFilesLeaveTheLoadedExamWhole)
         EXPECT_EQ(op.aneisPorMeridiano(), n);
     };
 
-    struct Case { const char* file; std::function<QByteArray(QByteArray)> harm; const char* message; };
+    struct Case
+    {
+        const char* file;
+        std::function<QByteArray(QByteArray)> harm;
+        const char* message;
+    };
     const Case cases[] = {
-        {"d.txt", firstLines(200), "Arquivo d.txt incompleto ou danificado: tem 200 linhas, são necessárias 360."},
-        {"m.txt", firstLines(0), "Arquivo m.txt incompleto ou danificado: tem 0 linhas, são necessárias 360."},
-        {"a.txt", firstLines(100), "Arquivo a.txt incompleto ou danificado: tem 100 linhas, são necessárias 367."},
+        {"d.txt", firstLines(200),
+         "Arquivo d.txt incompleto ou danificado: tem 200 linhas, são necessárias 360."},
+        {"m.txt", firstLines(0),
+         "Arquivo m.txt incompleto ou danificado: tem 0 linhas, são necessárias 360."},
+        {"a.txt", firstLines(100),
+         "Arquivo a.txt incompleto ou danificado: tem 100 linhas, são necessárias 367."},
         {"a.txt", [](QByteArray d) { return d.replace("\r\n32\r\n31\r\n", "\r\n40\r\n31\r\n"); },
-         "Arquivo a.txt incompleto ou danificado: limite de anéis 40 no meridiano 1 (deve estar entre 0 e 32)."},
+         "Arquivo a.txt incompleto ou danificado: limite de anéis 40 no meridiano 1 (deve estar entre 0 e "
+         "32)."},
         {"d.txt", [](QByteArray d) { return d.replace(d.indexOf("\r\n") - 6, 6, ""); },
          "Arquivo d.txt incompleto ou danificado: o meridiano 1 tem 32 valores, são necessários 33."},
     };
@@ -277,8 +305,10 @@ TEST(ExamFiles, MissingOrDamagedFilesLeaveTheLoadedExamWhole)
         EXPECT_FALSE(op.CarregaExame(damagedCopy(exam++, c.file, c.harm))) << c.message;
         ASSERT_EQ(rec.shown.size(), 1) << c.message;
         // The message names the file that was refused after what is wrong with it.
-        EXPECT_TRUE(rec.shown[0].text.startsWith(QString::fromUtf8(c.message))) << rec.shown[0].text.toStdString();
-        EXPECT_TRUE(rec.shown[0].text.contains(QDir::toNativeSeparators(dir.path()))) << rec.shown[0].text.toStdString();
+        EXPECT_TRUE(rec.shown[0].text.startsWith(QString::fromUtf8(c.message)))
+            << rec.shown[0].text.toStdString();
+        EXPECT_TRUE(rec.shown[0].text.contains(QDir::toNativeSeparators(dir.path())))
+            << rec.shown[0].text.toStdString();
         EXPECT_EQ(rec.shown[0].caption, QStringLiteral("Erro"));
         EXPECT_EQ(rec.shown[0].icon, MsgIcon::Error);
         unchanged();
@@ -291,14 +321,19 @@ TEST(ExamFiles, MissingOrDamagedFilesLeaveTheLoadedExamWhole)
         rec.shown.clear();
         EXPECT_FALSE(op.CarregaExame(prefix)) << file;
         ASSERT_EQ(rec.shown.size(), 1) << file;
-        EXPECT_TRUE(rec.shown[0].text.startsWith(QStringLiteral("Arquivo %1 incompleto ou danificado: linha 2, valor 'x7")
-                                                     .arg(QLatin1String(file))))
+        EXPECT_TRUE(rec.shown[0].text.startsWith(
+            QStringLiteral("Arquivo %1 incompleto ou danificado: linha 2, valor 'x7")
+                .arg(QLatin1String(file))))
             << rec.shown[0].text.toStdString();
         unchanged();
     }
 
     // Missing files: the first missing one in the order m, d, a is named; later ones are not read.
-    struct Missing { QStringList present; const char* message; };
+    struct Missing
+    {
+        QStringList present;
+        const char* message;
+    };
     const Missing missing[] = {{{}, "Arquivo m.txt não encontrado!"},
                                {{"m.txt", "a.txt"}, "Arquivo d.txt não encontrado!"},
                                {{"m.txt", "d.txt"}, "Arquivo a.txt não encontrado!"}};
@@ -326,7 +361,8 @@ TEST(ExamFiles, MapTypesWriteIntoTheLoadedExamUntilItIsLoadedAgain)
     const double F = 0.02, Z0 = 60;
     const int N = 32;
     {
-        TBFuncoesMapas maps(op.refMatrizD(), op.refMatrizM(), op.refAneisPorMeridiano(), F, Z0, QStringLiteral("4"), N);
+        TBFuncoesMapas maps(op.refMatrizD(), op.refMatrizM(), op.refAneisPorMeridiano(), F, Z0,
+                            QStringLiteral("4"), N);
         maps.DefineTipoMapa(5); // orthokeratology, tangential
     }
     for (int v : op.aneisPorMeridiano())
@@ -356,8 +392,8 @@ TEST(ReportFiles, RoundTripOfTheFiveBoxes)
     RecordingMessageService rec;
     ScopedMessageService guard(&rec);
     const TLaudoTextos texts{QStringLiteral("Exame em condições normais"), QStringLiteral("A\nB"),
-                             QStringLiteral("Córnea regular\r\ncom astigmatismo"), QStringLiteral("Conclusão"),
-                             QString()};
+                             QStringLiteral("Córnea regular\r\ncom astigmatismo"),
+                             QStringLiteral("Conclusão"), QString()};
     QString told;
     ASSERT_TRUE(GravaLaudo(ctx, 8, 3, texts, &told));
     EXPECT_EQ(told, QStringLiteral("Laudo gravado com sucesso."));
@@ -366,7 +402,8 @@ TEST(ReportFiles, RoundTripOfTheFiveBoxes)
     const QString path = reportFilePath(ctx.reportsDir, 8, 3);
     EXPECT_EQ(path, ctx.reportsDir + QStringLiteral("/8/3l.txt"));
     const QByteArray bytes = readBytes(path);
-    EXPECT_EQ(bytes, QByteArray("Exame em condi\xE7\xF5" "es normais\r\n@\r\nA\r\nB\r\n@\r\nC\xF3rnea regular\r\n"
+    EXPECT_EQ(bytes, QByteArray("Exame em condi\xE7\xF5"
+                                "es normais\r\n@\r\nA\r\nB\r\n@\r\nC\xF3rnea regular\r\n"
                                 "com astigmatismo\r\n@\r\nConclus\xE3o\r\n@\r\n\r\n*"));
 
     const TLaudoTextos back = LeLaudo(path);
@@ -383,7 +420,8 @@ TEST(ReportFiles, RoundTripOfTheFiveBoxes)
     rec.shown.clear();
     EXPECT_THROW(GravaLaudo(blocked, 1, 1, texts), EInOutError);
     EXPECT_TRUE(rec.shown.isEmpty());
-    EXPECT_THROW(GravaArquivoD(blocked.reportsDir.isEmpty() ? ctx : ExamFileContext{blocked.reportsDir, {}, 32}, 1, 1,
-                               TMatrizAngAnel{}),
-                 EInOutError);
+    EXPECT_THROW(
+        GravaArquivoD(blocked.reportsDir.isEmpty() ? ctx : ExamFileContext{blocked.reportsDir, {}, 32}, 1, 1,
+                      TMatrizAngAnel{}),
+        EInOutError);
 }

@@ -54,8 +54,8 @@ ModelExam patternExam(const std::function<double(int)>& power)
     return e;
 }
 
-double maxAbsError(const std::function<double(double)>& f, const std::vector<double>& x, double yp1, double ypn,
-                   double from, double to)
+double maxAbsError(const std::function<double(double)>& f, const std::vector<double>& x, double yp1,
+                   double ypn, double from, double to)
 {
     std::vector<double> y(x.size()), y2(x.size()), u(x.size());
     for (size_t i = 0; i < x.size(); ++i)
@@ -82,7 +82,8 @@ TEST(Spline, ReproducesACubicWithMatchingEndSlopesAndConvergesOnSmoothFunctions)
         std::vector<double> x(n);
         for (int i = 0; i < n; ++i)
             x[i] = 3.0 * i / (n - 1);
-        const double err = maxAbsError([](double t) { return std::sin(t); }, x, std::cos(0.0), std::cos(3.0), 0, 3);
+        const double err =
+            maxAbsError([](double t) { return std::sin(t); }, x, std::cos(0.0), std::cos(3.0), 0, 3);
         if (previous > 0) {
             EXPECT_GT(previous / err, 12.0) << "n = " << n;
         }
@@ -145,7 +146,11 @@ TEST(Interpola, SamplesRunFromTheFirstRingInUnitStepsAndStayInsideTheGrid)
     // Ring positions X[j] = first + step * j, constant power: the filled samples show where the
     // sampling starts and stops. first = -2.3: x = -2.3, -1.3, -0.3, ... gives k = -2, -1, 0, ...
     // (not stored below 0) and runs past 300 (not stored above).
-    struct Row { double first, step; int lo, hi; };
+    struct Row
+    {
+        double first, step;
+        int lo, hi;
+    };
     const Row rows[] = {{-2.3, 10.0, 0, 300}, // 317.7 beyond the grid
                         {10.6, 7.0, 11, 234}, // x < 234.6: last x 233.6 -> 234
                         {0.0, 7.0, 0, 223}};  // x < 224: the outermost ring itself is not sampled
@@ -188,16 +193,18 @@ TEST(Interpola, FewerThanTwoRingsLeaveTheMeridianEmptyAndBadInputReturnsTheMessa
     g.maps->DefineTipoMapa(0);
     ASSERT_EQ(g.maps->mensagens().size(), 1);
     EXPECT_EQ(g.maps->mensagens()[0],
-              QStringLiteral("Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura.\n"
-                             "Meridianos deixados sem valores no mapa: 8."));
+              QStringLiteral(
+                  "Problemas na interpolação dos valores de dioptria e/ou cálculo dos raios de curvatura.\n"
+                  "Meridianos deixados sem valores no mapa: 8."));
     EXPECT_GT(g.maps->gradePotencia()[6][50], 0.0);
     EXPECT_EQ(g.maps->gradePotencia()[7][50], 0.0);
     EXPECT_GT(g.maps->gradePotencia()[8][50], 0.0);
 
     g.maps->Interpola(QStringLiteral("elevação"));
     ASSERT_EQ(g.maps->mensagens().size(), 2);
-    EXPECT_EQ(g.maps->mensagens()[1],
-              QStringLiteral("Parametro destMatrix incorreto. Seu valor deve ser elevDiff, elevBFS ou elevCornea"));
+    EXPECT_EQ(
+        g.maps->mensagens()[1],
+        QStringLiteral("Parametro destMatrix incorreto. Seu valor deve ser elevDiff, elevBFS ou elevCornea"));
     EXPECT_TRUE(rec.shown.isEmpty());
 }
 
@@ -280,8 +287,12 @@ TEST(Elevation, SphereSeenThroughTheConeReconstructsItsSagAndBestFitSphere)
         double inner = 0, apex = 0, outer = 0, bfs = 0, diff = 0;
         for (int k = 0; k <= 300 && k < f.exam.m[200][32]; ++k) {
             const double err = std::abs(g[200][k].cornea - 1000 * s.z(k * kF));
-            (k < f.exam.m[200][1] ? apex : k <= f.exam.m[200][31] ? inner : outer) =
-                std::max(k < f.exam.m[200][1] ? apex : k <= f.exam.m[200][31] ? inner : outer, err);
+            (k < f.exam.m[200][1]     ? apex
+             : k <= f.exam.m[200][31] ? inner
+                                      : outer) = std::max(k < f.exam.m[200][1]     ? apex
+                                                          : k <= f.exam.m[200][31] ? inner
+                                                                                   : outer,
+                                                          err);
             bfs = std::max(bfs, std::abs(g[200][k].bfs - 1000 * s.z(k * kF)));
             diff = std::max(diff, std::abs(g[200][k].diff));
         }
@@ -316,7 +327,8 @@ TEST(Elevation, WithoutConeDataNothingIsDrawn)
     Fixture f(sphereExam(7.8), QStringLiteral("9"));
     f.maps->DefineTipoMapa(3);
     ASSERT_EQ(f.maps->mensagens().size(), 1);
-    EXPECT_TRUE(f.maps->mensagens()[0].contains(QStringLiteral("tipo de cone"))) << f.maps->mensagens()[0].toStdString();
+    EXPECT_TRUE(f.maps->mensagens()[0].contains(QStringLiteral("tipo de cone")))
+        << f.maps->mensagens()[0].toStdString();
     EXPECT_EQ(f.maps->gradeElevacao()[0][50].cornea, 0.0);
 
     Fixture r(sphereExam(7.8), QStringLiteral("9"));
@@ -342,7 +354,12 @@ TEST(Orthokeratology, TypesSetEveryRingLimitToTheRingCount)
 TEST(Ceratometria, ToricPatternGivesItsPowersAndAxes)
 {
     // Steep meridian pair at memory meridians s and s + 180: pair c = s + 1, steep axis 180 - c.
-    struct Row { int steepMeridian; int steepAxis; int flatAxis; };
+    struct Row
+    {
+        int steepMeridian;
+        int steepAxis;
+        int flatAxis;
+    };
     const Row rows[] = {{0, 179, 89}, {44, 135, 45}, {89, 90, 180}, {119, 60, 150}, {179, 0, 90}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.steepMeridian);
@@ -408,7 +425,11 @@ TEST(Ceratometria, TheZoneEndsAtItsSampleRoundedHalfToEven)
     Fixture f(e);
     f.maps->DefineTipoMapa(0);
     f.F = 0.25;
-    struct Row { double zone_mm; int K; };
+    struct Row
+    {
+        double zone_mm;
+        int K;
+    };
     const Row rows[] = {{18.625, 74}, {18.75, 75}, {18.875, 76}, {0.125, 0}}; // 74.5, 75, 75.5, 0.5
     for (const Row& r : rows) {
         const TDadosCeratometria k = f.maps->Ceratometria(r.zone_mm);
@@ -424,7 +445,8 @@ TEST(Elevation, DifferenceMapDrawsABumpUpwardsWhateverItsHeight)
     // difference is the cornea against the sphere for both, the ridge reading the highest.
     for (double height_um : {30.0, 60.0}) {
         SCOPED_TRACE(height_um);
-        Fixture f(modelExam(Surface::bump(7.8, height_um / 1000.0, 0.5, 1.5), cone().load(QStringLiteral("4"), kZ0), 32));
+        Fixture f(modelExam(Surface::bump(7.8, height_um / 1000.0, 0.5, 1.5),
+                            cone().load(QStringLiteral("4"), kZ0), 32));
         f.maps->DefineTipoMapa(3);
         const auto& g = f.maps->gradeElevacao();
         const int ridge = int(std::lround(1.5 / kF));
@@ -471,8 +493,9 @@ TEST(Transforms, TangentialOfTwoDecimalDataReadsWithinATenthOfTheSurface)
 {
     const ConeData c = cone().load(QStringLiteral("4"), kZ0);
     // Smooth corneas: a Q -0.2 asphere and the principal meridians of a 4 D toric.
-    for (const auto& [name, s] : {std::pair{"Q -0.2", conic(7.8, -0.2)}, std::pair{"toric steep", conic(7.3, 0.0)},
-                                  std::pair{"toric flat", conic(8.0, 0.0)}, std::pair{"Q +0.3", conic(7.6, 0.3)}}) {
+    for (const auto& [name, s] :
+         {std::pair{"Q -0.2", conic(7.8, -0.2)}, std::pair{"toric steep", conic(7.3, 0.0)},
+          std::pair{"toric flat", conic(8.0, 0.0)}, std::pair{"Q +0.3", conic(7.6, 0.3)}}) {
         SCOPED_TRACE(name);
         EXPECT_LT(tangentialError(roundedAsStored(modelExam(s, c, 32)), s), 0.10);
     }

@@ -83,8 +83,11 @@ TEST_F(InstrumentAccuracy, AsphericAndDecentredCorneas)
     {
         double r1, r2, axis, q, dx, dy;
     };
-    const Case cases[] = {{7.8, 7.8, 0, -0.3, 0, 0}, {7.8, 7.8, 0, 0.3, 0, 0}, {7.8, 7.8, 0, 0, 0.4, 0},
-                          {7.8, 7.8, 0, 0, -0.3, 0.3}, {7.4, 7.9, 120, -0.2, 0.3, -0.2}};
+    const Case cases[] = {{7.8, 7.8, 0, -0.3, 0, 0},
+                          {7.8, 7.8, 0, 0.3, 0, 0},
+                          {7.8, 7.8, 0, 0, 0.4, 0},
+                          {7.8, 7.8, 0, 0, -0.3, 0.3},
+                          {7.4, 7.9, 120, -0.2, 0.3, -0.2}};
     for (const Case& c : cases) {
         ModelEye e = eye(c.r1, c.r2, c.axis, c.q);
         e.dx_mm = c.dx;

@@ -34,8 +34,8 @@ TEST(InstrumentCli, SimulateThenProcessWritesTheExamFiles)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[OS]\r\nR1=7.5\r\nR2=7.9\r\nEIXO=120\r\n");
     f.close();
-    CliRun r = cli({"simulate", "--model", model, "--eye", "OS", "--central", dir.filePath("c.bmp"), "--lateral",
-                 dir.filePath("l.bmp")});
+    CliRun r = cli({"simulate", "--model", model, "--eye", "OS", "--central", dir.filePath("c.bmp"),
+                    "--lateral", dir.filePath("l.bmp")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("l.bmp")));
 
@@ -63,7 +63,8 @@ TEST(InstrumentCli, RefusalsAreReportedAndWriteNothing)
     CliRun r = cli({"process", "--image", dir.filePath("texto.bmp"), "--prefix", dir.filePath("Exames/1/1")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(QJsonDocument::fromJson(r.out).object()["result"].toInt(), 10);
-    EXPECT_TRUE(QJsonDocument::fromJson(r.out).object()["reason"].toString().contains(QStringLiteral("não é um bitmap")));
+    EXPECT_TRUE(QJsonDocument::fromJson(r.out).object()["reason"].toString().contains(
+        QStringLiteral("não é um bitmap")));
     EXPECT_FALSE(QFile::exists(dir.filePath("Exames/1/1d.txt")));
 
     // Each refusal says what to do about it: an eye out of focus is not an image without rings.
@@ -79,7 +80,8 @@ TEST(InstrumentCli, RefusalsAreReportedAndWriteNothing)
         int result;
         QString says;
     };
-    for (const Case& c : {Case{"OD", 16, QStringLiteral("fora de foco")}, Case{"OS", 12, QStringLiteral("olho aberto")}}) {
+    for (const Case& c :
+         {Case{"OD", 16, QStringLiteral("fora de foco")}, Case{"OS", 12, QStringLiteral("olho aberto")}}) {
         SCOPED_TRACE(c.eye);
         r = cli({"simulate", "--model", model, "--eye", c.eye, "--central", dir.filePath("f.bmp")});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
@@ -91,8 +93,11 @@ TEST(InstrumentCli, RefusalsAreReportedAndWriteNothing)
     }
 
     // Usage errors: a prefix the exam writers cannot form, an unknown eye, a missing model.
-    EXPECT_EQ(cli({"process", "--image", dir.filePath("texto.bmp"), "--prefix", dir.filePath("exame")}).status, 2);
+    EXPECT_EQ(
+        cli({"process", "--image", dir.filePath("texto.bmp"), "--prefix", dir.filePath("exame")}).status, 2);
     EXPECT_EQ(cli({"simulate", "--eye", "OX", "--central", dir.filePath("c.bmp")}).status, 2);
-    EXPECT_EQ(cli({"simulate", "--model", dir.filePath("nao.ini"), "--eye", "OD", "--central", dir.filePath("c.bmp")}).status,
+    EXPECT_EQ(cli({"simulate", "--model", dir.filePath("nao.ini"), "--eye", "OD", "--central",
+                   dir.filePath("c.bmp")})
+                  .status,
               1);
 }

@@ -38,7 +38,8 @@ struct Condition
 QByteArray withSaltAndPepper(const QByteArray& bmp, double fraction, uint32_t seed)
 {
     GrayImage g;
-    if (fraction <= 0.0 || !decodeBmp(reinterpret_cast<const uint8_t*>(bmp.constData()), size_t(bmp.size()), g))
+    if (fraction <= 0.0 ||
+        !decodeBmp(reinterpret_cast<const uint8_t*>(bmp.constData()), size_t(bmp.size()), g))
         return bmp;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -105,8 +106,10 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
         c.change(od);
         const ModelEye os = mirrored(od);
         QFile::remove(modelFile);
-        ASSERT_TRUE(saveModelEye(modelFile, QStringLiteral("OD"), od) && saveModelEye(modelFile, QStringLiteral("OS"), os));
-        for (const auto& [selector, e] : {std::pair{LUMETRA_EYE_RIGHT, od}, std::pair{LUMETRA_EYE_LEFT, os}}) {
+        ASSERT_TRUE(saveModelEye(modelFile, QStringLiteral("OD"), od) &&
+                    saveModelEye(modelFile, QStringLiteral("OS"), os));
+        for (const auto& [selector, e] :
+             {std::pair{LUMETRA_EYE_RIGHT, od}, std::pair{LUMETRA_EYE_LEFT, os}}) {
             SCOPED_TRACE(std::string(c.name) + (selector == LUMETRA_EYE_RIGHT ? " OD" : " OS"));
             qputenv("LUMETRA_SEMENTE_RUIDO", QByteArray::number(++seed));
             const QByteArray frame = withSaltAndPepper(run().capture(selector), c.saltAndPepper, seed);
@@ -118,10 +121,10 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
                 continue;
             }
             // A keratoconus is held to its own zone power about the centre it was measured from.
-            const TrueKeratometry t =
-                e.keratoconus.present
-                    ? surfaceKeratometry(e, (exam.centroX - kAxisX_px) * 0.02, (kAxisY_px - exam.centroY) * 0.02)
-                    : trueKeratometry(e, 1.5, 0.02);
+            const TrueKeratometry t = e.keratoconus.present
+                                          ? surfaceKeratometry(e, (exam.centroX - kAxisX_px) * 0.02,
+                                                               (kAxisY_px - exam.centroY) * 0.02)
+                                          : trueKeratometry(e, 1.5, 0.02);
             const TDadosCeratometria k = run().keratometry(exam);
             EXPECT_NEAR(k.K1, t.k1_D, c.bound_D);
             EXPECT_NEAR(k.K2, t.k2_D, c.bound_D);
@@ -143,7 +146,8 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
 // on the apex (SimK 0.25 D flat) and an axis 9 degrees off under 5 % salt and pepper.
 TEST_F(InstrumentConditions, TheRoadIsRightOrRefusedWhereClinicsAre)
 {
-    const std::set<std::string> stillWrong = {"cone 150 um x 1.5 mm at (0, 0)", "salt and pepper 5 %, axis 90"};
+    const std::set<std::string> stillWrong = {"cone 150 um x 1.5 mm at (0, 0)",
+                                              "salt and pepper 5 %, axis 90"};
     ConeGeometry cone;
     ASSERT_TRUE(loadConeGeometry(LUMETRA_STAGE_DIR "/ViruZere.so", "4", 60.0, 32, cone));
     int clinic = 0, clinicRefused = 0;
@@ -156,8 +160,9 @@ TEST_F(InstrumentConditions, TheRoadIsRightOrRefusedWhereClinicsAre)
             EXPECT_NE(j.verdict, road::Verdict::AcceptedWrong)
                 << j.why << " K1 " << j.k1Error_D << " K2 " << j.k2Error_D << " confidence " << j.confidence;
         } else if (j.verdict == road::Verdict::AcceptedWrong) {
-            EXPECT_TRUE(stillWrong.count(f.name)) << j.why << " K1 " << j.k1Error_D << " K2 " << j.k2Error_D
-                                                  << " axis " << j.axisError_deg << " hot spot " << j.hotSpot_mm;
+            EXPECT_TRUE(stillWrong.count(f.name))
+                << j.why << " K1 " << j.k1Error_D << " K2 " << j.k2Error_D << " axis " << j.axisError_deg
+                << " hot spot " << j.hotSpot_mm;
         }
         // An out-of-focus frame says so.
         if (f.eye.defocus_px >= 2.0 && j.verdict == road::Verdict::Refused) {
@@ -249,10 +254,11 @@ TEST_F(InstrumentConditions, ADecentredEyeHasNoTiltOnTheElevationMap)
         od.dy_mm = c.dy;
         const ModelEye os = mirrored(od);
         QFile::remove(modelFile);
-        ASSERT_TRUE(saveModelEye(modelFile, QStringLiteral("OD"), od) && saveModelEye(modelFile, QStringLiteral("OS"), os));
+        ASSERT_TRUE(saveModelEye(modelFile, QStringLiteral("OD"), od) &&
+                    saveModelEye(modelFile, QStringLiteral("OS"), os));
         for (int32_t selector : {LUMETRA_EYE_RIGHT, LUMETRA_EYE_LEFT}) {
-            SCOPED_TRACE(::testing::Message() << (selector == LUMETRA_EYE_RIGHT ? "OD" : "OS") << " dx " << c.dx
-                                              << " dy " << c.dy);
+            SCOPED_TRACE(::testing::Message() << (selector == LUMETRA_EYE_RIGHT ? "OD" : "OS") << " dx "
+                                              << c.dx << " dy " << c.dy);
             const ProcessedExam exam = run().process(run().capture(selector));
             ASSERT_EQ(exam.result, 1);
             const std::unique_ptr<TGradeElevacao> grid = run().elevationGrid(exam);

@@ -40,7 +40,8 @@ TEST_F(InstrumentUnderBrazilianLocale, ModelEyesSpheresCalibrationAndSummaries)
 
     // The sphere caption and the radius text with either separator; the file with ".".
     for (const char* text : {"7,73", "7.73"}) {
-        const QStringList lines = splitLines(run().processSphere(run().captureSphere(7.73), QString::fromLatin1(text)));
+        const QStringList lines =
+            splitLines(run().processSphere(run().captureSphere(7.73), QString::fromLatin1(text)));
         ASSERT_EQ(lines.size(), 33) << text;
         EXPECT_EQ(lines[0], QStringLiteral("7.73"));
         EXPECT_TRUE(lines[1].contains(u'.') && !lines[1].contains(u',')) << lines[1].toStdString();
@@ -71,7 +72,8 @@ TEST_F(InstrumentUnderBrazilianLocale, CommandLineSimulatesAModelEyeWrittenWithC
     p.start(cli, {"simulate", "--model", model, "--eye", "OD", "--central", workDir() + "/c.bmp"});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    p.start(cli, {"process", "--image", workDir() + "/c.bmp", "--prefix", workDir() + "/Exames/1/2", "--orto"});
+    p.start(cli,
+            {"process", "--image", workDir() + "/c.bmp", "--prefix", workDir() + "/Exames/1/2", "--orto"});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QByteArray out = p.readAllStandardOutput();

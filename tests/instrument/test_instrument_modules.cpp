@@ -1,7 +1,7 @@
 // The reference capture and processing modules through their bindings: what the program and
 // the calibration window rely on.
-#include "RefusalText.h"
 #include "InstrumentTestSupport.h"
+#include "RefusalText.h"
 
 #include "Bmp.h"
 #include "ConeLibrary.h"
@@ -10,11 +10,11 @@
 #include "TextCodec.h"
 #include "UBCapturaDLL.h"
 #include "UBCapturaOrtoDLL.h"
-#include "UBProcDLL.h"
-#include "UBProcOrtoDLL.h"
 #include "UBExamFiles.h"
 #include "UBFuncoesMapas.h"
 #include "UBMapOperation.h"
+#include "UBProcDLL.h"
+#include "UBProcOrtoDLL.h"
 
 #include <QFile>
 #include <QImage>
@@ -65,7 +65,8 @@ struct OrthoCaptures
         EXPECT_TRUE(capture.bind(staged("CapturaOrto.so")));
         ModuleStream l0, l1, l2, l3;
         const OrthoStreams lateral{&l0, &l1, &l2, &l3};
-        capture.Digitalizar(nullptr, central, lateral, LUMETRA_EYE_RIGHT, run.info(), "Digitalizando Imagem do Olho");
+        capture.Digitalizar(nullptr, central, lateral, LUMETRA_EYE_RIGHT, run.info(),
+                            "Digitalizando Imagem do Olho");
         for (ModuleStream* s : central)
             s->rewind();
     }
@@ -98,7 +99,8 @@ TEST_F(InstrumentModules, HeadlessCaptureGivesBothBitmapsOfTheFrameSize)
     UBCapturaDLL capture;
     ASSERT_TRUE(capture.bind(staged("Captura.so")));
     ModuleStream central, lateral;
-    capture.Digitalizar(nullptr, central, lateral, LUMETRA_EYE_LEFT, run().info(), "Digitalizando Imagem do Olho");
+    capture.Digitalizar(nullptr, central, lateral, LUMETRA_EYE_LEFT, run().info(),
+                        "Digitalizando Imagem do Olho");
     const QImage front = QImage::fromData(central.bytes(), "BMP");
     const QImage side = QImage::fromData(lateral.bytes(), "BMP");
     EXPECT_EQ(front.size(), QSize(640, 480));
@@ -140,7 +142,8 @@ TEST_F(InstrumentModules, ProcessingRefusesImagesWithoutRings)
     ASSERT_TRUE(run().setEye(eye(7.8, 7.8)));
     const QByteArray rings = run().capture(LUMETRA_EYE_RIGHT);
     GrayImage ringImage;
-    ASSERT_TRUE(decodeBmp(reinterpret_cast<const uint8_t*>(rings.constData()), size_t(rings.size()), ringImage));
+    ASSERT_TRUE(
+        decodeBmp(reinterpret_cast<const uint8_t*>(rings.constData()), size_t(rings.size()), ringImage));
 
     GrayImage noise(640, 480);
     std::mt19937 rng(7);
@@ -279,8 +282,8 @@ namespace {
 // The orthokeratology map types of one exam's matrices (the ring limits as the orthokeratology
 // save stores them: the ring count on every meridian): every meridian draws, with powers of a
 // cornea, and the keratometry has its zone on every meridian.
-void expectOrthoMapsDraw(const TMatrizAngAnel& m, const TMatrizAngAnel& d, int ringCount, const char* coneType,
-                         double k1_D, double k2_D, const std::string& what)
+void expectOrthoMapsDraw(const TMatrizAngAnel& m, const TMatrizAngAnel& d, int ringCount,
+                         const char* coneType, double k1_D, double k2_D, const std::string& what)
 {
     ConeLibrary cone;
     ASSERT_TRUE(cone.bind(QString::fromUtf8(LUMETRA_STAGE_DIR) + QStringLiteral("/ViruZere.so")));
@@ -333,11 +336,14 @@ TEST_F(InstrumentModules, OrthokeratologyLinesReachTheRingCountOnEveryMeridianAn
     ASSERT_TRUE(processing.bind(staged("ProcessamentoOrto.so")));
     ModuleStream m, d, summary;
     double indConf[4] = {};
-    ASSERT_EQ(processing.ProcessaImagem(nullptr, central, m, d, summary, indConf, run().info(), run().paths()).value_or(0), 1);
+    ASSERT_EQ(processing.ProcessaImagem(nullptr, central, m, d, summary, indConf, run().info(), run().paths())
+                  .value_or(0),
+              1);
     const TMatrizAngAnel mm = LeBlocoMatriz(m.lines(), 0), dd = LeBlocoMatriz(d.lines(), 0);
     for (int i = 0; i < lumetra::kMeridians; ++i)
         for (int j = 1; j <= 32; ++j) {
-            ASSERT_GT(mm[size_t(i)][size_t(j)], mm[size_t(i)][size_t(j - 1)]) << "meridian " << i << " ring " << j;
+            ASSERT_GT(mm[size_t(i)][size_t(j)], mm[size_t(i)][size_t(j - 1)])
+                << "meridian " << i << " ring " << j;
             ASSERT_GT(dd[size_t(i)][size_t(j)], 30.0) << "meridian " << i << " ring " << j;
         }
     EXPECT_LT(indConf[0], 95.0); // the lid still costs confidence
@@ -359,8 +365,8 @@ TEST_F(InstrumentModules, ShippedOrthokeratologyExamplesDraw)
         ASSERT_TRUE(exam.CarregaExame(prefix));
         for (int i = 0; i < lumetra::kMeridians; ++i)
             ASSERT_EQ(exam.refAneisPorMeridiano()[size_t(i)], 16) << "Orto0" << k << " meridian " << i;
-        expectOrthoMapsDraw(exam.refMatrizM(), exam.refMatrizD(), 16, "2", 337.5 / radii[k - 1][0], 337.5 / radii[k - 1][1],
-                            "Orto0" + std::to_string(k));
+        expectOrthoMapsDraw(exam.refMatrizM(), exam.refMatrizD(), 16, "2", 337.5 / radii[k - 1][0],
+                            337.5 / radii[k - 1][1], "Orto0" + std::to_string(k));
     }
 }
 

@@ -58,7 +58,8 @@ protected:
         p.z0 = run().info().Z0;
         p.coneType = QString::fromLatin1(run().info().ConeType);
         p.ringCount = run().info().RingCount;
-        return examKeratoconusIndices(loaded.refMatrizD(), loaded.refMatrizM(), loaded.refAneisPorMeridiano(), p);
+        return examKeratoconusIndices(loaded.refMatrizD(), loaded.refMatrizM(), loaded.refAneisPorMeridiano(),
+                                      p);
     }
 
 private:
@@ -162,18 +163,19 @@ TEST_F(KeratoconusIndicesTest, MatchIndependentReferenceOnTheSameGrids)
     const ModelEye eyes[] = {cone(0.2, -1.0, 35.0), cone(-0.5, 0.7, 60.0, 1.0), eye(7.6, 7.95, 60)};
     for (const ModelEye& e : eyes) {
         const QString prefix = examOf(e);
-        const QString axialCsv = prefix + QStringLiteral("axial.csv"), tangCsv = prefix + QStringLiteral("tang.csv");
+        const QString axialCsv = prefix + QStringLiteral("axial.csv"),
+                      tangCsv = prefix + QStringLiteral("tang.csv");
         runTool(cli, {QStringLiteral("grid"), QStringLiteral("--prefix"), prefix, QStringLiteral("--map"),
                       QStringLiteral("0"), QStringLiteral("--out"), axialCsv, QStringLiteral("--ini"), ini});
         runTool(cli, {QStringLiteral("grid"), QStringLiteral("--prefix"), prefix, QStringLiteral("--map"),
                       QStringLiteral("1"), QStringLiteral("--out"), tangCsv, QStringLiteral("--ini"), ini});
         const QJsonObject simK =
-            QJsonDocument::fromJson(runTool(cli, {QStringLiteral("keratometry"), QStringLiteral("--prefix"), prefix,
-                                                  QStringLiteral("--ini"), ini}))
+            QJsonDocument::fromJson(runTool(cli, {QStringLiteral("keratometry"), QStringLiteral("--prefix"),
+                                                  prefix, QStringLiteral("--ini"), ini}))
                 .object();
         const QJsonObject cliIndices =
-            QJsonDocument::fromJson(
-                runTool(cli, {QStringLiteral("indices"), QStringLiteral("--prefix"), prefix, QStringLiteral("--ini"), ini}))
+            QJsonDocument::fromJson(runTool(cli, {QStringLiteral("indices"), QStringLiteral("--prefix"),
+                                                  prefix, QStringLiteral("--ini"), ini}))
                 .object();
         ASSERT_TRUE(cliIndices.contains(QStringLiteral("KISA")));
 
@@ -187,12 +189,14 @@ TEST_F(KeratoconusIndicesTest, MatchIndependentReferenceOnTheSameGrids)
         const KeratoconusIndices mine = computeKeratoconusIndices(*axial, tang.get(), k, 0.02);
         ASSERT_TRUE(mine.valid);
 
-        const QJsonObject ref = QJsonDocument::fromJson(
-            runTool(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(LUMETRA_SOURCE_DIR "/tests/examdata/keratoconus_reference.py"), QStringLiteral("--axial"),
-                     axialCsv, QStringLiteral("--tangential"), tangCsv, QStringLiteral("--k1"), QString::number(k.K1, 'g', 17),
-                     QStringLiteral("--k2"), QString::number(k.K2, 'g', 17), QStringLiteral("--factor"),
-                     QStringLiteral("0.02")})).object();
+        const QJsonObject ref =
+            QJsonDocument::fromJson(
+                runTool(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(LUMETRA_SOURCE_DIR "/tests/examdata/keratoconus_reference.py"),
+                         QStringLiteral("--axial"), axialCsv, QStringLiteral("--tangential"), tangCsv,
+                         QStringLiteral("--k1"), QString::number(k.K1, 'g', 17), QStringLiteral("--k2"),
+                         QString::number(k.K2, 'g', 17), QStringLiteral("--factor"), QStringLiteral("0.02")}))
+                .object();
         EXPECT_NEAR(mine.centralK_D, ref.value(QStringLiteral("CentralK")).toDouble(), 0.01);
         EXPECT_NEAR(mine.IS_D, ref.value(QStringLiteral("IS")).toDouble(), 0.01);
         EXPECT_NEAR(mine.SRAX_deg, ref.value(QStringLiteral("SRAX")).toDouble(), 0.1);

@@ -15,8 +15,8 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QScreen>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
 #include <cmath>
 #include <cstdio>
 
@@ -94,9 +94,10 @@ int main(int argc, char** argv)
     ModuleStream central(bmp(centralImage(exam)));
     ModuleStream lateral(bmp(lateralImage()));
     ModuleStream patient;
-    patient.writeLines({QStringLiteral("Maria da Silva"), QStringLiteral("0007"), QStringLiteral("12.345.678-9"),
-                        QStringLiteral("Olho Direito"), QStringLiteral("20/12/2026"), QStringLiteral("10:15:00"),
-                        QStringLiteral("Dr. Teste"), QStringLiteral("0012"), QStringLiteral("97")});
+    patient.writeLines({QStringLiteral("Maria da Silva"), QStringLiteral("0007"),
+                        QStringLiteral("12.345.678-9"), QStringLiteral("Olho Direito"),
+                        QStringLiteral("20/12/2026"), QStringLiteral("10:15:00"), QStringLiteral("Dr. Teste"),
+                        QStringLiteral("0012"), QStringLiteral("97")});
     TInfosVK info = maps::test::deviceInfo();
 
     QWidget caller;

@@ -23,7 +23,8 @@ struct CliRun
 CliRun cli(const QStringList& arguments)
 {
     QProcess p;
-    p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), QStringList{QStringLiteral("minimap")} + arguments);
+    p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+            QStringList{QStringLiteral("minimap")} + arguments);
     CliRun r;
     if (!p.waitForFinished(60000))
         return r;
@@ -50,10 +51,9 @@ TEST(CliMinimap, WritesTheAxialMiniMapOfAnExam)
         t.replace(QRegularExpression(QStringLiteral("(?m)^%1=[^\\r\\n]*").arg(key)), key + u'=' + value);
         return t;
     };
-    const QByteArray text =
-        withKey(withKey(original, QStringLiteral("AUTOINCMAP"), QStringLiteral("1")), QStringLiteral("INCMAP"),
-                QStringLiteral("1.00"))
-            .toLatin1();
+    const QByteArray text = withKey(withKey(original, QStringLiteral("AUTOINCMAP"), QStringLiteral("1")),
+                                    QStringLiteral("INCMAP"), QStringLiteral("1.00"))
+                                .toLatin1();
     QFile ini(dir.filePath(QStringLiteral("VK1200.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(text);
@@ -63,10 +63,12 @@ TEST(CliMinimap, WritesTheAxialMiniMapOfAnExam)
     {
         QFile bad(dir.filePath(QStringLiteral("ruim.ini")));
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-        bad.write(withKey(QString::fromLatin1(text), QStringLiteral("Z0"), QStringLiteral("1e308")).toLatin1());
+        bad.write(
+            withKey(QString::fromLatin1(text), QStringLiteral("Z0"), QStringLiteral("1e308")).toLatin1());
         bad.close();
-        const CliRun r = cli({QStringLiteral("--prefix"), prefix, QStringLiteral("--out"), dir.filePath(QStringLiteral("x.bmp")),
-                              QStringLiteral("--ini"), bad.fileName()});
+        const CliRun r =
+            cli({QStringLiteral("--prefix"), prefix, QStringLiteral("--out"),
+                 dir.filePath(QStringLiteral("x.bmp")), QStringLiteral("--ini"), bad.fileName()});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("Z0"))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.bmp"))));
@@ -76,7 +78,8 @@ TEST(CliMinimap, WritesTheAxialMiniMapOfAnExam)
         SCOPED_TRACE(settings.toStdString());
         const QString out = dir.filePath(QStringLiteral("mini.bmp"));
         QFile::remove(out);
-        const CliRun r = cli({QStringLiteral("--prefix"), prefix, QStringLiteral("--out"), out, QStringLiteral("--ini"), settings});
+        const CliRun r = cli({QStringLiteral("--prefix"), prefix, QStringLiteral("--out"), out,
+                              QStringLiteral("--ini"), settings});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QJsonObject json = QJsonDocument::fromJson(r.out).object();
         EXPECT_EQ(json.value(QStringLiteral("width")).toInt(), 260);
@@ -94,12 +97,17 @@ TEST(CliMinimap, RefusesMissingExamsAndArguments)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("mini.bmp"));
-    const CliRun missing = cli({QStringLiteral("--prefix"), dir.filePath(QStringLiteral("1/99")), QStringLiteral("--out"), out});
+    const CliRun missing =
+        cli({QStringLiteral("--prefix"), dir.filePath(QStringLiteral("1/99")), QStringLiteral("--out"), out});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(QString::fromUtf8(missing.err).contains(QString::fromUtf8("Não foi possível processar o mapa selecionado. 1")))
+    EXPECT_TRUE(QString::fromUtf8(missing.err)
+                    .contains(QString::fromUtf8("Não foi possível processar o mapa selecionado. 1")))
         << missing.err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
 
     EXPECT_EQ(cli({QStringLiteral("--prefix"), dir.path()}).exitCode, 2);
-    EXPECT_EQ(cli({QStringLiteral("--prefix"), dir.path(), QStringLiteral("--out"), out, QStringLiteral("--zoom"), QStringLiteral("2")}).exitCode, 2);
+    EXPECT_EQ(cli({QStringLiteral("--prefix"), dir.path(), QStringLiteral("--out"), out,
+                   QStringLiteral("--zoom"), QStringLiteral("2")})
+                  .exitCode,
+              2);
 }

@@ -59,11 +59,12 @@ protected:
     {
         EXPECT_TRUE(m_work.isValid());
         if (!m_runner)
-            m_runner = std::make_unique<sim::PipelineRunner>(QStringLiteral(LUMETRA_STAGE_DIR), m_work.path());
+            m_runner =
+                std::make_unique<sim::PipelineRunner>(QStringLiteral(LUMETRA_STAGE_DIR), m_work.path());
         if (!m_runner->setEye(eye))
             return nullptr;
-        const QByteArray central =
-            m_runner->capture(eyeLine == QLatin1String("Olho Direito") ? LUMETRA_EYE_RIGHT : LUMETRA_EYE_LEFT);
+        const QByteArray central = m_runner->capture(
+            eyeLine == QLatin1String("Olho Direito") ? LUMETRA_EYE_RIGHT : LUMETRA_EYE_LEFT);
         if (central.isEmpty())
             return nullptr;
         const sim::ProcessedExam p = m_runner->process(central);
@@ -77,16 +78,17 @@ protected:
         arrays.centroX = p.centroX;
         arrays.centroY = p.centroY;
         TBMapOperation op;
-        if (!op.CarregaExame(maps::test::writeExam(m_work.filePath(QStringLiteral("Exames")), ++m_code, arrays,
-                                                   m_runner->info().RingCount)))
+        if (!op.CarregaExame(maps::test::writeExam(m_work.filePath(QStringLiteral("Exames")), ++m_code,
+                                                   arrays, m_runner->info().RingCount)))
             return nullptr;
         auto e = std::make_unique<MeasuredExam>();
         e->m = op.matrizM();
         e->d = op.matrizD();
         e->n = op.aneisPorMeridiano();
         e->aux = op.auxiliares();
-        e->lines.writeLines({QStringLiteral("Maria da Silva"), QStringLiteral("7"), QStringLiteral("12.345.678-9"),
-                             eyeLine, date.toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("10:00:00"),
+        e->lines.writeLines({QStringLiteral("Maria da Silva"), QStringLiteral("7"),
+                             QStringLiteral("12.345.678-9"), eyeLine,
+                             date.toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("10:00:00"),
                              QStringLiteral("Dra. Lima"), QStringLiteral("97")});
         e->lines.rewind();
         return e;
@@ -182,7 +184,7 @@ TEST_F(CompareModelEyes, EveryComparisonShowsEachEyeWithItsOwnKeratometry)
     struct Case
     {
         CompareKind kind;
-        std::vector<Eye> eyes; ///< as handed over
+        std::vector<Eye> eyes;  ///< as handed over
         std::vector<int> shown; ///< index into eyes, in the order the module shows them
     };
     const QDate d0(2024, 1, 10);
@@ -239,9 +241,9 @@ TEST_F(CompareModelEyes, OrthokeratologyCapturesShowTheirFlatteningAndTheirValue
     }
     const TDadosPac dp{m_streams.data(), 4, 0};
     const TMatrizesAngAnel ms{m_ms.data(), 4, 0}, ds{m_ds.data(), 4, 0};
-    const ComparePresentation p = ComparePresentation::build(
-        compareInfo(CompareKind::MultiOrto), examsFromOrtoContract(&dp, &ms, &ds, resumo, &m_runner->info()),
-        false);
+    const ComparePresentation p =
+        ComparePresentation::build(compareInfo(CompareKind::MultiOrto),
+                                   examsFromOrtoContract(&dp, &ms, &ds, resumo, &m_runner->info()), false);
     ASSERT_EQ(p.exams.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         const maps::Keratometry& k = p.exams[std::size_t(i)].map.keratometry;

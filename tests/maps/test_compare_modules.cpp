@@ -202,8 +202,9 @@ TEST_F(CompareTest, SelectionAndComparisonWindowsOpenTheirHelpPage)
     CompareWindow window(ComparePresentation::build(info, contractExams(exams), false), nullptr);
     for (const QDialog* w : {static_cast<const QDialog*>(&wizard), static_cast<const QDialog*>(&window)})
         EXPECT_EQ(w->property("helpContext").toInt(), kCompareHelpContext) << w->objectName().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/files/ajuda/topico%1.html")
-                                      .arg(kCompareHelpContext)));
+    EXPECT_TRUE(
+        QFileInfo::exists(QStringLiteral(LUMETRA_SOURCE_DIR "/tools/workstation/files/ajuda/topico%1.html")
+                              .arg(kCompareHelpContext)));
 }
 
 TEST_F(CompareTest, SelectionRulesPerKind)
@@ -238,7 +239,8 @@ TEST_F(CompareTest, TheDifferenceOfUnchangedCorneasIsNeutralEverywhere)
         SCOPED_TRACE(c.what);
         std::vector<std::unique_ptr<LoadedExam>> exams;
         exams.push_back(load(toricField(43.5, 43.5, 0), QStringLiteral("Olho Direito"), QDate(2024, 12, 19)));
-        exams.push_back(load(toricField(c.later_D, c.later_D, 0), QStringLiteral("Olho Direito"), QDate(2025, 3, 1)));
+        exams.push_back(
+            load(toricField(c.later_D, c.later_D, 0), QStringLiteral("Olho Direito"), QDate(2025, 3, 1)));
         const ComparePresentation p =
             ComparePresentation::build(compareInfo(CompareKind::Diferencial), contractExams(exams), false);
         ASSERT_TRUE(p.hasDifference);

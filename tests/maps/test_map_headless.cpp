@@ -33,9 +33,10 @@ TEST(MapHeadless, VisualizarDrawsTheMiniMapWithoutWidgets)
     // Without a QApplication there is no widget to ask for a size: a stray pointer must not
     // be followed.
     int notAWidget = 0;
-    ASSERT_TRUE(mapa.Visualizar(nullptr, out, exam.centroX(), exam.centroY(), reinterpret_cast<const TLumetraMatrixRow*>(m.data()),
-                                n.data(), reinterpret_cast<const TLumetraMatrixRow*>(d.data()), exam.auxiliares().data(), info,
-                                &notAWidget));
+    ASSERT_TRUE(mapa.Visualizar(nullptr, out, exam.centroX(), exam.centroY(),
+                                reinterpret_cast<const TLumetraMatrixRow*>(m.data()), n.data(),
+                                reinterpret_cast<const TLumetraMatrixRow*>(d.data()),
+                                exam.auxiliares().data(), info, &notAWidget));
     QImage bmp;
     ASSERT_TRUE(bmp.loadFromData(out.bytes(), "BMP"));
     EXPECT_EQ(bmp.size(), QSize(260, 200));

@@ -96,7 +96,8 @@ TEST_F(MapModules, EachModuleBindsAndDescribesItself)
         mapa.release();
 
         // The toolbar picture beside the module: hot and normal halves, magenta around them.
-        const QImage picture(QStringLiteral(LUMETRA_STAGE_DIR "/Mapas/") + QLatin1String(r.file) + QStringLiteral(".bmp"));
+        const QImage picture(QStringLiteral(LUMETRA_STAGE_DIR "/Mapas/") + QLatin1String(r.file) +
+                             QStringLiteral(".bmp"));
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.size(), QSize(48, 24));
         EXPECT_EQ(picture.pixelColor(0, 0), QColor(255, 0, 255));
@@ -122,7 +123,8 @@ TEST_F(MapModules, MiniMapOfAToricExamColoursSteepAndFlatMeridiansAsTheScaleSays
     maps.DefineTipoMapa(0);
     EXPECT_NEAR(maps.Ceratometria(1.5).eixoCurvo, steepAxis, 1);
     const auto& power = maps.gradePotencia();
-    const mapdraw::PolarGrid grid = mapdraw::PolarGrid::fromPowerGrid([&](int i, int k) { return power[i][k]; });
+    const mapdraw::PolarGrid grid =
+        mapdraw::PolarGrid::fromPowerGrid([&](int i, int k) { return power[i][k]; });
     const mapdraw::ValueRange range = grid.trimmedRange(0.005);
 
     struct Row
@@ -144,11 +146,13 @@ TEST_F(MapModules, MiniMapOfAToricExamColoursSteepAndFlatMeridiansAsTheScaleSays
         QImage bmp;
         ASSERT_TRUE(bmp.loadFromData(out.bytes(), "BMP"));
         ASSERT_EQ(bmp.size(), QSize(260, 200));
-        if (const QByteArray dir = qgetenv("LUMETRA_ARTIFACTS_DIR"); !dir.isEmpty() && QDir().mkpath(QString::fromLocal8Bit(dir)))
-            bmp.save(QString::fromLocal8Bit(dir) + QStringLiteral("/minimap-toric-step%1.png").arg(r.expectedStep));
+        if (const QByteArray dir = qgetenv("LUMETRA_ARTIFACTS_DIR");
+            !dir.isEmpty() && QDir().mkpath(QString::fromLocal8Bit(dir)))
+            bmp.save(QString::fromLocal8Bit(dir) +
+                     QStringLiteral("/minimap-toric-step%1.png").arg(r.expectedStep));
 
-        const mapdraw::ColourScale scale =
-            mapdraw::ColourScale::normalised(mapdraw::Quantity::Power_D, range.min, range.max, r.expectedStep);
+        const mapdraw::ColourScale scale = mapdraw::ColourScale::normalised(
+            mapdraw::Quantity::Power_D, range.min, range.max, r.expectedStep);
         const mapdraw::MapFrame frame =
             mapdraw::panelFrame(bmp.size(), false, mapdraw::displayRadius_units(grid, F));
         auto bandAt = [&](double radius_mm, double angle_deg) {
@@ -181,7 +185,8 @@ TEST_F(MapModules, MiniMapTakesTheImageControlsSize)
     UBMapaDLL mapa;
     ASSERT_TRUE(mapa.bind(modulePath(QStringLiteral("Axial"))));
     ModuleStream out;
-    ASSERT_TRUE(mapa.Visualizar(nullptr, out, 320, 240, m(), m_n.data(), d(), m_aux.data(), m_info, &control));
+    ASSERT_TRUE(
+        mapa.Visualizar(nullptr, out, 320, 240, m(), m_n.data(), d(), m_aux.data(), m_info, &control));
     QImage bmp;
     ASSERT_TRUE(bmp.loadFromData(out.bytes(), "BMP"));
     EXPECT_EQ(bmp.size(), QSize(300, 240));
@@ -191,9 +196,10 @@ TEST_F(MapModules, ProcessaMapaOpensItsWindowOverTheCallerAndCloses)
 {
     loadExam(makeExam(keratoconusField()));
     ModuleStream patient;
-    patient.writeLines({QStringLiteral("Maria da Silva"), QStringLiteral("0007"), QStringLiteral("12.345.678-9"),
-                        QStringLiteral("Olho Direito"), QStringLiteral("20/12/2026"), QStringLiteral("10:15:00"),
-                        QStringLiteral("Dr. Teste"), QStringLiteral("0012"), QStringLiteral("97")});
+    patient.writeLines({QStringLiteral("Maria da Silva"), QStringLiteral("0007"),
+                        QStringLiteral("12.345.678-9"), QStringLiteral("Olho Direito"),
+                        QStringLiteral("20/12/2026"), QStringLiteral("10:15:00"), QStringLiteral("Dr. Teste"),
+                        QStringLiteral("0012"), QStringLiteral("97")});
     QWidget caller;
     caller.show();
     const double ortho[3] = {1.25, 0.5, 8.1};
@@ -201,8 +207,8 @@ TEST_F(MapModules, ProcessaMapaOpensItsWindowOverTheCallerAndCloses)
     {
         const char* file;
         bool orto;
-    } rows[] = {{"Axial", false}, {"Axial", true}, {"Tangencial", false}, {"Tangencial", true},
-                {"Refrativo", false}, {"Elevacao", false}};
+    } rows[] = {{"Axial", false},     {"Axial", true},      {"Tangencial", false},
+                {"Tangencial", true}, {"Refrativo", false}, {"Elevacao", false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.file) + (r.orto ? " orto" : ""));
         UBMapaDLL mapa;
@@ -217,11 +223,11 @@ TEST_F(MapModules, ProcessaMapaOpensItsWindowOverTheCallerAndCloses)
             }
         });
         if (r.orto)
-            mapa.ProcessaMapaOrto(&caller, nullptr, nullptr, 320, 240, patient, m(), m_n.data(), d(), m_aux.data(),
-                                  ortho, m_info);
+            mapa.ProcessaMapaOrto(&caller, nullptr, nullptr, 320, 240, patient, m(), m_n.data(), d(),
+                                  m_aux.data(), ortho, m_info);
         else
-            mapa.ProcessaMapa(&caller, nullptr, nullptr, 320, 240, patient, m(), m_n.data(), d(), m_aux.data(),
-                              nullptr, m_info);
+            mapa.ProcessaMapa(&caller, nullptr, nullptr, 320, 240, patient, m(), m_n.data(), d(),
+                              m_aux.data(), nullptr, m_info);
         EXPECT_TRUE(title.startsWith(QStringLiteral("Mapa "))) << title.toStdString();
         EXPECT_TRUE(title.endsWith(QStringLiteral("Maria da Silva"))) << title.toStdString();
         EXPECT_EQ(parent, &caller);
@@ -237,15 +243,18 @@ TEST_F(MapModules, WindowHonoursTheAutoCloseTimeAndANullHandleShowsNothing)
     ASSERT_TRUE(mapa.bind(modulePath(QStringLiteral("Axial"))));
     bool sawWindow = false;
     QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] { sawWindow = sawWindow || QApplication::activeModalWidget(); });
+    QObject::connect(&probe, &QTimer::timeout,
+                     [&] { sawWindow = sawWindow || QApplication::activeModalWidget(); });
     probe.start(20);
     // Without a calling window a module shows nothing and returns at once.
-    mapa.ProcessaMapa(nullptr, nullptr, nullptr, 320, 240, patient, m(), m_n.data(), d(), m_aux.data(), nullptr, m_info);
+    mapa.ProcessaMapa(nullptr, nullptr, nullptr, 320, 240, patient, m(), m_n.data(), d(), m_aux.data(),
+                      nullptr, m_info);
     EXPECT_FALSE(sawWindow);
 
     QWidget caller;
     qputenv("LUMETRA_AUTOCLOSE_MS", "150");
-    mapa.ProcessaMapa(&caller, nullptr, nullptr, 320, 240, patient, m(), m_n.data(), d(), m_aux.data(), nullptr, m_info);
+    mapa.ProcessaMapa(&caller, nullptr, nullptr, 320, 240, patient, m(), m_n.data(), d(), m_aux.data(),
+                      nullptr, m_info);
     qunsetenv("LUMETRA_AUTOCLOSE_MS");
     EXPECT_TRUE(sawWindow);
 }

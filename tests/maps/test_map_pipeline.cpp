@@ -48,10 +48,10 @@ TEST(MapPipeline, KeratoconusIsDrawnWhereItLiesOnTheEye)
         ASSERT_TRUE(mapa.bind(QStringLiteral(LUMETRA_STAGE_DIR "/Mapas/Axial.so")));
         ModuleStream out;
         const TInfosVK info = maps::test::deviceInfo();
-        ASSERT_TRUE(mapa.Visualizar(nullptr, out, exam.centroX, exam.centroY,
-                                    reinterpret_cast<const TLumetraMatrixRow*>(exam.m.data()), exam.aneis.data(),
-                                    reinterpret_cast<const TLumetraMatrixRow*>(exam.d.data()), exam.aux.data(), info,
-                                    nullptr));
+        ASSERT_TRUE(mapa.Visualizar(
+            nullptr, out, exam.centroX, exam.centroY,
+            reinterpret_cast<const TLumetraMatrixRow*>(exam.m.data()), exam.aneis.data(),
+            reinterpret_cast<const TLumetraMatrixRow*>(exam.d.data()), exam.aux.data(), info, nullptr));
         QImage bmp;
         ASSERT_TRUE(bmp.loadFromData(out.bytes(), "BMP"));
 

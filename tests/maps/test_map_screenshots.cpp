@@ -67,7 +67,8 @@ TEST(MapScreenshots, EveryMapTypeOnAToricAndAKeratoconicExam)
         const QString prefix = writeExam(work.path(), ++code, makeExam(e.field));
         for (const char* module : modules) {
             SCOPED_TRACE(std::string(e.name) + " " + module);
-            const QString shot = QStringLiteral("%1/%2-%3.png").arg(outDir, QLatin1String(e.name), QLatin1String(module));
+            const QString shot =
+                QStringLiteral("%1/%2-%3.png").arg(outDir, QLatin1String(e.name), QLatin1String(module));
             QFile::remove(shot);
             QProcess driver;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -75,9 +76,10 @@ TEST(MapScreenshots, EveryMapTypeOnAToricAndAKeratoconicExam)
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             driver.setProcessEnvironment(env);
             driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            driver.start(QStringLiteral(MAP_WINDOW_DRIVER),
-                         {QStringLiteral(LUMETRA_STAGE_DIR "/Mapas/") + QLatin1String(module) + QStringLiteral(".so"),
-                          prefix, shot});
+            driver.start(
+                QStringLiteral(MAP_WINDOW_DRIVER),
+                {QStringLiteral(LUMETRA_STAGE_DIR "/Mapas/") + QLatin1String(module) + QStringLiteral(".so"),
+                 prefix, shot});
             ASSERT_TRUE(driver.waitForFinished(60000));
             EXPECT_EQ(driver.exitCode(), 0);
             const QImage image(shot);

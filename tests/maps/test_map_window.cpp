@@ -8,8 +8,8 @@
 #include "UBMapOperation.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSet>
@@ -41,19 +41,20 @@ protected:
         EXPECT_TRUE(exam.CarregaExame(writeExam(m_dir.path(), ++m_code, makeExam(field))));
         const TMatrizAngAnel m = exam.matrizM(), d = exam.matrizD();
         const TMatrizAng n = exam.aneisPorMeridiano();
-        const ExamInput input = ExamInput::fromContract(reinterpret_cast<const TLumetraMatrixRow*>(m.data()), n.data(),
-                                                        reinterpret_cast<const TLumetraMatrixRow*>(d.data()),
-                                                        exam.auxiliares().data(), exam.centroX(), exam.centroY(), &m_info);
+        const ExamInput input =
+            ExamInput::fromContract(reinterpret_cast<const TLumetraMatrixRow*>(m.data()), n.data(),
+                                    reinterpret_cast<const TLumetraMatrixRow*>(d.data()),
+                                    exam.auxiliares().data(), exam.centroX(), exam.centroY(), &m_info);
         MapPresentation p = MapPresentation::build(kind, mapType, input, &m_info);
-        p.patientLines = QStringList{QStringLiteral("Maria da Silva"), QStringLiteral("0007"), QStringLiteral("12.345.678-9"),
-                                     QStringLiteral("Olho Esquerdo"), QStringLiteral("20/12/2026"), QStringLiteral("10:15:00"),
-                                     QStringLiteral("Dr. Teste"), QStringLiteral("0"), QStringLiteral("97"),
-                                     QStringLiteral("/dados/BancoDados")};
+        p.patientLines = QStringList{
+            QStringLiteral("Maria da Silva"),   QStringLiteral("0007"),       QStringLiteral("12.345.678-9"),
+            QStringLiteral("Olho Esquerdo"),    QStringLiteral("20/12/2026"), QStringLiteral("10:15:00"),
+            QStringLiteral("Dr. Teste"),        QStringLiteral("0"),          QStringLiteral("97"),
+            QStringLiteral("/dados/BancoDados")};
         return p;
     }
 
-    template <class T>
-    static T* child(const QWidget& w, const char* name)
+    template <class T> static T* child(const QWidget& w, const char* name)
     {
         T* found = w.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -144,12 +145,14 @@ TEST_F(MapWindowTest, CursorReadsTheValueUnderTheMouse)
     auto* cursor = child<QLabel>(w, "lblCursor");
     const mapdraw::MapFrame f = view->frame();
     const QPointF onMap = f.polarToPixel(50, 0); // 1 mm out on the steep meridian
-    QMouseEvent move(QEvent::MouseMove, onMap, view->mapToGlobal(onMap), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, onMap, view->mapToGlobal(onMap), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(view, &move);
     EXPECT_TRUE(cursor->text().startsWith(QStringLiteral("1.00 mm  0"))) << cursor->text().toStdString();
     EXPECT_TRUE(cursor->text().endsWith(QStringLiteral(" D"))) << cursor->text().toStdString();
     const QPointF offMap(2, 2);
-    QMouseEvent away(QEvent::MouseMove, offMap, view->mapToGlobal(offMap), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent away(QEvent::MouseMove, offMap, view->mapToGlobal(offMap), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(view, &away);
     EXPECT_EQ(cursor->text(), QStringLiteral("-"));
 }
@@ -165,13 +168,15 @@ TEST_F(MapWindowTest, OrthokeratologyAndElevationShowTheirOwnValues)
     // An orthokeratology example carries 99.9999: no measured value to show.
     MapPresentation example = present(kAxial, kAxial.mapType, toricField(44.0, 42.0, 0));
     example.ortho = std::array<double, 3>{99.9999, 99.9999, 99.9999};
-    EXPECT_EQ(example.orthoText().mid(1), (QStringList{QStringLiteral("Sag: --"), QStringLiteral("Div: --"), QStringLiteral("Raio: --")}));
+    EXPECT_EQ(example.orthoText().mid(1), (QStringList{QStringLiteral("Sag: --"), QStringLiteral("Div: --"),
+                                                       QStringLiteral("Raio: --")}));
 
     MapWindow elevation(present(kElevacao, kElevacao.mapType, keratoconusField()), nullptr);
     const QString text = child<QLabel>(elevation, "lblCeratometria")->text();
     EXPECT_TRUE(text.contains(QStringLiteral("Esfera de melhor ajuste: raio 7."))) << text.toStdString();
     EXPECT_EQ(elevation.presentation().result.quantity, mapdraw::Quantity::Elevation_um);
-    EXPECT_EQ(elevation.findChild<QLabel*>(QStringLiteral("lblAvisos")), nullptr) << "the cone data were found";
+    EXPECT_EQ(elevation.findChild<QLabel*>(QStringLiteral("lblAvisos")), nullptr)
+        << "the cone data were found";
 }
 
 TEST_F(MapWindowTest, ElevationIsAboutTheBestFitSphereWithTheShiftedScaleAsAChoice)

@@ -52,9 +52,10 @@ protected:
         e->aux = op.auxiliares();
         e->cx = op.centroX();
         e->cy = op.centroY();
-        e->lines.writeLines({QStringLiteral("Maria da Silva"), QStringLiteral("7"), QStringLiteral("12.345.678-9"),
-                             QStringLiteral("Olho Direito"), date.toString(QStringLiteral("dd/MM/yyyy")),
-                             QStringLiteral("10:00:00"), QStringLiteral("Dra. Lima"), QStringLiteral("97")});
+        e->lines.writeLines({QStringLiteral("Maria da Silva"), QStringLiteral("7"),
+                             QStringLiteral("12.345.678-9"), QStringLiteral("Olho Direito"),
+                             date.toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("10:00:00"),
+                             QStringLiteral("Dra. Lima"), QStringLiteral("97")});
         e->lines.rewind();
         return e;
     }
@@ -66,10 +67,10 @@ protected:
         const QImage shot = test::grabActive(window);
         test::saveArtifact(shot, artefact);
         const QRect area = window.screen()->availableGeometry();
-        EXPECT_TRUE(area.contains(window.frameGeometry())) << artefact.toStdString() << ": window "
-            << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " at "
-            << window.frameGeometry().x() << "," << window.frameGeometry().y() << ", screen "
-            << area.width() << "x" << area.height();
+        EXPECT_TRUE(area.contains(window.frameGeometry()))
+            << artefact.toStdString() << ": window " << window.frameGeometry().width() << "x"
+            << window.frameGeometry().height() << " at " << window.frameGeometry().x() << ","
+            << window.frameGeometry().y() << ", screen " << area.width() << "x" << area.height();
         for (const char* name : {"btnExportar", "btnFechar"}) {
             auto* b = window.findChild<QPushButton*>(QString::fromLatin1(name));
             ASSERT_NE(b, nullptr) << name;
@@ -77,8 +78,8 @@ protected:
             // Whole, not cut by a scroll area's edge.
             EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect()) << artefact.toStdString() << ": " << name;
             const QRect global(b->mapToGlobal(QPoint(0, 0)), b->size());
-            EXPECT_TRUE(area.contains(global)) << artefact.toStdString() << ": " << name << " at " << global.x()
-                                               << "," << global.y();
+            EXPECT_TRUE(area.contains(global))
+                << artefact.toStdString() << ": " << name << " at " << global.x() << "," << global.y();
         }
         EXPECT_TRUE(test::looksPainted(shot)) << artefact.toStdString();
         QSet<QRgb> palette;

@@ -39,7 +39,8 @@ TEST(MeridianConvention, AnglesAndAxesFollowTheKeratometryPairs)
         int meridian;
         double angle;
         int axis;
-    } rows[] = {{179, 0, 0}, {89, 90, 90}, {359, 180, 0}, {269, 270, 90}, {0, 179, 179}, {180, 359, 179}, {314, 225, 45}};
+    } rows[] = {{179, 0, 0},   {89, 90, 90},    {359, 180, 0}, {269, 270, 90},
+                {0, 179, 179}, {180, 359, 179}, {314, 225, 45}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.meridian);
         EXPECT_DOUBLE_EQ(meridianAngle_deg(r.meridian), r.angle);
@@ -56,8 +57,8 @@ TEST(MeridianConvention, AnglesAndAxesFollowTheKeratometryPairs)
 
 TEST(PolarGrid, SamplesSmoothlyBetweenMeridiansAndRings)
 {
-    const PolarGrid grid = PolarGrid::build([](int i, int k) { return i * 1000.0 + k; },
-                                            [](int, int k) { return k <= 200; });
+    const PolarGrid grid =
+        PolarGrid::build([](int i, int k) { return i * 1000.0 + k; }, [](int, int k) { return k <= 200; });
     double v = 0;
     ASSERT_TRUE(grid.sample(10.25, 20.5, v));
     EXPECT_NEAR(v, 10250.0 + 20.5, 1e-9);
@@ -83,7 +84,8 @@ TEST(PolarGrid, SamplesSmoothlyBetweenMeridiansAndRings)
 
 TEST(PolarGrid, PowerGridZeroMeansNoValue)
 {
-    const PolarGrid grid = PolarGrid::fromPowerGrid([](int i, int k) { return (k > 100 || i == 7) ? 0.0 : 43.0; });
+    const PolarGrid grid =
+        PolarGrid::fromPowerGrid([](int i, int k) { return (k > 100 || i == 7) ? 0.0 : 43.0; });
     EXPECT_TRUE(grid.valid(0, 100));
     EXPECT_FALSE(grid.valid(0, 101));
     EXPECT_FALSE(grid.valid(7, 0));
@@ -107,7 +109,8 @@ TEST(ColourScale, AbsoluteScalesAreFixed)
     {
         double value;
         int band;
-    } rows[] = {{0.0, 0}, {28.5, 0}, {29.99, 0}, {30.0, 1}, {43.0, 9}, {44.99, 10}, {45.0, 11}, {67.5, 25}, {500, 25}};
+    } rows[] = {{0.0, 0},    {28.5, 0},  {29.99, 0}, {30.0, 1}, {43.0, 9},
+                {44.99, 10}, {45.0, 11}, {67.5, 25}, {500, 25}};
     for (const Row& r : rows)
         EXPECT_EQ(power.bandOf(r.value), r.band) << r.value;
     EXPECT_EQ(power.colour(0), ColourScale::palette().front());
@@ -128,11 +131,11 @@ TEST(ColourScale, NormalisedScaleFollowsTheEyesRange)
         double expectStep, expectOrigin;
         int expectBands;
     } rows[] = {
-        {42.2, 45.1, 0, 0.5, 42.0, 7},    // a toric eye: fine steps
-        {40.0, 50.0, 0, 1.0, 40.0, 11},   // wider: 1 D
-        {35.0, 55.0, 0, 1.5, 34.5, 14},   // wider still: 1.5 D
-        {30.0, 90.0, 0, 1.5, 40.5, 26},   // beyond the palette: centred, ends clamp
-        {43.0, 43.0, 0, 0.5, 43.0, 1},    // a sphere: one band
+        {42.2, 45.1, 0, 0.5, 42.0, 7},     // a toric eye: fine steps
+        {40.0, 50.0, 0, 1.0, 40.0, 11},    // wider: 1 D
+        {35.0, 55.0, 0, 1.5, 34.5, 14},    // wider still: 1.5 D
+        {30.0, 90.0, 0, 1.5, 40.5, 26},    // beyond the palette: centred, ends clamp
+        {43.0, 43.0, 0, 0.5, 43.0, 1},     // a sphere: one band
         {42.0, 44.0, 0.25, 0.25, 42.0, 9}, // the user's fixed increment
     };
     for (const Row& r : rows) {
@@ -164,7 +167,8 @@ TEST(ColourScale, BarLabelsNeverRepeat)
         {"aberrometry 0.02 um", ColourScale::normalised(Quantity::Elevation_um, -0.1, 0.12, 0.02)},
         {"power 0.5 D", ColourScale::normalised(Quantity::Power_D, 41.2, 46.9, 0.5)},
         {"difference", ColourScale::centred(Quantity::Power_D, 2.7, {0.5, 1.0}, 2.0)},
-        {"elevation about the sphere", ColourScale::centred(Quantity::Elevation_um, 38, {2.0, 5.0, 10.0}, 10.0)},
+        {"elevation about the sphere",
+         ColourScale::centred(Quantity::Elevation_um, 38, {2.0, 5.0, 10.0}, 10.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,9 +195,15 @@ TEST(ColourScale, PortugueseColourNames)
     {
         const char* name;
         QColor colour;
-    } rows[] = {{"Preta", Qt::black},        {"Branca", Qt::white},       {"BRANCA", Qt::white},
-                {"Vermelha", QColor(220, 0, 0)}, {"Azul", QColor(0, 0, 220)}, {"Amarela", QColor(255, 230, 0)},
-                {"Lilás", QColor(200, 160, 230)}, {"", Qt::black},           {"Selecione", Qt::black}};
+    } rows[] = {{"Preta", Qt::black},
+                {"Branca", Qt::white},
+                {"BRANCA", Qt::white},
+                {"Vermelha", QColor(220, 0, 0)},
+                {"Azul", QColor(0, 0, 220)},
+                {"Amarela", QColor(255, 230, 0)},
+                {"Lilás", QColor(200, 160, 230)},
+                {"", Qt::black},
+                {"Selecione", Qt::black}};
     for (const Row& r : rows)
         EXPECT_EQ(colourFromName(QString::fromUtf8(r.name)), r.colour) << r.name;
 }

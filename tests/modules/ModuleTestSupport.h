@@ -53,6 +53,9 @@ struct TestRecords
     TPathsVK paths{};
 };
 
-inline void* testWindow() { return reinterpret_cast<void*>(0x1234); }
+inline void* testWindow()
+{
+    return reinterpret_cast<void*>(0x1234);
+}
 
 } // namespace lumetra::test

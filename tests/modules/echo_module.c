@@ -23,7 +23,10 @@
 
 #ifdef TM_VERSION
 LUMETRA_EXPORT uint32_t LumetraContractVersion(void);
-LUMETRA_EXPORT uint32_t LumetraContractVersion(void) { return TM_VERSION; }
+LUMETRA_EXPORT uint32_t LumetraContractVersion(void)
+{
+    return TM_VERSION;
+}
 #endif
 
 /* Not every test module uses every helper. */
@@ -74,10 +77,22 @@ TM_HELPER int32_t result(void)
     return r ? (int32_t)atoi(r) : 1;
 }
 
-TM_HELPER void window(TLumetraWindow w) { add("|w=%llx", (unsigned long long)(uintptr_t)w); }
-TM_HELPER void num(const char* name, double v) { add("|%s=%g", name, v); }
-TM_HELPER void integer(const char* name, long long v) { add("|%s=%lld", name, v); }
-TM_HELPER void text(const char* name, const char* t) { add("|%s=%s", name, t ? t : "(null)"); }
+TM_HELPER void window(TLumetraWindow w)
+{
+    add("|w=%llx", (unsigned long long)(uintptr_t)w);
+}
+TM_HELPER void num(const char* name, double v)
+{
+    add("|%s=%g", name, v);
+}
+TM_HELPER void integer(const char* name, long long v)
+{
+    add("|%s=%lld", name, v);
+}
+TM_HELPER void text(const char* name, const char* t)
+{
+    add("|%s=%s", name, t ? t : "(null)");
+}
 
 /* An input stream: size and position on entry, then its content with CR LF shown as "/". */
 TM_HELPER void in(const char* name, TLumetraStream* s)
@@ -108,7 +123,10 @@ TM_HELPER void out(const char* name, TLumetraStream* s)
         add("|%s[%lld@%lld]", name, (long long)s->Size(s), (long long)s->Position(s));
 }
 
-TM_HELPER void put(TLumetraStream* s, const char* t) { LumetraStreamWriteText(s, t); }
+TM_HELPER void put(TLumetraStream* s, const char* t)
+{
+    LumetraStreamWriteText(s, t);
+}
 
 TM_HELPER void matrix(const char* name, const TLumetraMatrixRow* m)
 {
@@ -134,8 +152,14 @@ TM_HELPER void aux(const char* name, const int32_t* x)
         add("|%s=%d,%d,%d,%d", name, x[0], x[1], x[2], x[3]);
 }
 
-TM_HELPER void info(const TInfosVK* i) { add("|info=%d,%s", i->RingCount, i->ConeType ? i->ConeType : "(null)"); }
-TM_HELPER void paths(const TPathsVK* p) { add("|paths=%s", p->ExamsDir ? p->ExamsDir : "(null)"); }
+TM_HELPER void info(const TInfosVK* i)
+{
+    add("|info=%d,%s", i->RingCount, i->ConeType ? i->ConeType : "(null)");
+}
+TM_HELPER void paths(const TPathsVK* p)
+{
+    add("|paths=%s", p->ExamsDir ? p->ExamsDir : "(null)");
+}
 
 /* ---- capture ----------------------------------------------------------------------------- */
 
@@ -222,9 +246,9 @@ LUMETRA_CHECK_ENTRY(ProcessaImagem, TProcessaImagemFn);
 #endif
 
 #ifdef TM_PROCESSA_IMAGEM_ORTO
-LUMETRA_EXPORT int32_t ProcessaImagem(TLumetraWindow w, TLumetraStream* const* central, TLumetraStream* fluxoM,
-                                      TLumetraStream* fluxoD, TLumetraStream* resumo, double* indConf,
-                                      const TInfosVK* i, const TPathsVK* p)
+LUMETRA_EXPORT int32_t ProcessaImagem(TLumetraWindow w, TLumetraStream* const* central,
+                                      TLumetraStream* fluxoM, TLumetraStream* fluxoD, TLumetraStream* resumo,
+                                      double* indConf, const TInfosVK* i, const TPathsVK* p)
 {
     begin("ProcessaImagemOrto");
     window(w);
@@ -266,11 +290,11 @@ LUMETRA_CHECK_ENTRY(ProcessaEsfera, TProcessaEsferaFn);
 
 /* ---- maps -------------------------------------------------------------------------------- */
 
-TM_HELPER void mapArguments(const char* entry, TLumetraWindow w, TLumetraStream* central, TLumetraStream* lateral,
-                         double centroX, double centroY, TLumetraStream* dadosPac,
-                         const TLumetraMatrixRow* matrizM, const int32_t* aneis,
-                         const TLumetraMatrixRow* matrizD, const int32_t* auxiliares,
-                         const double* valoresOrto, const TInfosVK* i)
+TM_HELPER void mapArguments(const char* entry, TLumetraWindow w, TLumetraStream* central,
+                            TLumetraStream* lateral, double centroX, double centroY, TLumetraStream* dadosPac,
+                            const TLumetraMatrixRow* matrizM, const int32_t* aneis,
+                            const TLumetraMatrixRow* matrizD, const int32_t* auxiliares,
+                            const double* valoresOrto, const TInfosVK* i)
 {
     begin(entry);
     window(w);
@@ -292,16 +316,16 @@ TM_HELPER void mapArguments(const char* entry, TLumetraWindow w, TLumetraStream*
 }
 
 /* "ProcessaMapa" and "ProcessaMapaOrto" share their arguments. */
-#define TM_MAP_ENTRY(name)                                                                              \
-    LUMETRA_EXPORT int32_t name(TLumetraWindow w, TLumetraStream* central, TLumetraStream* lateral,     \
-                                double centroX, double centroY, TLumetraStream* dadosPac,               \
-                                const TLumetraMatrixRow* matrizM, const int32_t* aneis,                 \
-                                const TLumetraMatrixRow* matrizD, const int32_t* auxiliares,            \
-                                const double* valoresOrto, const TInfosVK* i)                           \
-    {                                                                                                   \
-        mapArguments(#name, w, central, lateral, centroX, centroY, dadosPac, matrizM, aneis, matrizD,   \
-                     auxiliares, valoresOrto, i);                                                       \
-        return 0;                                                                                       \
+#define TM_MAP_ENTRY(name)                                                                                   \
+    LUMETRA_EXPORT int32_t name(TLumetraWindow w, TLumetraStream* central, TLumetraStream* lateral,          \
+                                double centroX, double centroY, TLumetraStream* dadosPac,                    \
+                                const TLumetraMatrixRow* matrizM, const int32_t* aneis,                      \
+                                const TLumetraMatrixRow* matrizD, const int32_t* auxiliares,                 \
+                                const double* valoresOrto, const TInfosVK* i)                                \
+    {                                                                                                        \
+        mapArguments(#name, w, central, lateral, centroX, centroY, dadosPac, matrizM, aneis, matrizD,        \
+                     auxiliares, valoresOrto, i);                                                            \
+        return 0;                                                                                            \
     }
 
 #ifdef TM_PROCESSA_MAPA
@@ -366,7 +390,8 @@ LUMETRA_EXPORT int32_t Info(TLumetraStream* output)
     begin("Info");
     out("out", output);
     finish();
-    LumetraStreamWriteLine(output, "M\xf3" "dulo " TM_TAG); /* "Módulo" */
+    LumetraStreamWriteLine(output, "M\xf3"
+                                   "dulo " TM_TAG); /* "Módulo" */
     return 0;
 }
 LUMETRA_CHECK_ENTRY(Info, TInfoFn);
@@ -412,7 +437,7 @@ LUMETRA_CHECK_ENTRY(Wizard, TWizardDiferencialFn);
 
 #if defined(TM_PROCESSA_MAPAS) || defined(TM_PROCESSA_MAPAS_ORTO)
 TM_HELPER void sequences(const TDadosPac* dadosPac, const TMatrizesAngAnel* matrizesM,
-                      const TMatrizesAngAnel* matrizesD)
+                         const TMatrizesAngAnel* matrizesD)
 {
     add("|n=%d,%d,%d", dadosPac->Count, matrizesM->Count, matrizesD->Count);
     for (int k = 0; k < dadosPac->Count; ++k)
@@ -427,8 +452,8 @@ TM_HELPER void sequences(const TDadosPac* dadosPac, const TMatrizesAngAnel* matr
 #ifdef TM_PROCESSA_MAPAS
 LUMETRA_EXPORT int32_t ProcessaMapas(TLumetraWindow w, const TDadosPac* dadosPac,
                                      const TMatrizesAngAnel* matrizesM, const TMatrizesAng* aneis,
-                                     const TMatrizesAngAnel* matrizesD, const TMatPup* auxiliares, int32_t count,
-                                     TLumetraStream* extra, const TInfosVK* i)
+                                     const TMatrizesAngAnel* matrizesD, const TMatPup* auxiliares,
+                                     int32_t count, TLumetraStream* extra, const TInfosVK* i)
 {
     begin("ProcessaMapas");
     window(w);
@@ -468,8 +493,8 @@ LUMETRA_CHECK_ENTRY(ProcessaMapas, TProcessaMapasOrtoFn);
 #ifdef TM_PROCESSA_LENTE
 LUMETRA_EXPORT int32_t ProcessaLente(TLumetraWindow w, TLumetraStream* central, TLumetraStream* dadosPac,
                                      double centroX, double centroY, const TLumetraMatrixRow* matrizM,
-                                     const int32_t* aneis, const TLumetraMatrixRow* matrizD, const TInfosVK* i,
-                                     const TPathsVK* p)
+                                     const int32_t* aneis, const TLumetraMatrixRow* matrizD,
+                                     const TInfosVK* i, const TPathsVK* p)
 {
     begin("ProcessaLente");
     window(w);
@@ -584,4 +609,7 @@ LUMETRA_CHECK_ENTRY(RestaurarBackup, TRestaurarBackupFn);
 
 /* A module built with no entry at all still has one symbol of its own. */
 LUMETRA_EXPORT int32_t TestModuleTag(void);
-LUMETRA_EXPORT int32_t TestModuleTag(void) { return TM_TAG[0]; }
+LUMETRA_EXPORT int32_t TestModuleTag(void)
+{
+    return TM_TAG[0];
+}

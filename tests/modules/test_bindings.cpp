@@ -79,8 +79,9 @@ struct Kinds
             {"proc",
              {[this](const QString& p) { return proc.bind(p); },
               [this] {
-                  return proc.ProcessaImagem(nullptr, a, x, y, exam.m, exam.a, exam.d, exam.aux, x, records.info,
-                                             records.paths)
+                  return proc
+                      .ProcessaImagem(nullptr, a, x, y, exam.m, exam.a, exam.d, exam.aux, x, records.info,
+                                      records.paths)
                       .has_value();
               },
               [this] { proc.release(); }}},
@@ -100,12 +101,15 @@ struct Kinds
             {"lc",
              {[this](const QString& p) { return lc.bind(p); },
               [this] {
-                  return lc.ProcessaLente(nullptr, a, b, 0, 0, exam.m, exam.a, exam.d, records.info, records.paths);
+                  return lc.ProcessaLente(nullptr, a, b, 0, 0, exam.m, exam.a, exam.d, records.info,
+                                          records.paths);
               },
               [this] { lc.release(); }}},
             {"aberrometria",
              {[this](const QString& p) { return aberrometria->bind(p); },
-              [this] { return aberrometria->ProcessaAberrometria(nullptr, exam.m, exam.d, exam.a, records.info, a); },
+              [this] {
+                  return aberrometria->ProcessaAberrometria(nullptr, exam.m, exam.d, exam.a, records.info, a);
+              },
               [] {}}},
             {"backup",
              {[this](const QString& p) { return backup.bind(p); },

@@ -64,8 +64,7 @@ struct CallCase
     QString echo;
 };
 
-template <class Binding, class Call>
-std::function<bool(const QString&, Args&)> with(Call call)
+template <class Binding, class Call> std::function<bool(const QString&, Args&)> with(Call call)
 {
     return [call](const QString& path, Args& a) {
         Binding binding;
@@ -74,85 +73,74 @@ std::function<bool(const QString&, Args&)> with(Call call)
 }
 
 const CallCase kCalls[] = {
-    {"Digitalizar", "tm_full_a",
-     with<UBCapturaDLL>([](UBCapturaDLL& b, Args& a) {
+    {"Digitalizar", "tm_full_a", with<UBCapturaDLL>([](UBCapturaDLL& b, Args& a) {
          return b.Digitalizar(testWindow(), a.out1, a.out2, LUMETRA_CALIBRATION_SPHERE, a.records.info,
                               QStringLiteral("Digitalizando Esfera (7,73)"));
      }),
      QStringLiteral("Digitalizar:A|w=1234|central[0@0]|lateral[0@0]|sel=2|info=32,4|"
                     "caption=Digitalizando Esfera (7,73)")},
-    {"Digitalizar orto", "tm_ortho",
-     with<UBCapturaOrtoDLL>([](UBCapturaOrtoDLL& b, Args& a) {
+    {"Digitalizar orto", "tm_ortho", with<UBCapturaOrtoDLL>([](UBCapturaOrtoDLL& b, Args& a) {
          ModuleStream c[4], l[4];
          c[2].setBytes("old");
          return b.Digitalizar(testWindow(), {&c[0], &c[1], &c[2], &c[3]}, {&l[0], &l[1], &l[2], &l[3]},
-                              LUMETRA_EYE_RIGHT, a.records.info, QStringLiteral("Digitalizando Imagem do Olho"));
+                              LUMETRA_EYE_RIGHT, a.records.info,
+                              QStringLiteral("Digitalizando Imagem do Olho"));
      }),
      QStringLiteral("DigitalizarOrto:O|w=1234|c[0@0]|l[0@0]|c[0@0]|l[0@0]|c[0@0]|l[0@0]|c[0@0]|l[0@0]|"
                     "sel=1|info=32,4|caption=Digitalizando Imagem do Olho")},
-    {"ProcessaImagem", "tm_full_a",
-     with<UBProcDLL>([](UBProcDLL& b, Args& a) {
+    {"ProcessaImagem", "tm_full_a", with<UBProcDLL>([](UBProcDLL& b, Args& a) {
          double x = 0, y = 0, conf = 0;
          for (int32_t& v : a.exam.aux)
              v = 9; // the binding zeroes them
-         return b.ProcessaImagem(testWindow(), a.central, x, y, a.exam.m, a.exam.a, a.exam.d, a.exam.aux, conf,
-                                 a.records.info, a.records.paths) == 1;
+         return b.ProcessaImagem(testWindow(), a.central, x, y, a.exam.m, a.exam.a, a.exam.d, a.exam.aux,
+                                 conf, a.records.info, a.records.paths) == 1;
      }),
      QStringLiteral("ProcessaImagem:A|w=1234|central[1@0]=C|aux=0,0,0,0|info=32,4|paths=/dados/Exames")},
-    {"ProcessaImagem orto", "tm_ortho",
-     with<UBProcOrtoDLL>([](UBProcOrtoDLL& b, Args& a) {
+    {"ProcessaImagem orto", "tm_ortho", with<UBProcOrtoDLL>([](UBProcOrtoDLL& b, Args& a) {
          ModuleStream c0("I0"), c1("I1"), c2("I2"), c3("I3");
          double conf[4] = {};
-         return b.ProcessaImagem(testWindow(), {&c0, &c1, &c2, &c3}, a.out1, a.out2, a.out3, conf, a.records.info,
-                                 a.records.paths) == 1;
+         return b.ProcessaImagem(testWindow(), {&c0, &c1, &c2, &c3}, a.out1, a.out2, a.out3, conf,
+                                 a.records.info, a.records.paths) == 1;
      }),
      QStringLiteral("ProcessaImagemOrto:O|w=1234|c[2@0]=I0|c[2@0]=I1|c[2@0]=I2|c[2@0]=I3|m[0@0]|d[0@0]|"
                     "resumo[0@0]|info=32,4|paths=/dados/Exames")},
-    {"ProcessaEsfera", "tm_full_a",
-     with<UBProcDLL>([](UBProcDLL& b, Args& a) {
+    {"ProcessaEsfera", "tm_full_a", with<UBProcDLL>([](UBProcDLL& b, Args& a) {
          ModuleStream image(QByteArray("SPHEREIMG"));
          return b.ProcessaEsfera(testWindow(), image, QStringLiteral("7,73"), a.out1, a.records.info) == 1;
      }),
      QStringLiteral("ProcessaEsfera:A|w=1234|image[9@0]=SPHEREIMG|radius=7,73|result[0@0]|info=32,4")},
-    {"ProcessaMapa of an example", "tm_full_a",
-     with<UBMapaDLL>([](UBMapaDLL& b, Args& a) {
+    {"ProcessaMapa of an example", "tm_full_a", with<UBMapaDLL>([](UBMapaDLL& b, Args& a) {
          const double orto[3] = {99.9999, 99.9999, 99.9999};
-         return b.ProcessaMapa(testWindow(), nullptr, nullptr, 1.5, -2.25, a.dados, a.exam.m, a.exam.a, a.exam.d,
-                               a.exam.aux, orto, a.records.info);
+         return b.ProcessaMapa(testWindow(), nullptr, nullptr, 1.5, -2.25, a.dados, a.exam.m, a.exam.a,
+                               a.exam.d, a.exam.aux, orto, a.records.info);
      }),
      QStringLiteral("ProcessaMapa:A|w=1234|central=null|lateral=null|cx=1.5|cy=-2.25|dados[10@0]=Nome/OD/") +
          kExamData + QStringLiteral("|aux=11,22,33,44|orto=99.9999,99.9999,99.9999|info=32,4")},
-    {"ProcessaMapaOrto", "tm_map_orto_only",
-     with<UBMapaDLL>([](UBMapaDLL& b, Args& a) {
+    {"ProcessaMapaOrto", "tm_map_orto_only", with<UBMapaDLL>([](UBMapaDLL& b, Args& a) {
          const double orto[3] = {1.25, 2.5, 7.75};
-         return b.ProcessaMapaOrto(testWindow(), &a.central, &a.lateral, 1.5, -2.25, a.dados, a.exam.m, a.exam.a,
-                                   a.exam.d, a.exam.aux, orto, a.records.info);
+         return b.ProcessaMapaOrto(testWindow(), &a.central, &a.lateral, 1.5, -2.25, a.dados, a.exam.m,
+                                   a.exam.a, a.exam.d, a.exam.aux, orto, a.records.info);
      }),
      QStringLiteral("ProcessaMapaOrto:M|w=1234|central[1@0]=C|lateral[1@0]=L|cx=1.5|cy=-2.25|"
                     "dados[10@0]=Nome/OD/") +
          kExamData + QStringLiteral("|aux=11,22,33,44|orto=1.25,2.5,7.75|info=32,4")},
-    {"Visualizar", "tm_full_a",
-     with<UBMapaDLL>([](UBMapaDLL& b, Args& a) {
+    {"Visualizar", "tm_full_a", with<UBMapaDLL>([](UBMapaDLL& b, Args& a) {
          return b.Visualizar(testWindow(), a.out1, 1.5, -2.25, a.exam.m, a.exam.a, a.exam.d, a.exam.aux,
                              a.records.info, reinterpret_cast<void*>(0xbeef));
      }),
      QStringLiteral("Visualizar:A|w=1234|out[0@0]|r3=null|r4=0|cx=1.5|cy=-2.25") + kExamData +
          QStringLiteral("|aux=11,22,33,44|area=zero|r12=0|info=32,4|ctl=beef")},
-    {"InfoMapa", "tm_map_plain",
-     with<UBMapaDLL>([](UBMapaDLL& b, Args& a) { return b.InfoMapa(a.out1); }),
+    {"InfoMapa", "tm_map_plain", with<UBMapaDLL>([](UBMapaDLL& b, Args& a) { return b.InfoMapa(a.out1); }),
      QStringLiteral("InfoMapa:P|out[0@0]")},
-    {"Wizard", "tm_full_a",
-     with<UBMapasDLL>([](UBMapasDLL& b, Args& a) {
+    {"Wizard", "tm_full_a", with<UBMapasDLL>([](UBMapasDLL& b, Args& a) {
          return b.Wizard(testWindow(), a.dados, a.out1, a.out2, a.records.info) == 1;
      }),
      QStringLiteral("Wizard:A|w=1234|cand[10@0]=Nome/OD/|sel[0@0]|extra[0@0]|info=32,4")},
-    {"Wizard Diferencial", "tm_ortho",
-     with<UBMapasDLL>([](UBMapasDLL& b, Args& a) {
+    {"Wizard Diferencial", "tm_ortho", with<UBMapasDLL>([](UBMapasDLL& b, Args& a) {
          return b.WizardDiferencial(testWindow(), a.dados, a.out1, a.out2, a.records.info) == 1;
      }),
      QStringLiteral("WizardDiferencial:O|w=1234|cand[10@0]=Nome/OD/|sel[0@0]|extra[0@0]|orto=1|info=32,4")},
-    {"ProcessaMapas", "tm_full_a",
-     with<UBMapasDLL>([](UBMapasDLL& b, Args& a) {
+    {"ProcessaMapas", "tm_full_a", with<UBMapasDLL>([](UBMapasDLL& b, Args& a) {
          ModuleStream extra(QByteArray("extraA"));
          extra.seek(6);
          return b.ProcessaMapas(testWindow(), a.twoExams(), extra, a.records.info);
@@ -160,8 +148,7 @@ const CallCase kCalls[] = {
      QStringLiteral("ProcessaMapas:A|w=1234|n=2,2,2|dados[10@0]=Nome/OD/|dados[4@0]=P2/|m=1,11.05,360.32|"
                     "m=2,11.05,360.32|d=40,50.05,399.32|d=41,50.05,399.32|na=2,2|a=1,30|a=2,30|"
                     "aux=11,22,33,44|aux=55,66,77,88|count=2|extra[6@0]=extraA|info=32,4")},
-    {"ProcessaMapas MultiOrto", "tm_ortho",
-     with<UBMapasDLL>([](UBMapasDLL& b, Args& a) {
+    {"ProcessaMapas MultiOrto", "tm_ortho", with<UBMapasDLL>([](UBMapasDLL& b, Args& a) {
          double resumo[16];
          for (int k = 0; k < 16; ++k)
              resumo[k] = k;
@@ -172,18 +159,17 @@ const CallCase kCalls[] = {
      }),
      QStringLiteral("ProcessaMapasOrto:O|w=1234|n=2,2,2|dados[10@0]=Nome/OD/|dados[4@0]=P2/|m=1,11.05,360.32|"
                     "m=2,11.05,360.32|d=40,50.05,399.32|d=41,50.05,399.32|resumo=0,15|info=32,4")},
-    {"ProcessaLente", "tm_full_a",
-     with<UBLCDLL>([](UBLCDLL& b, Args& a) {
+    {"ProcessaLente", "tm_full_a", with<UBLCDLL>([](UBLCDLL& b, Args& a) {
          return b.ProcessaLente(testWindow(), a.central, a.dados, 1.5, -2.25, a.exam.m, a.exam.a, a.exam.d,
                                 a.records.info, a.records.paths);
      }),
-     QStringLiteral("ProcessaLente:A|w=1234|central[1@0]=C|dados[10@0]=Nome/OD/|cx=1.5|cy=-2.25") + kExamData +
-         QStringLiteral("|info=32,4|paths=/dados/Exames")},
+     QStringLiteral("ProcessaLente:A|w=1234|central[1@0]=C|dados[10@0]=Nome/OD/|cx=1.5|cy=-2.25") +
+         kExamData + QStringLiteral("|info=32,4|paths=/dados/Exames")},
     {"ProcessaAberrometria", "tm_aberrometria",
      [](const QString& path, Args& a) {
          UBAberrometriaDLL& b = UBAberrometriaDLL::shared();
-         return b.bind(path) && b.ProcessaAberrometria(testWindow(), a.exam.m, a.exam.d, a.exam.a, a.records.info,
-                                                       a.dados);
+         return b.bind(path) &&
+                b.ProcessaAberrometria(testWindow(), a.exam.m, a.exam.d, a.exam.a, a.records.info, a.dados);
      },
      QStringLiteral("ProcessaAberrometria:R|w=1234|m=1,11.05,360.32|d=40,50.05,399.32|a=1,30|cone=4|rings=32|"
                     "model=1|p8=3|cf=0.0125|z0=71.5|p11=350|p12=350|p13=1|dados[10@0]=Nome/OD/|"
@@ -191,18 +177,16 @@ const CallCase kCalls[] = {
     {"InfoBackup", "tm_full_a",
      with<UBBackupDLL>([](UBBackupDLL& b, Args& a) { return b.InfoBackup(testWindow(), a.out1) == 'E'; }),
      QStringLiteral("InfoBackup:A|w=1234|resumo[0@0]|p3=3")},
-    {"CriarBackup", "tm_full_a",
-     with<UBBackupDLL>([](UBBackupDLL& b, Args& a) {
+    {"CriarBackup", "tm_full_a", with<UBBackupDLL>([](UBBackupDLL& b, Args& a) {
          ModuleStream exames(QByteArray("e1\r\n")), laudos(QByteArray("l1\r\n"));
          return b.CriarBackup(testWindow(), exames, a.out1, laudos, a.out2, QStringLiteral("/dados/Exames"),
                               QStringLiteral("/dados/Laudos")) == 1;
      }),
      QStringLiteral("CriarBackup:A|w=1234|exames[4@0]=e1/|resExames[0@0]|laudos[4@0]=l1/|resLaudos[0@0]|p6=3|"
                     "examsDir=/dados/Exames|reportsDir=/dados/Laudos")},
-    {"RestaurarBackup", "tm_full_a",
-     with<UBBackupDLL>([](UBBackupDLL& b, Args&) {
-         return b.RestaurarBackup(testWindow(), QStringLiteral("/dados/Exames"), QStringLiteral("/dados/Laudos ção")) ==
-                1;
+    {"RestaurarBackup", "tm_full_a", with<UBBackupDLL>([](UBBackupDLL& b, Args&) {
+         return b.RestaurarBackup(testWindow(), QStringLiteral("/dados/Exames"),
+                                  QStringLiteral("/dados/Laudos ção")) == 1;
      }),
      QStringLiteral("RestaurarBackup:A|w=1234|examsDir=/dados/Exames|reportsDir=/dados/Laudos ção")},
     {"Info", "tm_info_only",
@@ -250,12 +234,12 @@ TEST(ModuleEntryCalls, CaptureOutputsComeBackRewound)
     UBCapturaOrtoDLL orto;
     ASSERT_TRUE(orto.bind(testModule("tm_ortho")));
     ModuleStream c[4], l[4];
-    ASSERT_TRUE(orto.Digitalizar(nullptr, {&c[0], &c[1], &c[2], &c[3]}, {&l[0], &l[1], &l[2], &l[3]}, 0, r.info,
-                                 QString()));
+    ASSERT_TRUE(orto.Digitalizar(nullptr, {&c[0], &c[1], &c[2], &c[3]}, {&l[0], &l[1], &l[2], &l[3]}, 0,
+                                 r.info, QString()));
     EXPECT_EQ(c[0].bytes(), QByteArray("BMO-c0"));
     EXPECT_EQ(l[3].bytes(), QByteArray("BMO-l3"));
-    EXPECT_FALSE(orto.Digitalizar(nullptr, {&c[0], &c[1], nullptr, &c[3]}, {&l[0], &l[1], &l[2], &l[3]}, 0, r.info,
-                                  QString()))
+    EXPECT_FALSE(orto.Digitalizar(nullptr, {&c[0], &c[1], nullptr, &c[3]}, {&l[0], &l[1], &l[2], &l[3]}, 0,
+                                  r.info, QString()))
         << "a missing stream is refused, not handed to the module";
 }
 
@@ -289,7 +273,8 @@ TEST(ModuleEntryCalls, ProcessingOutputsAndResultReachTheCaller)
     ASSERT_TRUE(orto.bind(testModule("tm_ortho")));
     ModuleStream c[4], m, d, resumo;
     double confs[4] = {};
-    EXPECT_EQ(orto.ProcessaImagem(nullptr, {&c[0], &c[1], &c[2], &c[3]}, m, d, resumo, confs, r.info, r.paths), 1);
+    EXPECT_EQ(
+        orto.ProcessaImagem(nullptr, {&c[0], &c[1], &c[2], &c[3]}, m, d, resumo, confs, r.info, r.paths), 1);
     EXPECT_EQ(m.lines(), QStringList{QStringLiteral("M O")});
     EXPECT_EQ(d.lines(), QStringList{QStringLiteral("D O")});
     EXPECT_EQ(resumo.lines(), QStringList{QStringLiteral("Sag O")});
@@ -307,14 +292,16 @@ TEST(ModuleEntryCalls, MapAndMultiMapOutputs)
     ASSERT_TRUE(mapa.Visualizar(nullptr, mini, 0, 0, e.m, e.a, e.d, e.aux, r.info, nullptr));
     EXPECT_EQ(mini.readAll(), QByteArray("BMA-mini"));
     ASSERT_TRUE(mapa.InfoMapa(info));
-    EXPECT_EQ(info.lines(), (QStringList{QStringLiteral("Mapa A"), QStringLiteral("1"), QStringLiteral("Descrição A")}));
+    EXPECT_EQ(info.lines(),
+              (QStringList{QStringLiteral("Mapa A"), QStringLiteral("1"), QStringLiteral("Descrição A")}));
 
     // A map module without "Visualizar" binds and simply shows no mini map.
     ASSERT_TRUE(mapa.bind(testModule("tm_map_plain")));
     EXPECT_FALSE(mapa.hasVisualizar());
     EXPECT_FALSE(mapa.hasProcessaMapaOrto());
     EXPECT_FALSE(mapa.Visualizar(nullptr, mini, 0, 0, e.m, e.a, e.d, e.aux, r.info, nullptr));
-    EXPECT_FALSE(mapa.ProcessaMapaOrto(nullptr, nullptr, nullptr, 0, 0, info, e.m, e.a, e.d, e.aux, nullptr, r.info));
+    EXPECT_FALSE(
+        mapa.ProcessaMapaOrto(nullptr, nullptr, nullptr, 0, 0, info, e.m, e.a, e.d, e.aux, nullptr, r.info));
 
     UBMapasDLL mapas;
     ASSERT_TRUE(mapas.bind(testModule("tm_full_a")));

@@ -49,12 +49,9 @@ TEST(ModuleStream, CInterfaceRefusesBadArgumentsWithoutChange)
     };
     char buffer[4];
     const Case cases[] = {
-        {"seek past the end", s->Seek(s, 5), 0},
-        {"seek before the start", s->Seek(s, -1), 0},
-        {"negative read", s->Read(s, buffer, -1), -1},
-        {"read into nothing", s->Read(s, nullptr, 2), -1},
-        {"negative write", s->Write(s, "x", -1), -1},
-        {"write from nothing", s->Write(s, nullptr, 2), -1},
+        {"seek past the end", s->Seek(s, 5), 0},       {"seek before the start", s->Seek(s, -1), 0},
+        {"negative read", s->Read(s, buffer, -1), -1}, {"read into nothing", s->Read(s, nullptr, 2), -1},
+        {"negative write", s->Write(s, "x", -1), -1},  {"write from nothing", s->Write(s, nullptr, 2), -1},
         {"empty write", s->Write(s, nullptr, 0), 0},
     };
     for (const Case& c : cases)
@@ -73,9 +70,11 @@ TEST(ModuleStream, TextLinesAreWindows1252WithCrLf)
     // Lines a module wrote with the header's helper read back the same way.
     ModuleStream fromModule;
     LumetraStreamWriteLine(fromModule.c(), "Olho Direito");
-    LumetraStreamWriteLine(fromModule.c(), "M\xf3" "dulo");
+    LumetraStreamWriteLine(fromModule.c(), "M\xf3"
+                                           "dulo");
     fromModule.rewind();
-    EXPECT_EQ(fromModule.readLines(), (QStringList{QStringLiteral("Olho Direito"), QStringLiteral("Módulo")}));
+    EXPECT_EQ(fromModule.readLines(),
+              (QStringList{QStringLiteral("Olho Direito"), QStringLiteral("Módulo")}));
     EXPECT_EQ(fromModule.position(), fromModule.size());
 }
 

@@ -106,5 +106,6 @@ TEST(ReferenceModules, InstrumentModulesBindAsTheirKind)
         ++checked;
     }
     if (checked == 0)
-        GTEST_SKIP() << "no capture, processing or backup modules in " << stageDir().toStdString() << "/Modulos";
+        GTEST_SKIP() << "no capture, processing or backup modules in " << stageDir().toStdString()
+                     << "/Modulos";
 }

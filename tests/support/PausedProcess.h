@@ -14,8 +14,8 @@ namespace lumetra::test {
 
 /// Starts program and waits until it says it has stopped at point; false (with what it said)
 /// when it ended or took a minute without getting there.
-inline bool startPausedAt(QProcess& p, const QString& program, const QStringList& arguments, const char* point,
-                          QByteArray* said = nullptr)
+inline bool startPausedAt(QProcess& p, const QString& program, const QStringList& arguments,
+                          const char* point, QByteArray* said = nullptr)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LUMETRA_TEST_MARKER"), QStringLiteral("1"));

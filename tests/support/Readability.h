@@ -73,7 +73,8 @@ inline TextReadability measureTextArea(const QImage& image, const QRect& area)
 /// Every visible button with a text in a shown window, measured on the picture `shot` whose top
 /// left corner lies at `shotOrigin` in global coordinates (grabFrame: the frame's top left).
 /// The outer 4 pixels of each button (border, focus frame) are left out.
-inline QList<TextReadability> buttonReadability(const QWidget& window, const QImage& shot, const QPoint& shotOrigin)
+inline QList<TextReadability> buttonReadability(const QWidget& window, const QImage& shot,
+                                                const QPoint& shotOrigin)
 {
     QList<TextReadability> out;
     for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {

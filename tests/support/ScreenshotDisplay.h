@@ -25,9 +25,9 @@
 #include <QSet>
 #include <QThread>
 #include <QTimer>
-#include <algorithm>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,8 +48,9 @@ struct ScreenshotDisplay
 {
     // The program's screen (LUMETRA_SCREENSHOT_SCREEN at build time); the environment variable of
     // the same name lets one test program run at several sizes.
-    XvfbServer server{qEnvironmentVariable("LUMETRA_SCREENSHOT_SCREEN", QStringLiteral(LUMETRA_SCREENSHOT_SCREEN)),
-                      WindowManager::IfInstalled};
+    XvfbServer server{
+        qEnvironmentVariable("LUMETRA_SCREENSHOT_SCREEN", QStringLiteral(LUMETRA_SCREENSHOT_SCREEN)),
+        WindowManager::IfInstalled};
     QApplication* app = nullptr;
 };
 
@@ -188,7 +189,8 @@ inline QImage grabActive(QWidget& window, bool* active = nullptr)
 /// window and closes it. The answer turns true once the check has run. When nothing came up in
 /// timeout_ms, the modal window there is closed so the caller's code returns.
 inline std::shared_ptr<bool> whenModalActive(const std::function<bool(QWidget*)>& accept,
-                                             const std::function<void(QWidget*)>& check, int timeout_ms = 5000)
+                                             const std::function<void(QWidget*)>& check,
+                                             int timeout_ms = 5000)
 {
     auto ran = std::make_shared<bool>(false);
     auto clock = std::make_shared<QElapsedTimer>();
@@ -197,7 +199,8 @@ inline std::shared_ptr<bool> whenModalActive(const std::function<bool(QWidget*)>
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
         QWidget* w = QApplication::activeModalWidget();
-        const bool ready = w && accept(w) && w->isActiveWindow() && w->windowHandle() && w->windowHandle()->isExposed();
+        const bool ready =
+            w && accept(w) && w->isActiveWindow() && w->windowHandle() && w->windowHandle()->isExposed();
         if (!ready && clock->elapsed() < timeout_ms)
             return;
         timer->stop();
@@ -217,7 +220,8 @@ inline std::shared_ptr<bool> whenModalActive(const std::function<bool(QWidget*)>
 /// Saves a screenshot under LUMETRA_ARTIFACTS_DIR (the build's artifact directory otherwise).
 inline void saveArtifact(const QImage& image, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral(LUMETRA_DEFAULT_ARTIFACTS_DIR));
+    const QString dir =
+        qEnvironmentVariable("LUMETRA_ARTIFACTS_DIR", QStringLiteral(LUMETRA_DEFAULT_ARTIFACTS_DIR));
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(QDir(dir).filePath(name))) << name.toStdString();
 }

@@ -36,8 +36,8 @@ inline QByteArray x11Property(xcb_window_t window, const char* property, xcb_ato
     xcb_connection_t* c = x11Connection();
     if (!c)
         return {};
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, x11Atom(c, property), type, 0, 4096), nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, x11Atom(c, property), type, 0, 4096), nullptr);
     QByteArray bytes;
     if (reply)
         bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -52,7 +52,8 @@ inline QString x11Caption(const QWidget& window)
     xcb_connection_t* c = x11Connection();
     if (!c)
         return {};
-    const QByteArray utf8 = x11Property(xcb_window_t(window.winId()), "_NET_WM_NAME", x11Atom(c, "UTF8_STRING"));
+    const QByteArray utf8 =
+        x11Property(xcb_window_t(window.winId()), "_NET_WM_NAME", x11Atom(c, "UTF8_STRING"));
     if (!utf8.isEmpty())
         return QString::fromUtf8(utf8);
     return QString::fromLatin1(x11Property(xcb_window_t(window.winId()), "WM_NAME", XCB_ATOM_STRING));
@@ -77,7 +78,8 @@ inline bool x11IsActive(const QWidget& window)
 /// minimum and a maximum size, equal.
 inline bool x11FixedSize(const QWidget& window)
 {
-    const QByteArray hints = x11Property(xcb_window_t(window.winId()), "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS);
+    const QByteArray hints =
+        x11Property(xcb_window_t(window.winId()), "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS);
     // flags, x, y, width, height, min width, min height, max width, max height, ... (32 bits each)
     if (hints.size() < 9 * 4)
         return false;

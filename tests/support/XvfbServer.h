@@ -37,7 +37,8 @@ public:
             return; // no Xvfb on this machine
         QByteArray out;
         // Xvfb writes the display number once it accepts connections.
-        while (!out.contains('\n') && m_process.state() == QProcess::Running && m_process.waitForReadyRead(10000))
+        while (!out.contains('\n') && m_process.state() == QProcess::Running &&
+               m_process.waitForReadyRead(10000))
             out += m_process.readAllStandardOutput();
         bool ok = false;
         const int number = out.trimmed().toInt(&ok);
@@ -56,10 +57,7 @@ public:
     /// ":N", empty when the server did not start.
     QString display() const { return m_display; }
     /// The window manager running on the server ("openbox"), empty when none runs.
-    QString windowManager() const
-    {
-        return m_wm.state() == QProcess::Running ? m_wmName : QString();
-    }
+    QString windowManager() const { return m_wm.state() == QProcess::Running ? m_wmName : QString(); }
 
     void stop()
     {
@@ -92,7 +90,8 @@ private:
         if (!m_wm.waitForStarted(3000))
             return;
         QByteArray out;
-        while (!out.contains("lumetra-wm-ready") && m_wm.state() == QProcess::Running && m_wm.waitForReadyRead(10000))
+        while (!out.contains("lumetra-wm-ready") && m_wm.state() == QProcess::Running &&
+               m_wm.waitForReadyRead(10000))
             out += m_wm.readAllStandardOutput();
         if (out.contains("lumetra-wm-ready"))
             m_wmName = QStringLiteral("openbox");

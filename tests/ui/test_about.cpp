@@ -23,7 +23,12 @@ QString testModule(int variant)
 
 TEST(AboutTexts, VersionLineAndConeTexts)
 {
-    struct VersionRow { const char* text; int build; const char* shown; };
+    struct VersionRow
+    {
+        const char* text;
+        int build;
+        const char* shown;
+    };
     const VersionRow versions[] = {
         {"2.4.1.0", 0, "2.4.1.0 stable"},
         {"2.3.0.17", 17, "2.3.0.17 release"},
@@ -33,9 +38,17 @@ TEST(AboutTexts, VersionLineAndConeTexts)
     for (const VersionRow& r : versions)
         EXPECT_EQ(versionLine(QString::fromLatin1(r.text), r.build), QString::fromLatin1(r.shown)) << r.text;
 
-    struct ConeRow { const char* type; const char* rings; };
-    const ConeRow cones[] = {{"1", "16 (cone pequeno)"}, {"2", "16 (cone grande)"}, {"3", "32 (1a versao)"},
-                             {"4", "32 (atual)"},        {"5", "- - -"},            {"x", "- - -"}};
+    struct ConeRow
+    {
+        const char* type;
+        const char* rings;
+    };
+    const ConeRow cones[] = {{"1", "16 (cone pequeno)"},
+                             {"2", "16 (cone grande)"},
+                             {"3", "32 (1a versao)"},
+                             {"4", "32 (atual)"},
+                             {"5", "- - -"},
+                             {"x", "- - -"}};
     for (const ConeRow& r : cones)
         EXPECT_EQ(ringCountText(QString::fromLatin1(r.type)), QString::fromLatin1(r.rings)) << r.type;
 }

@@ -27,10 +27,14 @@ enum class Exit { Normal, EarlyReturn, Exception, AfterMessage };
 const char* exitName(Exit e)
 {
     switch (e) {
-    case Exit::Normal: return "normal";
-    case Exit::EarlyReturn: return "early return";
-    case Exit::Exception: return "exception";
-    case Exit::AfterMessage: return "after a message";
+    case Exit::Normal:
+        return "normal";
+    case Exit::EarlyReturn:
+        return "early return";
+    case Exit::Exception:
+        return "exception";
+    case Exit::AfterMessage:
+        return "after a message";
     }
     return "?";
 }
@@ -62,7 +66,11 @@ TEST(ScopeGuards, DisabledWhileGivesEachControlItsOwnStateBackOnEveryExit)
     testApp();
     RecordingMessageService recorder;
     ScopedMessageService scope(&recorder);
-    struct Row { bool buttonEnabled; bool actionEnabled; };
+    struct Row
+    {
+        bool buttonEnabled;
+        bool actionEnabled;
+    };
     for (Exit how : kExits) {
         for (Row row : {Row{true, true}, Row{false, true}, Row{true, false}}) {
             SCOPED_TRACE(testing::Message() << exitName(how) << " button " << row.buttonEnabled << " action "
@@ -190,21 +198,31 @@ TEST(ScopeGuards, WaitWindowIsHiddenForEveryMessageAndAtTheEndOfEveryExit)
 
 TEST(ScopeGuards, DeviceRecordSwapRestoresRingCountAndConeOnEveryExit)
 {
-    struct Row { int savedRings; const char* savedCone; int examRings; const char* examCone; };
-    const Row rows[] = {{32, "4", 16, "1"}, {32, "4", 16, "2"}, {16, "2", 32, "3"}, {32, nullptr, 16, "1"},
+    struct Row
+    {
+        int savedRings;
+        const char* savedCone;
+        int examRings;
+        const char* examCone;
+    };
+    const Row rows[] = {{32, "4", 16, "1"},
+                        {32, "4", 16, "2"},
+                        {16, "2", 32, "3"},
+                        {32, nullptr, 16, "1"},
                         {32, "4", 32, ""}};
     RecordingMessageService recorder;
     ScopedMessageService scope(&recorder);
     for (Exit how : kExits) {
         for (const Row& row : rows) {
             SCOPED_TRACE(testing::Message() << exitName(how) << " " << row.savedRings << "/"
-                                            << (row.savedCone ? row.savedCone : "null") << " -> " << row.examRings
-                                            << "/" << row.examCone);
+                                            << (row.savedCone ? row.savedCone : "null") << " -> "
+                                            << row.examRings << "/" << row.examCone);
             TInfosVK info{};
             info.RingCount = row.savedRings;
             info.ConeType = row.savedCone;
             runStep<DeviceRecordSwap>(
-                how, [&] { return new DeviceRecordSwap(info, row.examRings, QString::fromLatin1(row.examCone)); },
+                how,
+                [&] { return new DeviceRecordSwap(info, row.examRings, QString::fromLatin1(row.examCone)); },
                 [&] {
                     EXPECT_EQ(info.RingCount, row.examRings);
                     if (*row.examCone)
@@ -244,12 +262,20 @@ TEST(ScopeGuards, DeviceRecordSwapOnTheProgramsRecordKeepsAPublishMadeDuringIt)
 
 TEST(ModuleFailure, OneMessageNamesTheModuleAndTheActionAndThePathGoesToTheLog)
 {
-    struct Row { QString name; QString action; QString path; QString detail; QString expected; };
+    struct Row
+    {
+        QString name;
+        QString action;
+        QString path;
+        QString detail;
+        QString expected;
+    };
     const Row rows[] = {
         {"Processamento", "processar o exame", "/opt/lumetra/modulos/Processamento.so", "",
          "Não foi possível processar o exame: o módulo \"Processamento\" não pôde ser usado."},
         {"", "mostrar o mapa", "/opt/lumetra/mapas/Axial.so", "símbolo MostraMapa ausente",
-         "Não foi possível mostrar o mapa: o módulo \"Axial.so\" não pôde ser usado.\nsímbolo MostraMapa ausente"},
+         "Não foi possível mostrar o mapa: o módulo \"Axial.so\" não pôde ser usado.\nsímbolo MostraMapa "
+         "ausente"},
         {"  ", "capturar a imagem", "", "  ",
          "Não foi possível capturar a imagem: o módulo \"desconhecido\" não pôde ser usado."},
     };
@@ -258,22 +284,25 @@ TEST(ModuleFailure, OneMessageNamesTheModuleAndTheActionAndThePathGoesToTheLog)
 
     static QStringList logged;
     logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& ctx, const QString& m) {
-        if (QLatin1String(ctx.category) == QLatin1String("lumetra.modules"))
-            logged << m;
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& ctx, const QString& m) {
+            if (QLatin1String(ctx.category) == QLatin1String("lumetra.modules"))
+                logged << m;
+        });
     RecordingMessageService recorder;
     {
         ScopedMessageService scope(&recorder);
         reportModuleFailure(QStringLiteral("Digitalização"), QStringLiteral("iniciar a captura"),
-                            QStringLiteral("/srv/modulos/Captura.so"), QStringLiteral("arquivo não encontrado"));
+                            QStringLiteral("/srv/modulos/Captura.so"),
+                            QStringLiteral("arquivo não encontrado"));
     }
     qInstallMessageHandler(previous);
     ASSERT_EQ(recorder.shown.size(), 1);
     EXPECT_EQ(recorder.shown[0].caption, QStringLiteral("Erro"));
     EXPECT_EQ(recorder.shown[0].icon, MsgIcon::Error);
-    EXPECT_EQ(recorder.shown[0].text, QStringLiteral("Não foi possível iniciar a captura: o módulo \"Digitalização\" "
-                                                     "não pôde ser usado.\narquivo não encontrado"));
+    EXPECT_EQ(recorder.shown[0].text,
+              QStringLiteral("Não foi possível iniciar a captura: o módulo \"Digitalização\" "
+                             "não pôde ser usado.\narquivo não encontrado"));
     EXPECT_FALSE(recorder.shown[0].text.contains(QStringLiteral("/srv/modulos")));
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].contains(QStringLiteral("/srv/modulos/Captura.so")));

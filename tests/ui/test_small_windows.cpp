@@ -7,12 +7,12 @@
 #include "MessageService.h"
 #include "WidgetMessageService.h"
 
-#include <QLabel>
-#include <QMessageBox>
 #include <QKeyEvent>
-#include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace lumetra;
@@ -32,7 +32,8 @@ TEST(SmallWindows, TipsWindowTextsFocusAndClose)
     QStringList shown;
     for (QLabel* label : frmDica->findChildren<QLabel*>()) {
         shown << label->text();
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "cut off: " << label->text().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << "cut off: " << label->text().toStdString();
     }
     EXPECT_EQ(shown, TfrmDica::paragraphs());
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("A busca por Diagnóstico do Exame")));
@@ -100,7 +101,13 @@ TEST(ErrorHandler, ExceptionEscapingAnEventIsShownAndTheProgramGoesOn)
 TEST(WidgetMessages, ShowsCaptionTextAndPortugueseButtonsAndReturnsTheChoice)
 {
     testApp();
-    struct Row { MsgButtons buttons; const char* press; MsgAnswer answer; QStringList captions; };
+    struct Row
+    {
+        MsgButtons buttons;
+        const char* press;
+        MsgAnswer answer;
+        QStringList captions;
+    };
     const Row rows[] = {
         {MsgButtons::YesNo, "Não", MsgAnswer::No, {"Sim", "Não"}},
         {MsgButtons::YesNoCancel, "Cancelar", MsgAnswer::Cancel, {"Sim", "Não", "Cancelar"}},
@@ -122,8 +129,8 @@ TEST(WidgetMessages, ShowsCaptionTextAndPortugueseButtonsAndReturnsTheChoice)
                 if (b->text() == QString::fromUtf8(r.press))
                     b->click();
         });
-        const MsgAnswer answer =
-            service.show(Message{QStringLiteral("Deseja continuar?"), QStringLiteral("Atenção"), r.buttons, MsgIcon::Question});
+        const MsgAnswer answer = service.show(Message{
+            QStringLiteral("Deseja continuar?"), QStringLiteral("Atenção"), r.buttons, MsgIcon::Question});
         EXPECT_EQ(answer, r.answer) << r.press;
         EXPECT_EQ(seenText, QStringLiteral("Deseja continuar?"));
         EXPECT_EQ(seenCaption, QStringLiteral("Atenção"));
@@ -137,7 +144,13 @@ TEST(WidgetMessages, ShowsCaptionTextAndPortugueseButtonsAndReturnsTheChoice)
 TEST(WidgetMessages, EnterAndEscAnswerWhatChangesNothingUnlessTheCallerChoseOtherwise)
 {
     testApp();
-    struct Row { MsgButtons buttons; std::optional<MsgAnswer> preferred; int key; MsgAnswer answer; };
+    struct Row
+    {
+        MsgButtons buttons;
+        std::optional<MsgAnswer> preferred;
+        int key;
+        MsgAnswer answer;
+    };
     const Row rows[] = {
         {MsgButtons::YesNo, {}, Qt::Key_Return, MsgAnswer::No},
         {MsgButtons::YesNo, {}, Qt::Key_Escape, MsgAnswer::No},
@@ -156,7 +169,8 @@ TEST(WidgetMessages, EnterAndEscAnswerWhatChangesNothingUnlessTheCallerChoseOthe
             QKeyEvent press(QEvent::KeyPress, r.key, Qt::NoModifier);
             QApplication::sendEvent(box, &press);
         });
-        Message m{QStringLiteral("Deseja excluir?"), QStringLiteral("Confirmação"), r.buttons, MsgIcon::Question};
+        Message m{QStringLiteral("Deseja excluir?"), QStringLiteral("Confirmação"), r.buttons,
+                  MsgIcon::Question};
         m.defaultAnswer = r.preferred;
         EXPECT_EQ(service.show(m), r.answer) << int(r.buttons) << " key " << r.key;
     }
@@ -169,7 +183,12 @@ TEST(WidgetMessages, CarriageReturnInATextBreaksTheLine)
     const QString database = QStringLiteral(
         "Não foi possível conectar com o banco de dados, entre em contato com o nosso suporte técnico. "
         "\rSuporte técnico: 0800 555 0199.");
-    struct Row { QString withCr; QString withLf; QString withSpace; };
+    struct Row
+    {
+        QString withCr;
+        QString withLf;
+        QString withSpace;
+    };
     const Row rows[] = {
         {database, QString(database).replace(u'\r', u'\n'), QString(database).replace(u'\r', u' ')},
         {QStringLiteral("Linha um.\rLinha dois."), QStringLiteral("Linha um.\nLinha dois."),

@@ -66,7 +66,9 @@ struct Workstation
         dm->loadConnectionSettings(QFileInfo(ini).absolutePath());
         const QString db = QDir(paths.databaseDir).filePath(QStringLiteral("DATABASE.GDB"));
         if (!dm->PSetDataBaseName(db)) {
-            error = QStringLiteral("não foi possível abrir a base de dados %1. %2").arg(db, dm->openFailure()).trimmed();
+            error = QStringLiteral("não foi possível abrir a base de dados %1. %2")
+                        .arg(db, dm->openFailure())
+                        .trimmed();
             return;
         }
         // A clinic's exams, reports and backup state live in its shared folder, if it is there.

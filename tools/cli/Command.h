@@ -63,6 +63,6 @@ int fail(const char* command, const QString& text, int status = 1);
 
 #define LUMETRA_CLI_CONCAT2(a, b) a##b
 #define LUMETRA_CLI_CONCAT(a, b) LUMETRA_CLI_CONCAT2(a, b)
-#define LUMETRA_CLI_COMMAND(name, usage, handler, needsGui)                                              \
-    static const lumetra::cli::CommandRegistration LUMETRA_CLI_CONCAT(lumetraCliCommand_, __LINE__)(      \
+#define LUMETRA_CLI_COMMAND(name, usage, handler, needsGui)                                                  \
+    static const lumetra::cli::CommandRegistration LUMETRA_CLI_CONCAT(lumetraCliCommand_, __LINE__)(         \
         lumetra::cli::CommandInfo{name, usage, handler, needsGui})

@@ -36,8 +36,8 @@ struct AdminLogin
 AdminLogin adminLogin(const Args& args)
 {
     if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
-        return {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")), qEnvironmentVariable("ISC_PASSWORD"),
-                QStringLiteral("ISC_USER/ISC_PASSWORD")};
+        return {qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")),
+                qEnvironmentVariable("ISC_PASSWORD"), QStringLiteral("ISC_USER/ISC_PASSWORD")};
     const QString path = connectionSettingsPath(QFileInfo(iniPath(args)).absolutePath());
     const ConnectionSettings s = loadConnectionSettings(path);
     return {s.userName, s.password1, QDir::toNativeSeparators(path)};
@@ -55,21 +55,27 @@ QString serverReason(const fb::DbError& e, const QString& name, const AdminLogin
     const QString server = name.section(u':', 0, 0);
     const QString path = name.section(u':', 1);
     if (has(e, isc_login))
-        return QStringLiteral("o servidor %1 recusou o usuário %2 ou a sua senha (de %3).").arg(server, login.user, login.from);
+        return QStringLiteral("o servidor %1 recusou o usuário %2 ou a sua senha (de %3).")
+            .arg(server, login.user, login.from);
     if (has(e, isc_network_error) || has(e, isc_net_connect_err) || has(e, isc_unavailable))
-        return QStringLiteral("o servidor %1 não responde: verifique o nome, a porta, se o Firebird está ativo nele e "
-                              "se a rede permite a conexão.")
+        return QStringLiteral(
+                   "o servidor %1 não responde: verifique o nome, a porta, se o Firebird está ativo nele e "
+                   "se a rede permite a conexão.")
             .arg(server);
     if (has(e, isc_conf_access_denied))
-        return QStringLiteral("o servidor %1 não permite bancos de dados em %2 (veja DatabaseAccess no firebird.conf "
-                              "do servidor).")
+        return QStringLiteral(
+                   "o servidor %1 não permite bancos de dados em %2 (veja DatabaseAccess no firebird.conf "
+                   "do servidor).")
             .arg(server, path);
     // The server says why in its operating system's words only (no error number travels).
-    if (e.osError() == EEXIST || (has(e, isc_io_create_err) && e.message().contains(QLatin1String("File exists"))))
-        return QStringLiteral("%1 já existe no servidor; o banco de dados existente não foi alterado.").arg(path);
+    if (e.osError() == EEXIST ||
+        (has(e, isc_io_create_err) && e.message().contains(QLatin1String("File exists"))))
+        return QStringLiteral("%1 já existe no servidor; o banco de dados existente não foi alterado.")
+            .arg(path);
     if (has(e, isc_io_create_err))
-        return QStringLiteral("o servidor não conseguiu criar %1: confira se a pasta existe no servidor e se o "
-                              "Firebird pode gravar nela.")
+        return QStringLiteral(
+                   "o servidor não conseguiu criar %1: confira se a pasta existe no servidor e se o "
+                   "Firebird pode gravar nela.")
             .arg(path);
     if (e.osError() == ENOENT)
         return QStringLiteral("a pasta de %1 não existe no servidor.").arg(path);
@@ -80,7 +86,8 @@ QString serverReason(const fb::DbError& e, const QString& name, const AdminLogin
 
 void logEngine(const fb::DbError& e)
 {
-    std::fprintf(stderr, "lumetra-cli: detalhe do banco de dados: %s\n", qPrintable(e.statusText() + u' ' + e.message()));
+    std::fprintf(stderr, "lumetra-cli: detalhe do banco de dados: %s\n",
+                 qPrintable(e.statusText() + u' ' + e.message()));
 }
 
 QString plainReason(const fb::DbError& e)
@@ -92,8 +99,9 @@ bool markShare(fb::Connection& admin, const QString& folder, QString* error)
 {
     const QString identity = databaseIdentity(admin);
     if (identity.isEmpty()) {
-        *error = QStringLiteral("o banco de dados ainda não tem identidade (tabela BANCO): abra-o uma vez com o "
-                                "programa desta versão, que o atualiza, e repita.");
+        *error =
+            QStringLiteral("o banco de dados ainda não tem identidade (tabela BANCO): abra-o uma vez com o "
+                           "programa desta versão, que o atualiza, e repita.");
         return false;
     }
     return writeShareMarker(folder, identity, error);
@@ -106,18 +114,23 @@ int runDbInit(const QStringList& arguments)
         return fail("db-init", args.error(), 2);
     const QStringList known{QStringLiteral("grupo"), QStringLiteral("pasta-clinica"), QStringLiteral("ini")};
     if (!args.unknown(known).isEmpty())
-        return fail("db-init", QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(' ')), 2);
+        return fail("db-init", QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(' ')),
+                    2);
     if (args.positional().size() != 1)
-        return fail("db-init", QStringLiteral("uso: lumetra-cli db-init CAMINHO|SERVIDOR/PORTA:CAMINHO [--grupo GRUPO] "
-                                              "[--pasta-clinica PASTA]"),
+        return fail("db-init",
+                    QStringLiteral("uso: lumetra-cli db-init CAMINHO|SERVIDOR/PORTA:CAMINHO [--grupo GRUPO] "
+                                   "[--pasta-clinica PASTA]"),
                     2);
     const QString given = args.positional().first();
     if (!fb::isServerName(given)) {
         if (args.has(QStringLiteral("pasta-clinica")))
-            return fail("db-init", QStringLiteral("--pasta-clinica só vale para um banco de dados num servidor"), 2);
+            return fail("db-init",
+                        QStringLiteral("--pasta-clinica só vale para um banco de dados num servidor"), 2);
         const QString path = QFileInfo(given).absoluteFilePath();
         if (QFileInfo::exists(given))
-            return fail("db-init", QStringLiteral("%1 já existe; o banco de dados existente não foi alterado.").arg(given));
+            return fail(
+                "db-init",
+                QStringLiteral("%1 já existe; o banco de dados existente não foi alterado.").arg(given));
         try {
             fb::CreateParams params;
             params.clinicGroup = args.value(QStringLiteral("grupo"));
@@ -131,8 +144,9 @@ int runDbInit(const QStringList& arguments)
 
     const AdminLogin login = adminLogin(args);
     if (login.password.isEmpty())
-        return fail("db-init", QStringLiteral("a senha do administrador do servidor não foi dada: defina ISC_USER e "
-                                              "ISC_PASSWORD nesta sessão (nunca na linha de comando)"));
+        return fail("db-init",
+                    QStringLiteral("a senha do administrador do servidor não foi dada: defina ISC_USER e "
+                                   "ISC_PASSWORD nesta sessão (nunca na linha de comando)"));
     fb::CreateParams params;
     params.userName = login.user;
     params.password = login.password;
@@ -141,8 +155,11 @@ int runDbInit(const QStringList& arguments)
     } catch (const fb::DbError& e) {
         logEngine(e);
         // 3: it is there already (provisioning of a second workstation goes on with it).
-        const bool exists = e.osError() == EEXIST || (has(e, isc_io_create_err) && e.message().contains(QLatin1String("File exists")));
-        return fail("db-init", QStringLiteral("o banco de dados não foi criado: ") + serverReason(e, given, login), exists ? 3 : 1);
+        const bool exists = e.osError() == EEXIST ||
+                            (has(e, isc_io_create_err) && e.message().contains(QLatin1String("File exists")));
+        return fail("db-init",
+                    QStringLiteral("o banco de dados não foi criado: ") + serverReason(e, given, login),
+                    exists ? 3 : 1);
     }
     fb::Connection admin;
     try {
@@ -150,20 +167,25 @@ int runDbInit(const QStringList& arguments)
         grantClinicRole(admin);
     } catch (const fb::DbError& e) {
         logEngine(e);
-        return fail("db-init", QStringLiteral("banco de dados criado em %1, mas o papel %2 não pôde ser preparado: %3")
-                                   .arg(given, kClinicRole, serverReason(e, given, login)));
+        return fail("db-init",
+                    QStringLiteral("banco de dados criado em %1, mas o papel %2 não pôde ser preparado: %3")
+                        .arg(given, kClinicRole, serverReason(e, given, login)));
     }
     const QString folder = args.value(QStringLiteral("pasta-clinica"));
     if (!folder.isEmpty()) {
         QString error;
         try {
             if (!markShare(admin, QFileInfo(folder).absoluteFilePath(), &error))
-                return fail("db-init", QStringLiteral("banco de dados criado em %1, mas a pasta da clínica não foi marcada: %2")
-                                           .arg(given, error));
+                return fail(
+                    "db-init",
+                    QStringLiteral("banco de dados criado em %1, mas a pasta da clínica não foi marcada: %2")
+                        .arg(given, error));
         } catch (const fb::DbError& e) {
             logEngine(e);
-            return fail("db-init", QStringLiteral("banco de dados criado em %1, mas a pasta da clínica não foi marcada: %2")
-                                       .arg(given, plainReason(e)));
+            return fail(
+                "db-init",
+                QStringLiteral("banco de dados criado em %1, mas a pasta da clínica não foi marcada: %2")
+                    .arg(given, plainReason(e)));
         }
     }
     std::printf("banco de dados criado: %s (papel %s)\n", qPrintable(given), qPrintable(kClinicRole));
@@ -176,7 +198,8 @@ bool writeClinicConnection(const QString& path, const ConnectionSettings& s, QSt
 {
     const QString temp = path + QStringLiteral(".novo");
     QFile::remove(temp);
-    if (!writeConnectionSettings(temp, s) || ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!writeConnectionSettings(temp, s) ||
+        ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temp);
         *error = QStringLiteral("não foi possível gravar %1").arg(path);
         return false;
@@ -187,25 +210,34 @@ bool writeClinicConnection(const QString& path, const ConnectionSettings& s, QSt
 int runDbStation(const QStringList& arguments)
 {
     const Args args(arguments, {QStringLiteral("backup")});
-    const QStringList known{QStringLiteral("ini"), QStringLiteral("servidor"), QStringLiteral("usuario"),
-                            QStringLiteral("pasta-clinica"), QStringLiteral("estacao"), QStringLiteral("backup")};
+    const QStringList known{QStringLiteral("ini"),     QStringLiteral("servidor"),
+                            QStringLiteral("usuario"), QStringLiteral("pasta-clinica"),
+                            QStringLiteral("estacao"), QStringLiteral("backup")};
     if (!args.error().isEmpty())
         return fail("db-estacao", args.error(), 2);
     if (!args.unknown(known).isEmpty() || !args.positional().isEmpty())
-        return fail("db-estacao", QStringLiteral("opção desconhecida: %1").arg((args.unknown(known) + args.positional()).join(' ')), 2);
+        return fail(
+            "db-estacao",
+            QStringLiteral("opção desconhecida: %1").arg((args.unknown(known) + args.positional()).join(' ')),
+            2);
     const QString server = args.value(QStringLiteral("servidor"));
     const QString user = args.value(QStringLiteral("usuario")).toUpper();
     const QString folder = args.value(QStringLiteral("pasta-clinica"));
     if (!fb::isServerName(server) || user.isEmpty() || folder.isEmpty())
-        return fail("db-estacao", QStringLiteral("uso: lumetra-cli db-estacao --servidor SERVIDOR/PORTA:CAMINHO --usuario NOME "
-                                                 "--pasta-clinica PASTA [--estacao NOME] [--backup] [--ini VK1200.ini]"),
-                    2);
+        return fail(
+            "db-estacao",
+            QStringLiteral("uso: lumetra-cli db-estacao --servidor SERVIDOR/PORTA:CAMINHO --usuario NOME "
+                           "--pasta-clinica PASTA [--estacao NOME] [--backup] [--ini VK1200.ini]"),
+            2);
     if (!isValidClinicUserName(user))
-        return fail("db-estacao", QStringLiteral("--usuario: letras, algarismos e \"_\", até 31, começando por letra "
-                                                 "(e nunca SYSDBA)"),
+        return fail("db-estacao",
+                    QStringLiteral("--usuario: letras, algarismos e \"_\", até 31, começando por letra "
+                                   "(e nunca SYSDBA)"),
                     2);
     if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
-        return fail("db-estacao", QStringLiteral("defina ISC_USER e ISC_PASSWORD (o administrador do servidor) nesta sessão"));
+        return fail(
+            "db-estacao",
+            QStringLiteral("defina ISC_USER e ISC_PASSWORD (o administrador do servidor) nesta sessão"));
     const AdminLogin login = adminLogin(args);
     ConnectionSettings s;
     s.serverName = server;
@@ -228,7 +260,8 @@ int runDbStation(const QStringList& arguments)
         }
     } catch (const fb::DbError& e) {
         logEngine(e);
-        return fail("db-estacao", QStringLiteral("o usuário da estação não foi criado: ") + serverReason(e, server, login));
+        return fail("db-estacao",
+                    QStringLiteral("o usuário da estação não foi criado: ") + serverReason(e, server, login));
     }
     // The workstation proves it can log in as itself before its file is replaced.
     try {
@@ -236,13 +269,15 @@ int runDbStation(const QStringList& arguments)
         mine.attach(server, fb::AttachParams{s.userName, s.password1, s.role});
     } catch (const fb::DbError& e) {
         logEngine(e);
-        return fail("db-estacao", QStringLiteral("o usuário %1 foi criado, mas não consegue entrar: %2").arg(user, serverReason(e, server, login)));
+        return fail("db-estacao", QStringLiteral("o usuário %1 foi criado, mas não consegue entrar: %2")
+                                      .arg(user, serverReason(e, server, login)));
     }
     QString error;
     const QString path = connectionSettingsPath(QFileInfo(iniPath(args)).absolutePath());
     if (!writeClinicConnection(path, s, &error))
         return fail("db-estacao", error);
-    std::printf("estação preparada: usuário %s, papel %s, %s\n", qPrintable(user), qPrintable(kClinicRole), qPrintable(path));
+    std::printf("estação preparada: usuário %s, papel %s, %s\n", qPrintable(user), qPrintable(kClinicRole),
+                qPrintable(path));
     return 0;
 }
 
@@ -258,7 +293,9 @@ int runShareMark(const QStringList& arguments)
         return fail("share-mark", QStringLiteral("%1 não define SERVIDOR e PASTACLINICA").arg(path));
     const QString folder = QDir::cleanPath(s.sharedFolder);
     if (!QFileInfo(folder).isDir())
-        return fail("share-mark", QStringLiteral("a pasta da clínica %1 não existe (o compartilhamento está montado?)").arg(folder));
+        return fail("share-mark",
+                    QStringLiteral("a pasta da clínica %1 não existe (o compartilhamento está montado?)")
+                        .arg(folder));
     try {
         fb::Connection c;
         c.attach(s.serverName, fb::AttachParams{s.userName, s.password1, s.role});
@@ -276,15 +313,18 @@ int runShareMark(const QStringList& arguments)
 } // namespace
 } // namespace lumetra::cli
 
-LUMETRA_CLI_COMMAND("db-init",
-                    "CAMINHO|SERVIDOR/PORTA:CAMINHO [--grupo GRUPO] [--pasta-clinica PASTA]\n"
-                    "      cria um banco de dados novo (recusa um existente); num servidor com a senha de ISC_USER/"
-                    "ISC_PASSWORD ou do arquivo de conexão, o papel da clínica e a marca da pasta da clínica",
-                    lumetra::cli::runDbInit, false);
-LUMETRA_CLI_COMMAND("db-estacao",
-                    "--servidor SERVIDOR/PORTA:CAMINHO --usuario NOME --pasta-clinica PASTA [--estacao NOME] [--backup]\n"
-                    "      cria o usuário desta estação no servidor (ISC_USER/ISC_PASSWORD do administrador) e grava "
-                    "o seu arquivo de conexão (--backup: também um usuário para o backup do banco)",
-                    lumetra::cli::runDbStation, false);
-LUMETRA_CLI_COMMAND("share-mark", "[--ini VK1200.ini]  grava a identidade do banco de dados na pasta da clínica (uma vez)",
+LUMETRA_CLI_COMMAND(
+    "db-init",
+    "CAMINHO|SERVIDOR/PORTA:CAMINHO [--grupo GRUPO] [--pasta-clinica PASTA]\n"
+    "      cria um banco de dados novo (recusa um existente); num servidor com a senha de ISC_USER/"
+    "ISC_PASSWORD ou do arquivo de conexão, o papel da clínica e a marca da pasta da clínica",
+    lumetra::cli::runDbInit, false);
+LUMETRA_CLI_COMMAND(
+    "db-estacao",
+    "--servidor SERVIDOR/PORTA:CAMINHO --usuario NOME --pasta-clinica PASTA [--estacao NOME] [--backup]\n"
+    "      cria o usuário desta estação no servidor (ISC_USER/ISC_PASSWORD do administrador) e grava "
+    "o seu arquivo de conexão (--backup: também um usuário para o backup do banco)",
+    lumetra::cli::runDbStation, false);
+LUMETRA_CLI_COMMAND("share-mark",
+                    "[--ini VK1200.ini]  grava a identidade do banco de dados na pasta da clínica (uma vez)",
                     lumetra::cli::runShareMark, false);

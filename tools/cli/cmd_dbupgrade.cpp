@@ -21,18 +21,22 @@ int runDbUpgrade(const QStringList& arguments)
     const QStringList known{QStringLiteral("ini")};
     if (!args.unknown(known).isEmpty() || !args.positional().isEmpty())
         return cli::fail("db-upgrade",
-                         QStringLiteral("opção desconhecida: %1").arg((args.unknown(known) + args.positional()).join(u' ')), 2);
+                         QStringLiteral("opção desconhecida: %1")
+                             .arg((args.unknown(known) + args.positional()).join(u' ')),
+                         2);
     TBIniSettings settings;
     TDMPrincipal dm;
     if (!cli::openWorkstationDatabase(args, settings, dm))
         return 1;
-    std::printf("base de dados %s na versão %d do esquema\n", qPrintable(dm.databaseName()), schemaVersion(dm));
+    std::printf("base de dados %s na versão %d do esquema\n", qPrintable(dm.databaseName()),
+                schemaVersion(dm));
     return 0;
 }
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("db-upgrade",
-                    "[--ini ARQUIVO]  atualiza agora a base de dados da estação para a versão do esquema deste "
-                    "programa (no servidor: com ISC_USER e ISC_PASSWORD do administrador)",
-                    runDbUpgrade, false);
+LUMETRA_CLI_COMMAND(
+    "db-upgrade",
+    "[--ini ARQUIVO]  atualiza agora a base de dados da estação para a versão do esquema deste "
+    "programa (no servidor: com ISC_USER e ISC_PASSWORD do administrador)",
+    runDbUpgrade, false);

@@ -20,11 +20,14 @@ int runDiagnostics(const QStringList& arguments)
     const QStringList known{QStringLiteral("out"), QStringLiteral("ini")};
     if (!args.unknown(known).isEmpty() || !args.positional().isEmpty())
         return cli::fail("diagnostics",
-                         QStringLiteral("opção desconhecida: %1").arg((args.unknown(known) + args.positional()).join(u' ')), 2);
+                         QStringLiteral("opção desconhecida: %1")
+                             .arg((args.unknown(known) + args.positional()).join(u' ')),
+                         2);
     if (!args.has(QStringLiteral("out")))
-        return cli::fail("diagnostics", QStringLiteral("uso: lumetra-cli diagnostics --out ARQUIVO [--ini ARQUIVO]"), 2);
-    const DiagnosticsResult result =
-        writeDiagnosticsArchive(QFileInfo(cli::iniPath(args)).absoluteFilePath(), args.value(QStringLiteral("out")));
+        return cli::fail("diagnostics",
+                         QStringLiteral("uso: lumetra-cli diagnostics --out ARQUIVO [--ini ARQUIVO]"), 2);
+    const DiagnosticsResult result = writeDiagnosticsArchive(QFileInfo(cli::iniPath(args)).absoluteFilePath(),
+                                                             args.value(QStringLiteral("out")));
     if (!result.ok)
         return cli::fail("diagnostics", result.error);
     QJsonObject o;
@@ -36,7 +39,8 @@ int runDiagnostics(const QStringList& arguments)
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("diagnostics",
-                    "--out ARQUIVO [--ini ARQUIVO]  grava o arquivo de diagnóstico (registros, configurações sem "
-                    "senhas, módulos, estado da base de dados, último backup) em .tar.gz",
-                    runDiagnostics, false);
+LUMETRA_CLI_COMMAND(
+    "diagnostics",
+    "--out ARQUIVO [--ini ARQUIVO]  grava o arquivo de diagnóstico (registros, configurações sem "
+    "senhas, módulos, estado da base de dados, último backup) em .tar.gz",
+    runDiagnostics, false);

@@ -91,12 +91,9 @@ int runExam(const QStringList& arguments)
             QJsonArray files;
             for (const QString& f : s.files)
                 files.append(f);
-            return QJsonObject{{QStringLiteral("code"), s.code},
-                               {QStringLiteral("eye"), s.eye},
-                               {QStringLiteral("type"), s.type},
-                               {QStringLiteral("prefix"), s.prefix},
-                               {QStringLiteral("files"), files},
-                               {QStringLiteral("images"), s.images}};
+            return QJsonObject{{QStringLiteral("code"), s.code}, {QStringLiteral("eye"), s.eye},
+                               {QStringLiteral("type"), s.type}, {QStringLiteral("prefix"), s.prefix},
+                               {QStringLiteral("files"), files}, {QStringLiteral("images"), s.images}};
         };
         // Each eye is its own save: a failure after one eye was stored still says which
         // exams are stored, on standard output as on success, with the reason.
@@ -143,7 +140,9 @@ int runExam(const QStringList& arguments)
                 exams.append(examJson(s));
             total = work.lastSave().total;
         }
-        printJson(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("exams"), exams}, {QStringLiteral("total"), total}});
+        printJson(QJsonObject{{QStringLiteral("ok"), true},
+                              {QStringLiteral("exams"), exams},
+                              {QStringLiteral("total"), total}});
         return 0;
     } catch (const std::exception& e) {
         return fail("exam", QString::fromUtf8(e.what()));

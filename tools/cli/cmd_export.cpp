@@ -16,7 +16,8 @@ namespace {
 int runExport(const QStringList& arguments)
 {
     const char* name = "export";
-    if (arguments.isEmpty() || (arguments[0] != QLatin1String("dicom") && arguments[0] != QLatin1String("csv")))
+    if (arguments.isEmpty() ||
+        (arguments[0] != QLatin1String("dicom") && arguments[0] != QLatin1String("csv")))
         return fail(name, QStringLiteral("uso: export dicom|csv ..."), 2);
     const bool dicom = arguments[0] == QLatin1String("dicom");
     const Args args(arguments.mid(1), {QStringLiteral("send")});
@@ -61,7 +62,8 @@ int runExport(const QStringList& arguments)
             return 0;
         }
         const DicomIdentity identity = dicomIdentityFromSettings(settings, dm);
-        const DicomExportFiles files = writeDicomExam(loadExamForExport(dm, exam, settings, &cone), identity, out);
+        const DicomExportFiles files =
+            writeDicomExam(loadExamForExport(dm, exam, settings, &cone), identity, out);
         QStringList written{files.topography};
         if (!files.photograph.isEmpty())
             written << files.photograph;
@@ -83,8 +85,8 @@ int runExport(const QStringList& arguments)
         result.insert(QStringLiteral("sent"), QJsonArray::fromStringList(report.sent));
         result.insert(QStringLiteral("notSent"), QJsonArray::fromStringList(report.notSent));
         if (!report.complete()) {
-            result.insert(QStringLiteral("failure"), report.partial() ? QStringLiteral("partial")
-                                                                       : dicomFailureName(report.failure));
+            result.insert(QStringLiteral("failure"),
+                          report.partial() ? QStringLiteral("partial") : dicomFailureName(report.failure));
             result.insert(QStringLiteral("reason"), dicomFailureName(report.failure));
             result.insert(QStringLiteral("message"), report.message);
             printJson(result);
@@ -102,9 +104,10 @@ int runExport(const QStringList& arguments)
 } // namespace
 } // namespace lumetra::cli
 
-LUMETRA_CLI_COMMAND("export",
-                    "dicom --exam CÓDIGO --out DIRETÓRIO [--send] [--ini ARQUIVO]\n"
-                    "      exame como objetos DICOM (mapa de topografia corneana e imagem central); --send envia ao PACS\n"
-                    "  export csv --exam CÓDIGO --map 0..6 --out ARQUIVO.csv [--separador ,|;] [--ini ARQUIVO]\n"
-                    "      grade polar 360 x 301 de um mapa do exame (CSV com cabeçalho; \";\" com vírgula decimal)",
-                    lumetra::cli::runExport, false);
+LUMETRA_CLI_COMMAND(
+    "export",
+    "dicom --exam CÓDIGO --out DIRETÓRIO [--send] [--ini ARQUIVO]\n"
+    "      exame como objetos DICOM (mapa de topografia corneana e imagem central); --send envia ao PACS\n"
+    "  export csv --exam CÓDIGO --map 0..6 --out ARQUIVO.csv [--separador ,|;] [--ini ARQUIVO]\n"
+    "      grade polar 360 x 301 de um mapa do exame (CSV com cabeçalho; \";\" com vírgula decimal)",
+    lumetra::cli::runExport, false);

@@ -22,10 +22,10 @@ int runGrid(const QStringList& arguments)
     const Args args(arguments);
     if (!args.error().isEmpty())
         return fail(name, args.error(), 2);
-    const QStringList unknown =
-        args.unknown({QStringLiteral("prefix"), QStringLiteral("ini"), QStringLiteral("factor"), QStringLiteral("z0"),
-                      QStringLiteral("cone"), QStringLiteral("rings"), QStringLiteral("map"), QStringLiteral("slot"),
-                      QStringLiteral("out"), QStringLiteral("formato")});
+    const QStringList unknown = args.unknown(
+        {QStringLiteral("prefix"), QStringLiteral("ini"), QStringLiteral("factor"), QStringLiteral("z0"),
+         QStringLiteral("cone"), QStringLiteral("rings"), QStringLiteral("map"), QStringLiteral("slot"),
+         QStringLiteral("out"), QStringLiteral("formato")});
     if (!unknown.isEmpty())
         return fail(name, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
 
@@ -49,8 +49,8 @@ int runGrid(const QStringList& arguments)
     TBMapOperation exam;
     if (const int status = openMapSession(name, args, params, exam))
         return status;
-    TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), params.correctionFactor,
-                        params.z0, params.coneType, params.ringCount);
+    TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(),
+                        params.correctionFactor, params.z0, params.coneType, params.ringCount);
     maps.DefineTipoMapa(type);
     for (const QString& problem : maps.mensagens())
         showMessage(problem, QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
@@ -58,24 +58,27 @@ int runGrid(const QStringList& arguments)
     const ElevationSlot which = slot == QLatin1String("diff")  ? ElevationSlot::Diff
                                 : slot == QLatin1String("bfs") ? ElevationSlot::Bfs
                                                                : ElevationSlot::Cornea;
-    const GridCsvFormat format = form == QLatin1String("simples")
-                                     ? GridCsvFormat::script()
-                                     : GridCsvFormat::forSpreadsheet(params.correctionFactor, form == QLatin1String("br"));
+    const GridCsvFormat format =
+        form == QLatin1String("simples")
+            ? GridCsvFormat::script()
+            : GridCsvFormat::forSpreadsheet(params.correctionFactor, form == QLatin1String("br"));
     if (!writeGridCsv(maps, out, which, format))
         return fail(name, QStringLiteral("não foi possível gravar %1").arg(out));
     // The grid is written (the meridians that could be computed are in it), but a map with
     // an error is not a success.
     if (!maps.mensagens().isEmpty())
-        return fail(name, QStringLiteral("o cálculo do mapa informou um erro; a grade gravada está incompleta."));
+        return fail(name,
+                    QStringLiteral("o cálculo do mapa informou um erro; a grade gravada está incompleta."));
     return 0;
 }
 
 } // namespace
 } // namespace lumetra::cli
 
-LUMETRA_CLI_COMMAND("grid",
-                    "--prefix PREFIXO --map 0..6 [--slot diff|bfs|cornea] --out ARQUIVO.csv [--ini ARQUIVO] "
-                    "[--factor F] [--z0 Z0] [--cone TIPO] [--rings N] [--formato simples|planilha|br]\n"
-                    "      grade polar 360 x 301 de um mapa (CSV; planilha: com cabeçalho e campo vazio sem valor;\n"
-                    "      br: o mesmo com \";\" e vírgula decimal)",
-                    lumetra::cli::runGrid, false);
+LUMETRA_CLI_COMMAND(
+    "grid",
+    "--prefix PREFIXO --map 0..6 [--slot diff|bfs|cornea] --out ARQUIVO.csv [--ini ARQUIVO] "
+    "[--factor F] [--z0 Z0] [--cone TIPO] [--rings N] [--formato simples|planilha|br]\n"
+    "      grade polar 360 x 301 de um mapa (CSV; planilha: com cabeçalho e campo vazio sem valor;\n"
+    "      br: o mesmo com \";\" e vírgula decimal)",
+    lumetra::cli::runGrid, false);

@@ -19,8 +19,8 @@ int runIndices(const QStringList& arguments)
     if (!args.error().isEmpty())
         return fail(name, args.error(), 2);
     const QStringList unknown =
-        args.unknown({QStringLiteral("prefix"), QStringLiteral("ini"), QStringLiteral("factor"), QStringLiteral("z0"),
-                      QStringLiteral("cone"), QStringLiteral("rings")});
+        args.unknown({QStringLiteral("prefix"), QStringLiteral("ini"), QStringLiteral("factor"),
+                      QStringLiteral("z0"), QStringLiteral("cone"), QStringLiteral("rings")});
     if (!unknown.isEmpty())
         return fail(name, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
 

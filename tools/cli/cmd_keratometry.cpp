@@ -50,10 +50,13 @@ int openMapSession(const char* command, const Args& args, MapParameters& params,
             if (const QString bad = loadWorkstationSettings(iniPath(args), settings); !bad.isEmpty())
                 return fail(command, bad);
         }
-        params.coneType = args.has(QStringLiteral("cone")) ? args.value(QStringLiteral("cone")) : settings.coneType();
-        params.correctionFactor = args.has(QStringLiteral("factor")) ? strToFloat(args.value(QStringLiteral("factor")))
-                                                            : settings.correctionFactor();
-        params.z0 = args.has(QStringLiteral("z0")) ? strToFloat(args.value(QStringLiteral("z0"))) : settings.z0();
+        params.coneType =
+            args.has(QStringLiteral("cone")) ? args.value(QStringLiteral("cone")) : settings.coneType();
+        params.correctionFactor = args.has(QStringLiteral("factor"))
+                                      ? strToFloat(args.value(QStringLiteral("factor")))
+                                      : settings.correctionFactor();
+        params.z0 =
+            args.has(QStringLiteral("z0")) ? strToFloat(args.value(QStringLiteral("z0"))) : settings.z0();
         // The exam's own ring count, as its files carry it (a 16-ring exam has 17 values per
         // line), not the workstation's; a 16-ring exam measured with a 32-ring cone's data would
         // read a plausible wrong K.
@@ -81,8 +84,9 @@ int openMapSession(const char* command, const Args& args, MapParameters& params,
 
 namespace {
 
-const QStringList kCommonOptions = {QStringLiteral("prefix"), QStringLiteral("ini"), QStringLiteral("factor"),
-                                    QStringLiteral("z0"), QStringLiteral("cone"), QStringLiteral("rings")};
+const QStringList kCommonOptions = {QStringLiteral("prefix"), QStringLiteral("ini"),
+                                    QStringLiteral("factor"), QStringLiteral("z0"),
+                                    QStringLiteral("cone"),   QStringLiteral("rings")};
 
 int runKeratometry(const QStringList& arguments)
 {
@@ -90,7 +94,8 @@ int runKeratometry(const QStringList& arguments)
     const Args args(arguments);
     if (!args.error().isEmpty())
         return fail(name, args.error(), 2);
-    const QStringList unknown = args.unknown(kCommonOptions + QStringList{QStringLiteral("map"), QStringLiteral("zone")});
+    const QStringList unknown =
+        args.unknown(kCommonOptions + QStringList{QStringLiteral("map"), QStringLiteral("zone")});
     if (!unknown.isEmpty())
         return fail(name, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
 
@@ -120,8 +125,8 @@ int runKeratometry(const QStringList& arguments)
     try {
         TDadosCeratometria k = examK.simK;
         if (type != 0 || zone != kSimKZone_mm)
-            k = mapKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), params, type, zone,
-                               nullptr, &problems);
+            k = mapKeratometry(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), params,
+                               type, zone, nullptr, &problems);
         else if (!examK.valid)
             throw EMathError(examK.message);
         problems.removeDuplicates();
@@ -146,7 +151,8 @@ int runKeratometry(const QStringList& arguments)
 } // namespace
 } // namespace lumetra::cli
 
-LUMETRA_CLI_COMMAND("keratometry",
-                    "--prefix PREFIXO [--map axial|tangential] [--zone 1.5] [--ini ARQUIVO] [--factor F] [--z0 Z0] "
-                    "[--cone TIPO] [--rings N]\n      ceratometria simulada de um exame (JSON)",
-                    lumetra::cli::runKeratometry, false);
+LUMETRA_CLI_COMMAND(
+    "keratometry",
+    "--prefix PREFIXO [--map axial|tangential] [--zone 1.5] [--ini ARQUIVO] [--factor F] [--z0 Z0] "
+    "[--cone TIPO] [--rings N]\n      ceratometria simulada de um exame (JSON)",
+    lumetra::cli::runKeratometry, false);

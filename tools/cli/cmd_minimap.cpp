@@ -5,12 +5,12 @@
 #include "ProgramIdentity.h"
 #include "WorkstationSettings.h"
 
+#include "ConeLibrary.h"
 #include "ConvertError.h"
 #include "Globals.h"
 #include "InstrumentNominal.h"
 #include "MessageService.h"
 #include "ModuleStream.h"
-#include "ConeLibrary.h"
 #include "UBFuncoesMapas.h"
 #include "UBMapOperation.h"
 #include "UBMapaDLL.h"
@@ -54,13 +54,17 @@ int runMinimap(const QStringList& arguments)
     const cli::Args args(arguments);
     if (!args.error().isEmpty())
         return cli::fail("minimap", args.error(), 2);
-    const QStringList unknown = args.unknown({QStringLiteral("prefix"), QStringLiteral("out"), QStringLiteral("ini")});
+    const QStringList unknown =
+        args.unknown({QStringLiteral("prefix"), QStringLiteral("out"), QStringLiteral("ini")});
     if (!unknown.isEmpty() || !args.positional().isEmpty())
-        return cli::fail("minimap", QStringLiteral("opção desconhecida: %1").arg((unknown + args.positional()).join(u' ')), 2);
+        return cli::fail(
+            "minimap", QStringLiteral("opção desconhecida: %1").arg((unknown + args.positional()).join(u' ')),
+            2);
     const QString prefix = args.value(QStringLiteral("prefix"));
     const QString out = args.value(QStringLiteral("out"));
     if (prefix.isEmpty() || out.isEmpty())
-        return cli::fail("minimap", QStringLiteral("uso: minimap --prefix PREFIXO --out ARQUIVO.bmp [--ini ARQUIVO]"), 2);
+        return cli::fail(
+            "minimap", QStringLiteral("uso: minimap --prefix PREFIXO --out ARQUIVO.bmp [--ini ARQUIVO]"), 2);
 
     if (const QString bad = loadDeviceInfo(args); !bad.isEmpty())
         return cli::fail("minimap", bad);
@@ -70,7 +74,8 @@ int runMinimap(const QStringList& arguments)
         if (!exam.CarregaExame(prefix))
             return cli::fail("minimap", QStringLiteral("Não foi possível processar o mapa selecionado. 1"));
     } catch (const EConvertError& e) {
-        return cli::fail("minimap", QStringLiteral("Não foi possível processar o mapa selecionado. 1 (%1)").arg(e.text()));
+        return cli::fail(
+            "minimap", QStringLiteral("Não foi possível processar o mapa selecionado. 1 (%1)").arg(e.text()));
     }
 
     // The module draws the axial map of these arrays without telling its host what went
@@ -82,7 +87,8 @@ int runMinimap(const QStringList& arguments)
         const double F = DeviceInfo.CorrectionFactor, Z0 = DeviceInfo.Z0;
         const int N = DeviceInfo.RingCount;
         ConeLibrary unbound; // the axial map needs no cone data
-        TBFuncoesMapas maps(*D, exam.refMatrizM(), n, F, Z0, QString::fromLatin1(DeviceInfo.ConeType), N, &unbound);
+        TBFuncoesMapas maps(*D, exam.refMatrizM(), n, F, Z0, QString::fromLatin1(DeviceInfo.ConeType), N,
+                            &unbound);
         maps.DefineTipoMapa(0);
         problems = maps.mensagens();
         for (const QString& problem : problems)
@@ -99,8 +105,9 @@ int runMinimap(const QStringList& arguments)
     const TMatrizAng n = exam.aneisPorMeridiano();
     const TAuxiliares aux = exam.auxiliares();
     ModuleStream bitmap;
-    mapa.Visualizar(nullptr, bitmap, exam.centroX(), exam.centroY(), reinterpret_cast<const TLumetraMatrixRow*>(m.data()),
-                    n.data(), reinterpret_cast<const TLumetraMatrixRow*>(d.data()), aux.data(), DeviceInfo, nullptr);
+    mapa.Visualizar(nullptr, bitmap, exam.centroX(), exam.centroY(),
+                    reinterpret_cast<const TLumetraMatrixRow*>(m.data()), n.data(),
+                    reinterpret_cast<const TLumetraMatrixRow*>(d.data()), aux.data(), DeviceInfo, nullptr);
     mapa.release();
     if (bitmap.isEmpty())
         return cli::fail("minimap", QStringLiteral("O módulo não devolveu o mini mapa."));
@@ -119,11 +126,13 @@ int runMinimap(const QStringList& arguments)
     result.insert("height", image.height());
     cli::printJson(result);
     if (!problems.isEmpty())
-        return cli::fail("minimap", QStringLiteral("o cálculo do mapa informou um erro; o mini mapa está incompleto."));
+        return cli::fail("minimap",
+                         QStringLiteral("o cálculo do mapa informou um erro; o mini mapa está incompleto."));
     return 0;
 }
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("minimap", "--prefix PREFIXO --out ARQUIVO.bmp [--ini ARQUIVO]  desenha o mini mapa Axial de um exame",
-                    runMinimap, true);
+LUMETRA_CLI_COMMAND(
+    "minimap", "--prefix PREFIXO --out ARQUIVO.bmp [--ini ARQUIVO]  desenha o mini mapa Axial de um exame",
+    runMinimap, true);

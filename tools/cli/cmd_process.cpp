@@ -23,7 +23,8 @@ namespace {
 
 // The exam files; false (with the message given) when they cannot be written.
 bool writeExam(const QString& examsDir, qint64 patientCode, qint64 examCode, const TMatrizAngAnel& d,
-               const TMatrizAngAnel& m, const TMatrizAng& aneis, double centroX, double centroY, const TAuxiliares& aux)
+               const TMatrizAngAnel& m, const TMatrizAng& aneis, double centroX, double centroY,
+               const TAuxiliares& aux)
 {
     ExamFileContext ctx;
     ctx.examsDir = examsDir;
@@ -33,7 +34,8 @@ bool writeExam(const QString& examsDir, qint64 patientCode, qint64 examCode, con
         GravaArquivoM(ctx, patientCode, examCode, m);
         GravaArquivoA(ctx, patientCode, examCode, aneis, centroX, centroY, aux);
     } catch (const std::exception& e) {
-        fail("process", QStringLiteral("não foi possível gravar o exame: %1").arg(QString::fromLocal8Bit(e.what())));
+        fail("process",
+             QStringLiteral("não foi possível gravar o exame: %1").arg(QString::fromLocal8Bit(e.what())));
         return false;
     }
     return true;
@@ -63,8 +65,8 @@ int runOrthoProcess(const QByteArray& image, qint64 patientCode, qint64 examCode
     if (*result == 1) {
         TMatrizAng aneis{};
         aneis.fill(DeviceInfo.RingCount);
-        if (!writeExam(examsDir, patientCode, examCode, LeBlocoMatriz(d.lines(), 0), LeBlocoMatriz(m.lines(), 0), aneis,
-                       320, 240, TAuxiliares{}))
+        if (!writeExam(examsDir, patientCode, examCode, LeBlocoMatriz(d.lines(), 0),
+                       LeBlocoMatriz(m.lines(), 0), aneis, 320, 240, TAuxiliares{}))
             return 1;
         out.insert("IndConf", indConf[0]);
         const QStringList s = summary.lines();
@@ -82,11 +84,14 @@ int runProcess(const QStringList& arguments)
 {
     const Args args(arguments, {QStringLiteral("orto")});
     const QStringList known = {QStringLiteral("image"), QStringLiteral("prefix"), QStringLiteral("ini"),
-                               QStringLiteral("cone"), QStringLiteral("rings"), QStringLiteral("orto")};
+                               QStringLiteral("cone"),  QStringLiteral("rings"),  QStringLiteral("orto")};
     if (!args.error().isEmpty())
         return fail("process", args.error(), 2);
     if (!args.unknown(known).isEmpty() || !args.positional().isEmpty())
-        return fail("process", QStringLiteral("opção desconhecida: %1").arg((args.unknown(known) + args.positional()).join(u' ')), 2);
+        return fail("process",
+                    QStringLiteral("opção desconhecida: %1")
+                        .arg((args.unknown(known) + args.positional()).join(u' ')),
+                    2);
     const QString imagePath = args.value(QStringLiteral("image"));
     const QString prefix = args.value(QStringLiteral("prefix"));
     if (imagePath.isEmpty() || prefix.isEmpty())
@@ -99,7 +104,8 @@ int runProcess(const QStringList& arguments)
     const qint64 examCode = prefixInfo.fileName().toLongLong(&examOk);
     const qint64 patientCode = patientDir.dirName().toLongLong(&patientOk);
     if (!examOk || !patientOk || examCode < 0 || patientCode < 0)
-        return fail("process", QStringLiteral("--prefix deve ter a forma EXAMES/paciente/exame (códigos numéricos)"), 2);
+        return fail("process",
+                    QStringLiteral("--prefix deve ter a forma EXAMES/paciente/exame (códigos numéricos)"), 2);
 
     QFile file(imagePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -122,10 +128,9 @@ int runProcess(const QStringList& arguments)
     TMatrizAngAnel m{}, d{};
     TMatrizAng aneis{};
     TAuxiliares aux{};
-    const std::optional<int32_t> result =
-        processing.ProcessaImagem(nullptr, central, centroX, centroY, reinterpret_cast<TLumetraMatrixRow*>(m.data()),
-                                  aneis.data(), reinterpret_cast<TLumetraMatrixRow*>(d.data()), aux.data(), indConf,
-                                  DeviceInfo, Paths);
+    const std::optional<int32_t> result = processing.ProcessaImagem(
+        nullptr, central, centroX, centroY, reinterpret_cast<TLumetraMatrixRow*>(m.data()), aneis.data(),
+        reinterpret_cast<TLumetraMatrixRow*>(d.data()), aux.data(), indConf, DeviceInfo, Paths);
     processing.release();
     if (!result)
         return fail("process", QStringLiteral("o módulo de processamento não foi chamado"));
@@ -148,7 +153,9 @@ int runProcess(const QStringList& arguments)
 } // namespace
 } // namespace lumetra::cli
 
-LUMETRA_CLI_COMMAND("process", "--image ENTRADA.bmp --prefix EXAMES/paciente/exame [--ini ARQUIVO] [--cone 1..4] [--rings 16|32] [--orto]\n"
-                               "      detecção de anéis pelo módulo de processamento; grava d.txt, m.txt, a.txt\n"
-                               "      (--orto: pelo módulo orto, gravado como exame de ortoceratologia)",
+LUMETRA_CLI_COMMAND("process",
+                    "--image ENTRADA.bmp --prefix EXAMES/paciente/exame [--ini ARQUIVO] [--cone 1..4] "
+                    "[--rings 16|32] [--orto]\n"
+                    "      detecção de anéis pelo módulo de processamento; grava d.txt, m.txt, a.txt\n"
+                    "      (--orto: pelo módulo orto, gravado como exame de ortoceratologia)",
                     lumetra::cli::runProcess, false);

@@ -22,7 +22,8 @@ int runProgression(const QStringList& arguments)
     const QStringList known = {QStringLiteral("patient"), QStringLiteral("eye"), QStringLiteral("ini"),
                                QStringLiteral("csv")};
     if (!args.unknown(known).isEmpty())
-        return cli::fail(name, QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(u' ')), 2);
+        return cli::fail(name, QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(u' ')),
+                         2);
     bool ok = false;
     const int patient = args.value(QStringLiteral("patient")).toInt(&ok);
     if (!args.has(QStringLiteral("patient")))
@@ -51,8 +52,8 @@ int runProgression(const QStringList& arguments)
     const RepeatabilityLimits limits = RepeatabilityLimits::fromSettings(settings.FileName(), &problems);
     for (const QString& p : problems)
         std::fprintf(stderr, "lumetra-cli progression: %s\n", qUtf8Printable(p));
-    const ProgressionSeries s = loadProgression(dm, patient, eye, settings.examsDir(), params,
-                                                settings.confidenceIndex(), limits);
+    const ProgressionSeries s =
+        loadProgression(dm, patient, eye, settings.examsDir(), params, settings.confidenceIndex(), limits);
     if (args.has(QStringLiteral("csv"))) {
         const QByteArray csv = progressionCsv(s);
         std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
@@ -64,8 +65,9 @@ int runProgression(const QStringList& arguments)
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("progression",
-                    "--patient CÓDIGO --eye OD|OS [--csv] [--ini ARQUIVO]\n"
-                    "      evolução dos exames de um olho contra a repetibilidade do instrumento (JSON; --csv: a "
-                    "tabela; auxílio à decisão, não diagnóstico)",
-                    runProgression, false);
+LUMETRA_CLI_COMMAND(
+    "progression",
+    "--patient CÓDIGO --eye OD|OS [--csv] [--ini ARQUIVO]\n"
+    "      evolução dos exames de um olho contra a repetibilidade do instrumento (JSON; --csv: a "
+    "tabela; auxílio à decisão, não diagnóstico)",
+    runProgression, false);

@@ -173,12 +173,18 @@ int fillPhrases(TDMPrincipal& dm, ReportSession& session, const QStringList& spe
         static const QRegularExpression form(QStringLiteral("^(?:([A-Za-z]{2}):)?(\\d+)=(\\d+)$"));
         const QRegularExpressionMatch m = form.match(spec.trimmed());
         if (!m.hasMatch())
-            return fail(kName, QStringLiteral("--frase %1: use N=CÓDIGO ou CAIXA:N=CÓDIGO (CAIXA: CE, OD, OS ou CO)").arg(spec), 2);
+            return fail(kName,
+                        QStringLiteral("--frase %1: use N=CÓDIGO ou CAIXA:N=CÓDIGO (CAIXA: CE, OD, OS ou CO)")
+                            .arg(spec),
+                        2);
         const int number = m.captured(2).toInt();
         const int code = m.captured(3).toInt();
         std::optional<Box> only;
         if (!m.captured(1).isEmpty() && !(only = boxOfKey(m.captured(1))))
-            return fail(kName, QStringLiteral("--frase %1: caixa desconhecida %2 (CE, OD, OS ou CO)").arg(spec, m.captured(1)), 2);
+            return fail(kName,
+                        QStringLiteral("--frase %1: caixa desconhecida %2 (CE, OD, OS ou CO)")
+                            .arg(spec, m.captured(1)),
+                        2);
         bool found = false, used = false;
         for (auto& [box, tree] : trees) {
             for (int g = 0; g < tree.groups.size(); ++g)
@@ -187,8 +193,13 @@ int fillPhrases(TDMPrincipal& dm, ReportSession& session, const QStringList& spe
                         continue;
                     found = true;
                     if (g + 1 != number)
-                        return fail(kName, QStringLiteral("--frase %1: a frase %2 é do campo %3, não do campo %4")
-                                               .arg(spec).arg(code).arg(g + 1).arg(number), 2);
+                        return fail(kName,
+                                    QStringLiteral("--frase %1: a frase %2 é do campo %3, não do campo %4")
+                                        .arg(spec)
+                                        .arg(code)
+                                        .arg(g + 1)
+                                        .arg(number),
+                                    2);
                     if ((only && *only != box) || !session.boxEnabled(box))
                         continue;
                     session.fillPlaceholder(box, number, p.texto);
@@ -196,9 +207,13 @@ int fillPhrases(TDMPrincipal& dm, ReportSession& session, const QStringList& spe
                 }
         }
         if (!found)
-            return fail(kName, QStringLiteral("--frase %1: não há frase padrão de código %2").arg(spec).arg(code), 2);
+            return fail(
+                kName, QStringLiteral("--frase %1: não há frase padrão de código %2").arg(spec).arg(code), 2);
         if (!used)
-            return fail(kName, QStringLiteral("--frase %1: nenhuma caixa deste laudo recebe a frase %2").arg(spec).arg(code), 2);
+            return fail(
+                kName,
+                QStringLiteral("--frase %1: nenhuma caixa deste laudo recebe a frase %2").arg(spec).arg(code),
+                2);
     }
     if (mode.isEmpty())
         return 0;
@@ -206,7 +221,8 @@ int fillPhrases(TDMPrincipal& dm, ReportSession& session, const QStringList& spe
         if (!session.boxEnabled(box))
             continue;
         for (const Placeholder& p : placeholders(session.text(box)))
-            if (!p.filled && p.number >= 1 && p.number <= tree.groups.size() && !tree.groups[p.number - 1].isEmpty())
+            if (!p.filled && p.number >= 1 && p.number <= tree.groups.size() &&
+                !tree.groups[p.number - 1].isEmpty())
                 session.fillPlaceholder(box, p.number, tree.groups[p.number - 1].first().texto);
     }
     return 0;
@@ -231,7 +247,9 @@ int preparePage(Workstation& ws, const Args& args, const QStringList& phraseSpec
         return fail(kName, QStringLiteral("--mapas deve ser sim ou nao"), 2);
     if (args.has(QStringLiteral("code"))) {
         if (!phraseSpecs.isEmpty() || args.has(QStringLiteral("frases")))
-            return fail(kName, QStringLiteral("--frase e --frases valem para um laudo composto agora (--od/--os)"), 2);
+            return fail(kName,
+                        QStringLiteral("--frase e --frases valem para um laudo composto agora (--od/--os)"),
+                        2);
         bool ok = false;
         const int code = args.value(QStringLiteral("code")).toInt(&ok);
         const QVariant patient =
@@ -239,7 +257,8 @@ int preparePage(Workstation& ws, const Args& args, const QStringList& phraseSpec
                                    {{QStringLiteral("Codigo"), code}}, QStringLiteral("CODPACIENTE"))
                : QVariant();
         if (patient.isNull())
-            return fail(kName, QStringLiteral("laudo não encontrado: %1").arg(args.value(QStringLiteral("code"))));
+            return fail(kName,
+                        QStringLiteral("laudo não encontrado: %1").arg(args.value(QStringLiteral("code"))));
         patientCode = patient.toInt();
         const OpenedReport opened = openReport(ws.dm, ws.settings.reportsDir(), patientCode, code);
         if (!opened.ok)
@@ -249,8 +268,9 @@ int preparePage(Workstation& ws, const Args& args, const QStringList& phraseSpec
         session.setIdentity(context.patientBirthDate(), readDoctorCrm(ws.dm, opened.doctorCode));
         if (printMaps) {
             TBMapOperation exam;
-            session.setEyes(measureStoredExams(ws.dm, exam, ws.settings.examsDir(), patientCode, opened.entry.medidaOD,
-                                               opened.entry.medidaOS, env.params, opened.map));
+            session.setEyes(measureStoredExams(ws.dm, exam, ws.settings.examsDir(), patientCode,
+                                               opened.entry.medidaOD, opened.entry.medidaOS, env.params,
+                                               opened.map));
         }
         patientName = context.patientName();
     } else {
@@ -302,7 +322,7 @@ int runCompose(const QStringList& arguments)
     return 0;
 }
 
-const QStringList kPageOptions = {QStringLiteral("code"), QStringLiteral("od"),    QStringLiteral("os"),
+const QStringList kPageOptions = {QStringLiteral("code"), QStringLiteral("od"),     QStringLiteral("os"),
                                   QStringLiteral("map"),  QStringLiteral("frases"), QStringLiteral("mapas"),
                                   QStringLiteral("ini")};
 
@@ -337,7 +357,8 @@ int runPage(const QStringList& arguments, bool toPrinter)
         ReportPageData page;
         int patient = 0;
         if (int s = preparePage(ws, args, phrases,
-                                toPrinter ? QStringLiteral("imprimir o laudo") : QStringLiteral("gerar o PDF do laudo"),
+                                toPrinter ? QStringLiteral("imprimir o laudo")
+                                          : QStringLiteral("gerar o PDF do laudo"),
                                 page, patient))
             return s;
         if (toPrinter) {
@@ -350,8 +371,8 @@ int runPage(const QStringList& arguments, bool toPrinter)
             if (QFileInfo(where).isDir())
                 where = freshPath(where, page.suggestedFileName());
             if (!writeReportPdf(page, where, nullptr, &error))
-                return fail(kName,
-                            QStringLiteral("não foi possível gravar %1: %2").arg(QDir::toNativeSeparators(where), error));
+                return fail(kName, QStringLiteral("não foi possível gravar %1: %2")
+                                       .arg(QDir::toNativeSeparators(where), error));
             where = QDir::toNativeSeparators(where);
         }
         std::printf("%s\n", qPrintable(where));
@@ -382,7 +403,8 @@ LUMETRA_CLI_COMMAND(
     "compose --od EXAME --os EXAME [--map axial|tangential] [--ini ARQUIVO]\n"
     "      os cinco textos compostos de um laudo novo (JSON; 0 para nenhum exame)\n"
     "  report pdf (--code LAUDO | --od EXAME --os EXAME [--map axial|tangential]\n"
-    "      [--frase [CAIXA:]N=CÓDIGO ...] [--frases primeira]) [--mapas sim|nao] --out ARQUIVO.pdf|DIRETÓRIO\n"
+    "      [--frase [CAIXA:]N=CÓDIGO ...] [--frases primeira]) [--mapas sim|nao] --out "
+    "ARQUIVO.pdf|DIRETÓRIO\n"
     "      [--ini ARQUIVO]   um laudo gravado, ou composto agora com as frases dadas, em PDF;\n"
     "      recusa uma caixa com campo obrigatório sem preencher\n"
     "  report print (as mesmas opções de pdf, sem --out) --printer FILA\n"

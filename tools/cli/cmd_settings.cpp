@@ -106,8 +106,9 @@ int runSettings(const QStringList& arguments)
         return cli::fail("settings", args.error(), 2);
     const QStringList unknown = args.unknown({QStringLiteral("ini")});
     if (!unknown.isEmpty() || !args.positional().isEmpty())
-        return cli::fail("settings", QStringLiteral("opção desconhecida: %1")
-                                         .arg((unknown + args.positional()).join(u' ')), 2);
+        return cli::fail(
+            "settings",
+            QStringLiteral("opção desconhecida: %1").arg((unknown + args.positional()).join(u' ')), 2);
 
     TBIniSettings settings;
     settings.setProgramDir(cli::programDir());
@@ -153,5 +154,6 @@ int runSettings(const QStringList& arguments)
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("settings", "[--ini ARQUIVO]  carrega o arquivo de configurações e imprime DeviceInfo e Paths",
+LUMETRA_CLI_COMMAND("settings",
+                    "[--ini ARQUIVO]  carrega o arquivo de configurações e imprime DeviceInfo e Paths",
                     runSettings, false);

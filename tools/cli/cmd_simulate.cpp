@@ -80,13 +80,16 @@ namespace {
 int runSimulate(const QStringList& arguments)
 {
     const Args args(arguments);
-    const QStringList known = {QStringLiteral("model"), QStringLiteral("eye"), QStringLiteral("central"),
+    const QStringList known = {QStringLiteral("model"),   QStringLiteral("eye"), QStringLiteral("central"),
                                QStringLiteral("lateral"), QStringLiteral("ini"), QStringLiteral("cone"),
                                QStringLiteral("rings")};
     if (!args.error().isEmpty())
         return fail("simulate", args.error(), 2);
     if (!args.unknown(known).isEmpty() || !args.positional().isEmpty())
-        return fail("simulate", QStringLiteral("opção desconhecida: %1").arg((args.unknown(known) + args.positional()).join(u' ')), 2);
+        return fail("simulate",
+                    QStringLiteral("opção desconhecida: %1")
+                        .arg((args.unknown(known) + args.positional()).join(u' ')),
+                    2);
     const QString model = args.value(QStringLiteral("model"));
     const QString eye = args.value(QStringLiteral("eye")).toUpper();
     const QString centralPath = args.value(QStringLiteral("central"));
@@ -140,8 +143,9 @@ int runSimulate(const QStringList& arguments)
 } // namespace
 } // namespace lumetra::cli
 
-LUMETRA_CLI_COMMAND("simulate",
-                    "--model ARQUIVO --eye OD|OS|SPHERE:raio_mm --central SAIDA.bmp [--lateral SAIDA.bmp] [--ini ARQUIVO]\n"
-                    "      [--cone 1..4] [--rings 16|32]\n"
-                    "      captura simulada pelo módulo de captura",
-                    lumetra::cli::runSimulate, false);
+LUMETRA_CLI_COMMAND(
+    "simulate",
+    "--model ARQUIVO --eye OD|OS|SPHERE:raio_mm --central SAIDA.bmp [--lateral SAIDA.bmp] [--ini ARQUIVO]\n"
+    "      [--cone 1..4] [--rings 16|32]\n"
+    "      captura simulada pelo módulo de captura",
+    lumetra::cli::runSimulate, false);

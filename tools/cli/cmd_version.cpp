@@ -45,7 +45,8 @@ DatabaseVersion workstationDatabaseVersion(const cli::Args& args)
         result.why = QString::fromUtf8(e.what());
         return result;
     }
-    const ConnectionSettings connection = loadConnectionSettings(connectionSettingsPath(QFileInfo(ini).absolutePath()));
+    const ConnectionSettings connection =
+        loadConnectionSettings(connectionSettingsPath(QFileInfo(ini).absolutePath()));
     const QString path = settings.databaseDir() + QStringLiteral("/DATABASE.GDB");
     result.name = connection.serverName.isEmpty() ? path : connection.serverName;
     try {
@@ -66,7 +67,8 @@ int runVersion(const QStringList& arguments)
         return cli::fail("version", args.error(), 2);
     const QStringList known{QStringLiteral("ini"), QStringLiteral("json")};
     if (!args.unknown(known).isEmpty())
-        return cli::fail("version", QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(' ')), 2);
+        return cli::fail("version",
+                         QStringLiteral("opção desconhecida: %1").arg(args.unknown(known).join(' ')), 2);
     const DatabaseVersion db = workstationDatabaseVersion(args);
     if (args.has(QStringLiteral("json"))) {
         QJsonObject o;
@@ -93,7 +95,8 @@ int runVersion(const QStringList& arguments)
 
 } // namespace
 
-LUMETRA_CLI_COMMAND("version",
-                    "[--ini FILE] [--json]  versão do programa, revisão do código, versão do esquema do programa e "
-                    "a da base de dados da estação",
-                    runVersion, false);
+LUMETRA_CLI_COMMAND(
+    "version",
+    "[--ini FILE] [--json]  versão do programa, revisão do código, versão do esquema do programa e "
+    "a da base de dados da estação",
+    runVersion, false);

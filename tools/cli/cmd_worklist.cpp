@@ -60,11 +60,12 @@ int pick(const char* name, const Args& args, const WorklistResult& result)
         r = pickWorklistEntry(dm, links, *entry, QString(), nullptr);
     }
     if (r.kind == PickerResult::None)
-        return fail(name, recorder.shown.isEmpty() ? QStringLiteral("o paciente não foi cadastrado")
-                                                   : recorder.shown.last().text.section(u'\n', 0, 0) +
-                                                         (args.has(QStringLiteral("register"))
-                                                              ? QString()
-                                                              : QStringLiteral(" (use --register para cadastrá-lo)")));
+        return fail(name, recorder.shown.isEmpty()
+                              ? QStringLiteral("o paciente não foi cadastrado")
+                              : recorder.shown.last().text.section(u'\n', 0, 0) +
+                                    (args.has(QStringLiteral("register"))
+                                         ? QString()
+                                         : QStringLiteral(" (use --register para cadastrá-lo)")));
     const ExamStudy study = links.takeWorklistStudy(r.patientCode);
     printJson(QJsonObject{{QStringLiteral("patientCode"), r.patientCode},
                           {QStringLiteral("registered"), r.kind == PickerResult::Added},
@@ -80,8 +81,8 @@ int runWorklist(const QStringList& arguments)
     const Args args(arguments, {QStringLiteral("register")});
     if (!args.error().isEmpty())
         return fail(name, args.error(), 2);
-    if (const QStringList unknown = args.unknown({QStringLiteral("date"), QStringLiteral("ini"), QStringLiteral("pick"),
-                                                  QStringLiteral("register")});
+    if (const QStringList unknown = args.unknown({QStringLiteral("date"), QStringLiteral("ini"),
+                                                  QStringLiteral("pick"), QStringLiteral("register")});
         !unknown.isEmpty())
         return fail(name, QStringLiteral("opção desconhecida: %1").arg(unknown.join(u' ')), 2);
     QDate date = QDate::currentDate();

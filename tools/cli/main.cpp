@@ -134,7 +134,8 @@ int main(int argc, char** argv)
     // program's first start does.
     const QString exeDir = QCoreApplication::applicationDirPath();
     const QString workstation = lumetra::resolveWorkstationDir(exeDir);
-    if (name != "provision" && name != "version" && workstation != exeDir && !lumetra::isWorkstation(workstation)) {
+    if (name != "provision" && name != "version" && workstation != exeDir &&
+        !lumetra::isWorkstation(workstation)) {
         std::fprintf(stderr, "lumetra-cli: preparando a estação em %s\n", qUtf8Printable(workstation));
         const QString failure = lumetra::provisionWorkstation(exeDir, workstation);
         if (!failure.isEmpty())

@@ -2,12 +2,12 @@
 
 #include "DisplayFormat.h"
 #include "MessageService.h"
+#include "SaveRetry.h"
 #include "UBExamFiles.h"
 #include "UDExames.h"
 #include "UDLaudos.h"
 #include "UDMedicos.h"
 #include "UDPacientes.h"
-#include "SaveRetry.h"
 #include "UnitOfWork.h"
 
 #include <QDir>
@@ -187,8 +187,8 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
     ExamDeletion out;
     const std::optional<ExamDetail> exam = locateExam(examCode);
     if (!exam) {
-        showMessage(QStringLiteral("Erro ao selecionar o registro!"), QStringLiteral("Erro"),
-                    MsgButtons::Ok, MsgIcon::Error);
+        showMessage(QStringLiteral("Erro ao selecionar o registro!"), QStringLiteral("Erro"), MsgButtons::Ok,
+                    MsgIcon::Error);
         out.result = DeleteResult::NotFound;
         return out;
     }
@@ -199,10 +199,11 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
     const QList<int> reports = laudos.SelectCodigosLaudosByExame(examCode);
     if (!reports.isEmpty()) {
         const QString question =
-            (reports.size() == 1 ? QStringLiteral("Existe 1 laudo vinculado a este exame.") + QLatin1Char('\r') +
-                                       QStringLiteral("Confirma a exclusão do laudo?")
-                                 : QStringLiteral("Existem %1 laudos vinculados a este exame.").arg(reports.size()) +
-                                       QLatin1Char('\r') + QStringLiteral("Confirma a exclusão dos laudos?"));
+            (reports.size() == 1
+                 ? QStringLiteral("Existe 1 laudo vinculado a este exame.") + QLatin1Char('\r') +
+                       QStringLiteral("Confirma a exclusão do laudo?")
+                 : QStringLiteral("Existem %1 laudos vinculados a este exame.").arg(reports.size()) +
+                       QLatin1Char('\r') + QStringLiteral("Confirma a exclusão dos laudos?"));
         if (showMessage(question, QStringLiteral("Excluir laudos"), MsgButtons::YesNo, MsgIcon::Question) !=
             MsgAnswer::Yes) {
             showMessage(QStringLiteral("Exclusão cancelada!"), QStringLiteral("Informação"), MsgButtons::Ok,
@@ -214,22 +215,22 @@ BrowserData::ExamDeletion BrowserData::deleteExam(int examCode)
 
     // Rows first, all or nothing: a failure leaves the exam, its reports and every file.
     try {
-      retryOnLockConflict([&] {
-        UnitOfWork unit(m_dm);
-        lockPatientRow(m_dm, patient);
-        for (int report : reports)
-            laudos.DeleteLaudosByCodigo(report);
-        TDExames exames(m_dm);
-        if (exam->orto)
-            exames.DeleteExamesOrtoByCodigoExame(examCode);
-        exames.DeleteExamesByCodigo(examCode);
-        out.examsLeft = exames.CountExamesByPaciente(patient);
-        const ExamStamp last = exames.LastExameOfPaciente(patient);
-        const QString ultimo =
-            last.Codigo == 0 ? QStringLiteral("  ") : ultimoExameText(last.Olho, last.Data, last.Hora);
-        TDPacientes(m_dm).UpdateExamesPacientesByCodigo(patient, ultimo, out.examsLeft);
-        unit.commit();
-      });
+        retryOnLockConflict([&] {
+            UnitOfWork unit(m_dm);
+            lockPatientRow(m_dm, patient);
+            for (int report : reports)
+                laudos.DeleteLaudosByCodigo(report);
+            TDExames exames(m_dm);
+            if (exam->orto)
+                exames.DeleteExamesOrtoByCodigoExame(examCode);
+            exames.DeleteExamesByCodigo(examCode);
+            out.examsLeft = exames.CountExamesByPaciente(patient);
+            const ExamStamp last = exames.LastExameOfPaciente(patient);
+            const QString ultimo =
+                last.Codigo == 0 ? QStringLiteral("  ") : ultimoExameText(last.Olho, last.Data, last.Hora);
+            TDPacientes(m_dm).UpdateExamesPacientesByCodigo(patient, ultimo, out.examsLeft);
+            unit.commit();
+        });
     } catch (const WorkstationBusyError& e) {
         showMessage(QStringLiteral("Não foi possível excluir o exame '%1'. Nada foi excluído.\n\n%2")
                         .arg(exam->item.caption, e.text()),
@@ -270,14 +271,16 @@ bool BrowserData::deletePatient(int patientCode, const QString& name)
         return false;
     }
     if (showMessage(QStringLiteral("Confirma a exclusão do paciente '") + name + QStringLiteral("'?"),
-                    QStringLiteral("Excluir paciente"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+                    QStringLiteral("Excluir paciente"), MsgButtons::YesNo,
+                    MsgIcon::Question) != MsgAnswer::Yes)
         return false;
     try {
         UnitOfWork unit(m_dm);
         TDPacientes(m_dm).DeletePacientesByCodigo(patientCode);
         unit.commit();
     } catch (const fb::DbError& e) {
-        showMessage(QStringLiteral("Não foi possível excluir o paciente '%1'.\n\n%2").arg(name, plainDatabaseError(e)),
+        showMessage(QStringLiteral("Não foi possível excluir o paciente '%1'.\n\n%2")
+                        .arg(name, plainDatabaseError(e)),
                     QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         return false;
     }

@@ -23,7 +23,8 @@ const QString kFolderKey = QStringLiteral("PASTAEXPORTACAO");
 QString rememberedFolder(TBIniSettings& settings)
 {
     const QString v = settings.ReadValue(settings.FileName(), QStringLiteral("Str"), kSection, kFolderKey);
-    return (!v.startsWith(QStringLiteral("Erro no parâmetro")) && QFileInfo(v).isDir()) ? v : QDir::homePath();
+    return (!v.startsWith(QStringLiteral("Erro no parâmetro")) && QFileInfo(v).isDir()) ? v
+                                                                                        : QDir::homePath();
 }
 
 void remember(TBIniSettings& settings, const QString& folder)
@@ -42,16 +43,17 @@ void exportExamAsDicom(TDMPrincipal& dm, TBIniSettings& settings, int examCode, 
 {
     if (examCode <= 0)
         return;
-    const QString folder =
-        QFileDialog::getExistingDirectory(parent, QStringLiteral("Exportar exame em DICOM"), rememberedFolder(settings));
+    const QString folder = QFileDialog::getExistingDirectory(
+        parent, QStringLiteral("Exportar exame em DICOM"), rememberedFolder(settings));
     if (folder.isEmpty())
         return;
     remember(settings, folder);
     QStringList written;
     try {
         WaitWindowScope wait;
-        const DicomExportFiles files = writeDicomExam(loadExamForExport(dm, examCode, settings, &coneLibrary()),
-                                                      dicomIdentityFromSettings(settings, dm), folder);
+        const DicomExportFiles files =
+            writeDicomExam(loadExamForExport(dm, examCode, settings, &coneLibrary()),
+                           dicomIdentityFromSettings(settings, dm), folder);
         written << files.topography;
         if (!files.photograph.isEmpty())
             written << files.photograph;
@@ -61,9 +63,11 @@ void exportExamAsDicom(TDMPrincipal& dm, TBIniSettings& settings, int examCode, 
     }
     QString done = QStringLiteral("Exame exportado:\n%1").arg(written.join(u'\n'));
     const PacsPeer peer = pacsPeerFromSettings(settings);
-    if (peer.configured()
-        && showMessage(done + QStringLiteral("\n\nEnviar também ao PACS %1 (%2:%3)?").arg(peer.calledAeTitle, peer.host).arg(peer.port),
-                       QStringLiteral("Exportar"), MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
+    if (peer.configured() &&
+        showMessage(done + QStringLiteral("\n\nEnviar também ao PACS %1 (%2:%3)?")
+                               .arg(peer.calledAeTitle, peer.host)
+                               .arg(peer.port),
+                    QStringLiteral("Exportar"), MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
         SendReport report;
         try {
             WaitWindowScope wait;
@@ -87,13 +91,16 @@ void exportExamAsCsv(TDMPrincipal& dm, TBIniSettings& settings, int examCode, QW
 {
     if (examCode <= 0)
         return;
-    static const QStringList kMaps = {QStringLiteral("Axial"), QStringLiteral("Tangencial"), QStringLiteral("Refrativo"),
-                                      QStringLiteral("Elevação"), QStringLiteral("Ortoceratologia (Axial)"),
+    static const QStringList kMaps = {QStringLiteral("Axial"),
+                                      QStringLiteral("Tangencial"),
+                                      QStringLiteral("Refrativo"),
+                                      QStringLiteral("Elevação"),
+                                      QStringLiteral("Ortoceratologia (Axial)"),
                                       QStringLiteral("Ortoceratologia (Tangencial)"),
                                       QStringLiteral("Ortoceratologia (Refrativo)")};
     bool ok = false;
-    const QString map = QInputDialog::getItem(parent, QStringLiteral("Exportar grade do mapa"), QStringLiteral("Mapa:"),
-                                              kMaps, 0, false, &ok);
+    const QString map = QInputDialog::getItem(parent, QStringLiteral("Exportar grade do mapa"),
+                                              QStringLiteral("Mapa:"), kMaps, 0, false, &ok);
     if (!ok)
         return;
     const int type = int(kMaps.indexOf(map));
@@ -105,7 +112,8 @@ void exportExamAsCsv(TDMPrincipal& dm, TBIniSettings& settings, int examCode, QW
         return;
     const QString path = QFileDialog::getSaveFileName(
         parent, QStringLiteral("Exportar grade do mapa"),
-        QDir(rememberedFolder(settings)).filePath(QStringLiteral("exame%1-mapa%2.csv").arg(examCode).arg(type)),
+        QDir(rememberedFolder(settings))
+            .filePath(QStringLiteral("exame%1-mapa%2.csv").arg(examCode).arg(type)),
         QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
@@ -117,8 +125,8 @@ void exportExamAsCsv(TDMPrincipal& dm, TBIniSettings& settings, int examCode, QW
         fail(e.text());
         return;
     }
-    showMessage(QStringLiteral("Grade exportada em %1.").arg(path), QStringLiteral("Exportar"), MsgButtons::Ok,
-                MsgIcon::Information);
+    showMessage(QStringLiteral("Grade exportada em %1.").arg(path), QStringLiteral("Exportar"),
+                MsgButtons::Ok, MsgIcon::Information);
 }
 
 void fillExportMenu(QMenu& menu, TDMPrincipal& dm, TBIniSettings& settings, std::function<int()> examCode,
@@ -126,12 +134,14 @@ void fillExportMenu(QMenu& menu, TDMPrincipal& dm, TBIniSettings& settings, std:
 {
     QAction* dicom = menu.addAction(QStringLiteral("DICOM (mapa e imagem)..."));
     dicom->setObjectName(QStringLiteral("actExportarDicom"));
-    QObject::connect(dicom, &QAction::triggered, parent,
-                     [&dm, &settings, examCode, parent] { exportExamAsDicom(dm, settings, examCode(), parent); });
+    QObject::connect(dicom, &QAction::triggered, parent, [&dm, &settings, examCode, parent] {
+        exportExamAsDicom(dm, settings, examCode(), parent);
+    });
     QAction* csv = menu.addAction(QStringLiteral("Grade do mapa (CSV)..."));
     csv->setObjectName(QStringLiteral("actExportarCsv"));
-    QObject::connect(csv, &QAction::triggered, parent,
-                     [&dm, &settings, examCode, parent] { exportExamAsCsv(dm, settings, examCode(), parent); });
+    QObject::connect(csv, &QAction::triggered, parent, [&dm, &settings, examCode, parent] {
+        exportExamAsCsv(dm, settings, examCode(), parent);
+    });
 }
 
 } // namespace lumetra

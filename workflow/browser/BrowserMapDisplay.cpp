@@ -148,8 +148,8 @@ void BrowserMapDisplay::showExam(const QString& fileName, int examCode, void* wi
         central.clear();
         lateral.clear();
     }
-    exibeMapa(fileName, &*exam, QString(), data, exam->coneType, exam->ringCount,
-              singleMapLines(exam->lines), central, lateral, window);
+    exibeMapa(fileName, &*exam, QString(), data, exam->coneType, exam->ringCount, singleMapLines(exam->lines),
+              central, lateral, window);
 }
 
 QString BrowserMapDisplay::changedFilesWarning(int examCode, const QString& prefix)

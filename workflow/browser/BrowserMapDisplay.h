@@ -63,8 +63,8 @@ public:
 private:
     /// The exam's files are loaded once, by the caller, which reports a failure in its own terms.
     void exibeMapa(const QString& fileName, const ModuleExam* exam, const QString& exampleCaption,
-                   const TBMapOperation& data, const QString& coneType, int ringCount, const QStringList& lines,
-                   QByteArray central, QByteArray lateral, void* window);
+                   const TBMapOperation& data, const QString& coneType, int ringCount,
+                   const QStringList& lines, QByteArray central, QByteArray lateral, void* window);
     struct Picked;
     void runComparison(const QString& fileName, const QStringList& offered, void* window,
                        const std::function<bool(const QString& picked, int index, Picked& out)>& load);

@@ -36,8 +36,10 @@ QString minimumProblem(const QString& fileName, int r, int l)
 QString numeroInsuficiente(int needed, bool eachEye)
 {
     const QString need =
-        eachEye ? QStringLiteral("este mapa precisa de pelo menos %1 exame de cada olho (OD e OS) na lista.").arg(needed)
-                : QStringLiteral("este mapa precisa de pelo menos %1 exames do mesmo olho na lista.").arg(needed);
+        eachEye
+            ? QStringLiteral("este mapa precisa de pelo menos %1 exame de cada olho (OD e OS) na lista.")
+                  .arg(needed)
+            : QStringLiteral("este mapa precisa de pelo menos %1 exames do mesmo olho na lista.").arg(needed);
     return kMsgNumeroInsuficiente + QStringLiteral(": ") + need;
 }
 
@@ -180,14 +182,10 @@ QString exampleName(const QString& caption)
 
 QStringList exampleSingleMapLines(const QString& caption)
 {
-    return {exampleName(caption),
-            QStringLiteral("00001"),
-            QStringLiteral("xx.xxx.xxx-x"),
-            caption.startsWith(QLatin1String("OD")) ? kOD : kOS,
-            QStringLiteral("01/01/01"),
-            QStringLiteral("00:00:00"),
-            QStringLiteral("Médico Teste"),
-            QStringLiteral("9999"),
+    return {exampleName(caption),           QStringLiteral("00001"),
+            QStringLiteral("xx.xxx.xxx-x"), caption.startsWith(QLatin1String("OD")) ? kOD : kOS,
+            QStringLiteral("01/01/01"),     QStringLiteral("00:00:00"),
+            QStringLiteral("Médico Teste"), QStringLiteral("9999"),
             QStringLiteral("100")};
 }
 

@@ -152,8 +152,8 @@ void BrowserMapsPanel::drawMiniMap()
     if (m_w.automatico && (DeviceInfo.AutoMiniMap != 0) != m_w.automatico->isChecked()) {
         DeviceInfo.AutoMiniMap = m_w.automatico->isChecked() ? 1 : 0;
         if (Settings)
-            Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"), QStringLiteral("AUTOMINIMAPA"),
-                                 QString(), m_w.automatico->isChecked());
+            Settings->WriteValue(QStringLiteral("Bool"), QStringLiteral("OPCOES"),
+                                 QStringLiteral("AUTOMINIMAPA"), QString(), m_w.automatico->isChecked());
     }
     if (!m_state.detailVisible || !m_state.detailVisible())
         return;
@@ -198,8 +198,8 @@ void BrowserMapsPanel::drawMiniMap()
         // A file changed since the exam was saved: the mini map says so, naming the file, in
         // place of a screening it could not vouch for (the full map asks before it opens).
         if (const QString changed = m_display->changedFilesWarning(code, exam->prefix); !changed.isEmpty()) {
-            m_screening->setText(QStringLiteral("<b style=\"color:#b00000\">Atenção</b><br>%1")
-                                     .arg(changed.toHtmlEscaped()));
+            m_screening->setText(
+                QStringLiteral("<b style=\"color:#b00000\">Atenção</b><br>%1").arg(changed.toHtmlEscaped()));
             break;
         }
         const QString known = m_mini.knownScreening(r);

@@ -43,8 +43,8 @@ QString screeningKey(const MiniMapRequest& r)
 
 QString screeningText(const TBMapOperation& exam, const MiniMapRequest& r)
 {
-    const KeratoconusIndices k = examKeratoconusIndices(exam.matrizD(), exam.matrizM(), exam.aneisPorMeridiano(),
-                                                        screeningParameters(r));
+    const KeratoconusIndices k = examKeratoconusIndices(exam.matrizD(), exam.matrizM(),
+                                                        exam.aneisPorMeridiano(), screeningParameters(r));
     if (!k.valid)
         return QStringLiteral("Triagem de ceratocone indisponível");
     return QStringLiteral("KISA% %1 \u2014 %2")
@@ -105,8 +105,8 @@ MiniMapResult BrowserMiniMap::draw(const MiniMapRequest& r)
         axial.Visualizar(r.window, bitmap, exam.centroX(), exam.centroY(),
                          reinterpret_cast<const TLumetraMatrixRow*>(exam.refMatrizM().data()),
                          exam.refAneisPorMeridiano().data(),
-                         reinterpret_cast<const TLumetraMatrixRow*>(exam.refMatrizD().data()),
-                         aux.data(), DeviceInfo, r.imageControl);
+                         reinterpret_cast<const TLumetraMatrixRow*>(exam.refMatrizD().data()), aux.data(),
+                         DeviceInfo, r.imageControl);
     }
     axial.release();
     out.image = QImage::fromData(bitmap.bytes());

@@ -57,7 +57,7 @@ public:
 private:
     struct Drawn;
     int m_drawnCode = 0;
-    std::unique_ptr<Drawn> m_drawn; ///< the exam drawn last, its files as loaded
+    std::unique_ptr<Drawn> m_drawn;       ///< the exam drawn last, its files as loaded
     QHash<QString, QString> m_screenings; ///< by exam and instrument parameters
 };
 

@@ -62,8 +62,8 @@ QString namePrefix(const QString& typed, SqlParams& params)
     return p.condition(QStringLiteral("P.NOME"), QStringLiteral("NOME"));
 }
 
-const QString kByUpperName = QStringLiteral(" ORDER BY ") + SearchPattern::collated(QStringLiteral("P.NOME")) +
-                             QStringLiteral(" ASC");
+const QString kByUpperName =
+    QStringLiteral(" ORDER BY ") + SearchPattern::collated(QStringLiteral("P.NOME")) + QStringLiteral(" ASC");
 
 } // namespace
 

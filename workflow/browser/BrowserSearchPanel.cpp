@@ -1,7 +1,7 @@
 #include "browser/BrowserSearchPanel.h"
 
-#include "browser/BrowserWidgets.h"
 #include "browser/BrowserSession.h"
+#include "browser/BrowserWidgets.h"
 #include "browser/ExamMemoModel.h"
 
 #include "GridAdapter.h"
@@ -166,8 +166,9 @@ int BrowserSearchPanel::todosIndex() const
 DoctorFilter BrowserSearchPanel::chosenDoctor() const
 {
     const int i = m_doctor->currentIndex();
-    return searchModeUsesDoctor(m_search.state().mode) && i >= 0 && i < m_entries.size() ? m_entries[i]
-                                                                                         : DoctorFilter::todos();
+    return searchModeUsesDoctor(m_search.state().mode) && i >= 0 && i < m_entries.size()
+               ? m_entries[i]
+               : DoctorFilter::todos();
 }
 
 void BrowserSearchPanel::runGrid()

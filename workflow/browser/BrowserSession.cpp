@@ -43,8 +43,9 @@ QString disabledReason(const BrowserState& s, BrowserCommand command)
         return {};
     if (s.modoExemplos)
         return QStringLiteral("Indisponível na página \"Exemplos\": volte à página \"Pacientes\".");
-    const bool toggle = command == BrowserCommand::LocalizarPaciente || command == BrowserCommand::BuscaAvancada ||
-                        command == BrowserCommand::OrdemAlfa || command == BrowserCommand::OrdemCriacao;
+    const bool toggle = command == BrowserCommand::LocalizarPaciente ||
+                        command == BrowserCommand::BuscaAvancada || command == BrowserCommand::OrdemAlfa ||
+                        command == BrowserCommand::OrdemCriacao;
     if (s.searchOpen && !toggle)
         return QStringLiteral("Indisponível durante a busca: feche \"Localizar Paciente\" (Esc).");
     switch (command) {
@@ -57,8 +58,9 @@ QString disabledReason(const BrowserState& s, BrowserCommand command)
     case BrowserCommand::ExcluirExame:
         return QStringLiteral("Selecione na lista o exame a excluir.");
     case BrowserCommand::Evolucao:
-        return QStringLiteral("O paciente ainda não tem exames: a evolução compara os exames de um olho ao longo "
-                              "do tempo.");
+        return QStringLiteral(
+            "O paciente ainda não tem exames: a evolução compara os exames de um olho ao longo "
+            "do tempo.");
     case BrowserCommand::Laudo:
         if (!s.exameSelecionado)
             return QStringLiteral("Selecione na lista o exame do laudo.");
@@ -73,7 +75,7 @@ QString disabledReason(const BrowserState& s, BrowserCommand command)
 QString contentTitle(const BrowserState& s)
 {
     return s.view == ContentView::Exams || s.examCount > 0 ? QStringLiteral("Painel de Conteúdo: Exames")
-                                                          : QStringLiteral("Painel de Conteúdo: Pacientes");
+                                                           : QStringLiteral("Painel de Conteúdo: Pacientes");
 }
 
 Reselection afterPatientPicked(bool added, const QString& currentFilter, int filterCount)

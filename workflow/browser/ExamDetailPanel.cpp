@@ -1,7 +1,7 @@
 #include "browser/ExamDetailPanel.h"
 
-#include "browser/BrowserWidgets.h"
 #include "DisplayFormat.h"
+#include "browser/BrowserWidgets.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -107,9 +107,10 @@ ExamDetailPanel::ExamDetailPanel(QWidget* parent) : QWidget(parent)
         const char* memoName;
         const char* describeName;
         const char* saveName;
-    } pages[2] = {{"&Diagnóstico", "Descrever diagnóstico", "Gravar diagnóstico", "memDiag", "spbEDD", "spbGRD"},
-                  {"&Observações", "Informar observações", "Gravar observações", "memObs", "SpeedButton5",
-                   "SpeedButton4"}};
+    } pages[2] = {
+        {"&Diagnóstico", "Descrever diagnóstico", "Gravar diagnóstico", "memDiag", "spbEDD", "spbGRD"},
+        {"&Observações", "Informar observações", "Gravar observações", "memObs", "SpeedButton5",
+         "SpeedButton4"}};
     for (int i = 0; i < 2; ++i) {
         auto* page = new QWidget(m_pages);
         auto* pv = new QVBoxLayout(page);
@@ -134,7 +135,8 @@ ExamDetailPanel::ExamDetailPanel(QWidget* parent) : QWidget(parent)
         m_save[i]->setToolTip(m_save[i]->text());
         m_save[i]->setEnabled(false);
         connect(m_describe[i], &QPushButton::clicked, this, [this, i] { describe(i); });
-        connect(m_save[i], &QPushButton::clicked, this, [this, i] { emit saveRequested(i, m_memos.text(i)); });
+        connect(m_save[i], &QPushButton::clicked, this,
+                [this, i] { emit saveRequested(i, m_memos.text(i)); });
         bh->addWidget(m_describe[i]);
         bh->addWidget(m_save[i]);
         pv->addLayout(bh);

@@ -1,11 +1,11 @@
 #include "browser/UfrmExames.h"
 #include "progression/ProgressionOpener.h"
 
-#include "browser/BrowserWidgets.h"
-#include "browser/UfrmNovoPaciente.h"
 #include "browser/BrowserExport.h"
 #include "browser/BrowserSearchPanel.h"
+#include "browser/BrowserWidgets.h"
 #include "browser/ExamDetailPanel.h"
+#include "browser/UfrmNovoPaciente.h"
 
 #include "DisplayFormat.h"
 #include "Globals.h"
@@ -48,7 +48,6 @@ namespace {
 
 constexpr int kHelpContext = 5;
 
-
 // The exam list's pictures: rings for a topography, rings with a lens for orthokeratology.
 QIcon examIcon(int imageIndex)
 {
@@ -88,8 +87,8 @@ BrowserMemory& browserMemory()
         m.patientName = fromWin1252(DeviceInfo.ActivePatient);
         if (Settings)
             m.patientCode = Settings
-                                ->ReadValue(Settings->FileName(), QStringLiteral("Str"), QStringLiteral("CLINICA"),
-                                            kCodigoPacienteAtivoKey)
+                                ->ReadValue(Settings->FileName(), QStringLiteral("Str"),
+                                            QStringLiteral("CLINICA"), kCodigoPacienteAtivoKey)
                                 .toInt();
         return m;
     }();
@@ -118,7 +117,9 @@ TfrmExames::TfrmExames(TDMPrincipal& dm, const MapToolbarModel& maps, BrowserLin
     BrowserMapsState st;
     st.examplesMode = [this] { return m_session.state().modoExemplos; };
     st.detailVisible = [this] { return m_session.state().detailVisible; };
-    st.selectedExamCode = [this] { return m_detail && m_session.state().exameSelecionado ? m_detail->item.code : 0; };
+    st.selectedExamCode = [this] {
+        return m_detail && m_session.state().exameSelecionado ? m_detail->item.code : 0;
+    };
     st.examList = [this] { return m_exams; };
     m_mapsPanel = std::make_unique<BrowserMapsPanel>(dm, w, std::move(st));
 }
@@ -374,18 +375,22 @@ QWidget* TfrmExames::buildContent(const MapToolbarModel& maps)
     connect(tbExameOrto, &QAction::triggered, this, [this] { tbNovoExameClick(true); });
     connect(tbtExcluirExame, &QAction::triggered, this, &TfrmExames::tbtExcluirExameClick);
     connect(tbLaudo, &QAction::triggered, this, &TfrmExames::tbLaudoClick);
-    tbEvolucao = add(tlbExame, QStringLiteral("tbEvolucao"), QStringLiteral("Evolução"),
-                     QStringLiteral("Evolução do olho do exame selecionado ao longo do tempo (progressão do ceratocone)"));
+    tbEvolucao = add(
+        tlbExame, QStringLiteral("tbEvolucao"), QStringLiteral("Evolução"),
+        QStringLiteral("Evolução do olho do exame selecionado ao longo do tempo (progressão do ceratocone)"));
     connect(tbEvolucao, &QAction::triggered, this, &TfrmExames::tbEvolucaoClick);
     // Export of the selected exam to the clinic's other systems (DICOM, CSV).
     tbExportar = add(tlbExame, QStringLiteral("tbExportar"), QStringLiteral("Exportar"),
                      QStringLiteral("Exportar o exame selecionado (DICOM, CSV)"));
     if (Settings) {
         auto* exportMenu = new QMenu(this);
-        fillExportMenu(*exportMenu, m_dm, *Settings, [this] {
-            const std::optional<SelectedExam> exam = selectedExam();
-            return exam ? exam->code : 0;
-        }, this);
+        fillExportMenu(
+            *exportMenu, m_dm, *Settings,
+            [this] {
+                const std::optional<SelectedExam> exam = selectedExam();
+                return exam ? exam->code : 0;
+            },
+            this);
         tbExportar->setMenu(exportMenu);
         if (auto* button = qobject_cast<QToolButton*>(tlbExame->widgetForAction(tbExportar)))
             button->setPopupMode(QToolButton::InstantPopup);
@@ -760,8 +765,8 @@ void TfrmExames::saveMemo(int page, const QString& typed)
     const QString text = typed.left(kExamMemoLength);
     // A control character (a line break included) would break the report's and the DICOM
     // export's lines: the memo stays open for the user to take it out.
-    if (const QString control =
-            controlCharacterProblem(page == 0 ? QStringLiteral("Diagnóstico") : QStringLiteral("Observações"), text);
+    if (const QString control = controlCharacterProblem(
+            page == 0 ? QStringLiteral("Diagnóstico") : QStringLiteral("Observações"), text);
         !control.isEmpty()) {
         showMessage(control, QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
         return;
@@ -769,8 +774,8 @@ void TfrmExames::saveMemo(int page, const QString& typed)
     m_codigoPacienteExame = currentPatientCode();
     // The exam is found again by its code before anything is written.
     if (!LocalizaExame(examCode)) {
-        showMessage(QStringLiteral("Erro ao selecionar o registro!"), QStringLiteral("Erro"),
-                    MsgButtons::Ok, MsgIcon::Error);
+        showMessage(QStringLiteral("Erro ao selecionar o registro!"), QStringLiteral("Erro"), MsgButtons::Ok,
+                    MsgIcon::Error);
         return;
     }
     try {
@@ -882,8 +887,9 @@ void TfrmExames::tbtCadPacienteClick()
     const PickerResult r = picker.result();
     if (r.kind == PickerResult::None)
         return;
-    reselect(afterPatientPicked(r.kind == PickerResult::Added, CBMedicos->currentText(), int(m_filters.size())),
-             r.patientCode);
+    reselect(
+        afterPatientPicked(r.kind == PickerResult::Added, CBMedicos->currentText(), int(m_filters.size())),
+        r.patientCode);
     // The wizard opens after the picker has closed, for the patient chosen by code.
     if (r.openWizard && (DeviceInfo.AutoExam != 0) && currentPatientCode() == r.patientCode)
         tbNovoExameClick(false);
@@ -977,7 +983,8 @@ void TfrmExames::tbEvolucaoClick()
         return;
     // The selected exam's eye; the window switches to the other one.
     const std::optional<SelectedExam> exam = selectedExam();
-    const QString eye = exam && exam->eye == QLatin1String("OS") ? QStringLiteral("OS") : QStringLiteral("OD");
+    const QString eye =
+        exam && exam->eye == QLatin1String("OS") ? QStringLiteral("OS") : QStringLiteral("OD");
     openProgressionWindow(m_dm, currentPatientCode(), m_nomePacienteAtual, eye, this);
 }
 
@@ -1041,7 +1048,8 @@ KeyFocus TfrmExames::focusOf(QObject* watched) const
         return KeyFocus::QuickFind;
     if (watched == lswPrincipal)
         return KeyFocus::ExamList;
-    if (m_searchPanel && watched->isWidgetType() && m_searchPanel->isAncestorOf(static_cast<QWidget*>(watched)))
+    if (m_searchPanel && watched->isWidgetType() &&
+        m_searchPanel->isAncestorOf(static_cast<QWidget*>(watched)))
         return KeyFocus::SearchPanel;
     return KeyFocus::Other;
 }

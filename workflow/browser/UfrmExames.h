@@ -171,7 +171,7 @@ private:
     QLabel* lblTitulo = nullptr;
     QToolBar* tlbPaciente = nullptr;
     QToolBar* tlbExame = nullptr;
-    QWidget* m_examBar = nullptr; ///< tlbExame and the map scroller
+    QWidget* m_examBar = nullptr;         ///< tlbExame and the map scroller
     QStackedWidget* m_toolbars = nullptr; ///< tlbPaciente or m_examBar, in one slot
     QWidget* m_examplesPage = nullptr;
     QToolBar* tlbMapas = nullptr;

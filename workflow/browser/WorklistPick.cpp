@@ -20,9 +20,11 @@ PickerResult pickWorklistEntry(TDMPrincipal& dm, BrowserLinks& links, const Work
 {
     PickerResult r;
     if (entry.patientId.isEmpty()) {
-        showMessage(QStringLiteral("Este agendamento da lista de trabalho não tem identificação do paciente (Patient ID): "
-                                   "escolha o paciente pelo nome."),
-                    QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
+        showMessage(
+            QStringLiteral(
+                "Este agendamento da lista de trabalho não tem identificação do paciente (Patient ID): "
+                "escolha o paciente pelo nome."),
+            QStringLiteral("Informação"), MsgButtons::Ok, MsgIcon::Warning);
         return r;
     }
     try {
@@ -30,17 +32,21 @@ PickerResult pickWorklistEntry(TDMPrincipal& dm, BrowserLinks& links, const Work
             r.kind = PickerResult::Existing;
             r.patientCode = code;
         } else {
-            if (showMessage(QStringLiteral("O paciente %1 (identificação %2 na lista de trabalho) ainda não está cadastrado.\n"
-                                           "Cadastrá-lo com os dados da lista de trabalho?")
-                                .arg(entry.name, entry.patientId),
-                            QStringLiteral("Lista de trabalho"), MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+            if (showMessage(
+                    QStringLiteral(
+                        "O paciente %1 (identificação %2 na lista de trabalho) ainda não está cadastrado.\n"
+                        "Cadastrá-lo com os dados da lista de trabalho?")
+                        .arg(entry.name, entry.patientId),
+                    QStringLiteral("Lista de trabalho"), MsgButtons::YesNo,
+                    MsgIcon::Question) != MsgAnswer::Yes)
                 return r;
             PatientFormRequest request;
             request.mode = PatientFormRequest::Add;
             request.name = entry.name;
             request.doctorFilterText = filterText;
             if (entry.birthDate.isValid())
-                request.values.insert(QStringLiteral("DATANASCIMENTO"), entry.birthDate.toString(QStringLiteral("dd/MM/yyyy")));
+                request.values.insert(QStringLiteral("DATANASCIMENTO"),
+                                      entry.birthDate.toString(QStringLiteral("dd/MM/yyyy")));
             if (entry.sex == QLatin1String("M") || entry.sex == QLatin1String("F"))
                 request.values.insert(QStringLiteral("SEXO"), entry.sex);
             const int added = links.openPatientForm(request, parent);
@@ -52,8 +58,9 @@ PickerResult pickWorklistEntry(TDMPrincipal& dm, BrowserLinks& links, const Work
         }
     } catch (const fb::DbError& e) {
         qWarning("worklist pick: %s", qPrintable(e.message()));
-        showMessage(QStringLiteral("Não foi possível procurar ou vincular o paciente da lista de trabalho. Verifique a "
-                                   "conexão com o banco de dados e tente novamente."),
+        showMessage(QStringLiteral(
+                        "Não foi possível procurar ou vincular o paciente da lista de trabalho. Verifique a "
+                        "conexão com o banco de dados e tente novamente."),
                     QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
         return PickerResult{};
     }
@@ -62,7 +69,8 @@ PickerResult pickWorklistEntry(TDMPrincipal& dm, BrowserLinks& links, const Work
     return r;
 }
 
-WorklistDialog::WorklistDialog(const TBIniSettings& settings, QWidget* parent) : QDialog(parent), m_settings(settings)
+WorklistDialog::WorklistDialog(const TBIniSettings& settings, QWidget* parent)
+    : QDialog(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("frmListaTrabalho"));
     setWindowTitle(QStringLiteral("Lista de trabalho"));
@@ -83,8 +91,9 @@ WorklistDialog::WorklistDialog(const TBIniSettings& settings, QWidget* parent) :
     v->addLayout(top);
     m_table = new QTableWidget(0, 6, this);
     m_table->setObjectName(QStringLiteral("gridListaTrabalho"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Horário"), QStringLiteral("Paciente"), QStringLiteral("Identificação"),
-                                        QStringLiteral("Nascimento"), QStringLiteral("Acesso"), QStringLiteral("Procedimento")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Horário"), QStringLiteral("Paciente"),
+                                        QStringLiteral("Identificação"), QStringLiteral("Nascimento"),
+                                        QStringLiteral("Acesso"), QStringLiteral("Procedimento")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -129,9 +138,12 @@ void WorklistDialog::query()
     m_table->setRowCount(int(m_result.entries.size()));
     for (int row = 0; row < m_result.entries.size(); ++row) {
         const WorklistEntry& e = m_result.entries[row];
-        const QString time = e.scheduledTime.size() >= 4 ? e.scheduledTime.left(2) + u':' + e.scheduledTime.mid(2, 2) : QString();
-        const QStringList cells{time, e.name, e.patientId, e.birthDate.toString(QStringLiteral("dd/MM/yyyy")), e.accession,
-                                e.procedure};
+        const QString time = e.scheduledTime.size() >= 4
+                                 ? e.scheduledTime.left(2) + u':' + e.scheduledTime.mid(2, 2)
+                                 : QString();
+        const QStringList cells{time,        e.name,
+                                e.patientId, e.birthDate.toString(QStringLiteral("dd/MM/yyyy")),
+                                e.accession, e.procedure};
         for (int c = 0; c < cells.size(); ++c)
             m_table->setItem(row, c, new QTableWidgetItem(cells[c]));
     }
@@ -146,7 +158,8 @@ QString WorklistDialog::statusText() const
 {
     if (!m_result.ok || m_result.entries.isEmpty())
         return m_result.message;
-    return QStringLiteral("%1 agendamento(s). Escolha o paciente e pressione \"Escolher\".").arg(m_result.entries.size());
+    return QStringLiteral("%1 agendamento(s). Escolha o paciente e pressione \"Escolher\".")
+        .arg(m_result.entries.size());
 }
 
 void WorklistDialog::choose()

@@ -4,6 +4,7 @@
 #include "FileDigests.h"
 #include "Globals.h"
 #include "SaveRecovery.h"
+#include "SaveRetry.h"
 #include "TestPause.h"
 #include "TextCodec.h"
 #include "UBExamFiles.h"
@@ -11,7 +12,6 @@
 #include "UDArquivos.h"
 #include "UDExames.h"
 #include "UDPacientes.h"
-#include "SaveRetry.h"
 #include "UnitOfWork.h"
 
 #include <QDir>
@@ -135,71 +135,72 @@ SaveResult ExamSaver::run(const ExamHeader& header, const QString& type, int cou
         return r;
     }
     try {
-      // Another workstation saving for the same patient holds its row until it commits: the
-      // whole unit is undone and run again, the total counted under the row's lock.
-      retryOnLockConflict([&] {
-        r.exams.clear();
-        moves.clear();
-        UnitOfWork unit(m_dm);
-        lockPatientRow(m_dm, header.patientCode);
-        TDExames exames(m_dm);
-        QDateTime previous;
-        for (int k = 0; k < count; ++k) {
-            QDateTime when = toSecond(k < header.captureTimes.size() && header.captureTimes[k].isValid()
-                                          ? header.captureTimes[k]
-                                          : m_clock.now());
-            // Captures of one eye get distinct captions without waiting for the clock.
-            if (previous.isValid() && when <= previous)
-                when = previous.addSecs(1);
-            previous = when;
-            stage = QStringLiteral("gravar o registro do exame");
-            at(SavePoint::Insert);
-            const int code =
-                exames.InsertExames(header.patientCode, header.doctorCode, when.date(), when.time(),
-                                    header.eye, indConf(k), type, QString(), header.diagnosis.left(240),
-                                    header.observations.left(240), m_settings.ringCount, m_settings.coneType);
-            if (code <= 0)
-                throw std::runtime_error("o banco de dados não devolveu o código do exame");
-            if (header.study)
-                storeExamStudy(m_dm, code, *header.study);
-            stampWorkstation(m_dm, QStringLiteral("EXAMES"), code);
-            if (orto) {
-                stage = QStringLiteral("gravar os valores de ortoceratologia");
-                at(SavePoint::Orto);
-                orto(k, code);
+        // Another workstation saving for the same patient holds its row until it commits: the
+        // whole unit is undone and run again, the total counted under the row's lock.
+        retryOnLockConflict([&] {
+            r.exams.clear();
+            moves.clear();
+            UnitOfWork unit(m_dm);
+            lockPatientRow(m_dm, header.patientCode);
+            TDExames exames(m_dm);
+            QDateTime previous;
+            for (int k = 0; k < count; ++k) {
+                QDateTime when = toSecond(k < header.captureTimes.size() && header.captureTimes[k].isValid()
+                                              ? header.captureTimes[k]
+                                              : m_clock.now());
+                // Captures of one eye get distinct captions without waiting for the clock.
+                if (previous.isValid() && when <= previous)
+                    when = previous.addSecs(1);
+                previous = when;
+                stage = QStringLiteral("gravar o registro do exame");
+                at(SavePoint::Insert);
+                const int code = exames.InsertExames(
+                    header.patientCode, header.doctorCode, when.date(), when.time(), header.eye, indConf(k),
+                    type, QString(), header.diagnosis.left(240), header.observations.left(240),
+                    m_settings.ringCount, m_settings.coneType);
+                if (code <= 0)
+                    throw std::runtime_error("o banco de dados não devolveu o código do exame");
+                if (header.study)
+                    storeExamStudy(m_dm, code, *header.study);
+                stampWorkstation(m_dm, QStringLiteral("EXAMES"), code);
+                if (orto) {
+                    stage = QStringLiteral("gravar os valores de ortoceratologia");
+                    at(SavePoint::Orto);
+                    orto(k, code);
+                }
+                SavedExam saved;
+                saved.code = code;
+                saved.eye = header.eye;
+                saved.type = type;
+                saved.when = when;
+                saved.prefix = examFilePrefix(m_settings.examsDir, header.patientCode, code);
+                stage = QStringLiteral("gravar os arquivos do exame");
+                at(SavePoint::Files);
+                one(k, code, staging.path(), saved);
+                const QString staged = examFilePrefix(staging.path(), header.patientCode, code);
+                // With the row, in its transaction: every later load checks the files against it.
+                recordExamDigest(m_dm, code, examFilesDigest(staged));
+                for (const char* suffix : kSuffixes) {
+                    const QString target = saved.prefix + QLatin1String(suffix);
+                    if (QFileInfo::exists(target))
+                        throw std::runtime_error(
+                            QStringLiteral("o arquivo %1 já existe e não será substituído")
+                                .arg(target)
+                                .toStdString());
+                    moves.append({staged + QLatin1String(suffix), target});
+                    saved.files.append(target);
+                }
+                r.exams.append(saved);
             }
-            SavedExam saved;
-            saved.code = code;
-            saved.eye = header.eye;
-            saved.type = type;
-            saved.when = when;
-            saved.prefix = examFilePrefix(m_settings.examsDir, header.patientCode, code);
-            stage = QStringLiteral("gravar os arquivos do exame");
-            at(SavePoint::Files);
-            one(k, code, staging.path(), saved);
-            const QString staged = examFilePrefix(staging.path(), header.patientCode, code);
-            // With the row, in its transaction: every later load checks the files against it.
-            recordExamDigest(m_dm, code, examFilesDigest(staged));
-            for (const char* suffix : kSuffixes) {
-                const QString target = saved.prefix + QLatin1String(suffix);
-                if (QFileInfo::exists(target))
-                    throw std::runtime_error(QStringLiteral("o arquivo %1 já existe e não será substituído")
-                                                 .arg(target)
-                                                 .toStdString());
-                moves.append({staged + QLatin1String(suffix), target});
-                saved.files.append(target);
-            }
-            r.exams.append(saved);
-        }
-        stage = QStringLiteral("atualizar o total de exames do paciente");
-        at(SavePoint::Totals);
-        r.total = exames.CountExamesByPaciente(header.patientCode);
-        TDPacientes(m_dm).UpdateExamesPacientesByCodigo(header.patientCode,
-                                                        ultimoExameText(header.eye, previous), r.total);
-        stage = QStringLiteral("confirmar a gravação no banco de dados");
-        at(SavePoint::Commit);
-        unit.commit();
-      });
+            stage = QStringLiteral("atualizar o total de exames do paciente");
+            at(SavePoint::Totals);
+            r.total = exames.CountExamesByPaciente(header.patientCode);
+            TDPacientes(m_dm).UpdateExamesPacientesByCodigo(header.patientCode,
+                                                            ultimoExameText(header.eye, previous), r.total);
+            stage = QStringLiteral("confirmar a gravação no banco de dados");
+            at(SavePoint::Commit);
+            unit.commit();
+        });
     } catch (const WorkstationBusyError& e) {
         r.exams.clear();
         r.busy = true;

@@ -109,9 +109,9 @@ struct SaveResult
 {
     bool ok = false;
     QList<SavedExam> exams;
-    QString failure; ///< what failed (for the message)
+    QString failure;   ///< what failed (for the message)
     bool busy = false; ///< another workstation kept the patient busy through every try
-    int total = 0;   ///< the patient's exams afterwards
+    int total = 0;     ///< the patient's exams afterwards
 };
 
 class ExamSaver

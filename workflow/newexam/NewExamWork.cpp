@@ -1,12 +1,12 @@
 #include "newexam/NewExamWork.h"
 
-#include "UBCalibracao.h"
 #include "DisplayFormat.h"
 #include "Globals.h"
 #include "MessageService.h"
-#include "RefusalText.h"
 #include "ModuleFailure.h"
+#include "RefusalText.h"
 #include "TextCodec.h"
+#include "UBCalibracao.h"
 #include "UBCapturaDLL.h"
 #include "UBCapturaOrtoDLL.h"
 #include "UBExamFiles.h"
@@ -267,7 +267,8 @@ bool NewExamWork::detect(ExamEye e)
             if (r)
                 reportRefusal(*r);
             else
-                reportModuleFailure(QStringLiteral("Processamento"), QStringLiteral("detectar os anéis"), path,
+                reportModuleFailure(QStringLiteral("Processamento"), QStringLiteral("detectar os anéis"),
+                                    path,
                                     QStringLiteral("o módulo não respondeu; digitalize a imagem novamente"));
             return false;
         }
@@ -301,8 +302,9 @@ bool NewExamWork::detect(ExamEye e)
             if (r)
                 reportRefusal(*r);
             else
-                reportModuleFailure(name, QStringLiteral("detectar os anéis"), path,
-                                    QStringLiteral("o módulo não respondeu; digitalize as imagens novamente"));
+                reportModuleFailure(
+                    name, QStringLiteral("detectar os anéis"), path,
+                    QStringLiteral("o módulo não respondeu; digitalize as imagens novamente"));
             return false;
         }
         // Short or damaged streams would otherwise be read past their end or stored as exams.
@@ -436,8 +438,12 @@ QString storedExamsNote(const QList<SavedExam>& stored)
         return {};
     QStringList lines;
     for (const SavedExam& s : stored)
-        lines << QStringLiteral("%1 - exame %2, %3").arg(s.eye).arg(s.code).arg(display::date(s.when.date()) + u' ' + display::time(s.when.time()));
-    return QStringLiteral("\n\nJá gravado(s) neste assistente, e que continua(m) gravado(s):\n") + lines.join(u'\n');
+        lines << QStringLiteral("%1 - exame %2, %3")
+                     .arg(s.eye)
+                     .arg(s.code)
+                     .arg(display::date(s.when.date()) + u' ' + display::time(s.when.time()));
+    return QStringLiteral("\n\nJá gravado(s) neste assistente, e que continua(m) gravado(s):\n") +
+           lines.join(u'\n');
 }
 
 bool NewExamWork::save(ExamEye e, const QString& diagnosis, const QString& observations)

@@ -366,7 +366,8 @@ bool TfrmNovoExame::runStep(ExamEye eye, int step)
             values.append(display::confidenceValue(v));
         const bool low = ok && !indices.isEmpty() &&
                          *std::min_element(indices.begin(), indices.end()) < DeviceInfo.ConfidenceIndex;
-        e.confidence->setText(ok ? display::confidenceLabel() + QStringLiteral(": ") + values.join(QStringLiteral(", "))
+        e.confidence->setText(ok ? display::confidenceLabel() + QStringLiteral(": ") +
+                                       values.join(QStringLiteral(", "))
                                  : QString());
         e.confidence->setStyleSheet(low ? QStringLiteral("color: #C00000; font-weight: bold;") : QString());
         return ok;

@@ -20,8 +20,8 @@ struct SeriesStyle
 };
 
 const SeriesStyle kStyles[] = {
-    {ProgressionIndex::Kmax, QColor(200, 30, 30), 2.6},    {ProgressionIndex::K1, QColor(230, 130, 0), 1.6},
-    {ProgressionIndex::K2, QColor(30, 90, 200), 1.6},      {ProgressionIndex::Km, QColor(20, 140, 70), 1.6},
+    {ProgressionIndex::Kmax, QColor(200, 30, 30), 2.6},      {ProgressionIndex::K1, QColor(230, 130, 0), 1.6},
+    {ProgressionIndex::K2, QColor(30, 90, 200), 1.6},        {ProgressionIndex::Km, QColor(20, 140, 70), 1.6},
     {ProgressionIndex::CentralK, QColor(130, 60, 170), 1.6}, {ProgressionIndex::IS, QColor(0, 120, 140), 2.0},
     {ProgressionIndex::KISA, QColor(150, 90, 40), 2.0},
 };
@@ -114,7 +114,8 @@ double ProgressionChartLayout::x(const QDate& d) const
     const qreal inset = 18;
     if (!d.isValid() || m_lastDay == m_firstDay)
         return r.center().x();
-    return r.left() + inset + (r.width() - 2 * inset) * double(d.toJulianDay() - m_firstDay) / double(m_lastDay - m_firstDay);
+    return r.left() + inset +
+           (r.width() - 2 * inset) * double(d.toJulianDay() - m_firstDay) / double(m_lastDay - m_firstDay);
 }
 
 double ProgressionChartLayout::y(int panel, double v) const
@@ -157,7 +158,8 @@ QString progressionPointText(const ProgressionSeries& s, const ProgressionPointH
         return {};
     const ProgressionExam& e = s.exams[hit.exam];
     QString text = QStringLiteral("%1 %2 — exame %3\n%4: %5 %6")
-                       .arg(e.row.date.toString(QStringLiteral("dd/MM/yyyy")), e.row.time.toString(QStringLiteral("HH:mm")))
+                       .arg(e.row.date.toString(QStringLiteral("dd/MM/yyyy")),
+                            e.row.time.toString(QStringLiteral("HH:mm")))
                        .arg(e.row.code)
                        .arg(progressionIndexName(hit.index), num(e.value[size_t(hit.index)], 2),
                             progressionIndexUnit(hit.index));
@@ -166,7 +168,8 @@ QString progressionPointText(const ProgressionSeries& s, const ProgressionPointH
     else if (e.included) {
         const double b = e.fromBaseline[size_t(hit.index)];
         if (std::isfinite(b))
-            text += QStringLiteral("\n%1%2 desde a base").arg(b >= 0 ? QStringLiteral("+") : QString(), num(b, 2));
+            text += QStringLiteral("\n%1%2 desde a base")
+                        .arg(b >= 0 ? QStringLiteral("+") : QString(), num(b, 2));
         if (e.progressed && hit.index == ProgressionIndex::Kmax)
             text += QStringLiteral("\nprogressão (acima de %1 D)").arg(num(s.threshold_D, 1));
     }
@@ -231,12 +234,14 @@ void paintProgressionChart(QPainter& p, const QRectF& rect, const ProgressionSer
         const double lim = s.limits[ProgressionIndex::Kmax];
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(120, 120, 120, 60));
-        p.drawRect(QRectF(QPointF(r.left(), layout.y(0, base + lim)), QPointF(r.right(), layout.y(0, base - lim))));
+        p.drawRect(
+            QRectF(QPointF(r.left(), layout.y(0, base + lim)), QPointF(r.right(), layout.y(0, base - lim))));
         p.setPen(QPen(QColor(200, 30, 30), 1, Qt::DashLine));
         const qreal yt = layout.y(0, base + s.threshold_D);
         p.drawLine(QPointF(r.left(), yt), QPointF(r.right(), yt));
-        p.drawText(QPointF(r.right() - fm.horizontalAdvance(QStringLiteral("limiar de progressão")) - 4, yt - 3),
-                   QStringLiteral("limiar de progressão"));
+        p.drawText(
+            QPointF(r.right() - fm.horizontalAdvance(QStringLiteral("limiar de progressão")) - 4, yt - 3),
+            QStringLiteral("limiar de progressão"));
     }
 
     // Series: lines through the included exams, then every point.

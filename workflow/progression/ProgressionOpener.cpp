@@ -24,8 +24,9 @@ void openProgressionWindow(TDMPrincipal& dm, int patientCode, const QString& pat
     QStringList problems;
     const RepeatabilityLimits limits = RepeatabilityLimits::fromSettings(Settings->FileName(), &problems);
     if (!problems.isEmpty())
-        showMessage(problems.join(u'\n') + QStringLiteral("\nCorrija a seção [REPETIBILIDADE] do arquivo de "
-                                                         "configurações; até lá vale o limite do instrumento."),
+        showMessage(problems.join(u'\n') +
+                        QStringLiteral("\nCorrija a seção [REPETIBILIDADE] do arquivo de "
+                                       "configurações; até lá vale o limite do instrumento."),
                     QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
     const QString examsDir = Settings->examsDir();
     const double threshold = Settings->confidenceIndex();
@@ -41,20 +42,21 @@ void openProgressionWindow(TDMPrincipal& dm, int patientCode, const QString& pat
 
 void installReportProgression(TDMPrincipal& dm, const TBIniSettings* settings)
 {
-    report::setProgressionVerdictProvider([&dm, settings](int patientCode, const QString& eye, int examCode) -> QString {
-        const TBIniSettings* in = settings ? settings : Settings;
-        if (!in)
-            return {};
-        MapParameters params;
-        params.coneType = in->coneType();
-        params.correctionFactor = in->correctionFactor();
-        params.z0 = in->z0();
-        const ProgressionSeries s =
-            loadProgression(dm, patientCode, eye, in->examsDir(), params, in->confidenceIndex(),
-                            RepeatabilityLimits::fromSettings(in->FileName()), examCode);
-        // Before a second exam there is no course to tell.
-        return s.baseline >= 0 && s.exams.size() > 1 ? s.verdict : QString();
-    });
+    report::setProgressionVerdictProvider(
+        [&dm, settings](int patientCode, const QString& eye, int examCode) -> QString {
+            const TBIniSettings* in = settings ? settings : Settings;
+            if (!in)
+                return {};
+            MapParameters params;
+            params.coneType = in->coneType();
+            params.correctionFactor = in->correctionFactor();
+            params.z0 = in->z0();
+            const ProgressionSeries s =
+                loadProgression(dm, patientCode, eye, in->examsDir(), params, in->confidenceIndex(),
+                                RepeatabilityLimits::fromSettings(in->FileName()), examCode);
+            // Before a second exam there is no course to tell.
+            return s.baseline >= 0 && s.exams.size() > 1 ? s.verdict : QString();
+        });
 }
 
 } // namespace lumetra

@@ -34,13 +34,20 @@ QString dateText(const QDate& d)
 QString progressionIndexName(ProgressionIndex i)
 {
     switch (i) {
-    case ProgressionIndex::Kmax: return QStringLiteral("Kmax");
-    case ProgressionIndex::K1: return QStringLiteral("K1");
-    case ProgressionIndex::K2: return QStringLiteral("K2");
-    case ProgressionIndex::Km: return QStringLiteral("Km");
-    case ProgressionIndex::CentralK: return QStringLiteral("K central");
-    case ProgressionIndex::IS: return QStringLiteral("I-S");
-    case ProgressionIndex::KISA: return QStringLiteral("KISA%");
+    case ProgressionIndex::Kmax:
+        return QStringLiteral("Kmax");
+    case ProgressionIndex::K1:
+        return QStringLiteral("K1");
+    case ProgressionIndex::K2:
+        return QStringLiteral("K2");
+    case ProgressionIndex::Km:
+        return QStringLiteral("Km");
+    case ProgressionIndex::CentralK:
+        return QStringLiteral("K central");
+    case ProgressionIndex::IS:
+        return QStringLiteral("I-S");
+    case ProgressionIndex::KISA:
+        return QStringLiteral("KISA%");
     }
     return {};
 }
@@ -53,13 +60,20 @@ QString progressionIndexUnit(ProgressionIndex i)
 QString progressionIndexKey(ProgressionIndex i)
 {
     switch (i) {
-    case ProgressionIndex::Kmax: return QStringLiteral("KMAX");
-    case ProgressionIndex::K1: return QStringLiteral("K1");
-    case ProgressionIndex::K2: return QStringLiteral("K2");
-    case ProgressionIndex::Km: return QStringLiteral("KM");
-    case ProgressionIndex::CentralK: return QStringLiteral("KCENTRAL");
-    case ProgressionIndex::IS: return QStringLiteral("IS");
-    case ProgressionIndex::KISA: return QStringLiteral("KISA");
+    case ProgressionIndex::Kmax:
+        return QStringLiteral("KMAX");
+    case ProgressionIndex::K1:
+        return QStringLiteral("K1");
+    case ProgressionIndex::K2:
+        return QStringLiteral("K2");
+    case ProgressionIndex::Km:
+        return QStringLiteral("KM");
+    case ProgressionIndex::CentralK:
+        return QStringLiteral("KCENTRAL");
+    case ProgressionIndex::IS:
+        return QStringLiteral("IS");
+    case ProgressionIndex::KISA:
+        return QStringLiteral("KISA");
     }
     return {};
 }
@@ -84,16 +98,19 @@ RepeatabilityLimits RepeatabilityLimits::fromSettings(const QString& iniPath, QS
         return r;
     for (int k = 0; k < kProgressionIndexCount; ++k) {
         const auto index = ProgressionIndex(k);
-        const QString text = ini.readString(QStringLiteral("REPETIBILIDADE"), progressionIndexKey(index)).trimmed();
+        const QString text =
+            ini.readString(QStringLiteral("REPETIBILIDADE"), progressionIndexKey(index)).trimmed();
         if (text.isEmpty())
             continue;
         bool ok = false;
-        const double v = QLocale::c().toDouble(QString(text).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+        const double v =
+            QLocale::c().toDouble(QString(text).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
         if (!ok || !std::isfinite(v) || v <= 0 || v > 1000) {
             if (problems)
-                problems->append(QStringLiteral("REPETIBILIDADE -> %1 = \"%2\" não é um limite válido (um número "
-                                                "positivo); usado %3")
-                                     .arg(progressionIndexKey(index), text, number(r.limit[size_t(k)], 2)));
+                problems->append(
+                    QStringLiteral("REPETIBILIDADE -> %1 = \"%2\" não é um limite válido (um número "
+                                   "positivo); usado %3")
+                        .arg(progressionIndexKey(index), text, number(r.limit[size_t(k)], 2)));
             continue;
         }
         r.limit[size_t(k)] = v;
@@ -117,7 +134,8 @@ ProgressionExam measureProgressionExam(const ExamSeriesRow& row, const QString& 
 
     TBMapOperation exam;
     if (!exam.CarregaExame(prefix)) {
-        e.exclusion = QStringLiteral("os arquivos do exame não puderam ser lidos (%1d.txt, m.txt, a.txt)").arg(prefix);
+        e.exclusion =
+            QStringLiteral("os arquivos do exame não puderam ser lidos (%1d.txt, m.txt, a.txt)").arg(prefix);
         return e;
     }
     const KeratoconusIndices k =
@@ -172,15 +190,17 @@ ProgressionSeries judgeProgression(QList<ProgressionExam> exams, const Repeatabi
 
     const double limit = limits[ProgressionIndex::Kmax];
     if (s.baseline < 0) {
-        s.verdict = s.exams.isEmpty() ? QStringLiteral("Nenhum exame deste olho.")
-                                      : QStringLiteral("Nenhum exame deste olho pode servir de base (veja os motivos "
-                                                       "dos exames em cinza).");
+        s.verdict = s.exams.isEmpty()
+                        ? QStringLiteral("Nenhum exame deste olho.")
+                        : QStringLiteral("Nenhum exame deste olho pode servir de base (veja os motivos "
+                                         "dos exames em cinza).");
         return s;
     }
     if (previous == s.baseline) {
-        s.verdict = QStringLiteral("Só um exame conta (%1): é preciso ao menos mais um exame deste olho para avaliar "
-                                   "a progressão.")
-                        .arg(dateText(s.exams[s.baseline].row.date));
+        s.verdict =
+            QStringLiteral("Só um exame conta (%1): é preciso ao menos mais um exame deste olho para avaliar "
+                           "a progressão.")
+                .arg(dateText(s.exams[s.baseline].row.date));
         return s;
     }
     const ProgressionExam& last = s.exams[previous];
@@ -191,17 +211,19 @@ ProgressionSeries judgeProgression(QList<ProgressionExam> exams, const Repeatabi
         s.verdict = QStringLiteral("Aumento de Kmax de %1 D desde %2 (acima da repetibilidade de %3 D)")
                         .arg(number(s.kmaxRise_D, 1), since, number(limit, 1));
     else
-        s.verdict = QStringLiteral("Sem progressão de Kmax desde %1: variação de %2%3 D, dentro do limite de %4 D "
-                                   "(repetibilidade de %5 D; progressão acima de %6 D)")
-                        .arg(since, s.kmaxRise_D >= 0.05 ? QStringLiteral("+") : QString(),
-                             number(std::abs(s.kmaxRise_D) < 0.05 ? 0.0 : s.kmaxRise_D, 1), number(s.threshold_D, 1),
-                             number(limit, 1), number(s.threshold_D, 1));
+        s.verdict =
+            QStringLiteral("Sem progressão de Kmax desde %1: variação de %2%3 D, dentro do limite de %4 D "
+                           "(repetibilidade de %5 D; progressão acima de %6 D)")
+                .arg(since, s.kmaxRise_D >= 0.05 ? QStringLiteral("+") : QString(),
+                     number(std::abs(s.kmaxRise_D) < 0.05 ? 0.0 : s.kmaxRise_D, 1), number(s.threshold_D, 1),
+                     number(limit, 1), number(s.threshold_D, 1));
     return s;
 }
 
-ProgressionSeries loadProgression(TDMPrincipal& dm, int patientCode, const QString& eye, const QString& examsDir,
-                                  const MapParameters& params, double confidenceThreshold_pct,
-                                  const RepeatabilityLimits& limits, int upToExamCode)
+ProgressionSeries loadProgression(TDMPrincipal& dm, int patientCode, const QString& eye,
+                                  const QString& examsDir, const MapParameters& params,
+                                  double confidenceThreshold_pct, const RepeatabilityLimits& limits,
+                                  int upToExamCode)
 {
     QList<ProgressionExam> exams;
     for (const ExamSeriesRow& row : examsOfEye(dm, patientCode, eye)) {
@@ -227,7 +249,9 @@ ProgressionSeries loadProgression(TDMPrincipal& dm, int patientCode, const QStri
 
 QJsonObject progressionJson(const ProgressionSeries& s)
 {
-    const auto value = [](double v) { return std::isfinite(v) ? QJsonValue(std::round(v * 100.0) / 100.0) : QJsonValue(); };
+    const auto value = [](double v) {
+        return std::isfinite(v) ? QJsonValue(std::round(v * 100.0) / 100.0) : QJsonValue();
+    };
     QJsonArray exams;
     for (int i = 0; i < s.exams.size(); ++i) {
         const ProgressionExam& e = s.exams[i];
@@ -278,16 +302,17 @@ QByteArray progressionCsv(const ProgressionSeries& s)
     QStringList lines{header.join(QLatin1Char(','))};
     for (int r = 0; r < s.exams.size(); ++r) {
         const ProgressionExam& e = s.exams[r];
-        QString state = r == s.baseline    ? QStringLiteral("base")
-                        : !e.included      ? QStringLiteral("fora: ") + e.exclusion
-                        : e.progressed     ? QStringLiteral("progressao")
-                                           : QStringLiteral("estavel");
+        QString state = r == s.baseline ? QStringLiteral("base")
+                        : !e.included   ? QStringLiteral("fora: ") + e.exclusion
+                        : e.progressed  ? QStringLiteral("progressao")
+                                        : QStringLiteral("estavel");
         state.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         QStringList row{e.row.date.toString(Qt::ISODate), e.row.time.toString(QStringLiteral("HH:mm:ss")),
                         QString::number(e.row.code), number(e.row.confidence, 1),
                         QLatin1Char('"') + state + QLatin1Char('"')};
         for (int k = 0; k < kProgressionIndexCount; ++k)
-            row << cell(e.value[size_t(k)]) << cell(e.fromBaseline[size_t(k)]) << cell(e.fromPrevious[size_t(k)]);
+            row << cell(e.value[size_t(k)]) << cell(e.fromBaseline[size_t(k)])
+                << cell(e.fromPrevious[size_t(k)]);
         lines << row.join(QLatin1Char(','));
     }
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();

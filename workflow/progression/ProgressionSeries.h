@@ -59,9 +59,9 @@ constexpr double kKmaxProgressionFloor_D = 1.0;
 struct ProgressionExam
 {
     ExamSeriesRow row;
-    bool measured = false;  ///< the files loaded and the indices could be computed
-    bool included = false;  ///< counts in the verdict (measured, confidence and files fine)
-    QString exclusion;      ///< why it is greyed out (empty when included)
+    bool measured = false; ///< the files loaded and the indices could be computed
+    bool included = false; ///< counts in the verdict (measured, confidence and files fine)
+    QString exclusion;     ///< why it is greyed out (empty when included)
     std::array<double, kProgressionIndexCount> value{};
     /// Against the baseline and against the previous included exam; NaN where there is none
     /// (the baseline itself, the first included exam, any excluded exam).
@@ -75,12 +75,12 @@ struct ProgressionSeries
     int patientCode = 0;
     QString eye;
     RepeatabilityLimits limits;
-    QList<ProgressionExam> exams; ///< oldest first; orthokeratology captures are not listed
-    int baseline = -1;            ///< index into exams of the baseline (-1: no exam counts)
+    QList<ProgressionExam> exams;                 ///< oldest first; orthokeratology captures are not listed
+    int baseline = -1;                            ///< index into exams of the baseline (-1: no exam counts)
     double threshold_D = kKmaxProgressionFloor_D; ///< max(Kmax limit, 1.0 D)
 
-    bool progression = false;     ///< the most recent included exam has progressed
-    double kmaxRise_D = 0;        ///< the most recent included exam's Kmax against the baseline
+    bool progression = false; ///< the most recent included exam has progressed
+    double kmaxRise_D = 0;    ///< the most recent included exam's Kmax against the baseline
     /// "Aumento de Kmax de 1.4 D desde 05/03/2026 (acima da repetibilidade de 0.5 D)" when
     /// progressing; otherwise the plain state ("Sem progressão de Kmax desde ..."), or why
     /// nothing can be said.
@@ -101,9 +101,10 @@ ProgressionSeries judgeProgression(QList<ProgressionExam> exams, const Repeatabi
 /// Everything the window and `lumetra-cli progression` show: the eye's exams from the
 /// database, measured from the exam files under examsDir, judged. upToExamCode: only the exams
 /// up to and including that one (a report judges the course up to the exam it reports); 0: all.
-ProgressionSeries loadProgression(TDMPrincipal& dm, int patientCode, const QString& eye, const QString& examsDir,
-                                  const MapParameters& params, double confidenceThreshold_pct,
-                                  const RepeatabilityLimits& limits, int upToExamCode = 0);
+ProgressionSeries loadProgression(TDMPrincipal& dm, int patientCode, const QString& eye,
+                                  const QString& examsDir, const MapParameters& params,
+                                  double confidenceThreshold_pct, const RepeatabilityLimits& limits,
+                                  int upToExamCode = 0);
 
 /// The series as the command line prints it and as the window's plot and table are drawn from.
 QJsonObject progressionJson(const ProgressionSeries& s);

@@ -41,7 +41,8 @@ bool writeThroughTemporary(const QString& path, const QByteArray& bytes, QString
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
-            *error = QStringLiteral("não foi possível gravar %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+            *error = QStringLiteral("não foi possível gravar %1: %2")
+                         .arg(QDir::toNativeSeparators(path), f.errorString());
         return false;
     }
     return true;
@@ -49,7 +50,8 @@ bool writeThroughTemporary(const QString& path, const QByteArray& bytes, QString
 
 } // namespace
 
-TfrmEvolucao::TfrmEvolucao(ProgressionSeries series, const QString& patientName, QWidget* parent, EyeLoader loadEye)
+TfrmEvolucao::TfrmEvolucao(ProgressionSeries series, const QString& patientName, QWidget* parent,
+                           EyeLoader loadEye)
     : QDialog(parent), m_series(std::move(series)), m_loadEye(std::move(loadEye)), m_patientName(patientName)
 {
     setObjectName(QStringLiteral("frmEvolucao"));
@@ -128,11 +130,13 @@ TfrmEvolucao::TfrmEvolucao(ProgressionSeries series, const QString& patientName,
     connect(png, &QPushButton::clicked, this, &TfrmEvolucao::btnExportarPngClick);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int i) { setTableMode(TableMode(i)); });
-    connect(m_eye, &QComboBox::currentIndexChanged, this, [this](int i) { showEye(m_eye->itemData(i).toString()); });
+    connect(m_eye, &QComboBox::currentIndexChanged, this,
+            [this](int i) { showEye(m_eye->itemData(i).toString()); });
 
     showSeries();
     // The whole window and its buttons on a 1280 x 720 screen.
-    const QRect avail = (parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const QRect avail = (parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen())
+                            ->availableGeometry();
     resize(std::min(1180, avail.width() - 40), std::min(820, avail.height() - 60));
 }
 
@@ -143,12 +147,13 @@ void TfrmEvolucao::showSeries()
     setWindowTitle(QStringLiteral("Evolução — %1 — %2").arg(m_patientName, m_series.eye));
     m_verdict->setText(m_series.verdict);
     m_verdict->setStyleSheet(m_series.progression ? QStringLiteral("color: #b00000;") : QString());
-    m_note->setText(QStringLiteral("Kmax: ponto mais curvo do mapa tangencial nos 3 mm centrais. Progressão: Kmax acima "
-                                   "do exame de base por mais de %1 D (o maior entre a repetibilidade do instrumento, "
-                                   "%2 D, e 1.0 D). Exames em cinza ficam fora da avaliação (o motivo aparece ao passar "
-                                   "o mouse). Este resultado é um %3.")
-                        .arg(num(m_series.threshold_D, 1), num(m_series.limits[ProgressionIndex::Kmax], 1),
-                             ProgressionSeries::decisionAidNote()));
+    m_note->setText(
+        QStringLiteral("Kmax: ponto mais curvo do mapa tangencial nos 3 mm centrais. Progressão: Kmax acima "
+                       "do exame de base por mais de %1 D (o maior entre a repetibilidade do instrumento, "
+                       "%2 D, e 1.0 D). Exames em cinza ficam fora da avaliação (o motivo aparece ao passar "
+                       "o mouse). Este resultado é um %3.")
+            .arg(num(m_series.threshold_D, 1), num(m_series.limits[ProgressionIndex::Kmax], 1),
+                 ProgressionSeries::decisionAidNote()));
     m_chart->setSeries(&m_series);
     fillTable();
 }
@@ -191,19 +196,25 @@ void TfrmEvolucao::fillTable()
         for (int k = 0; k < kProgressionIndexCount; ++k) {
             const int decimals = ProgressionIndex(k) == ProgressionIndex::KISA ? 1 : 2;
             switch (mode) {
-            case TableMode::Values: cells << num(e.value[size_t(k)], decimals); break;
-            case TableMode::FromBaseline: cells << num(e.fromBaseline[size_t(k)], decimals, true); break;
-            case TableMode::FromPrevious: cells << num(e.fromPrevious[size_t(k)], decimals, true); break;
+            case TableMode::Values:
+                cells << num(e.value[size_t(k)], decimals);
+                break;
+            case TableMode::FromBaseline:
+                cells << num(e.fromBaseline[size_t(k)], decimals, true);
+                break;
+            case TableMode::FromPrevious:
+                cells << num(e.fromPrevious[size_t(k)], decimals, true);
+                break;
             }
         }
         cells << (r == m_series.baseline ? QStringLiteral("base")
-                  : !e.included           ? QStringLiteral("fora da avaliação")
-                  : e.progressed          ? QStringLiteral("progressão")
-                                          : QStringLiteral("estável"));
+                  : !e.included          ? QStringLiteral("fora da avaliação")
+                  : e.progressed         ? QStringLiteral("progressão")
+                                         : QStringLiteral("estável"));
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setTextAlignment(c == 0 || c == cells.size() - 1 ? Qt::AlignLeft | Qt::AlignVCenter
-                                                                    : Qt::AlignRight | Qt::AlignVCenter);
+                                                                   : Qt::AlignRight | Qt::AlignVCenter);
             if (!e.included) {
                 item->setForeground(QColor(140, 140, 140));
                 item->setToolTip(e.exclusion);
@@ -248,28 +259,30 @@ void TfrmEvolucao::btnExportarCsvClick()
 {
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Exportar evolução em CSV"),
-        QDir::home().filePath(QStringLiteral("evolucao-%1-%2.csv").arg(m_series.patientCode).arg(m_series.eye)),
+        QDir::home().filePath(
+            QStringLiteral("evolucao-%1-%2.csv").arg(m_series.patientCode).arg(m_series.eye)),
         QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     QString error;
     if (!exportCsv(path, &error))
-        showMessage(error + QStringLiteral("\nEscolha outra pasta ou verifique o espaço livre."), QStringLiteral("Erro"),
-                    MsgButtons::Ok, MsgIcon::Error);
+        showMessage(error + QStringLiteral("\nEscolha outra pasta ou verifique o espaço livre."),
+                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
 }
 
 void TfrmEvolucao::btnExportarPngClick()
 {
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Exportar evolução em PNG"),
-        QDir::home().filePath(QStringLiteral("evolucao-%1-%2.png").arg(m_series.patientCode).arg(m_series.eye)),
+        QDir::home().filePath(
+            QStringLiteral("evolucao-%1-%2.png").arg(m_series.patientCode).arg(m_series.eye)),
         QStringLiteral("PNG (*.png)"));
     if (path.isEmpty())
         return;
     QString error;
     if (!exportPng(path, &error))
-        showMessage(error + QStringLiteral("\nEscolha outra pasta ou verifique o espaço livre."), QStringLiteral("Erro"),
-                    MsgButtons::Ok, MsgIcon::Error);
+        showMessage(error + QStringLiteral("\nEscolha outra pasta ou verifique o espaço livre."),
+                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
 }
 
 } // namespace lumetra

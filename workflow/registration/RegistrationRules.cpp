@@ -77,7 +77,8 @@ void addSharedRules(FormModel& form, std::function<QDate()> today)
     form.addRule([atencao](const FormModel& f) -> std::optional<FormError> {
         for (const FormField& field : f.fields()) {
             const QString value = f.text(field.column);
-            if (!field.stateCode || !f.changed(field.column) || value.isEmpty() || field.choices.contains(value))
+            if (!field.stateCode || !f.changed(field.column) || value.isEmpty() ||
+                field.choices.contains(value))
                 continue;
             const QString label = field.caption.endsWith(u':') ? field.caption.chopped(1) : field.caption;
             return FormError{QStringLiteral("O estado \"%1\" não existe. Escolha o campo \"%2\" na lista "

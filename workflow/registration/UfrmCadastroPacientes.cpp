@@ -172,8 +172,7 @@ std::optional<SavedPatient> editPatient(TDMPrincipal& dm, RegistrationMode mode,
     if (mode == RegistrationMode::Add) {
         form.prepareAdd(typedName);
         fillPatientValues(form.model(), values);
-    }
-    else if (!form.prepareUpdate(codigo))
+    } else if (!form.prepareUpdate(codigo))
         return std::nullopt;
     form.exec();
     return form.saved();

@@ -11,7 +11,6 @@
 
 namespace lumetra::sim::legacy {
 
-
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -19,8 +18,8 @@ constexpr double kStep_px = 0.25;         // profile sampling step
 constexpr double kHysteresis_grey = 30.0; // a ring must stand this far above its valleys
 constexpr int kMinRings = 4;              // fewer rings on a meridian cannot be measured
 // Blur of a curved band draws both its edges inwards by s2 kappa / 2 (kappa its curvature, 1 / rho
-// on a circle), s2 the variance of the camera's point spread: the nominal optics (0.9 px standard deviation, 0.81 px^2) plus about
-// 0.24 px^2 of pixel area and profile interpolation (measured on rendered spheres).
+// on a circle), s2 the variance of the camera's point spread: the nominal optics (0.9 px standard deviation,
+// 0.81 px^2) plus about 0.24 px^2 of pixel area and profile interpolation (measured on rendered spheres).
 constexpr double kSpreadVariance_px2 = 1.05;
 
 struct Point
@@ -87,7 +86,8 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
             b.maxX = std::max(b.maxX, x);
             b.minY = std::min(b.minY, y);
             b.maxY = std::max(b.maxY, y);
-            const int nb[4] = {x > 0 ? p - 1 : -1, x + 1 < w ? p + 1 : -1, y > 0 ? p - w : -1, y + 1 < h ? p + w : -1};
+            const int nb[4] = {x > 0 ? p - 1 : -1, x + 1 < w ? p + 1 : -1, y > 0 ? p - w : -1,
+                               y + 1 < h ? p + w : -1};
             for (int q : nb)
                 if (q >= 0 && mask[size_t(q)] && label[size_t(q)] < 0) {
                     label[size_t(q)] = id;
@@ -116,7 +116,8 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
     for (const Blob* a : rings) {
         int nest = 0;
         for (const Blob* b : rings)
-            if (b != a && b->span() > a->span() && std::hypot(b->cx() - a->cx(), b->cy() - a->cy()) < 0.08 * b->span() + 3.0)
+            if (b != a && b->span() > a->span() &&
+                std::hypot(b->cx() - a->cx(), b->cy() - a->cy()) < 0.08 * b->span() + 3.0)
                 ++nest;
         if (nest > bestNest || (nest == bestNest && best && a->span() < best->span())) {
             bestNest = nest;
@@ -138,12 +139,14 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
 //
 // The arc offsets depend on the radius only, so their sines and cosines are tabled once per
 // radius step and turned onto each meridian by the angle-sum rule; the meridian's own
-// direction comes from Meridians.h. DetectorOptions::referenceSampling takes every sample with its own sin and cos,
-// as this was first written, for the benchmark's side-by-side runs.
+// direction comes from Meridians.h. DetectorOptions::referenceSampling takes every sample with its own sin
+// and cos, as this was first written, for the benchmark's side-by-side runs.
 class ProfileSampler
 {
 public:
-    explicit ProfileSampler(const GrayImage& image, bool reference) : m_image(image), m_reference(reference) {}
+    explicit ProfileSampler(const GrayImage& image, bool reference) : m_image(image), m_reference(reference)
+    {
+    }
 
     std::vector<double> profile(Point c, int meridian, double maxRadius_px) const
     {
@@ -156,7 +159,8 @@ public:
         for (int k = 0;; ++k) {
             const double rho = k * kStep_px;
             const double x = c.x + rho * dx, y = c.y + rho * dy;
-            if (rho > maxRadius_px || x < 1.0 || y < 1.0 || x > m_image.width - 2.0 || y > m_image.height - 2.0)
+            if (rho > maxRadius_px || x < 1.0 || y < 1.0 || x > m_image.width - 2.0 ||
+                y > m_image.height - 2.0)
                 break;
             if (rho < 2.0) {
                 p.push_back(cubic(x, y));
@@ -296,15 +300,15 @@ std::vector<Peak> bands(const std::vector<double>& q)
             ++k;
         const double fall = k - 1 + (q[size_t(k - 1)] - fallLevel) / (q[size_t(k - 1)] - q[size_t(k)]);
         const double valley = 0.5 * (q[size_t(lo)] + q[size_t(hi)]);
-        out.push_back({0.5 * (rise + fall) * kStep_px, (fall - rise) * kStep_px, q[size_t(top)] - valley, valley,
-                       rise * kStep_px, fall * kStep_px, q[size_t(hi)], hi * kStep_px});
+        out.push_back({0.5 * (rise + fall) * kStep_px, (fall - rise) * kStep_px, q[size_t(top)] - valley,
+                       valley, rise * kStep_px, fall * kStep_px, q[size_t(hi)], hi * kStep_px});
     }
     return out;
 }
 
 // Ring bands of one meridian, cut at the first band that does not continue the sequence.
-std::vector<Peak> meridianRings(const ProfileSampler& sampler, Point c, int meridian, int maxRings, double firstRatio,
-                                double profileRadius_px)
+std::vector<Peak> meridianRings(const ProfileSampler& sampler, Point c, int meridian, int maxRings,
+                                double firstRatio, double profileRadius_px)
 {
     std::vector<double> p = sampler.profile(c, meridian, profileRadius_px);
     smoothProfile(p, 3.0);
@@ -315,7 +319,8 @@ std::vector<Peak> meridianRings(const ProfileSampler& sampler, Point c, int meri
     size_t start = 0;
     if (firstRatio > 0.0)
         for (size_t s = 0; s < 3 && s + 1 < all.size(); ++s)
-            if (all[s].centre_px > 0.0 && std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
+            if (all[s].centre_px > 0.0 &&
+                std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
                 start = s;
                 break;
             }
@@ -513,8 +518,15 @@ std::vector<bool> offTheNest(const std::vector<std::vector<Peak>>& rings, size_t
     std::array<double, kTerms> coef{};
     auto basis = [](int i, std::array<double, kTerms>& b) {
         const double t = i * kPi / 180.0;
-        b = {1.0, std::cos(t), std::sin(t), std::cos(2 * t), std::sin(2 * t), std::cos(3 * t), std::sin(3 * t),
-             std::cos(4 * t), std::sin(4 * t)};
+        b = {1.0,
+             std::cos(t),
+             std::sin(t),
+             std::cos(2 * t),
+             std::sin(2 * t),
+             std::cos(3 * t),
+             std::sin(3 * t),
+             std::cos(4 * t),
+             std::sin(4 * t)};
     };
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<double> a(size_t(kTerms * kTerms), 0.0), rhs(size_t(kTerms), 0.0);
@@ -555,7 +567,8 @@ std::vector<bool> offTheNest(const std::vector<std::vector<Peak>>& rings, size_t
 
 } // namespace
 
-DetectStatus legacyDetectRings(const GrayImage& image, const DetectorOptions& options, RingData& data, bool referenceSampling)
+DetectStatus legacyDetectRings(const GrayImage& image, const DetectorOptions& options, RingData& data,
+                               bool referenceSampling)
 {
     data = RingData{};
     if (image.width != kImageWidth || image.height != kImageHeight)
@@ -707,7 +720,8 @@ DetectStatus legacyDetectRings(const GrayImage& image, const DetectorOptions& op
         data.position_px[size_t(i)][0] = 0.0;
         for (int j = 0; j < n; ++j) {
             const int k = std::clamp(j, 1, n - 2);
-            const double second = r[size_t(k + 1)].centre_px - 2.0 * r[size_t(k)].centre_px + r[size_t(k - 1)].centre_px;
+            const double second =
+                r[size_t(k + 1)].centre_px - 2.0 * r[size_t(k)].centre_px + r[size_t(k - 1)].centre_px;
             double rho = r[size_t(j)].centre_px - bias * second;
             if (j == 0) {
                 // The first ring's inner edge faces the dark centre instead of a neighbour, so

@@ -1,10 +1,12 @@
 // Backup, deletion and restore of the examined patient's exam:
-//  70 (an empty medium plugged in first) the medium holds every exam and report file byte for byte, and the database; every item
+//  70 (an empty medium plugged in first) the medium holds every exam and report file byte for byte, and the
+//  database; every item
 //     is marked; the exam with the report is named for the next steps, and what the tables and
 //     files hold is kept aside;
 //  71 that exam, its images, its orthokeratology values, its report and all their files are
 //     gone, and nothing else changed but the patient's exam count;
-//  72 (the backup's disk plugged in again) after the restore the tables and the files are again what they were at the backup.
+//  72 (the backup's disk plugged in again) after the restore the tables and the files are again what they
+//  were at the backup.
 #include "Road.h"
 #include "driver/RoadPeople.h"
 #include "search_rows.h"
@@ -76,7 +78,8 @@ struct Target
 Target readTarget(const Road& road)
 {
     Target t;
-    const QStringList lines = readText(scratchFile(road, QStringLiteral("exame-do-backup.txt"))).split(QLatin1Char('\n'));
+    const QStringList lines =
+        readText(scratchFile(road, QStringLiteral("exame-do-backup.txt"))).split(QLatin1Char('\n'));
     t.exam = lines.value(0).trimmed();
     t.patient = lines.value(2).trimmed();
     t.reports = lines.value(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -119,7 +122,8 @@ void plugInBackupMedium(Road& road)
 
 void afterBackup(Road& road)
 {
-    const QString patient = road.scalar(QStringLiteral("SELECT CODIGO FROM PACIENTES WHERE NOME = '%1'").arg(kPatient));
+    const QString patient =
+        road.scalar(QStringLiteral("SELECT CODIGO FROM PACIENTES WHERE NOME = '%1'").arg(kPatient));
     ASSERT_FALSE(patient.isEmpty()) << "no patient " << kPatient.toStdString();
     ASSERT_NE(road.scalar("SELECT COUNT(*) FROM EXAMES"), "0") << "nothing to back up";
 
@@ -138,10 +142,13 @@ void afterBackup(Road& road)
             << "on the medium: " << it.key().toStdString();
     for (const QString& exam : road.query(QStringLiteral("SELECT CODPACIENTE || '/' || CODIGO FROM EXAMES")))
         for (const char* suffix : {"a.txt", "d.txt", "m.txt"})
-            EXPECT_TRUE(QFileInfo::exists(medium.filePath(QStringLiteral("Exames/") + exam + QLatin1String(suffix))))
+            EXPECT_TRUE(
+                QFileInfo::exists(medium.filePath(QStringLiteral("Exames/") + exam + QLatin1String(suffix))))
                 << exam.toStdString() << suffix;
-    for (const QString& report : road.query(QStringLiteral("SELECT CODPACIENTE || '/' || CODIGO FROM LAUDOS")))
-        EXPECT_TRUE(QFileInfo::exists(medium.filePath(QStringLiteral("Laudos/") + report + QStringLiteral("l.txt"))))
+    for (const QString& report :
+         road.query(QStringLiteral("SELECT CODPACIENTE || '/' || CODIGO FROM LAUDOS")))
+        EXPECT_TRUE(
+            QFileInfo::exists(medium.filePath(QStringLiteral("Laudos/") + report + QStringLiteral("l.txt"))))
             << report.toStdString();
     EXPECT_GT(QFileInfo(medium.filePath(QStringLiteral("Banco de Dados/DATABASE.GDB"))).size(), 0);
     EXPECT_TRUE(QFileInfo::exists(medium.filePath(QStringLiteral("SHA256SUMS"))));
@@ -149,17 +156,22 @@ void afterBackup(Road& road)
 
     // The exam to delete: the one the report was written on (the right eye's), else the
     // patient's first.
-    QString exam = road.scalar(QStringLiteral("SELECT FIRST 1 MEDIDAOD FROM LAUDOS WHERE CODPACIENTE = %1 AND "
-                                              "MEDIDAOD > 0 ORDER BY CODIGO").arg(patient));
+    QString exam =
+        road.scalar(QStringLiteral("SELECT FIRST 1 MEDIDAOD FROM LAUDOS WHERE CODPACIENTE = %1 AND "
+                                   "MEDIDAOD > 0 ORDER BY CODIGO")
+                        .arg(patient));
     if (exam.isEmpty())
-        exam = road.scalar(QStringLiteral("SELECT MIN(CODIGO) FROM EXAMES WHERE CODPACIENTE = %1").arg(patient));
+        exam =
+            road.scalar(QStringLiteral("SELECT MIN(CODIGO) FROM EXAMES WHERE CODPACIENTE = %1").arg(patient));
     ASSERT_FALSE(exam.isEmpty());
     const QStringList reports = road.query(
-        QStringLiteral("SELECT CODIGO FROM LAUDOS WHERE MEDIDAOD = %1 OR MEDIDAOS = %1 ORDER BY CODIGO").arg(exam));
+        QStringLiteral("SELECT CODIGO FROM LAUDOS WHERE MEDIDAOD = %1 OR MEDIDAOS = %1 ORDER BY CODIGO")
+            .arg(exam));
     // The report of the road (stage 50) is on this exam, and the exam has its images.
     EXPECT_FALSE(reports.isEmpty()) << "exam " << exam.toStdString() << " has no report";
     EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOS WHERE CODIGO_EXAMES = %1 AND "
-                                         "OCTET_LENGTH(IMAGEM_CENTRAL) > 0").arg(exam)),
+                                         "OCTET_LENGTH(IMAGEM_CENTRAL) > 0")
+                              .arg(exam)),
               "1")
         << "exam " << exam.toStdString() << " has no image";
 
@@ -177,17 +189,20 @@ void afterDelete(Road& road)
 {
     const Target t = readTarget(road);
     ASSERT_FALSE(t.exam.isEmpty()) << "the backup's check named no exam";
-    for (const QString& sql : {QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODIGO = %1"),
-                               QStringLiteral("SELECT COUNT(*) FROM ARQUIVOS WHERE CODIGO_EXAMES = %1"),
-                               QStringLiteral("SELECT COUNT(*) FROM EXAMESORTO WHERE CODEXAME = %1"),
-                               QStringLiteral("SELECT COUNT(*) FROM LAUDOS WHERE MEDIDAOD = %1 OR MEDIDAOS = %1")})
+    for (const QString& sql :
+         {QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODIGO = %1"),
+          QStringLiteral("SELECT COUNT(*) FROM ARQUIVOS WHERE CODIGO_EXAMES = %1"),
+          QStringLiteral("SELECT COUNT(*) FROM EXAMESORTO WHERE CODEXAME = %1"),
+          QStringLiteral("SELECT COUNT(*) FROM LAUDOS WHERE MEDIDAOD = %1 OR MEDIDAOS = %1")})
         EXPECT_EQ(road.scalar(sql.arg(t.exam)), "0") << sql.arg(t.exam).toStdString();
     for (const QString& report : t.reports)
-        EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM LAUDOS WHERE CODIGO = %1").arg(report)), "0");
+        EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM LAUDOS WHERE CODIGO = %1").arg(report)),
+                  "0");
 
     // Its files are gone, every other file is as it was.
     QMap<QString, QString> expected;
-    for (const QString& line : readText(scratchFile(road, QStringLiteral("backup-arquivos.txt"))).split(QLatin1Char('\n')))
+    for (const QString& line :
+         readText(scratchFile(road, QStringLiteral("backup-arquivos.txt"))).split(QLatin1Char('\n')))
         if (!line.isEmpty())
             expected.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1));
     QStringList gone;
@@ -203,10 +218,14 @@ void afterDelete(Road& road)
     EXPECT_EQ(joinFiles(workstationFiles(road)).toStdString(), joinFiles(expected).toStdString());
 
     // The patient's count follows; the other exams keep their rows.
-    const QString left = road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODPACIENTE = %1").arg(t.patient));
-    EXPECT_EQ(road.scalar(QStringLiteral("SELECT TOTALEXAMES FROM PACIENTES WHERE CODIGO = %1").arg(t.patient)), left);
+    const QString left =
+        road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODPACIENTE = %1").arg(t.patient));
+    EXPECT_EQ(
+        road.scalar(QStringLiteral("SELECT TOTALEXAMES FROM PACIENTES WHERE CODIGO = %1").arg(t.patient)),
+        left);
     QStringList before;
-    for (const QString& row : readText(scratchFile(road, QStringLiteral("backup-linhas.txt"))).split(QLatin1Char('\n')))
+    for (const QString& row :
+         readText(scratchFile(road, QStringLiteral("backup-linhas.txt"))).split(QLatin1Char('\n')))
         if (row.startsWith(QStringLiteral("EXAMES\t")) && row.section(QLatin1Char('\t'), 1, 1) != t.exam)
             before << row;
     QStringList now;
@@ -221,9 +240,12 @@ void afterRestore(Road& road)
     const Target t = readTarget(road);
     ASSERT_FALSE(t.exam.isEmpty());
     EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODIGO = %1").arg(t.exam)), "1");
-    EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOS WHERE CODIGO_EXAMES = %1").arg(t.exam)), "1");
+    EXPECT_EQ(
+        road.scalar(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOS WHERE CODIGO_EXAMES = %1").arg(t.exam)),
+        "1");
     for (const QString& report : t.reports)
-        EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM LAUDOS WHERE CODIGO = %1").arg(report)), "1");
+        EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM LAUDOS WHERE CODIGO = %1").arg(report)),
+                  "1");
     // Row for row (the images by length and hash) and byte for byte what the backup saw.
     EXPECT_EQ(rows::clinical(road).join(QLatin1Char('\n')).toStdString(),
               readText(scratchFile(road, QStringLiteral("backup-linhas.txt"))).toStdString());

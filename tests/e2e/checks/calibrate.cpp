@@ -47,8 +47,9 @@ void afterCalibration(Road& road)
     // One file per sphere: the reference radius first, then one value per ring.
     const char* const radii[] = {"7.73", "8.05", "8.34", "8.91"};
     for (int s = 1; s <= 4; ++s) {
-        const QStringList lines = QString::fromLatin1(readAll(calibration.filePath(QStringLiteral("%1.txt").arg(s))))
-                                      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromLatin1(readAll(calibration.filePath(QStringLiteral("%1.txt").arg(s))))
+                .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         ASSERT_GE(lines.size(), 33) << "sphere " << s;
         EXPECT_DOUBLE_EQ(lines.first().toDouble(), QByteArray(radii[s - 1]).toDouble()) << "sphere " << s;
     }
@@ -73,7 +74,9 @@ void afterCalibration(Road& road)
     // The settings say when; the calibrator chosen is kept.
     const QString ini = road.path("VK1200.ini");
     const QString when = iniValue(ini, "MODULOS", "ULTIMACALIB");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?$")).match(when).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?$"))
+                    .match(when)
+                    .hasMatch())
         << when.toStdString();
     EXPECT_EQ(when.left(10), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     EXPECT_EQ(iniValue(ini, "OPCOES", "TIPOCALIBRADOR"), QStringLiteral("1"));
@@ -84,10 +87,11 @@ void afterCalibration(Road& road)
     for (const double r : {7.5, 8.6}) {
         const double truth = 337.5 / r;
         const QString sphere = QStringLiteral("SPHERE:%1").arg(r);
-        const double before = measured(road, uncalibrated, road.path("Modulos/OlhoModelo.ini"), sphere, "antes").K1;
+        const double before =
+            measured(road, uncalibrated, road.path("Modulos/OlhoModelo.ini"), sphere, "antes").K1;
         const double after = measured(road, ini, road.path("Modulos/OlhoModelo.ini"), sphere, "depois").K1;
-        std::printf("[ calibrate ] sphere %.2f mm: %.3f D true, %.3f D uncalibrated, %.3f D calibrated\n", r, truth,
-                    before, after);
+        std::printf("[ calibrate ] sphere %.2f mm: %.3f D true, %.3f D uncalibrated, %.3f D calibrated\n", r,
+                    truth, before, after);
         EXPECT_GT(std::fabs(before - truth), kVisibleError_D) << "R = " << r;
         EXPECT_NEAR(after, truth, kCalibratedBound_D) << "R = " << r;
     }

@@ -59,7 +59,8 @@ inline bool copyWithKey(const QString& file, const QString& copy, const QString&
 inline QString uncalibratedSettings(Road& road)
 {
     const QString copy = QDir(road.scratch).filePath("medida-sem-calibracao.ini");
-    EXPECT_TRUE(copyWithKey(road.path("VK1200.ini"), copy, "DIRCT", QDir(road.scratch).filePath("sem-calibracao")));
+    EXPECT_TRUE(
+        copyWithKey(road.path("VK1200.ini"), copy, "DIRCT", QDir(road.scratch).filePath("sem-calibracao")));
     return copy;
 }
 
@@ -75,19 +76,22 @@ inline Keratometry keratometry(Road& road, const QString& ini, const QString& pr
     const int code = road.cli({"keratometry", "--prefix", prefix, "--ini", ini}, &out, &err);
     EXPECT_EQ(code, 0) << err.toStdString();
     const QJsonObject k = QJsonDocument::fromJson(out.toUtf8()).object();
-    return code ? Keratometry{} : Keratometry{k.value("K1").toDouble(std::nan("")), k.value("K2").toDouble(std::nan(""))};
+    return code ? Keratometry{}
+                : Keratometry{k.value("K1").toDouble(std::nan("")), k.value("K2").toDouble(std::nan(""))};
 }
 
 /// eye ("OD", "OS" or "SPHERE:r") of the model file captured and measured by the workstation's
 /// modules with the settings ini (and the calibration its data directory holds).
-inline Keratometry measured(Road& road, const QString& ini, const QString& model, const QString& eye, const QString& tag)
+inline Keratometry measured(Road& road, const QString& ini, const QString& model, const QString& eye,
+                            const QString& tag)
 {
     const QString dir = QDir(road.scratch).filePath(QStringLiteral("medida-") + tag);
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     const QString image = QDir(dir).filePath("captura.bmp");
     QString out, err;
-    if (road.cli({"simulate", "--model", model, "--eye", eye, "--central", image, "--ini", ini}, &out, &err) != 0) {
+    if (road.cli({"simulate", "--model", model, "--eye", eye, "--central", image, "--ini", ini}, &out,
+                 &err) != 0) {
         ADD_FAILURE() << "simulate " << eye.toStdString() << ": " << err.toStdString();
         return {};
     }

@@ -19,7 +19,8 @@ constexpr double kExamBound_D = 0.05;
 
 QString patientCode(Road& road, const char* name)
 {
-    return road.scalar(QStringLiteral("SELECT CODIGO FROM PACIENTES WHERE NOME = '%1'").arg(QString::fromUtf8(name)));
+    return road.scalar(
+        QStringLiteral("SELECT CODIGO FROM PACIENTES WHERE NOME = '%1'").arg(QString::fromUtf8(name)));
 }
 
 void afterExams(Road& road)
@@ -30,8 +31,8 @@ void afterExams(Road& road)
     const QString doctor = road.scalar("SELECT CODIGO FROM MEDICOS");
 
     // CODIGO, CODPACIENTE, CODRESP, OLHO, TIPOEXAME, DIAG, OBSERVACAO, DATA, NUMANEL
-    const QStringList rows = road.query(
-        "SELECT CODIGO, CODPACIENTE, CODRESP, OLHO, TIPOEXAME, DIAG, OBSERVACAO, DATA, NUMANEL FROM EXAMES ORDER BY CODIGO");
+    const QStringList rows = road.query("SELECT CODIGO, CODPACIENTE, CODRESP, OLHO, TIPOEXAME, DIAG, "
+                                        "OBSERVACAO, DATA, NUMANEL FROM EXAMES ORDER BY CODIGO");
     ASSERT_EQ(rows.size(), 6) << rows.join(" | ").toStdString();
     QStringList normal, ortho;
     for (const QString& row : rows) {
@@ -54,23 +55,28 @@ void afterExams(Road& road)
     }
     ASSERT_EQ(normal.size(), 2);
     ASSERT_EQ(ortho.size(), 4);
-    EXPECT_EQ(road.query("SELECT OLHO FROM EXAMES WHERE TIPOEXAME = 'T' ORDER BY OLHO"), (QStringList{"OD", "OS"}));
+    EXPECT_EQ(road.query("SELECT OLHO FROM EXAMES WHERE TIPOEXAME = 'T' ORDER BY OLHO"),
+              (QStringList{"OD", "OS"}));
 
     // The patient's totals and last exam.
     EXPECT_EQ(road.scalar("SELECT TOTALEXAMES FROM PACIENTES WHERE CODIGO = " + second), "6");
     EXPECT_TRUE(road.scalar("SELECT ULTIMOEXAME FROM PACIENTES WHERE CODIGO = " + second).startsWith("OD "));
 
     // Each orthokeratology capture has its measurements; each normal exam its two images.
-    EXPECT_EQ(road.scalar("SELECT COUNT(*) FROM EXAMESORTO WHERE CODEXAME IN (" + ortho.join(',') + ")"), "4");
+    EXPECT_EQ(road.scalar("SELECT COUNT(*) FROM EXAMESORTO WHERE CODEXAME IN (" + ortho.join(',') + ")"),
+              "4");
     EXPECT_EQ(road.scalar("SELECT COUNT(*) FROM EXAMESORTO WHERE RAIO > 0"), "4");
     for (const QString& exam : normal) {
-        const QString sizes = road.query("SELECT OCTET_LENGTH(IMAGEM_CENTRAL), OCTET_LENGTH(IMAGEM_LATERAL) FROM ARQUIVOS "
-                                         "WHERE CODIGO_EXAMES = " + exam)
-                                  .value(0);
+        const QString sizes =
+            road.query("SELECT OCTET_LENGTH(IMAGEM_CENTRAL), OCTET_LENGTH(IMAGEM_LATERAL) FROM ARQUIVOS "
+                       "WHERE CODIGO_EXAMES = " +
+                       exam)
+                .value(0);
         EXPECT_GT(sizes.section('\t', 0, 0).toInt(), 1000) << "central image of exam " << exam.toStdString();
         EXPECT_GT(sizes.section('\t', 1, 1).toInt(), 1000) << "lateral image of exam " << exam.toStdString();
     }
-    EXPECT_EQ(road.scalar("SELECT COUNT(*) FROM ARQUIVOS WHERE CODIGO_EXAMES IN (" + ortho.join(',') + ")"), "0");
+    EXPECT_EQ(road.scalar("SELECT COUNT(*) FROM ARQUIVOS WHERE CODIGO_EXAMES IN (" + ortho.join(',') + ")"),
+              "0");
 
     // The exam files, in the second patient's folder only.
     const QDir exams(road.path("Dados/Exames"));
@@ -88,7 +94,8 @@ void afterExams(Road& road)
     ASSERT_TRUE(measure::copyWithKey(road.path("Modulos/OlhoModelo.ini"), trueModel, "DESVIO_Z0", "0"));
     for (const QString& exam : normal) {
         const QString eye = road.scalar("SELECT OLHO FROM EXAMES WHERE CODIGO = " + exam);
-        const measure::Keratometry stored = measure::keratometry(road, ini, exams.filePath(second + '/' + exam));
+        const measure::Keratometry stored =
+            measure::keratometry(road, ini, exams.filePath(second + '/' + exam));
         const measure::Keratometry truth =
             measure::measured(road, measure::uncalibratedSettings(road), trueModel, eye, "exame-" + eye);
         std::printf("[ exams ] %s: K1 %.3f / K2 %.3f D stored, %.3f / %.3f D without the distance error\n",

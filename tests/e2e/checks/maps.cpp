@@ -26,7 +26,8 @@ const char* const kFingerprint[] = {
     "SELECT COUNT(*) FROM LAUDOSTEXTO",
     "SELECT GEN_ID(Codigo_Exames, 0), GEN_ID(Codigo_Laudos, 0), GEN_ID(Codigo_Pacientes, 0), "
     "GEN_ID(Codigo_Medicos, 0) FROM RDB$DATABASE",
-    "SELECT CODIGO, CODPACIENTE, OLHO, TIPOEXAME, CODRESP, INDCONF, NUMANEL, TIPOCONE, BACKUP, DIAG, OBSERVACAO "
+    "SELECT CODIGO, CODPACIENTE, OLHO, TIPOEXAME, CODRESP, INDCONF, NUMANEL, TIPOCONE, BACKUP, DIAG, "
+    "OBSERVACAO "
     "FROM EXAMES ORDER BY CODIGO",
 };
 
@@ -34,7 +35,8 @@ QStringList fingerprint(const Road& road)
 {
     QStringList rows;
     for (const char* sql : kFingerprint)
-        rows << QString::fromLatin1(sql) + QStringLiteral(" => ") + road.query(QString::fromLatin1(sql)).join(u'|');
+        rows << QString::fromLatin1(sql) + QStringLiteral(" => ") +
+                    road.query(QString::fromLatin1(sql)).join(u'|');
     return rows;
 }
 
@@ -70,7 +72,8 @@ void afterMaps(Road& road)
         const QString file = shotNamed(road, QString::fromLatin1(name));
         ASSERT_FALSE(file.isEmpty()) << "no screenshot " << name;
         const int colours = test::distinctColours(QImage(file));
-        EXPECT_GE(colours, 40) << name << " shows no map: " << colours << " colours in " << file.toStdString();
+        EXPECT_GE(colours, 40) << name << " shows no map: " << colours << " colours in "
+                               << file.toStdString();
     }
 
     const QString before = QDir(road.scratch).filePath(QStringLiteral("antes-mapas"));
@@ -80,7 +83,8 @@ void afterMaps(Road& road)
     then.workstation = before;
     const QStringList was = fingerprint(then);
     const QStringList now = fingerprint(road);
-    EXPECT_EQ(now.join(u'\n').toStdString(), was.join(u'\n').toStdString()) << "looking at maps wrote to the database";
+    EXPECT_EQ(now.join(u'\n').toStdString(), was.join(u'\n').toStdString())
+        << "looking at maps wrote to the database";
 
     // The device record went back after every map: the settings say what they said.
     EXPECT_EQ(settingsLines(road.path("VK1200.ini")).join(u'\n').toStdString(),

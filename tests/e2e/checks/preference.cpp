@@ -46,17 +46,23 @@ void afterPreference(Road& road)
 /// no report, no image, no file; every exam and report row is the second patient's.
 void expectNothingUnderWrongPatient(const Road& road)
 {
-    const QString first = road.scalar(
-        QStringLiteral("SELECT CODIGO FROM PACIENTES WHERE NOME = '%1'").arg(QString::fromUtf8(kFirstPatient)));
-    const QString second = road.scalar(
-        QStringLiteral("SELECT CODIGO FROM PACIENTES WHERE NOME = '%1'").arg(QString::fromUtf8(kSecondPatient)));
+    const QString first = road.scalar(QStringLiteral("SELECT CODIGO FROM PACIENTES WHERE NOME = '%1'")
+                                          .arg(QString::fromUtf8(kFirstPatient)));
+    const QString second = road.scalar(QStringLiteral("SELECT CODIGO FROM PACIENTES WHERE NOME = '%1'")
+                                           .arg(QString::fromUtf8(kSecondPatient)));
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(second.isEmpty());
-    EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODPACIENTE = %1").arg(first)), "0");
-    EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM LAUDOS WHERE CODPACIENTE = %1").arg(first)), "0");
-    EXPECT_EQ(road.scalar(QStringLiteral("SELECT TOTALEXAMES FROM PACIENTES WHERE CODIGO = %1").arg(first)).toInt(), 0);
-    EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODPACIENTE <> %1").arg(second)), "0");
-    EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM LAUDOS WHERE CODPACIENTE <> %1").arg(second)), "0");
+    EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODPACIENTE = %1").arg(first)),
+              "0");
+    EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM LAUDOS WHERE CODPACIENTE = %1").arg(first)),
+              "0");
+    EXPECT_EQ(
+        road.scalar(QStringLiteral("SELECT TOTALEXAMES FROM PACIENTES WHERE CODIGO = %1").arg(first)).toInt(),
+        0);
+    EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODPACIENTE <> %1").arg(second)),
+              "0");
+    EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM LAUDOS WHERE CODPACIENTE <> %1").arg(second)),
+              "0");
     // Images and orthokeratology values hang on exams; a report names exams of its own patient.
     EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOS A LEFT JOIN EXAMES E ON E.CODIGO = "
                                          "A.CODIGO_EXAMES WHERE E.CODPACIENTE IS DISTINCT FROM %1")
@@ -69,11 +75,13 @@ void expectNothingUnderWrongPatient(const Road& road)
     EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM LAUDOS L JOIN EXAMES E ON E.CODIGO IN "
                                          "(L.MEDIDAOD, L.MEDIDAOS) WHERE E.CODPACIENTE <> L.CODPACIENTE")),
               "0");
-    EXPECT_NE(road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODPACIENTE = %1").arg(second)), "0");
+    EXPECT_NE(road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE CODPACIENTE = %1").arg(second)),
+              "0");
     // On disk: only the second patient's directories hold exam and report files.
     for (const QString& dir : {QStringLiteral("Dados/Exames"), QStringLiteral("Dados/Laudos")}) {
         EXPECT_FALSE(QFileInfo::exists(road.path(dir + QLatin1Char('/') + first))) << dir.toStdString();
-        for (const QFileInfo& entry : QDir(road.path(dir)).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        for (const QFileInfo& entry :
+             QDir(road.path(dir)).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
             EXPECT_EQ(entry.fileName(), second) << "in " << dir.toStdString();
     }
 }

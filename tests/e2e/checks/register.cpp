@@ -15,13 +15,15 @@ void expectStored(Road& road, const QString& table, const QString& where, const 
     QStringList columns;
     for (const Field& f : fields)
         columns << QString::fromLatin1(f.column);
-    const QStringList rows = road.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(", "), table, where));
+    const QStringList rows =
+        road.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(", "), table, where));
     ASSERT_EQ(rows.size(), 1) << table.toStdString() << " WHERE " << where.toStdString();
     const QStringList stored = rows.first().split(QLatin1Char('\t'));
     ASSERT_EQ(stored.size(), fields.size());
     for (int i = 0; i < fields.size(); ++i) {
         const Field& f = fields[i];
-        EXPECT_EQ(stored[i], QString::fromUtf8(*f.stored ? f.stored : f.value)) << table.toStdString() << "." << f.column;
+        EXPECT_EQ(stored[i], QString::fromUtf8(*f.stored ? f.stored : f.value))
+            << table.toStdString() << "." << f.column;
     }
 }
 
@@ -43,7 +45,8 @@ void afterRegistration(Road& road)
     ASSERT_EQ(totals.size(), 2);
     for (const QString& row : totals) {
         EXPECT_EQ(row.section('\t', 0, 0), "0");
-        EXPECT_TRUE(row.section('\t', 1).startsWith(QDate::currentDate().toString(Qt::ISODate))) << row.toStdString();
+        EXPECT_TRUE(row.section('\t', 1).startsWith(QDate::currentDate().toString(Qt::ISODate)))
+            << row.toStdString();
     }
     EXPECT_EQ(road.scalar("SELECT COUNT(*) FROM EXAMES"), "0");
 }

@@ -62,14 +62,18 @@ void afterReport(Road& road)
     };
     const QString conditions = QStringLiteral("Sem uso de lentes de contato %1 %2 %3")
                                    .arg(phrase("CE", 1), phrase("CE", 2), phrase("CE", 3));
-    EXPECT_TRUE(text.contains(conditions)) << conditions.toStdString() << "\nmissing from:\n" << text.toStdString();
-    const QString eye = QStringLiteral("Astigmatismo %1 %2 e %3 %4, %5, com curvatura máxima")
-                            .arg(phrase("DS", 1), phrase("DS", 2), phrase("DS", 3), phrase("DS", 4), phrase("DS", 5));
+    EXPECT_TRUE(text.contains(conditions)) << conditions.toStdString() << "\nmissing from:\n"
+                                           << text.toStdString();
+    const QString eye =
+        QStringLiteral("Astigmatismo %1 %2 e %3 %4, %5, com curvatura máxima")
+            .arg(phrase("DS", 1), phrase("DS", 2), phrase("DS", 3), phrase("DS", 4), phrase("DS", 5));
     EXPECT_EQ(text.count(eye), 2) << eye.toStdString() << "\nnot in both eyes of:\n" << text.toStdString();
-    const QString conclusion = QStringLiteral("Videoceratografia compatível com astigmatismo %1 %2 e %3 %4, %5, %6 em OD")
-                                   .arg(phrase("CO", 1), phrase("CO", 2), phrase("CO", 3), phrase("CO", 4),
-                                        phrase("CO", 5), phrase("CO", 6));
-    EXPECT_TRUE(text.contains(conclusion)) << conclusion.toStdString() << "\nmissing from:\n" << text.toStdString();
+    const QString conclusion =
+        QStringLiteral("Videoceratografia compatível com astigmatismo %1 %2 e %3 %4, %5, %6 em OD")
+            .arg(phrase("CO", 1), phrase("CO", 2), phrase("CO", 3), phrase("CO", 4), phrase("CO", 5),
+                 phrase("CO", 6));
+    EXPECT_TRUE(text.contains(conclusion)) << conclusion.toStdString() << "\nmissing from:\n"
+                                           << text.toStdString();
 
     const QString pdf = QDir(road.scratch).filePath(QStringLiteral("Laudo-Maria-Silva-Santos.pdf"));
     QFile f(pdf);

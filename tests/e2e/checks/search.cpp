@@ -21,9 +21,10 @@ void afterSearch(Road& road)
     EXPECT_EQ(road.scalar(QStringLiteral("SELECT COUNT(*) FROM PACIENTES WHERE NOME IN ('%1', '%2')")
                               .arg(QString::fromUtf8(kFirstPatient), QString::fromUtf8(kSecondPatient))),
               "2");
-    EXPECT_NE(road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE UPPER(DIAG) CONTAINING UPPER('%1')")
-                              .arg(QString::fromUtf8(kDiagnosis))),
-              "0");
+    EXPECT_NE(
+        road.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAMES WHERE UPPER(DIAG) CONTAINING UPPER('%1')")
+                        .arg(QString::fromUtf8(kDiagnosis))),
+        "0");
 
     Road before = road;
     before.workstation = rows::snapshotDir(road);

@@ -24,8 +24,9 @@ inline QStringList clinical(const Road& road)
                        "OCTET_LENGTH(IMAGEM_LATERAL), HASH(IMAGEM_LATERAL) FROM ARQUIVOS ORDER BY 1"),
         QStringLiteral("SELECT * FROM LAUDOS ORDER BY CODIGO"),
         QStringLiteral("SELECT * FROM LAUDOSTEXTO ORDER BY CODIGO"),
-        QStringLiteral("SELECT GEN_ID(Codigo_Medicos, 0), GEN_ID(Codigo_Pacientes, 0), GEN_ID(Codigo_Exames, 0), "
-                       "GEN_ID(Codigo_Laudos, 0) FROM RDB$DATABASE"),
+        QStringLiteral(
+            "SELECT GEN_ID(Codigo_Medicos, 0), GEN_ID(Codigo_Pacientes, 0), GEN_ID(Codigo_Exames, 0), "
+            "GEN_ID(Codigo_Laudos, 0) FROM RDB$DATABASE"),
     };
     QStringList all;
     for (const QString& sql : queries) {

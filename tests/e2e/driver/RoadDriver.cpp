@@ -5,18 +5,18 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QToolBar>
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 
 #include <chrono>
@@ -217,7 +217,8 @@ QMessageBox* Driver::message(const QString& text, int timeoutMs)
     auto look = [&] {
         const QWidgetList all = QApplication::topLevelWidgets();
         for (QWidget* w : all)
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text().contains(text)) {
+            if (auto* box = qobject_cast<QMessageBox*>(w);
+                box && box->isVisible() && box->text().contains(text)) {
                 found = box;
                 return true;
             }
@@ -336,7 +337,8 @@ void Driver::shot(const QString& name, QWidget* window)
 {
     QWidget* w = window ? window : QApplication::activeWindow();
     if (!w)
-        fail(QStringLiteral("captura de tela \"%1\": nenhuma janela ativa; janelas: %2").arg(name, openWindows()));
+        fail(QStringLiteral("captura de tela \"%1\": nenhuma janela ativa; janelas: %2")
+                 .arg(name, openWindows()));
     QPointer<QWidget> target(w);
     perform([target] {
         if (!target)
@@ -540,7 +542,8 @@ extern "C" __attribute__((visibility("default"))) void lumetra_drive(const char*
     co = new Coroutine;
     co->driver = new Driver(name);
     co->function = function;
-    co->stack = ::mmap(nullptr, co->stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    co->stack = ::mmap(nullptr, co->stackSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (co->stack == MAP_FAILED) {
         std::fprintf(stderr, "road: sem memória para o passo\n");
         endProgram(3);

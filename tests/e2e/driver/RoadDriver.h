@@ -73,8 +73,7 @@ public:
     /// "&" of a shortcut ignored); returns the whole text of the message.
     QString answer(const QString& text, const QString& button, int timeoutMs = 20000);
     /// The child of root with that object name (of type T); fails when there is none.
-    template <class T = QWidget>
-    T* child(QWidget* root, const QString& objectName)
+    template <class T = QWidget> T* child(QWidget* root, const QString& objectName)
     {
         T* w = root->findChild<T*>(objectName);
         if (!w)
@@ -150,5 +149,5 @@ struct StepRegistration
 
 } // namespace lumetra::road
 
-#define LUMETRA_ROAD_STEP(name, function) \
+#define LUMETRA_ROAD_STEP(name, function)                                                                    \
     static const ::lumetra::road::StepRegistration function##Registration(name, function)

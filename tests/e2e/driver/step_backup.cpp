@@ -181,7 +181,8 @@ void restore(Driver& d)
     // The exam is back in the browser, under its patient, with its diagnosis.
     QWidget* b = openExam(d, t.exam);
     d.expect(d.child<QLabel>(b, QStringLiteral("lblExameID"))->text().toInt() == t.exam,
-             QStringLiteral("o detalhe mostra o exame %1").arg(d.child<QLabel>(b, QStringLiteral("lblExameID"))->text()));
+             QStringLiteral("o detalhe mostra o exame %1")
+                 .arg(d.child<QLabel>(b, QStringLiteral("lblExameID"))->text()));
     d.shot(QStringLiteral("navegador-restaurado"), b);
     browser::close(d, b);
     d.quitProgram();

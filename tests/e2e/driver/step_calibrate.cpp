@@ -37,7 +37,8 @@ void calibrate(Driver& d)
         if (!d.waitUntil(
                 [&] {
                     return !d.findWindow(QStringLiteral("frmCaptura")) && process->isEnabled() &&
-                           (sphere < 4 ? state->text() == next : process->text().contains(QStringLiteral("Salvar")));
+                           (sphere < 4 ? state->text() == next
+                                       : process->text().contains(QStringLiteral("Salvar")));
                 },
                 60000))
             d.fail(QStringLiteral("a esfera %1 não foi medida; estado \"%2\"; janelas: %3")
@@ -52,9 +53,11 @@ void calibrate(Driver& d)
     d.log(QStringLiteral("resumo: ") + d.child<QLabel>(w, QStringLiteral("lblVariacao"))->text());
 
     d.click(process);
-    d.shot(QStringLiteral("calibracao-sucesso"), d.message(QStringLiteral("A Calibração foi realizada com sucesso.")));
+    d.shot(QStringLiteral("calibracao-sucesso"),
+           d.message(QStringLiteral("A Calibração foi realizada com sucesso.")));
     d.answer(QStringLiteral("A Calibração foi realizada com sucesso."), QStringLiteral("OK"));
-    d.expect(d.waitClosed(QStringLiteral("frmCalib"), 10000), QStringLiteral("a janela de calibração não fechou"));
+    d.expect(d.waitClosed(QStringLiteral("frmCalib"), 10000),
+             QStringLiteral("a janela de calibração não fechou"));
     d.quitProgram();
 }
 

@@ -19,7 +19,8 @@ int stepOf(QWidget* wizard, const QString& eye)
 {
     int done = 0;
     for (int k = 1; k <= 4; ++k)
-        if (auto* mark = wizard->findChild<QLabel*>(QStringLiteral("ImgStep%1%2").arg(k).arg(eye)); mark && mark->isVisibleTo(wizard))
+        if (auto* mark = wizard->findChild<QLabel*>(QStringLiteral("ImgStep%1%2").arg(k).arg(eye));
+            mark && mark->isVisibleTo(wizard))
             ++done;
     return done + 1;
 }
@@ -29,19 +30,26 @@ int stepOf(QWidget* wizard, const QString& eye)
 void execute(Driver& d, QWidget* wizard, const QString& eye, int step, const QString& passingWindow = {},
              const QString& shotName = {})
 {
-    auto* run = d.child<QPushButton>(wizard, eye == QLatin1String("D") ? QStringLiteral("sButton2") : QStringLiteral("sButton3"));
-    d.expect(stepOf(wizard, eye) == step, QStringLiteral("olho %1: passo %2, esperado %3").arg(eye).arg(stepOf(wizard, eye)).arg(step));
+    auto* run = d.child<QPushButton>(wizard, eye == QLatin1String("D") ? QStringLiteral("sButton2")
+                                                                       : QStringLiteral("sButton3"));
+    d.expect(stepOf(wizard, eye) == step,
+             QStringLiteral("olho %1: passo %2, esperado %3").arg(eye).arg(stepOf(wizard, eye)).arg(step));
     d.click(run);
     if (!passingWindow.isEmpty())
         d.tryShot(shotName, passingWindow);
     if (!d.waitUntil([&] { return stepOf(wizard, eye) == step + 1; }, 60000))
-        d.fail(QStringLiteral("olho %1: o passo %2 não terminou; janelas: %3").arg(eye).arg(step).arg(d.openWindows()));
+        d.fail(QStringLiteral("olho %1: o passo %2 não terminou; janelas: %3")
+                   .arg(eye)
+                   .arg(step)
+                   .arg(d.openWindows()));
 }
 
 /// The map step: the map module's window opens over the wizard; looked at and closed.
-void firstMap(Driver& d, QWidget* wizard, const QString& eye, const QString& windowClass, const QString& shotName)
+void firstMap(Driver& d, QWidget* wizard, const QString& eye, const QString& windowClass,
+              const QString& shotName)
 {
-    auto* run = d.child<QPushButton>(wizard, eye == QLatin1String("D") ? QStringLiteral("sButton2") : QStringLiteral("sButton3"));
+    auto* run = d.child<QPushButton>(wizard, eye == QLatin1String("D") ? QStringLiteral("sButton2")
+                                                                       : QStringLiteral("sButton3"));
     d.expect(stepOf(wizard, eye) == 3, QStringLiteral("olho %1: o mapa não é o passo atual").arg(eye));
     d.click(run);
     QWidget* map = d.window(windowClass, 60000);
@@ -55,10 +63,12 @@ void firstMap(Driver& d, QWidget* wizard, const QString& eye, const QString& win
 
 void save(Driver& d, QWidget* wizard, const QString& eye, bool picture = false)
 {
-    auto* run = d.child<QPushButton>(wizard, eye == QLatin1String("D") ? QStringLiteral("sButton2") : QStringLiteral("sButton3"));
+    auto* run = d.child<QPushButton>(wizard, eye == QLatin1String("D") ? QStringLiteral("sButton2")
+                                                                       : QStringLiteral("sButton3"));
     d.click(run);
     if (picture)
-        d.shot(QStringLiteral("exame-gravado"), d.message(QStringLiteral("Exame gravado com sucesso"), 60000));
+        d.shot(QStringLiteral("exame-gravado"),
+               d.message(QStringLiteral("Exame gravado com sucesso"), 60000));
     d.answer(QStringLiteral("Exame gravado com sucesso"), QStringLiteral("OK"), 60000);
     if (!d.waitUntil([&] { return stepOf(wizard, eye) == 5; }, 20000))
         d.fail(QStringLiteral("olho %1: o exame não foi gravado").arg(eye));
@@ -102,7 +112,8 @@ void exams(Driver& d)
     d.type(find, second.mid(first.size()), false);
     if (!d.waitUntil([&] { return name->text() == second; }, 5000))
         d.fail(QStringLiteral("\"%1\" digitado mostra \"%2\"").arg(second, name->text()));
-    d.log(QStringLiteral("paciente escolhido: %1 %2").arg(d.child<QLabel>(browser, QStringLiteral("lblID"))->text(), name->text()));
+    d.log(QStringLiteral("paciente escolhido: %1 %2")
+              .arg(d.child<QLabel>(browser, QStringLiteral("lblID"))->text(), name->text()));
     d.shot(QStringLiteral("navegador-paciente"), browser);
 
     // The normal exam of both eyes.
@@ -129,8 +140,10 @@ void exams(Driver& d)
             d.shot(QStringLiteral("novo-exame-aneis"), wizard);
         firstMap(d, wizard, eye, QStringLiteral("MapWindow"), QString::fromLatin1(e.shot));
         // The enlarged wizard shows the eye's diagnosis and observations.
-        d.type(d.child<QPlainTextEdit>(wizard, QString::fromLatin1(e.diagnosis)), QString::fromUtf8(kDiagnosis));
-        d.type(d.child<QPlainTextEdit>(wizard, QString::fromLatin1(e.observations)), QString::fromUtf8(e.observation));
+        d.type(d.child<QPlainTextEdit>(wizard, QString::fromLatin1(e.diagnosis)),
+               QString::fromUtf8(kDiagnosis));
+        d.type(d.child<QPlainTextEdit>(wizard, QString::fromLatin1(e.observations)),
+               QString::fromUtf8(e.observation));
         if (eye == QLatin1String("D"))
             d.shot(QStringLiteral("novo-exame-diagnostico"), wizard);
         save(d, wizard, eye, eye == QLatin1String("D"));
@@ -140,19 +153,22 @@ void exams(Driver& d)
 
     // The orthokeratology exam of the right eye: four captures in one run, their maps together.
     wizard = openWizard(d, browser, QStringLiteral("tbExameOrtoPac"));
-    d.expect(wizard->windowTitle().endsWith(QStringLiteral(" - Ortoceratologia")),
-             QStringLiteral("o assistente de ortoceratologia tem o título \"%1\"").arg(wizard->windowTitle()));
+    d.expect(
+        wizard->windowTitle().endsWith(QStringLiteral(" - Ortoceratologia")),
+        QStringLiteral("o assistente de ortoceratologia tem o título \"%1\"").arg(wizard->windowTitle()));
     d.shot(QStringLiteral("novo-exame-orto"), wizard);
     execute(d, wizard, QStringLiteral("D"), 1, QStringLiteral("frmCaptura"), QStringLiteral("captura-orto"));
     execute(d, wizard, QStringLiteral("D"), 2);
-    firstMap(d, wizard, QStringLiteral("D"), QStringLiteral("CompareWindow"), QStringLiteral("primeiro-mapa-orto"));
+    firstMap(d, wizard, QStringLiteral("D"), QStringLiteral("CompareWindow"),
+             QStringLiteral("primeiro-mapa-orto"));
     d.type(d.child<QPlainTextEdit>(wizard, QStringLiteral("Memo3")), QString::fromUtf8(kOrthoDiagnosis));
     save(d, wizard, QStringLiteral("D"));
     closeWizard(d, wizard);
 
     // The browser lists the new exams under the patient.
     d.shot(QStringLiteral("navegador-exames"), browser);
-    d.expect(name->text() == second, QStringLiteral("o navegador mostra \"%1\" depois dos exames").arg(name->text()));
+    d.expect(name->text() == second,
+             QStringLiteral("o navegador mostra \"%1\" depois dos exames").arg(name->text()));
     d.click(browser, QStringLiteral("sButton2"));
     d.expect(d.waitClosed(QStringLiteral("frmExames")), QStringLiteral("o navegador não fechou"));
     d.quitProgram();

@@ -41,9 +41,10 @@ void keepStateBefore(Driver& d)
     // The copy's own database directory, for reading it back as it was.
     QByteArray own;
     for (const QByteArray& line : text.split('\n'))
-        own += (line.startsWith("BANCODADOS=") ? "BANCODADOS=" + before.filePath(QStringLiteral("BancoDados")).toLocal8Bit() +
-                                                     (line.endsWith('\r') ? "\r" : "")
-                                               : line) +
+        own += (line.startsWith("BANCODADOS=")
+                    ? "BANCODADOS=" + before.filePath(QStringLiteral("BancoDados")).toLocal8Bit() +
+                          (line.endsWith('\r') ? "\r" : "")
+                    : line) +
                '\n';
     own.chop(1);
     QFile work(before.filePath(QStringLiteral("VK1200.ini")));
@@ -55,7 +56,8 @@ void keepStateBefore(Driver& d)
 /// its picture, closed again.
 void showMap(Driver& d, QWidget* browser, const QString& module, const QString& shot)
 {
-    QWidget* map = openWith(d, d.child(browser, QStringLiteral("btnMapa") + module), QStringLiteral("MapWindow"));
+    QWidget* map =
+        openWith(d, d.child(browser, QStringLiteral("btnMapa") + module), QStringLiteral("MapWindow"));
     auto* view = d.child(map, QStringLiteral("mapView"));
     d.waitUntil([&] { return view->isVisible() && view->width() > 100; }, 5000);
     waitForWaitWindow(d);
@@ -67,8 +69,8 @@ void showMap(Driver& d, QWidget* browser, const QString& module, const QString& 
 /// comparison window, closed again.
 void showComparison(Driver& d, QWidget* browser, const QString& module, const QString& shot)
 {
-    QWidget* wizard =
-        openWith(d, d.child(browser, QStringLiteral("btnMapa") + module), QStringLiteral("frmWizardComparacao"));
+    QWidget* wizard = openWith(d, d.child(browser, QStringLiteral("btnMapa") + module),
+                               QStringLiteral("frmWizardComparacao"));
     auto* list = d.child<QListWidget>(wizard, QStringLiteral("lstExames"));
     QStringList offered, checked;
     for (int i = 0; i < list->count(); ++i) {
@@ -76,8 +78,8 @@ void showComparison(Driver& d, QWidget* browser, const QString& module, const QS
         if (list->item(i)->checkState() == Qt::Checked)
             checked << list->item(i)->text();
     }
-    d.log(QStringLiteral("%1 oferece: %2; marcados: %3").arg(module, offered.join(QStringLiteral(" | ")),
-                                                             checked.join(QStringLiteral(" | "))));
+    d.log(QStringLiteral("%1 oferece: %2; marcados: %3")
+              .arg(module, offered.join(QStringLiteral(" | ")), checked.join(QStringLiteral(" | "))));
     settledShot(d, shot + QStringLiteral("-selecao"), wizard);
     auto* compare = d.child(wizard, QStringLiteral("btnComparar"));
     if (!compare->isEnabled())
@@ -95,10 +97,15 @@ void maps(Driver& d)
     QWidget* browser = browser::open(d);
     choosePatient(d, browser, QString::fromUtf8(kDoctor), QString::fromUtf8(kSecondPatient));
     auto* list = d.child<QListWidget>(browser, QStringLiteral("lswPrincipal"));
-    if (!d.waitUntil([&] { return !examItems(list, QStringLiteral("OD")).isEmpty() &&
-                                  !examItems(list, QStringLiteral("OS")).isEmpty(); },
-                     10000))
-        d.fail(QStringLiteral("%1 não tem exames dos dois olhos (%2 itens)").arg(QString::fromUtf8(kSecondPatient)).arg(list->count()));
+    if (!d.waitUntil(
+            [&] {
+                return !examItems(list, QStringLiteral("OD")).isEmpty() &&
+                       !examItems(list, QStringLiteral("OS")).isEmpty();
+            },
+            10000))
+        d.fail(QStringLiteral("%1 não tem exames dos dois olhos (%2 itens)")
+                   .arg(QString::fromUtf8(kSecondPatient))
+                   .arg(list->count()));
 
     // The new exam: its right eye, taken first. A click shows the map buttons.
     QListWidgetItem* exam = firstExamOf(d, list, QStringLiteral("OD"));
@@ -141,8 +148,9 @@ void maps(Driver& d)
     // A sample exam: the first row of the examples ("Ceratocone - Central") and its first item.
     auto* tabs = d.child<QTabWidget>(browser, QStringLiteral("pcExames"));
     d.showTab(tabs, QStringLiteral("Exemplos"));
-    if (!d.waitUntil([&] { return list->count() > 0 && list->item(0)->text().startsWith(QStringLiteral("OD - ")); },
-                     5000))
+    if (!d.waitUntil(
+            [&] { return list->count() > 0 && list->item(0)->text().startsWith(QStringLiteral("OD - ")); },
+            5000))
         d.fail(QStringLiteral("a aba Exemplos não listou os exemplos"));
     clickItem(d, list, list->item(0));
     settledShot(d, QStringLiteral("exemplos"), browser);

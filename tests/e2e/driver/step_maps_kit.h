@@ -4,8 +4,8 @@
 
 #include "RoadDriver.h"
 #include "RoadPeople.h"
-#include "step_search_browser.h"
 #include "ScreenGrab.h"
+#include "step_search_browser.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -40,7 +40,8 @@ inline void choosePatient(Driver& d, QWidget* browser, const QString& doctor, co
     d.clickIndex(grid, found);
     auto* label = d.child<QLabel>(browser, QStringLiteral("lblNome"));
     if (!d.waitUntil([&] { return label->text().trimmed() == name; }, 10000))
-        d.fail(QStringLiteral("o navegador não mostrou o paciente \"%1\" (mostra \"%2\")").arg(name, label->text()));
+        d.fail(QStringLiteral("o navegador não mostrou o paciente \"%1\" (mostra \"%2\")")
+                   .arg(name, label->text()));
 }
 
 /// The exam list's items whose caption starts with prefix ("OD", "OS"), in list order.

@@ -49,7 +49,8 @@ void registerDoctor(Driver& d, QWidget* main)
              QStringLiteral("o cadastro não mostra o médico gravado"));
     d.shot(QStringLiteral("medicos"), w);
     d.click(w, QStringLiteral("sbtFechar"));
-    d.expect(d.waitClosed(QStringLiteral("frmCadastroMedicos")), QStringLiteral("o cadastro de médicos não fechou"));
+    d.expect(d.waitClosed(QStringLiteral("frmCadastroMedicos")),
+             QStringLiteral("o cadastro de médicos não fechou"));
 }
 
 /// "Novo Paciente" of the browser, the name typed, "Continuar", the registration form filled and
@@ -65,9 +66,11 @@ void registerPatient(Driver& d, QWidget* browser, const char* name, const QList<
         // The first patient's name is a prefix of this one: the list offers her while the name
         // is being typed, and no longer once it is typed whole.
         d.type(edit, QString::fromUtf8(kFirstPatient));
-        d.expect(d.waitUntil([&] { return Driver::columnTexts(grid, 1).contains(QString::fromUtf8(kFirstPatient)); },
-                             5000),
-                 QStringLiteral("a lista do cadastro não mostra \"%1\" ao digitar").arg(QString::fromUtf8(kFirstPatient)));
+        d.expect(d.waitUntil(
+                     [&] { return Driver::columnTexts(grid, 1).contains(QString::fromUtf8(kFirstPatient)); },
+                     5000),
+                 QStringLiteral("a lista do cadastro não mostra \"%1\" ao digitar")
+                     .arg(QString::fromUtf8(kFirstPatient)));
         d.shot(QStringLiteral("cadastro-paciente-busca"), picker);
         d.type(edit, full.mid(int(qstrlen(kFirstPatient))), false);
         d.expect(d.waitUntil([&] { return Driver::columnTexts(grid, 1).isEmpty(); }, 5000),
@@ -85,7 +88,8 @@ void registerPatient(Driver& d, QWidget* browser, const char* name, const QList<
     fill(d, form, fields);
     d.shot(QStringLiteral("cadastro-paciente"), form);
     d.click(form, QStringLiteral("sbtOk"));
-    d.expect(d.waitClosed(QStringLiteral("frmCadastroPacientes")), QStringLiteral("o cadastro do paciente não fechou"));
+    d.expect(d.waitClosed(QStringLiteral("frmCadastroPacientes")),
+             QStringLiteral("o cadastro do paciente não fechou"));
 
     // The automatic exam: the wizard for the new patient, closed without an exam.
     QWidget* wizard = d.window(QStringLiteral("frmNovoExame"));
@@ -96,7 +100,8 @@ void registerPatient(Driver& d, QWidget* browser, const char* name, const QList<
         d.shot(QStringLiteral("novo-exame-automatico"), wizard);
     d.click(wizard, QStringLiteral("btnFEC"));
     d.expect(d.waitClosed(QStringLiteral("frmNovoExame")), QStringLiteral("o assistente não fechou"));
-    d.expect(d.waitClosed(QStringLiteral("frmNovoPaciente")), QStringLiteral("a busca de paciente não fechou"));
+    d.expect(d.waitClosed(QStringLiteral("frmNovoPaciente")),
+             QStringLiteral("a busca de paciente não fechou"));
 
     // The browser shows the patient just registered.
     auto* shown = d.child<QLabel>(browser, QStringLiteral("lblNome"));

@@ -66,7 +66,8 @@ void fillBox(Driver& d, QWidget* editor, const QString& name)
         if (!phrase)
             continue;
         const QString marker = QStringLiteral("#%1-").arg(g + 1);
-        if (!box->toPlainText().contains(QStringLiteral("#%1#").arg(g + 1)) && !box->toPlainText().contains(marker))
+        if (!box->toPlainText().contains(QStringLiteral("#%1#").arg(g + 1)) &&
+            !box->toPlainText().contains(marker))
             continue; // the group has no placeholder in this box's text
         QPointer<QTreeWidget> view(tree);
         d.perform([view, group, phrase] {
@@ -84,7 +85,10 @@ void fillBox(Driver& d, QWidget* editor, const QString& name)
             QTest::mouseDClick(view->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
         });
         if (!d.waitUntil([&] { return box->toPlainText().contains(marker); }, 5000))
-            d.fail(QStringLiteral("%1: o marcador %2 não recebeu \"%3\"").arg(name).arg(g + 1).arg(phrase->text(0)));
+            d.fail(QStringLiteral("%1: o marcador %2 não recebeu \"%3\"")
+                       .arg(name)
+                       .arg(g + 1)
+                       .arg(phrase->text(0)));
         chosen << QStringLiteral("%1=%2").arg(g + 1).arg(phrase->text(0));
     }
     d.log(name + QStringLiteral(": ") + chosen.join(QStringLiteral("; ")));
@@ -96,9 +100,12 @@ void printToPdf(Driver& d, QWidget* editor, const QString& pdf)
     QFile::remove(pdf);
     d.click(editor, QStringLiteral("btnImprimir"));
     QWidget* dialog = nullptr;
-    if (!d.waitUntil([&] { return (dialog = d.findWindow(QStringLiteral("QFileDialog"))) ||
-                                  (dialog = d.findWindow(QStringLiteral("QPrintDialog"))); },
-                     20000))
+    if (!d.waitUntil(
+            [&] {
+                return (dialog = d.findWindow(QStringLiteral("QFileDialog"))) ||
+                       (dialog = d.findWindow(QStringLiteral("QPrintDialog")));
+            },
+            20000))
         d.fail(QStringLiteral("\"Imprimir\" não abriu diálogo; janelas: ") + d.openWindows());
     if (dialog->inherits("QPrintDialog"))
         d.fail(QStringLiteral("há impressora nesta estação: o passo só imprime em PDF sem impressora"));
@@ -118,7 +125,8 @@ void report(Driver& d)
         d.fail(QString::fromUtf8(kSecondPatient) + QStringLiteral(" não tem exames"));
     // "Laudo" is offered for an exam of the doctor the list is filtered by.
     clickItem(d, list, firstExamOf(d, list, QStringLiteral("OD")));
-    QWidget* wizard = openWith(d, d.actionButton(browser, QStringLiteral("tbLaudo")), QStringLiteral("frmWizLaudo"));
+    QWidget* wizard =
+        openWith(d, d.actionButton(browser, QStringLiteral("tbLaudo")), QStringLiteral("frmWizLaudo"));
     const QPointer<QWidget> wizardAlive(wizard); // the wizard goes with the editor
     chooseFirstExam(d, d.child<QComboBox>(wizard, QStringLiteral("cmbOD")));
     chooseFirstExam(d, d.child<QComboBox>(wizard, QStringLiteral("cmbOS")));
@@ -140,7 +148,8 @@ void report(Driver& d)
              QStringLiteral("\"Salvar Laudo\" continua disponível depois de salvo"));
 
     // The page as it will be printed, then the PDF file.
-    QWidget* preview = openWith(d, d.child(editor, QStringLiteral("btnVisualizar")), QStringLiteral("QPrintPreviewDialog"));
+    QWidget* preview =
+        openWith(d, d.child(editor, QStringLiteral("btnVisualizar")), QStringLiteral("QPrintPreviewDialog"));
     d.wait(300); // the preview pages are painted after the dialog shows
     settledShot(d, QStringLiteral("laudo-visualizar"), preview);
     QPointer<QWidget> p(preview);

@@ -30,8 +30,7 @@ QWidget* openSearch(Driver& d, QWidget* b, bool shootTip)
         if (shootTip)
             d.shot(QStringLiteral("dica-de-busca"), tip);
         d.click(tip, QStringLiteral("btnOK"));
-        d.expect(d.waitClosed(QStringLiteral("frmDica"), 5000),
-                 QStringLiteral("a dica de busca não fechou"));
+        d.expect(d.waitClosed(QStringLiteral("frmDica"), 5000), QStringLiteral("a dica de busca não fechou"));
     }
     return panel;
 }
@@ -57,8 +56,9 @@ void expectFound(Driver& d, QWidget* b, int mode, const QString& text, const QSt
 {
     const QStringList names = find(d, b, mode, text);
     d.log(QStringLiteral("\"%1\": %2").arg(text, names.join(QStringLiteral(", "))));
-    d.expect(names == wanted, QStringLiteral("\"%1\" deveria achar %2, achou: %3")
-                                  .arg(text, wanted.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))));
+    d.expect(names == wanted,
+             QStringLiteral("\"%1\" deveria achar %2, achou: %3")
+                 .arg(text, wanted.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))));
 }
 
 void search(Driver& d)

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the DICOM tests: the workstation with its database (made by the versioned
-// upgrade, so with the worklist columns and the database identity), measured exams of the simulated instrument, free ports
-// of the range the DICOM peers may take, and the peers themselves (storescp, wlmscpfs,
+// upgrade, so with the worklist columns and the database identity), measured exams of the simulated
+// instrument, free ports of the range the DICOM peers may take, and the peers themselves (storescp, wlmscpfs,
 // Orthanc) started on loopback.
 #include "InstrumentTestSupport.h"
 
@@ -158,16 +158,17 @@ public:
 
     /// One exam of the eye measured by the simulated instrument, stored with its files and its
     /// central image as the wizard stores them.
-    int addExam(sim::PipelineRunner& run, int patient, const sim::ModelEye& eye, bool right, const QTime& time)
+    int addExam(sim::PipelineRunner& run, int patient, const sim::ModelEye& eye, bool right,
+                const QTime& time)
     {
         EXPECT_TRUE(run.setEye(eye));
         const QByteArray central = run.capture(right ? LUMETRA_EYE_RIGHT : LUMETRA_EYE_LEFT);
         const sim::ProcessedExam exam = run.process(central);
         EXPECT_EQ(exam.result, 1);
         const int code = TDExames(dm).InsertExames(patient, doctorCode, QDate(2026, 12, 20), time,
-                                                   right ? QStringLiteral("OD") : QStringLiteral("OS"), exam.indConf,
-                                                   QStringLiteral("T"), QString(), QString(), QString(), 32,
-                                                   QStringLiteral("4"));
+                                                   right ? QStringLiteral("OD") : QStringLiteral("OS"),
+                                                   exam.indConf, QStringLiteral("T"), QString(), QString(),
+                                                   QString(), 32, QStringLiteral("4"));
         ExamFileContext ctx;
         ctx.examsDir = settings.examsDir();
         GravaArquivoD(ctx, patient, code, exam.d);

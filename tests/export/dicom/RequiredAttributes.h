@@ -24,9 +24,9 @@ enum class Need { Type1, Type2, Absent };
 
 struct RequiredRow
 {
-    const char* table;   ///< table and edition read
+    const char* table; ///< table and edition read
     const char* module;
-    DcmTagKey sequence;  ///< the sequence whose (every) item holds the attribute; (0,0) = top level
+    DcmTagKey sequence; ///< the sequence whose (every) item holds the attribute; (0,0) = top level
     DcmTagKey tag;
     Need need;
     const char* note = ""; ///< the condition of a 1C/2C row, or why an attribute is left out

@@ -40,7 +40,8 @@ QString text(DcmItem& item, const DcmTagKey& tag)
 QString codeOf(DcmItem& item, const DcmTagKey& sequence)
 {
     DcmItem* code = nullptr;
-    return item.findAndGetSequenceItem(sequence, code).good() && code ? text(*code, DCM_CodeValue) : QString();
+    return item.findAndGetSequenceItem(sequence, code).good() && code ? text(*code, DCM_CodeValue)
+                                                                      : QString();
 }
 
 /// dciodvfy's errors and warnings for the file, minus the one this edition gives for an IOD
@@ -76,13 +77,17 @@ protected:
     {
         InstrumentTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        m_ws = std::make_unique<DicomWorkstation>(qEnvironmentVariable("LUMETRA_EXPORT_WORKSTATION", m_dir.path()));
+        m_ws = std::make_unique<DicomWorkstation>(
+            qEnvironmentVariable("LUMETRA_EXPORT_WORKSTATION", m_dir.path()));
         ASSERT_TRUE(m_cone.bind(QStringLiteral(LUMETRA_STAGE_DIR "/ViruZere.so")));
         m_accented = m_ws->addPatient(kAccented, QStringLiteral("M"), QStringLiteral("05/03/1970"));
         m_unknownSex = m_ws->addPatient(kKeratoconic, QString(), QString());
     }
 
-    TopographyExportInput load(int exam) { return loadExamForExport(m_ws->dm, exam, m_ws->settings, &m_cone); }
+    TopographyExportInput load(int exam)
+    {
+        return loadExamForExport(m_ws->dm, exam, m_ws->settings, &m_cone);
+    }
     DicomIdentity identity() { return dicomIdentityFromSettings(m_ws->settings, m_ws->dm); }
 
     static ModelEye keratoconic()
@@ -112,10 +117,10 @@ TEST_F(DicomExportTest, BothEyesAnAccentedNameAndAKeratoconicEyeMeetTheTablesAnd
         bool right;
         QString laterality, lateralityCode, patientName, sex;
     } cases[] = {
-        {"right eye, accented name", m_accented, eye(7.6, 7.9, 80), true, QStringLiteral("R"), QStringLiteral("24028007"),
-         QString::fromUtf8("Araújo^José da Conceição"), QStringLiteral("M")},
-        {"left eye, accented name", m_accented, eye(7.6, 7.95, 60), false, QStringLiteral("L"), QStringLiteral("7771000"),
-         QString::fromUtf8("Araújo^José da Conceição"), QStringLiteral("M")},
+        {"right eye, accented name", m_accented, eye(7.6, 7.9, 80), true, QStringLiteral("R"),
+         QStringLiteral("24028007"), QString::fromUtf8("Araújo^José da Conceição"), QStringLiteral("M")},
+        {"left eye, accented name", m_accented, eye(7.6, 7.95, 60), false, QStringLiteral("L"),
+         QStringLiteral("7771000"), QString::fromUtf8("Araújo^José da Conceição"), QStringLiteral("M")},
         {"keratoconic right eye, sex unknown", m_unknownSex, keratoconic(), true, QStringLiteral("R"),
          QStringLiteral("24028007"), QString::fromUtf8("Pereira^João^^^Filho"), QString()},
     };
@@ -136,7 +141,8 @@ TEST_F(DicomExportTest, BothEyesAnAccentedNameAndAKeratoconicEyeMeetTheTablesAnd
         DcmDataset& map = *mapFile.getDataset();
         DcmDataset& photo = *photoFile.getDataset();
 
-        for (const std::string& v : requiredViolations(map, kCornealTopographyMapRows, std::size(kCornealTopographyMapRows)))
+        for (const std::string& v :
+             requiredViolations(map, kCornealTopographyMapRows, std::size(kCornealTopographyMapRows)))
             ADD_FAILURE() << v;
         for (const QString& complaint : validatorComplaints(files.topography))
             ADD_FAILURE() << "topography map: " << complaint.toStdString();
@@ -225,8 +231,8 @@ TEST_F(DicomExportTest, IdentifiersComeFromTheDatabaseAndTheExamAndStudiesFromTh
         DcmFileFormat file;
         EXPECT_TRUE(file.loadFile(QFile::encodeName(f.topography).constData()).good());
         DcmDataset& ds = *file.getDataset();
-        return QStringList{text(ds, DCM_StudyInstanceUID), text(ds, DCM_SeriesInstanceUID), text(ds, DCM_SOPInstanceUID),
-                           text(ds, DCM_StudyID), text(ds, DCM_SeriesNumber)};
+        return QStringList{text(ds, DCM_StudyInstanceUID), text(ds, DCM_SeriesInstanceUID),
+                           text(ds, DCM_SOPInstanceUID), text(ds, DCM_StudyID), text(ds, DCM_SeriesNumber)};
     };
     const QStringList a = uids(first, id), b = uids(second, id), c = uids(alone, id);
     EXPECT_EQ(a[0], b[0]) << "both eyes of one run: one study";
@@ -277,8 +283,10 @@ TEST(DicomPersonName, TheRegistryNameSplitsByTheLastNameRule)
         SCOPED_TRACE(r.registry);
         EXPECT_EQ(dicomPersonName(QString::fromUtf8(r.registry)), QString::fromUtf8(r.dicom));
     }
-    EXPECT_EQ(registryNameFromDicom(QString::fromUtf8("Araújo^José da Conceição")), QString::fromUtf8("José da Conceição Araújo"));
-    EXPECT_EQ(registryNameFromDicom(QStringLiteral("Pereira^Joao^^Dr.^Filho=ideographic")), QStringLiteral("Dr. Joao Pereira Filho"));
+    EXPECT_EQ(registryNameFromDicom(QString::fromUtf8("Araújo^José da Conceição")),
+              QString::fromUtf8("José da Conceição Araújo"));
+    EXPECT_EQ(registryNameFromDicom(QStringLiteral("Pereira^Joao^^Dr.^Filho=ideographic")),
+              QStringLiteral("Dr. Joao Pereira Filho"));
 }
 
 TEST_F(DicomExportTest, RefusalsNameWhatIsWrong)
@@ -296,7 +304,8 @@ TEST_F(DicomExportTest, RefusalsNameWhatIsWrong)
              identity();
          },
          "Raiz de UID inválida"},
-        {"no database identity", [&] { dicomUid(DicomIdentity{}, QStringLiteral("map/1")); }, "não tem identidade"},
+        {"no database identity", [&] { dicomUid(DicomIdentity{}, QStringLiteral("map/1")); },
+         "não tem identidade"},
         {"unconfigured PACS", [&] { sendToPacs(PacsPeer{}, {}); }, "não está configurado"},
     };
     for (const Row& r : rows) {
@@ -340,7 +349,8 @@ QString commandLineWorkstation(const QString& dir)
 int cli(const QStringList& arguments, const QString& ini, QByteArray* json, QByteArray* err = nullptr)
 {
     QProcess p;
-    p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), arguments + QStringList{QStringLiteral("--ini"), ini});
+    p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+            arguments + QStringList{QStringLiteral("--ini"), ini});
     EXPECT_TRUE(p.waitForFinished(120000));
     *json = p.readAllStandardOutput();
     const QByteArray e = p.readAllStandardError();
@@ -367,8 +377,8 @@ TEST(DicomCommandLine, ExportPrintsTheFilesWhateverTheSendingAndWritesBothCsvLay
     // A PACS that is not there: the command fails with the reason, and its JSON still names
     // the files it wrote and that none went.
     QByteArray json, err;
-    EXPECT_EQ(cli({QStringLiteral("export"), QStringLiteral("dicom"), QStringLiteral("--exam"), exam, QStringLiteral("--out"),
-                   ws.filePath(QStringLiteral("dicom")), QStringLiteral("--send")},
+    EXPECT_EQ(cli({QStringLiteral("export"), QStringLiteral("dicom"), QStringLiteral("--exam"), exam,
+                   QStringLiteral("--out"), ws.filePath(QStringLiteral("dicom")), QStringLiteral("--send")},
                   ini, &json, &err),
               1);
     const QJsonObject result = QJsonDocument::fromJson(json).object();
@@ -376,7 +386,8 @@ TEST(DicomCommandLine, ExportPrintsTheFilesWhateverTheSendingAndWritesBothCsvLay
     EXPECT_EQ(result.value(QStringLiteral("sent")).toArray().size(), 0);
     EXPECT_EQ(result.value(QStringLiteral("notSent")).toArray().size(), 2);
     EXPECT_EQ(result.value(QStringLiteral("failure")).toString(), QStringLiteral("unreachable"));
-    EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("não pode ser alcançado"))) << err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("não pode ser alcançado")))
+        << err.toStdString();
     for (const QJsonValue& f : result.value(QStringLiteral("files")).toArray())
         EXPECT_TRUE(QFile::exists(f.toString()));
 
@@ -388,29 +399,37 @@ TEST(DicomCommandLine, ExportPrintsTheFilesWhateverTheSendingAndWritesBothCsvLay
         bool header;
         char separator;
     } layouts[] = {
-        {"export csv (international)", {QStringLiteral("export"), QStringLiteral("csv"), QStringLiteral("--exam"), exam,
-                                        QStringLiteral("--map"), QStringLiteral("3")}, true, ','},
-        {"export csv (Brazilian)", {QStringLiteral("export"), QStringLiteral("csv"), QStringLiteral("--exam"), exam,
-                                    QStringLiteral("--map"), QStringLiteral("3"), QStringLiteral("--separador"),
-                                    QStringLiteral(";")}, true, ';'},
+        {"export csv (international)",
+         {QStringLiteral("export"), QStringLiteral("csv"), QStringLiteral("--exam"), exam,
+          QStringLiteral("--map"), QStringLiteral("3")},
+         true,
+         ','},
+        {"export csv (Brazilian)",
+         {QStringLiteral("export"), QStringLiteral("csv"), QStringLiteral("--exam"), exam,
+          QStringLiteral("--map"), QStringLiteral("3"), QStringLiteral("--separador"), QStringLiteral(";")},
+         true,
+         ';'},
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.name);
         const QString csv = ws.filePath(QStringLiteral("grade.csv"));
-        ASSERT_EQ(cli(l.arguments + QStringList{QStringLiteral("--out"), csv}, ini, &json, &err), 0) << err.toStdString();
+        ASSERT_EQ(cli(l.arguments + QStringList{QStringLiteral("--out"), csv}, ini, &json, &err), 0)
+            << err.toStdString();
         QFile f(csv);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = f.readAll().split('\n');
         ASSERT_EQ(lines.size(), 363); // header, titles, 360 meridians and the final line end
         const QString header = QString::fromLatin1(lines[0]);
-        EXPECT_TRUE(header.startsWith(QStringLiteral("Mapa%1Eleva").arg(QChar::fromLatin1(l.separator)))) << header.toStdString();
+        EXPECT_TRUE(header.startsWith(QStringLiteral("Mapa%1Eleva").arg(QChar::fromLatin1(l.separator))))
+            << header.toStdString();
         EXPECT_TRUE(header.contains(QStringLiteral("Passo radial (mm)")));
         EXPECT_TRUE(header.contains(QStringLiteral("anti-hor"))) << "the meridian direction";
         const QList<QByteArray> fields = lines[2].trimmed().split(l.separator);
         EXPECT_EQ(fields.size(), 2 + 301);
         // The outermost samples have no value: empty fields, never "0.00".
         EXPECT_TRUE(fields.back().isEmpty()) << lines[2].right(40).toStdString();
-        EXPECT_TRUE(fields[2].contains(l.separator == ';' ? ',' : '.')) << "decimal mark of " << fields[2].toStdString();
+        EXPECT_TRUE(fields[2].contains(l.separator == ';' ? ',' : '.'))
+            << "decimal mark of " << fields[2].toStdString();
     }
 }
 

@@ -79,26 +79,31 @@ public:
             {QStringLiteral("DicomCheckCalledAet"), true},
             // The workstation is a known modality: Orthanc answers only those.
             {QStringLiteral("DicomModalities"),
-             QJsonObject{{QStringLiteral("lumetra"), QJsonArray{QStringLiteral("LUMETRA"), QStringLiteral("127.0.0.1"), 104}}}},
+             QJsonObject{{QStringLiteral("lumetra"),
+                          QJsonArray{QStringLiteral("LUMETRA"), QStringLiteral("127.0.0.1"), 104}}}},
             {QStringLiteral("RemoteAccessAllowed"), false},
             {QStringLiteral("AuthenticationEnabled"), false},
             {QStringLiteral("HttpServerEnabled"), true},
-            {QStringLiteral("Plugins"), QJsonArray{QStringLiteral("/usr/share/orthanc/plugins/libModalityWorklists.so")}},
-            {QStringLiteral("Worklists"), QJsonObject{{QStringLiteral("Enable"), true}, {QStringLiteral("Database"), worklists}}},
+            {QStringLiteral("Plugins"),
+             QJsonArray{QStringLiteral("/usr/share/orthanc/plugins/libModalityWorklists.so")}},
+            {QStringLiteral("Worklists"),
+             QJsonObject{{QStringLiteral("Enable"), true}, {QStringLiteral("Database"), worklists}}},
         };
         const QString path = dir + QStringLiteral("/orthanc.json");
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(QJsonDocument(config).toJson());
         f.close();
-        return QFile::exists(QStringLiteral("/usr/sbin/Orthanc")) && m_process.start(QStringLiteral("/usr/sbin/Orthanc"), {path}, dicomPort) &&
+        return QFile::exists(QStringLiteral("/usr/sbin/Orthanc")) &&
+               m_process.start(QStringLiteral("/usr/sbin/Orthanc"), {path}, dicomPort) &&
                waitForPort(httpPort);
     }
     /// GET on the REST API, as JSON.
     QJsonDocument get(const QString& path)
     {
         QNetworkAccessManager manager;
-        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(httpPort).arg(path))));
+        QNetworkReply* reply = manager.get(
+            QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(httpPort).arg(path))));
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
@@ -116,8 +121,12 @@ private:
 WorklistQuery queryFor(const QString& calledAe, int port, const QDate& day = kDay)
 {
     WorklistQuery q;
-    q.peer = DicomPeer{QStringLiteral("servidor da lista de trabalho"), QStringLiteral("LUMETRA"), calledAe,
-                       QStringLiteral("127.0.0.1"), port, 5};
+    q.peer = DicomPeer{QStringLiteral("servidor da lista de trabalho"),
+                       QStringLiteral("LUMETRA"),
+                       calledAe,
+                       QStringLiteral("127.0.0.1"),
+                       port,
+                       5};
     q.date = day;
     return q;
 }
@@ -176,9 +185,9 @@ protected:
         const int patient = m_ws->addPatient(QString::fromUtf8("Lúcia Helena Brandão"), QStringLiteral("F"),
                                              QStringLiteral("01/02/1965"));
         const int exam = m_ws->addExam(run(), patient, eye(7.7, 7.9, 30), true, QTime(11, 0, 0));
-        const DicomExportFiles f =
-            writeDicomExam(loadExamForExport(m_ws->dm, exam, m_ws->settings, &m_cone),
-                           dicomIdentityFromSettings(m_ws->settings, m_ws->dm), m_dir.filePath(QStringLiteral("saida")));
+        const DicomExportFiles f = writeDicomExam(loadExamForExport(m_ws->dm, exam, m_ws->settings, &m_cone),
+                                                  dicomIdentityFromSettings(m_ws->settings, m_ws->dm),
+                                                  m_dir.filePath(QStringLiteral("saida")));
         return {f.topography, f.photograph};
     }
 
@@ -206,18 +215,40 @@ TEST_F(DicomPeersTest, SendFailuresAreToldApartAndAPartialDeliveryIsPartial)
         QStringList sent;
         const char* says;
     } rows[] = {
-        {"stored", {QStringLiteral("-aet"), QStringLiteral("PACS_TESTE")}, 0, DicomFailure::None, false, {map, photo}, ""},
+        {"stored",
+         {QStringLiteral("-aet"), QStringLiteral("PACS_TESTE")},
+         0,
+         DicomFailure::None,
+         false,
+         {map, photo},
+         ""},
         {"unreachable", {}, closed.port, DicomFailure::Unreachable, false, {}, "não pode ser alcançado"},
         {"timed out", {}, silent.serverPort(), DicomFailure::TimedOut, false, {}, "tempo esgotado"},
-        {"association rejected", {QStringLiteral("--refuse")}, 0, DicomFailure::Rejected, false, {}, "recusou a associação: sem motivo informado"},
+        {"association rejected",
+         {QStringLiteral("--refuse")},
+         0,
+         DicomFailure::Rejected,
+         false,
+         {},
+         "recusou a associação: sem motivo informado"},
         {"map class not accepted: partial",
-         {QStringLiteral("-xf"), storescpProfile(m_dir.path(), {QStringLiteral("OphthalmicPhotography8BitImageStorage")}),
+         {QStringLiteral("-xf"),
+          storescpProfile(m_dir.path(), {QStringLiteral("OphthalmicPhotography8BitImageStorage")}),
           QStringLiteral("Somente")},
-         0, DicomFailure::ClassNotAccepted, true, {photo}, "Envio parcial ao PACS PACS_TESTE: enviado"},
+         0,
+         DicomFailure::ClassNotAccepted,
+         true,
+         {photo},
+         "Envio parcial ao PACS PACS_TESTE: enviado"},
         {"no class accepted",
-         {QStringLiteral("-xf"), storescpProfile(m_dir.path() + QStringLiteral("/.."), {QStringLiteral("CTImageStorage")}),
+         {QStringLiteral("-xf"),
+          storescpProfile(m_dir.path() + QStringLiteral("/.."), {QStringLiteral("CTImageStorage")}),
           QStringLiteral("Somente")},
-         0, DicomFailure::ClassNotAccepted, false, {}, "não aceita objetos da classe mapa de topografia corneana"},
+         0,
+         DicomFailure::ClassNotAccepted,
+         false,
+         {},
+         "não aceita objetos da classe mapa de topografia corneana"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -226,9 +257,10 @@ TEST_F(DicomPeersTest, SendFailuresAreToldApartAndAPartialDeliveryIsPartial)
         int port = r.port;
         if (!r.storescp.isEmpty()) {
             port = freeDicomPort();
-            ASSERT_TRUE(peer.start(QStringLiteral("storescp"), r.storescp + QStringList{QStringLiteral("-od"), received.path(),
-                                                                                       QString::number(port)},
-                                   port));
+            ASSERT_TRUE(peer.start(
+                QStringLiteral("storescp"),
+                r.storescp + QStringList{QStringLiteral("-od"), received.path(), QString::number(port)},
+                port));
         }
         PacsPeer pacs;
         pacs.calledAeTitle = QStringLiteral("PACS_TESTE");
@@ -243,7 +275,8 @@ TEST_F(DicomPeersTest, SendFailuresAreToldApartAndAPartialDeliveryIsPartial)
         EXPECT_TRUE(report.message.contains(QString::fromUtf8(r.says))) << report.message.toStdString();
         if (!r.storescp.isEmpty()) {
             peer.stop();
-            EXPECT_EQ(QDir(received.path()).entryList(QDir::Files).size(), r.sent.size()) << "what storescp kept";
+            EXPECT_EQ(QDir(received.path()).entryList(QDir::Files).size(), r.sent.size())
+                << "what storescp kept";
         }
     }
 }
@@ -261,7 +294,8 @@ TEST_F(DicomPeersTest, OrthancStoresBothObjectsAndRejectsAWrongAeTitle)
     pacs.calledAeTitle = QStringLiteral("OUTRO_AE");
     const SendReport refused = sendToPacs(pacs, files);
     EXPECT_EQ(refused.failure, DicomFailure::Rejected);
-    EXPECT_TRUE(refused.message.contains(QStringLiteral("\"OUTRO_AE\" não é reconhecido"))) << refused.message.toStdString();
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("\"OUTRO_AE\" não é reconhecido")))
+        << refused.message.toStdString();
 
     pacs.calledAeTitle = QStringLiteral("ORTHANC_TESTE");
     const SendReport report = sendToPacs(pacs, files);
@@ -270,13 +304,15 @@ TEST_F(DicomPeersTest, OrthancStoresBothObjectsAndRejectsAWrongAeTitle)
     QStringList classes;
     QString patient, laterality;
     for (const QJsonValue& id : orthanc.get(QStringLiteral("/instances")).array()) {
-        const QJsonObject tags = orthanc.get(QStringLiteral("/instances/%1/simplified-tags").arg(id.toString())).object();
+        const QJsonObject tags =
+            orthanc.get(QStringLiteral("/instances/%1/simplified-tags").arg(id.toString())).object();
         classes << tags.value(QStringLiteral("SOPClassUID")).toString();
         patient = tags.value(QStringLiteral("PatientName")).toString();
         laterality = tags.value(QStringLiteral("ImageLaterality")).toString();
     }
     classes.sort();
-    QStringList expected{QLatin1String(UID_CornealTopographyMapStorage), QLatin1String(UID_OphthalmicPhotography8BitImageStorage)};
+    QStringList expected{QLatin1String(UID_CornealTopographyMapStorage),
+                         QLatin1String(UID_OphthalmicPhotography8BitImageStorage)};
     expected.sort();
     EXPECT_EQ(classes, expected);
     EXPECT_EQ(patient, QString::fromUtf8("Brandão^Lúcia Helena"));
@@ -291,10 +327,12 @@ TEST_F(DicomPeersTest, WorklistOfWlmscpfsAndOrthancInTheirCharacterSetsAndItsFai
     const int port = freeDicomPort();
     PeerProcess wlm;
     // -csk: each response in its file's own character set, as a scheduling system sends them.
-    ASSERT_TRUE(wlm.start(QStringLiteral("wlmscpfs"), {QStringLiteral("-csk"), QStringLiteral("-dfp"), base, QString::number(port)},
+    ASSERT_TRUE(wlm.start(QStringLiteral("wlmscpfs"),
+                          {QStringLiteral("-csk"), QStringLiteral("-dfp"), base, QString::number(port)},
                           port));
     OrthancPeer orthanc;
-    const bool haveOrthanc = orthanc.start(m_dir.filePath(QStringLiteral("orthanc")), base + QStringLiteral("/LISTA_TESTE"));
+    const bool haveOrthanc =
+        orthanc.start(m_dir.filePath(QStringLiteral("orthanc")), base + QStringLiteral("/LISTA_TESTE"));
 
     struct Provider
     {
@@ -315,8 +353,10 @@ TEST_F(DicomPeersTest, WorklistOfWlmscpfsAndOrthancInTheirCharacterSetsAndItsFai
         QMap<QString, WorklistEntry> byId;
         for (const WorklistEntry& e : r.entries)
             byId.insert(e.patientId, e);
-        EXPECT_EQ(byId[QStringLiteral("HSP-001")].name, QString::fromUtf8("Maria Inês Gonçalves")) << "ISO_IR 100";
-        EXPECT_EQ(byId[QStringLiteral("HSP-002")].name, QString::fromUtf8("José da Conceição Araújo")) << "ISO_IR 192";
+        EXPECT_EQ(byId[QStringLiteral("HSP-001")].name, QString::fromUtf8("Maria Inês Gonçalves"))
+            << "ISO_IR 100";
+        EXPECT_EQ(byId[QStringLiteral("HSP-002")].name, QString::fromUtf8("José da Conceição Araújo"))
+            << "ISO_IR 192";
         EXPECT_EQ(byId[QStringLiteral("HSP-001")].procedure, QString::fromUtf8("Topografia de córnea"));
         EXPECT_EQ(byId[QStringLiteral("HSP-001")].birthDate, QDate(1980, 2, 14));
         EXPECT_EQ(byId[QStringLiteral("HSP-001")].sex, QStringLiteral("F"));
@@ -326,10 +366,12 @@ TEST_F(DicomPeersTest, WorklistOfWlmscpfsAndOrthancInTheirCharacterSetsAndItsFai
         const WorklistResult none = queryWorklist(queryFor(p.ae, p.port, kDay.addDays(2)));
         EXPECT_TRUE(none.ok);
         EXPECT_TRUE(none.entries.isEmpty());
-        EXPECT_TRUE(none.message.contains(QStringLiteral("não tem exames agendados para 22/12/2026"))) << none.message.toStdString();
+        EXPECT_TRUE(none.message.contains(QStringLiteral("não tem exames agendados para 22/12/2026")))
+            << none.message.toStdString();
         const WorklistResult refused = queryWorklist(queryFor(QStringLiteral("NINGUEM"), p.port));
         EXPECT_EQ(refused.failure, DicomFailure::Rejected) << refused.message.toStdString();
-        EXPECT_TRUE(refused.message.contains(QStringLiteral("\"NINGUEM\" não é reconhecido"))) << refused.message.toStdString();
+        EXPECT_TRUE(refused.message.contains(QStringLiteral("\"NINGUEM\" não é reconhecido")))
+            << refused.message.toStdString();
     }
     if (haveOrthanc) {
         // Orthanc answers only the modalities it knows: another station is refused, and told so.
@@ -337,13 +379,15 @@ TEST_F(DicomPeersTest, WorklistOfWlmscpfsAndOrthancInTheirCharacterSetsAndItsFai
         stranger.peer.callingAeTitle = QStringLiteral("OUTRA_ESTACAO");
         const WorklistResult refused = queryWorklist(stranger);
         EXPECT_EQ(refused.failure, DicomFailure::Rejected) << refused.message.toStdString();
-        EXPECT_TRUE(refused.message.contains(QStringLiteral("não aceita consultas do título de AE desta estação, \"OUTRA_ESTACAO\"")))
+        EXPECT_TRUE(refused.message.contains(
+            QStringLiteral("não aceita consultas do título de AE desta estação, \"OUTRA_ESTACAO\"")))
             << refused.message.toStdString();
     }
     const ClosedPort closed;
     const WorklistResult down = queryWorklist(queryFor(QStringLiteral("LISTA_TESTE"), closed.port));
     EXPECT_EQ(down.failure, DicomFailure::Unreachable);
-    EXPECT_TRUE(down.message.contains(QStringLiteral("servidor da lista de trabalho LISTA_TESTE"))) << down.message.toStdString();
+    EXPECT_TRUE(down.message.contains(QStringLiteral("servidor da lista de trabalho LISTA_TESTE")))
+        << down.message.toStdString();
     EXPECT_TRUE(down.message.contains(QStringLiteral("não pode ser alcançado")));
 
     // The command line: the entries as a JSON array; today's list (nothing scheduled) is [].
@@ -352,7 +396,8 @@ TEST_F(DicomPeersTest, WorklistOfWlmscpfsAndOrthancInTheirCharacterSetsAndItsFai
     m_ws->setDicom(QStringLiteral("LISTAPORTA"), QString::number(port));
     QProcess cli;
     cli.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
-              {QStringLiteral("worklist"), QStringLiteral("--date"), QStringLiteral("20261220"), QStringLiteral("--ini"), m_ws->ini});
+              {QStringLiteral("worklist"), QStringLiteral("--date"), QStringLiteral("20261220"),
+               QStringLiteral("--ini"), m_ws->ini});
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
     const QJsonArray entries = QJsonDocument::fromJson(cli.readAllStandardOutput()).array();
@@ -397,19 +442,22 @@ TEST_F(DicomPeersTest, WorklistOfWlmscpfsAndOrthancInTheirCharacterSetsAndItsFai
     int code = 0;
     for (const Pick& p : picks) {
         cli.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
-                  QStringList{QStringLiteral("worklist"), QStringLiteral("--date"), QStringLiteral("20261220"),
-                              QStringLiteral("--pick"), QStringLiteral("HSP-002"), QStringLiteral("--ini"), otherIni} +
+                  QStringList{QStringLiteral("worklist"), QStringLiteral("--date"),
+                              QStringLiteral("20261220"), QStringLiteral("--pick"), QStringLiteral("HSP-002"),
+                              QStringLiteral("--ini"), otherIni} +
                       p.options);
         ASSERT_TRUE(cli.waitForFinished(60000));
         const QByteArray err = cli.readAllStandardError();
         ASSERT_EQ(cli.exitCode(), p.status) << err.toStdString();
         if (p.status != 0) {
-            EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("ainda não está cadastrado"))) << err.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("ainda não está cadastrado")))
+                << err.toStdString();
             continue;
         }
         const QJsonObject picked = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
         EXPECT_EQ(picked.value(QStringLiteral("registered")).toBool(), p.registered);
-        EXPECT_EQ(picked.value(QStringLiteral("studyUid")).toString(), QStringLiteral("1.2.826.0.1.3680043.10.999.2"));
+        EXPECT_EQ(picked.value(QStringLiteral("studyUid")).toString(),
+                  QStringLiteral("1.2.826.0.1.3680043.10.999.2"));
         if (code) {
             EXPECT_EQ(picked.value(QStringLiteral("patientCode")).toInt(), code);
         }
@@ -417,11 +465,13 @@ TEST_F(DicomPeersTest, WorklistOfWlmscpfsAndOrthancInTheirCharacterSetsAndItsFai
     }
     EXPECT_GT(code, 0);
 
-    cli.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), {QStringLiteral("worklist"), QStringLiteral("--ini"), m_ws->ini});
+    cli.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+              {QStringLiteral("worklist"), QStringLiteral("--ini"), m_ws->ini});
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_EQ(cli.exitCode(), 0);
     EXPECT_EQ(cli.readAllStandardOutput().trimmed(), QByteArray("[]"));
-    EXPECT_TRUE(QString::fromUtf8(cli.readAllStandardError()).contains(QStringLiteral("não tem exames agendados")));
+    EXPECT_TRUE(
+        QString::fromUtf8(cli.readAllStandardError()).contains(QStringLiteral("não tem exames agendados")));
 }
 
 TEST_F(DicomPeersTest, AWorklistEntryFindsOrRegistersItsPatientAndItsExamCarriesTheStudy)
@@ -454,8 +504,9 @@ TEST_F(DicomPeersTest, AWorklistEntryFindsOrRegistersItsPatientAndItsExamCarries
         registered = r.patientCode;
     }
     // Renamed since: still found, by the worklist's Patient ID only.
-    m_ws->dm.executeProcedure(QStringLiteral("UPDATE PACIENTES SET NOME = 'Maria I. Goncalves' WHERE CODIGO = :C"),
-                              {{QStringLiteral("C"), registered}}, true);
+    m_ws->dm.executeProcedure(
+        QStringLiteral("UPDATE PACIENTES SET NOME = 'Maria I. Goncalves' WHERE CODIGO = :C"),
+        {{QStringLiteral("C"), registered}}, true);
     const PickerResult again = pickWorklistEntry(m_ws->dm, links, entry, QString(), nullptr);
     EXPECT_EQ(again.kind, PickerResult::Existing);
     EXPECT_EQ(again.patientCode, registered);

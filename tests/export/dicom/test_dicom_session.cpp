@@ -25,7 +25,8 @@ QList<int> runWizard(const QStringList& arguments)
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QList<int> codes;
-    for (const QJsonValue& e : QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("exams")).toArray())
+    for (const QJsonValue& e :
+         QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("exams")).toArray())
         codes << e.toObject().value(QStringLiteral("code")).toInt();
     return codes;
 }
@@ -36,10 +37,17 @@ TEST(DicomSession, OneStudyPerRunOfTheWizard)
     const int doctor = ws.doctor(QStringLiteral("Dra. Ana"));
     const int patient = ws.patient(QStringLiteral("Maria"));
     ws.disconnect();
-    const QStringList common = {QStringLiteral("exam"),    QStringLiteral("--patient"), QString::number(patient),
-                                QStringLiteral("--doctor"), QString::number(doctor),   QStringLiteral("--model"),
-                                ws.modelPath,               QStringLiteral("--ini"),    ws.iniPath};
-    const QList<int> both = runWizard(common + QStringList{QStringLiteral("--eyes"), QStringLiteral("OD,OS")});
+    const QStringList common = {QStringLiteral("exam"),
+                                QStringLiteral("--patient"),
+                                QString::number(patient),
+                                QStringLiteral("--doctor"),
+                                QString::number(doctor),
+                                QStringLiteral("--model"),
+                                ws.modelPath,
+                                QStringLiteral("--ini"),
+                                ws.iniPath};
+    const QList<int> both =
+        runWizard(common + QStringList{QStringLiteral("--eyes"), QStringLiteral("OD,OS")});
     const QList<int> again = runWizard(common + QStringList{QStringLiteral("--eyes"), QStringLiteral("OS")});
     ASSERT_EQ(both.size(), 2);
     ASSERT_EQ(again.size(), 1);
@@ -47,8 +55,8 @@ TEST(DicomSession, OneStudyPerRunOfTheWizard)
 
     auto study = [&](int exam) {
         return ws.dm()
-            .selectValue(QStringLiteral("SELECT ESTUDOUID FROM EXAMES WHERE CODIGO = :C"), {{QStringLiteral("C"), exam}},
-                         QStringLiteral("ESTUDOUID"))
+            .selectValue(QStringLiteral("SELECT ESTUDOUID FROM EXAMES WHERE CODIGO = :C"),
+                         {{QStringLiteral("C"), exam}}, QStringLiteral("ESTUDOUID"))
             .toString();
     };
     DicomIdentity id;

@@ -59,13 +59,16 @@ TEST(WorklistScreenshots, TheDaysEntriesAndAProviderThatIsDown)
     writeWorklist(dir.filePath(QStringLiteral("LISTA_TESTE")));
     const int port = freePort();
     QProcess wlm;
-    wlm.start(QStringLiteral("wlmscpfs"), {QStringLiteral("-csk"), QStringLiteral("-dfp"), dir.path(), QString::number(port)});
+    wlm.start(QStringLiteral("wlmscpfs"),
+              {QStringLiteral("-csk"), QStringLiteral("-dfp"), dir.path(), QString::number(port)});
     ASSERT_TRUE(wlm.waitForStarted(10000));
-    ASSERT_TRUE(processUntil([&] {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, quint16(port));
-        return s.waitForConnected(200);
-    }, 10000));
+    ASSERT_TRUE(processUntil(
+        [&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, quint16(port));
+            return s.waitForConnected(200);
+        },
+        10000));
 
     const QString ini = dir.filePath(QStringLiteral("VK1200.ini"));
     TBIniSettings settings;
@@ -84,7 +87,8 @@ TEST(WorklistScreenshots, TheDaysEntriesAndAProviderThatIsDown)
         ASSERT_EQ(table->rowCount(), 2);
         QStringList names{table->item(0, 1)->text(), table->item(1, 1)->text()};
         names.sort();
-        EXPECT_EQ(names, (QStringList{QString::fromUtf8("José da Conceição Araújo"), QString::fromUtf8("Maria Inês Gonçalves")}));
+        EXPECT_EQ(names, (QStringList{QString::fromUtf8("José da Conceição Araújo"),
+                                      QString::fromUtf8("Maria Inês Gonçalves")}));
         EXPECT_LE(dialog.frameGeometry().width(), 1280);
         EXPECT_LE(dialog.frameGeometry().height(), 720);
         shoot(dialog, QStringLiteral("worklist.png"));

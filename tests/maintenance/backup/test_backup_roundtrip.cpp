@@ -103,7 +103,9 @@ TEST(BackupRoundTrip, BackUpDamageRestoreGivesEverythingBack)
         << m3.shown.first().text.toStdString();
     // The live database and every restored file stay the owner's alone, as provisioned.
     const auto mode = [](const QString& path) {
-        struct stat st{};
+        struct stat st
+        {
+        };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
     };
     EXPECT_EQ(mode(w.databaseFile()), 0600);
@@ -321,8 +323,8 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
          "danificad"},
         {"an exam file listed but missing from the medium",
          [](BackupWorkstation& w) {
-             QFile::remove(
-                 mediumFile(w, QStringLiteral("Exames/%1/%2d.txt").arg(w.patientOf[w.exams[1]]).arg(w.exams[1])));
+             QFile::remove(mediumFile(
+                 w, QStringLiteral("Exames/%1/%2d.txt").arg(w.patientOf[w.exams[1]]).arg(w.exams[1])));
          },
          {},
          "d.txt, que consta da lista de conferência SHA256SUMS, não está na mídia"},
@@ -341,7 +343,8 @@ TEST(BackupRoundTrip, RestoresThatMustNotTouchTheWorkstation)
          "BackUp.ini da mídia está danificado"},
         {"an exam file on the medium that the list does not name",
          [](BackupWorkstation& w) {
-             writeBytes(mediumFile(w, QStringLiteral("Exames/%1/9999d.txt").arg(w.patientOf[w.exams[0]])), "43.00 ");
+             writeBytes(mediumFile(w, QStringLiteral("Exames/%1/9999d.txt").arg(w.patientOf[w.exams[0]])),
+                        "43.00 ");
          },
          {},
          "9999d.txt da mídia não consta da lista de conferência"},
@@ -630,7 +633,8 @@ TEST(BackupRoundTrip, ARestoreKilledAtEachPointLeavesAWorkingDatabase)
         const char* point;
         bool restored; ///< the database in place afterwards is the medium's
     };
-    const Case cases[] = {{"restaurar-verificado", false}, {"restaurar-arquivos", false}, {"restaurar-banco", true}};
+    const Case cases[] = {
+        {"restaurar-verificado", false}, {"restaurar-arquivos", false}, {"restaurar-banco", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
         BackupWorkstation w;
@@ -663,7 +667,9 @@ TEST(BackupRoundTrip, ARestoreKilledAtEachPointLeavesAWorkingDatabase)
         EXPECT_TRUE(QDir(w.paths.databaseDir).entryList({"*.restaurando"}).isEmpty());
         ASSERT_TRUE(w.dm->PSetDataBaseName(w.databaseFile())) << w.dm->openFailure().toStdString();
         EXPECT_EQ(w.snapshot().rows, c.restored ? atBackup : beforeRestore);
-        struct stat st{};
+        struct stat st
+        {
+        };
         ASSERT_EQ(::stat(QFile::encodeName(w.databaseFile()).constData(), &st), 0);
         EXPECT_EQ(int(st.st_mode & 0777), 0600);
     }
@@ -690,21 +696,25 @@ TEST(BackupRoundTrip, ASaveCutShortIsFinishedBeforeTheBackupCopiesIt)
     QMap<char, QString> sums;
     for (char l : {'a', 'd', 'm'}) {
         sums[l] = fileSha256(w.examFile(code, l));
-        ASSERT_TRUE(QFile::rename(w.examFile(code, l), QStringLiteral("%1/%2%3.txt").arg(staging).arg(code).arg(l)));
+        ASSERT_TRUE(
+            QFile::rename(w.examFile(code, l), QStringLiteral("%1/%2%3.txt").arg(staging).arg(code).arg(l)));
     }
 
     RecordingMessageService m;
     const BackupResult r = w.backup(m);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_TRUE(m.texts().join(u'|').contains(QStringLiteral("exame %1 do paciente %2: a gravação foi concluída agora")
-                                                  .arg(code)
-                                                  .arg(w.patientOf[code])))
+    EXPECT_TRUE(m.texts().join(u'|').contains(
+        QStringLiteral("exame %1 do paciente %2: a gravação foi concluída agora")
+            .arg(code)
+            .arg(w.patientOf[code])))
         << m.texts().join(u'|').toStdString();
     EXPECT_TRUE(r.skipped.isEmpty()) << "the exam's files were found where they belong";
     EXPECT_EQ(w.backupLabel("EXAMES", code), "VK130001");
     medium::Manifest manifest;
     ASSERT_TRUE(manifest.load(w.mediumDir));
     for (char l : {'a', 'd', 'm'})
-        EXPECT_EQ(manifest.sha256(QStringLiteral("Exames/%1/%2%3.txt").arg(w.patientOf[code]).arg(code).arg(l)), sums[l]);
+        EXPECT_EQ(
+            manifest.sha256(QStringLiteral("Exames/%1/%2%3.txt").arg(w.patientOf[code]).arg(code).arg(l)),
+            sums[l]);
     EXPECT_TRUE(QDir(w.paths.examsDir).entryList({".gravando-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }

@@ -370,15 +370,18 @@ TEST(CoefficientFile, CheckedAsTheFitChecksItsResults)
         };
     };
     const Case cases[] = {
-        {"as the calibration writes it", write(formatCoefficients(good)), CoefficientFileCheck::State::Ok, nullptr},
+        {"as the calibration writes it", write(formatCoefficients(good)), CoefficientFileCheck::State::Ok,
+         nullptr},
         {"none yet", [](const QString&) {}, CoefficientFileCheck::State::Missing, "ainda não foi calibrado"},
         {"empty", write({}), CoefficientFileCheck::State::Bad, "tem 0 valores; a calibração grava 64"},
         {"a line missing", write(formatCoefficients(good).chopped(6)), CoefficientFileCheck::State::Bad,
          "número ímpar"},
         {"16 rings' worth", write(formatCoefficients(std::vector<RingFit>(16, RingFit{0.0, 1.0, 0.0}))),
          CoefficientFileCheck::State::Bad, "tem 32 valores"},
-        {"random bytes", write("\x89PNG\r\n\x1a\n\x01\x02"), CoefficientFileCheck::State::Bad, "não é um número"},
-        {"NaN", write(QByteArray("nan\r\n").repeated(64)), CoefficientFileCheck::State::Bad, "não é um número"},
+        {"random bytes", write("\x89PNG\r\n\x1a\n\x01\x02"), CoefficientFileCheck::State::Bad,
+         "não é um número"},
+        {"NaN", write(QByteArray("nan\r\n").repeated(64)), CoefficientFileCheck::State::Bad,
+         "não é um número"},
         // ring 1's slope doubled: K1 39.19 D against a truth of 44.41 D without this check
         {"a slope doubled", write(with([](auto& r) { r[0].b *= 2; })), CoefficientFileCheck::State::Bad,
          "inclinação do anel 1"},

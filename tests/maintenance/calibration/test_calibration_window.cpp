@@ -124,7 +124,7 @@ TEST_F(CalibrationWindow, SkippedSpheresCannotBeSavedEvenWithOldFilesOnDisk)
     // Enter after a sphere goes on with the calibration: the focus is not left on "Ajuda".
     EXPECT_NE(QApplication::focusWidget(), child(w, "btnAjuda"));
     EXPECT_EQ(child(w, "btnAjuda")->focusPolicy(), Qt::NoFocus);
-    for (int i = 0; i < 2; ++i) {    // 2 and 3 skipped
+    for (int i = 0; i < 2; ++i) { // 2 and 3 skipped
         child(w, "sbtNext")->click();
         waitForTimer(w);
     }

@@ -181,7 +181,8 @@ TEST_F(ToolsWindow, EveryPreferenceHasItsControlInTheForm)
             EXPECT_EQ(box->text(), k.caption) << "the caption of the table";
         }
         if (auto* group = qobject_cast<QGroupBox*>(c); group && !k.choices.isEmpty()) {
-            EXPECT_EQ(group->findChildren<QRadioButton*>().size(), k.choices.size()) << k.control.toStdString();
+            EXPECT_EQ(group->findChildren<QRadioButton*>().size(), k.choices.size())
+                << k.control.toStdString();
         }
     }
 }

@@ -2,22 +2,21 @@
 // for the right eye, a toric cornea at an oblique axis for the left), axial and tangential,
 // against their golden texts; the same through lumetra-cli, its PDF, and the print road through
 // a CUPS queue of the test's own.
-#include "PausedProcess.h"
 #include "InstrumentTestSupport.h"
+#include "PausedProcess.h"
 
-#include "report/ReportProgression.h"
 #include "report/ReportComposer.h"
 #include "report/ReportEnvironment.h"
+#include "report/ReportProgression.h"
 #include "report/ReportSession.h"
 #include "report/ReportStore.h"
 
 #include "ConeLibrary.h"
+#include "DatabaseSetup.h"
 #include "DisplayFormat.h"
 #include "ExamExport.h"
 #include "MapKinds.h"
 #include "MapPresentation.h"
-#include "dicom/DicomTopography.h"
-#include "DatabaseSetup.h"
 #include "MessageService.h"
 #include "UBExamFiles.h"
 #include "UBIniSettings.h"
@@ -26,14 +25,15 @@
 #include "UDMedicos.h"
 #include "UDPacientes.h"
 #include "UfrmDataModule.h"
+#include "dicom/DicomTopography.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -216,7 +216,8 @@ TEST_F(ReportGoldenTest, OptionalProgressionSentence)
 {
     RecordingMessageService messages;
     ScopedMessageService scoped(&messages);
-    const QString verdict = QStringLiteral("Aumento de Kmax de 1.3 D desde 10/01/2025 (acima da repetibilidade de 0.5 D)");
+    const QString verdict =
+        QStringLiteral("Aumento de Kmax de 1.3 D desde 10/01/2025 (acima da repetibilidade de 0.5 D)");
     QList<int> asked;
     setProgressionVerdictProvider([&](int patient, const QString& eye, int exam) {
         EXPECT_EQ(patient, m_patient);
@@ -238,8 +239,9 @@ TEST_F(ReportGoldenTest, OptionalProgressionSentence)
     s.startNew(r, QStringLiteral("Dr. Carlos Mendes"));
     s.fillPlaceholder(Box::OD, kProgressionGroup, phrase);
     s.fillPlaceholder(Box::OS, kProgressionGroup, phrase);
-    EXPECT_TRUE(expand(s.text(Box::OD)).endsWith(QStringLiteral(" Evolução: ") + verdict +
-                                                 QStringLiteral(" (auxílio à decisão, não diagnóstico).")))
+    EXPECT_TRUE(expand(s.text(Box::OD))
+                    .endsWith(QStringLiteral(" Evolução: ") + verdict +
+                              QStringLiteral(" (auxílio à decisão, não diagnóstico).")))
         << s.text(Box::OD).toStdString();
     EXPECT_TRUE(expand(s.text(Box::OS)).endsWith(QStringLiteral(" Evolução não avaliada para este exame.")));
     EXPECT_EQ(unfilledRequired(s.text(Box::OD), true), (QList<int>{2, 4, 5})) << "never required";
@@ -285,10 +287,10 @@ TEST_F(ReportGoldenTest, OneKeratometryInTheMapWindowsTheReportAndTheDicomObject
         ASSERT_TRUE(exam.CarregaExame(examFilePrefix(m_settings.examsDir(), m_patient, e.code)));
         const TMatrizAngAnel m = exam.matrizM(), d = exam.matrizD();
         const TMatrizAng n = exam.aneisPorMeridiano();
-        const maps::ExamInput input = maps::ExamInput::fromContract(
-            reinterpret_cast<const TLumetraMatrixRow*>(m.data()), n.data(),
-            reinterpret_cast<const TLumetraMatrixRow*>(d.data()), exam.auxiliares().data(), exam.centroX(),
-            exam.centroY(), &info);
+        const maps::ExamInput input =
+            maps::ExamInput::fromContract(reinterpret_cast<const TLumetraMatrixRow*>(m.data()), n.data(),
+                                          reinterpret_cast<const TLumetraMatrixRow*>(d.data()),
+                                          exam.auxiliares().data(), exam.centroX(), exam.centroY(), &info);
         const QString k1Line = QStringLiteral("K1: %1 D  (%2 mm) @ %3\u00b0")
                                    .arg(display::number(k.K1, 2), display::number(k.R1, 2))
                                    .arg(k.eixoCurvo);
@@ -297,7 +299,8 @@ TEST_F(ReportGoldenTest, OneKeratometryInTheMapWindowsTheReportAndTheDicomObject
             const maps::MapKind& kind;
             int type;
             const char* ownTitle; ///< the map's own reading, under its own title
-        } windows[] = {{maps::kAxial, 0, nullptr}, {maps::kTangencial, 1, "Ceratometria tangencial (3.0 mm)"}};
+        } windows[] = {{maps::kAxial, 0, nullptr},
+                       {maps::kTangencial, 1, "Ceratometria tangencial (3.0 mm)"}};
         for (const Window& w : windows) {
             SCOPED_TRACE(w.kind.moduleName);
             const maps::MapPresentation p = maps::MapPresentation::build(w.kind, w.type, input, &info);
@@ -310,10 +313,12 @@ TEST_F(ReportGoldenTest, OneKeratometryInTheMapWindowsTheReportAndTheDicomObject
             EXPECT_EQ(p.result.keratometry.k2_D, k.K2);
             ASSERT_TRUE(p.result.hasIndices && p.result.indices.valid);
             EXPECT_EQ(p.result.indices.steepestPower_D, e.reported.maximum);
-            EXPECT_TRUE(p.indicesHtml().contains(display::number(e.reported.maximum, 2) + QStringLiteral(" D a ")));
+            EXPECT_TRUE(
+                p.indicesHtml().contains(display::number(e.reported.maximum, 2) + QStringLiteral(" D a ")));
         }
         EXPECT_TRUE(report.boxes[e.name == std::string("OD") ? int(Box::OD) : int(Box::OS)].contains(
-            QStringLiteral("curvatura máxima observada de %1 D").arg(display::number(e.reported.maximum, 2))));
+            QStringLiteral("curvatura máxima observada de %1 D")
+                .arg(display::number(e.reported.maximum, 2))));
 
         const DicomExportFiles files =
             writeDicomExam(loadExamForExport(m_dm, e.code, m_settings, &coneLibrary), identity, out.path());
@@ -358,9 +363,10 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LUMETRA_REPORT_WORKSTATION"), ws.path());
         setup.setProcessEnvironment(env);
-        setup.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=ReportGoldenTest.DISABLED_WorkstationForTheCommandLine")});
+        setup.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_also_run_disabled_tests"),
+             QStringLiteral("--gtest_filter=ReportGoldenTest.DISABLED_WorkstationForTheCommandLine")});
         ASSERT_TRUE(setup.waitForFinished(180000));
         ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardOutput().toStdString();
         QFile codesFile(ws.filePath(QStringLiteral("exames.txt")));
@@ -375,7 +381,8 @@ protected:
     {
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), arguments + QStringList{QStringLiteral("--ini"), ini});
+        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                arguments + QStringList{QStringLiteral("--ini"), ini});
         EXPECT_TRUE(p.waitForFinished(120000));
         const QByteArray out = p.readAllStandardOutput();
         *output = out + '\n' + p.readAllStandardError();
@@ -413,22 +420,26 @@ TEST_F(ReportCommandLine, ComposeAndPdf)
     // A box left unfilled stops the PDF, naming it; phrases given by code fill it, and each
     // remaining placeholder may take its group's first phrase.
     const QString pdf = ws.filePath(QStringLiteral("laudo.pdf"));
-    const QStringList both = {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), codes[0],
-                              QStringLiteral("--os"), codes[1], QStringLiteral("--out"), pdf};
+    const QStringList both = {QStringLiteral("report"), QStringLiteral("pdf"),
+                              QStringLiteral("--od"),   codes[0],
+                              QStringLiteral("--os"),   codes[1],
+                              QStringLiteral("--out"),  pdf};
     EXPECT_EQ(cli(both, &out), 1);
-    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("\"Olho Direito\" (campos 2, 4 e 5)"))) << out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("\"Olho Direito\" (campos 2, 4 e 5)")))
+        << out.toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
     // Phrase 22 is DS group 2 ("assimétrico"): both eyes take it; the rest is still unfilled.
     EXPECT_EQ(cli(both + QStringList{QStringLiteral("--frase"), QStringLiteral("2=22")}, &out), 1);
     EXPECT_FALSE(QString::fromUtf8(out).contains(QStringLiteral("campos 2, 4 e 5"))) << out.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("\"Olho Direito\" (campos 4 e 5)"))) << out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("\"Olho Direito\" (campos 4 e 5)")))
+        << out.toStdString();
     for (const QString& bad : {QStringLiteral("3=22"), QStringLiteral("2=9999"), QStringLiteral("XX:2=22"),
                                QStringLiteral("dois")}) {
         EXPECT_EQ(cli(both + QStringList{QStringLiteral("--frase"), bad}, &out), 2) << bad.toStdString();
         EXPECT_TRUE(QString::fromUtf8(out).contains(bad)) << out.toStdString();
     }
-    ASSERT_EQ(cli(both + QStringList{QStringLiteral("--frase"), QStringLiteral("OD:2=22"), QStringLiteral("--frases"),
-                                     QStringLiteral("primeira")},
+    ASSERT_EQ(cli(both + QStringList{QStringLiteral("--frase"), QStringLiteral("OD:2=22"),
+                                     QStringLiteral("--frases"), QStringLiteral("primeira")},
                   &out),
               0)
         << out.toStdString();
@@ -440,12 +451,12 @@ TEST_F(ReportCommandLine, ComposeAndPdf)
         before.close();
         QProcess p;
         QByteArray err;
-        ASSERT_TRUE(test::startPausedAt(p, QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
-                                        {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"),
-                                         codes[0], QStringLiteral("--os"), QStringLiteral("0"),
-                                         QStringLiteral("--frases"), QStringLiteral("primeira"),
-                                         QStringLiteral("--out"), pdf, QStringLiteral("--ini"), ini},
-                                        "laudo-pdf", &err))
+        ASSERT_TRUE(test::startPausedAt(
+            p, QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+            {QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), codes[0],
+             QStringLiteral("--os"), QStringLiteral("0"), QStringLiteral("--frases"),
+             QStringLiteral("primeira"), QStringLiteral("--out"), pdf, QStringLiteral("--ini"), ini},
+            "laudo-pdf", &err))
             << err.toStdString();
         test::killNow(p);
         ASSERT_TRUE(before.open(QIODevice::ReadOnly));
@@ -457,12 +468,12 @@ TEST_F(ReportCommandLine, ComposeAndPdf)
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(20000));
     const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-    for (const QString& needle : {kPatient, QStringLiteral("Dr. Carlos Mendes"),
-                                  QStringLiteral("OD - 14/02/2026 10:00:01 OS - 14/02/2026 10:02:03"),
-                                  QStringLiteral("Mapa Tipo Axial"), QStringLiteral("Astigmatismo regular assimétrico"),
-                                  QStringLiteral("Mapas Topográficos"), QStringLiteral("Olho Direito (OD)"),
-                                  QStringLiteral("Olho Esquerdo (OS)"),
-                                  QStringLiteral("Triagem (auxílio, não diagnóstico)")})
+    for (const QString& needle :
+         {kPatient, QStringLiteral("Dr. Carlos Mendes"),
+          QStringLiteral("OD - 14/02/2026 10:00:01 OS - 14/02/2026 10:02:03"),
+          QStringLiteral("Mapa Tipo Axial"), QStringLiteral("Astigmatismo regular assimétrico"),
+          QStringLiteral("Mapas Topográficos"), QStringLiteral("Olho Direito (OD)"),
+          QStringLiteral("Olho Esquerdo (OS)"), QStringLiteral("Triagem (auxílio, não diagnóstico)")})
         EXPECT_TRUE(page.contains(needle)) << needle.toStdString() << "\n" << page.toStdString();
     EXPECT_FALSE(page.contains(u'#')) << page.toStdString();
 
@@ -470,19 +481,21 @@ TEST_F(ReportCommandLine, ComposeAndPdf)
     // when asked so.
     const QString dir = ws.filePath(QStringLiteral("saida"));
     ASSERT_TRUE(QDir().mkpath(dir));
-    ASSERT_EQ(cli({QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), codes[0], QStringLiteral("--os"),
-                   codes[1], QStringLiteral("--frases"), QStringLiteral("primeira"), QStringLiteral("--mapas"),
-                   QStringLiteral("nao"), QStringLiteral("--out"), dir},
+    ASSERT_EQ(cli({QStringLiteral("report"), QStringLiteral("pdf"), QStringLiteral("--od"), codes[0],
+                   QStringLiteral("--os"), codes[1], QStringLiteral("--frases"), QStringLiteral("primeira"),
+                   QStringLiteral("--mapas"), QStringLiteral("nao"), QStringLiteral("--out"), dir},
                   &out),
               0)
         << out.toStdString();
-    const QString named = QDir(dir).filePath(
-        QStringLiteral("Laudo %1 %2.pdf").arg(kPatient, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString named =
+        QDir(dir).filePath(QStringLiteral("Laudo %1 %2.pdf")
+                               .arg(kPatient, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     ASSERT_TRUE(QFile::exists(named)) << out.toStdString();
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {named});
     ASSERT_TRUE(info.waitForFinished(20000));
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).simplified().contains(QStringLiteral("Pages: 1")));
+    EXPECT_TRUE(
+        QString::fromUtf8(info.readAllStandardOutput()).simplified().contains(QStringLiteral("Pages: 1")));
 }
 
 } // namespace
@@ -504,7 +517,8 @@ TEST_F(ReportCommandLine, PrintsThroughARealQueue)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "the CUPS road needs root: the PDF printer's backend runs as root";
-    for (const char* tool : {"/usr/sbin/cupsd", "/usr/lib/cups/backend/cups-pdf", "/usr/bin/pdfinfo", "/usr/bin/pdfimages"})
+    for (const char* tool :
+         {"/usr/sbin/cupsd", "/usr/lib/cups/backend/cups-pdf", "/usr/bin/pdfinfo", "/usr/bin/pdfimages"})
         if (!QFileInfo::exists(QString::fromLatin1(tool)))
             GTEST_SKIP() << tool << " missing (cups, printer-driver-cups-pdf, poppler-utils)";
     int port = qEnvironmentVariableIntValue("LUMETRA_TEST_CUPS_PORT");
@@ -540,16 +554,20 @@ TEST_F(ReportCommandLine, PrintsThroughARealQueue)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CUPS_SERVER"), server);
 
-    const QStringList print = {QStringLiteral("report"), QStringLiteral("print"), QStringLiteral("--od"), codes[0],
-                               QStringLiteral("--os"), codes[1], QStringLiteral("--frases"), QStringLiteral("primeira")};
+    const QStringList print = {QStringLiteral("report"),   QStringLiteral("print"),
+                               QStringLiteral("--od"),     codes[0],
+                               QStringLiteral("--os"),     codes[1],
+                               QStringLiteral("--frases"), QStringLiteral("primeira")};
     QByteArray out;
     // Nothing unfilled goes to the printer either.
-    EXPECT_EQ(cli({QStringLiteral("report"), QStringLiteral("print"), QStringLiteral("--od"), codes[0], QStringLiteral("--os"),
-                   codes[1], QStringLiteral("--printer"), QStringLiteral("lumetra-laudo")},
-                  &out, env),
-              1);
+    EXPECT_EQ(
+        cli({QStringLiteral("report"), QStringLiteral("print"), QStringLiteral("--od"), codes[0],
+             QStringLiteral("--os"), codes[1], QStringLiteral("--printer"), QStringLiteral("lumetra-laudo")},
+            &out, env),
+        1);
     EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("\"Olho Direito\""))) << out.toStdString();
-    ASSERT_EQ(cli(print + QStringList{QStringLiteral("--printer"), QStringLiteral("lumetra-laudo")}, &out, env), 0)
+    ASSERT_EQ(
+        cli(print + QStringList{QStringLiteral("--printer"), QStringLiteral("lumetra-laudo")}, &out, env), 0)
         << out.toStdString();
     // Done when the queue holds no job any more and the backend's file has stopped growing.
     QString written;
@@ -558,7 +576,8 @@ TEST_F(ReportCommandLine, PrintsThroughARealQueue)
     for (int i = 0; i < 600 && steady < 3; ++i) {
         QThread::msleep(100);
         QProcess lpstat;
-        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-h"), server, QStringLiteral("-o"), QStringLiteral("lumetra-laudo")});
+        lpstat.start(QStringLiteral("lpstat"),
+                     {QStringLiteral("-h"), server, QStringLiteral("-o"), QStringLiteral("lumetra-laudo")});
         const bool asked = lpstat.waitForFinished(10000) && lpstat.exitCode() == 0;
         const bool pending = !asked || !lpstat.readAllStandardOutput().trimmed().isEmpty();
         const QStringList pdfs = QDir(outDir).entryList({QStringLiteral("*.pdf")}, QDir::Files);
@@ -579,23 +598,29 @@ TEST_F(ReportCommandLine, PrintsThroughARealQueue)
     for (const QString& needle :
          {kPatient, QStringLiteral("Exame realizado em excelentes condições de centralização e focalização."),
           QStringLiteral("43.27 D @ 13º e 43.27 D @ 103º"), QStringLiteral("44.40 D @ 35º e 42.45 D @ 125º"),
-          QStringLiteral("Videoceratografia compatível com astigmatismo regular"), QStringLiteral("Mapas Topográficos"),
-          QStringLiteral("Olho Direito (OD)"), QStringLiteral("Olho Esquerdo (OS)")})
+          QStringLiteral("Videoceratografia compatível com astigmatismo regular"),
+          QStringLiteral("Mapas Topográficos"), QStringLiteral("Olho Direito (OD)"),
+          QStringLiteral("Olho Esquerdo (OS)")})
         EXPECT_TRUE(text.contains(needle)) << needle.toStdString() << "\n" << text.toStdString();
     // The two maps: square pictures of the print resolution (the printer's own conversion may
     // add small pieces of its own around the lines).
     int maps = 0;
-    for (const QString& line : toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), written}).split(u'\n')) {
+    for (const QString& line :
+         toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), written}).split(u'\n')) {
         const QStringList f = line.simplified().split(u' ');
         maps += f.size() > 5 && f[2] == QLatin1String("image") && f[3].toInt() >= 300 && f[3] == f[4];
     }
     EXPECT_EQ(maps, 2) << "the maps are missing from the printed PDF";
 
     // A stopped printer, then one that does not exist: said so, and the report kept as PDF.
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cupsdisable"), {QStringLiteral("-h"), server, QStringLiteral("lumetra-laudo")}), 0);
-    for (const auto& [queue, says] : {std::pair{QStringLiteral("lumetra-laudo"), QStringLiteral("está parada")},
-                                      std::pair{QStringLiteral("nao-existe"), QStringLiteral("não está instalada")}}) {
-        EXPECT_EQ(cli(print + QStringList{QStringLiteral("--printer"), queue}, &out, env), 1) << queue.toStdString();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cupsdisable"),
+                                {QStringLiteral("-h"), server, QStringLiteral("lumetra-laudo")}),
+              0);
+    for (const auto& [queue, says] :
+         {std::pair{QStringLiteral("lumetra-laudo"), QStringLiteral("está parada")},
+          std::pair{QStringLiteral("nao-existe"), QStringLiteral("não está instalada")}}) {
+        EXPECT_EQ(cli(print + QStringList{QStringLiteral("--printer"), queue}, &out, env), 1)
+            << queue.toStdString();
         const QString message = QString::fromUtf8(out);
         EXPECT_TRUE(message.contains(says)) << message.toStdString();
         static const QRegularExpression saved(QStringLiteral("salvo em PDF em (.+\\.pdf) para ser impresso"));

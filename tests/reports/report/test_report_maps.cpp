@@ -39,7 +39,8 @@ QImage blankPage()
 QRect onPage(const QRectF& band)
 {
     const double s = kDpi / 96.0;
-    return QRectF((band.x() + kBandX) * s, (band.y() + kBandY) * s, band.width() * s, band.height() * s).toRect();
+    return QRectF((band.x() + kBandX) * s, (band.y() + kBandY) * s, band.width() * s, band.height() * s)
+        .toRect();
 }
 
 int inkPixels(const QImage& image, const QRect& r)
@@ -101,12 +102,15 @@ protected:
     /// so the two maps cannot stand in for each other.
     ReportPageData composedPage()
     {
-        const int od = ws.addExam(QStringLiteral("OD"), QDateTime(QDate(2026, 4, 2), QTime(9, 0, 0)), 46.0, 42.0, 20);
-        const int os = ws.addExam(QStringLiteral("OS"), QDateTime(QDate(2026, 4, 2), QTime(9, 1, 0)), 43.0, 43.0, 0);
+        const int od =
+            ws.addExam(QStringLiteral("OD"), QDateTime(QDate(2026, 4, 2), QTime(9, 0, 0)), 46.0, 42.0, 20);
+        const int os =
+            ws.addExam(QStringLiteral("OS"), QDateTime(QDate(2026, 4, 2), QTime(9, 1, 0)), 43.0, 43.0, 0);
         ws.dm->PCommitDataBase();
         auto ctx = ws.context(ws.doctorA);
         const ComposedReport c = compose(
-            *ctx, ComposeInputs{ExamChoice::exam(od), ExamChoice::exam(os), MapKind::Axial, {}, ws.examsDir}, ws.exam);
+            *ctx, ComposeInputs{ExamChoice::exam(od), ExamChoice::exam(os), MapKind::Axial, {}, ws.examsDir},
+            ws.exam);
         EXPECT_TRUE(c.ok);
         ReportSession s;
         s.startNew(c, ctx->doctorName());
@@ -172,8 +176,10 @@ TEST_F(ReportMapsTest, PagesRegionByRegion)
         paintMapsPage(p, missing);
     }
     const QStringList partialFaults = mapFaults(partial, d);
-    EXPECT_TRUE(partialFaults.filter(QStringLiteral("OS: map colours")).size() == 1) << partialFaults.join(u'|').toStdString();
-    EXPECT_TRUE(partialFaults.filter(QStringLiteral("OD:")).isEmpty()) << partialFaults.join(u'|').toStdString();
+    EXPECT_TRUE(partialFaults.filter(QStringLiteral("OS: map colours")).size() == 1)
+        << partialFaults.join(u'|').toStdString();
+    EXPECT_TRUE(partialFaults.filter(QStringLiteral("OD:")).isEmpty())
+        << partialFaults.join(u'|').toStdString();
     QImage noBar = maps.copy();
     {
         QPainter p(&noBar);
@@ -204,18 +210,23 @@ TEST_F(ReportMapsTest, PdfWithMapsAndMetadata)
         return QString::fromUtf8(p.readAllStandardOutput());
     };
     const QString info = run(QStringLiteral("pdfinfo"), {pdf}).simplified();
-    EXPECT_TRUE(info.contains(QStringLiteral("Title: Laudo - Maria da Silva - 03/04/2026"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Title: Laudo - Maria da Silva - 03/04/2026")))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("Author: Clínica Visão Clara"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("Pages: 2"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << info.toStdString();
-    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(u'\n').filter(QStringLiteral(" rgb "));
+    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                   .split(u'\n')
+                                   .filter(QStringLiteral(" rgb "));
     EXPECT_EQ(images.size(), 2) << images.join(u'\n').toStdString();
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
     for (const QString& needle :
          {QStringLiteral("CRM 12345-SP"), QStringLiteral("Nascimento: 10/04/1980 (45 anos no exame)"),
-          QStringLiteral("03/04/2026 08:00:00"), QStringLiteral("Olho Direito (OD)"), QStringLiteral("Olho Esquerdo (OS)"),
+          QStringLiteral("03/04/2026 08:00:00"), QStringLiteral("Olho Direito (OD)"),
+          QStringLiteral("Olho Esquerdo (OS)"),
           QStringLiteral("K1: %1 D @ %2º").arg(reportNumber(d.eyes[0].k.K1)).arg(d.eyes[0].k.eixoCurvo),
-          QStringLiteral("Triagem (auxílio, não diagnóstico)"), QStringLiteral("Temporal"), QStringLiteral("Nasal")})
+          QStringLiteral("Triagem (auxílio, não diagnóstico)"), QStringLiteral("Temporal"),
+          QStringLiteral("Nasal")})
         EXPECT_TRUE(text.contains(needle)) << needle.toStdString() << "\n" << text.toStdString();
 
     d.printMaps = false;
@@ -255,7 +266,7 @@ TEST_F(ReportMapsTest, LongNamesShrinkOrWrap)
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) not installed";
     ReportPageData d;
-    d.patientName = QStringLiteral("Maria Aparecida dos Santos Albuquerque Figueiredo Neta");   // 55 characters
+    d.patientName = QStringLiteral("Maria Aparecida dos Santos Albuquerque Figueiredo Neta"); // 55 characters
     d.doctorName = QStringLiteral("Dr. Bartolomeu Cavalcanti de Albuquerque Wanderley Filho"); // 56
     d.clinicName = QString(3, u'x').replace(u'x', QStringLiteral("Centro Oftalmológico Avançado "));
     d.printMaps = false;

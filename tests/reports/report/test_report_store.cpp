@@ -205,24 +205,29 @@ TEST_F(ReportStoreTest, UnfilledMessageNamesTheBoxes)
     ASSERT_EQ(unfilled.size(), 2);
     EXPECT_EQ(unfilled[0].box, Box::OD);
     EXPECT_EQ(unfilled[1].box, Box::CO);
-    EXPECT_EQ(unfilledMessage(unfilled, QStringLiteral("imprimir o laudo")).section(u'\n', 0, 0).toStdString(),
-              "Não é possível imprimir o laudo. As caixas \"Olho Direito\" (campos 2, 4 e 5) e \"Conclusão\" "
-              "(campos 2, 4, 5, 8, 10 e 11) têm campos obrigatórios sem preencher.");
-    EXPECT_EQ(unfilledMessage({UnfilledBox{Box::OS, {4}}}, QStringLiteral("salvar o laudo")).section(u'\n', 0, 0),
-              QStringLiteral("Não é possível salvar o laudo. A caixa \"Olho Esquerdo\" (campo 4) tem campos "
-                             "obrigatórios sem preencher."));
+    EXPECT_EQ(
+        unfilledMessage(unfilled, QStringLiteral("imprimir o laudo")).section(u'\n', 0, 0).toStdString(),
+        "Não é possível imprimir o laudo. As caixas \"Olho Direito\" (campos 2, 4 e 5) e \"Conclusão\" "
+        "(campos 2, 4, 5, 8, 10 e 11) têm campos obrigatórios sem preencher.");
+    EXPECT_EQ(
+        unfilledMessage({UnfilledBox{Box::OS, {4}}}, QStringLiteral("salvar o laudo")).section(u'\n', 0, 0),
+        QStringLiteral("Não é possível salvar o laudo. A caixa \"Olho Esquerdo\" (campo 4) tem campos "
+                       "obrigatórios sem preencher."));
     // Required ones filled, the optional ones left empty: the page holds none of their blanks.
-    c.boxes = {conditionsTemplate(), eyeText(Fill::Complete), eyeText(Fill::Complete), conclusionText(Fill::Complete),
-               QString()};
+    c.boxes = {conditionsTemplate(), eyeText(Fill::Complete), eyeText(Fill::Complete),
+               conclusionText(Fill::Complete), QString()};
     s.startNew(c, {});
     const ReportPageData page = s.pageData(QStringLiteral("Maria"), kT1);
     for (Box b : {Box::CE, Box::OD, Box::OS, Box::CO})
         for (const char* remains : {"  ", " ,", ", ,", ",.", " ."})
             EXPECT_FALSE(page.boxes[int(b)].contains(QLatin1String(remains)))
-                << boxKey(b).toStdString() << " holds \"" << remains << "\": " << page.boxes[int(b)].toStdString();
-    EXPECT_TRUE(page.boxes[int(Box::OD)].startsWith(QStringLiteral("Astigmatismo p2 e p4, p5, com curvatura")))
+                << boxKey(b).toStdString() << " holds \"" << remains
+                << "\": " << page.boxes[int(b)].toStdString();
+    EXPECT_TRUE(
+        page.boxes[int(Box::OD)].startsWith(QStringLiteral("Astigmatismo p2 e p4, p5, com curvatura")))
         << page.boxes[int(Box::OD)].toStdString();
-    EXPECT_TRUE(page.boxes[int(Box::CO)].endsWith(QStringLiteral("em OS."))) << page.boxes[int(Box::CO)].toStdString();
+    EXPECT_TRUE(page.boxes[int(Box::CO)].endsWith(QStringLiteral("em OS.")))
+        << page.boxes[int(Box::CO)].toStdString();
 
     // Exam conditions and comments never stop the report; an eye without exam has no text.
     c.boxes = {conditionsTemplate(), eyeText(Fill::Complete), QString(), conclusionText(Fill::Complete),
@@ -240,7 +245,8 @@ TEST(ReportPrintedText, EmptyPlaceholdersLeaveNoRemains)
         const char* expanded;
         const char* printed;
     } rows[] = {
-        {"Astigmatismo  regular e  oblíquo, a favor da regra, com curvatura", "Astigmatismo regular e oblíquo, a favor da regra, com curvatura"},
+        {"Astigmatismo  regular e  oblíquo, a favor da regra, com curvatura",
+         "Astigmatismo regular e oblíquo, a favor da regra, com curvatura"},
         {"Astigmatismo regular  e  , , com curvatura", "Astigmatismo regular e, com curvatura"},
         {"em OD. irregular   .", "em OD. irregular."},
         {"em OS.    .", "em OS."},

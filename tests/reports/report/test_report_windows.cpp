@@ -100,7 +100,8 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
         EXPECT_TRUE(e->box(Box::OD)->toPlainText().startsWith(QStringLiteral("Astigmatismo #1# #2#")));
         e->selectBox(Box::OD);
         auto* tree = e->findChild<QTreeWidget*>(QStringLiteral("trwLaudo"));
-        EXPECT_EQ(tree->topLevelItemCount(), kProgressionGroup); // the eye groups and the two optional sentences
+        EXPECT_EQ(tree->topLevelItemCount(),
+                  kProgressionGroup); // the eye groups and the two optional sentences
         // Each group is named for what its placeholder stands for, with its number.
         EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("1 - Regularidade"));
         EXPECT_EQ(tree->topLevelItem(7)->text(0), QStringLiteral("8 - Índices de triagem de ceratocone"));
@@ -139,11 +140,13 @@ TEST_F(ReportWindowsTest, EditorFillsSavesAndPrints)
         ASSERT_EQ(messages.shown.size(), before + 3);
         for (int i = 0; i < 3; ++i) {
             const QString text = messages.shown[before + i].text;
-            EXPECT_TRUE(text.contains(QStringLiteral("\"Olho Direito\" (campos 4 e 5)"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("\"Olho Direito\" (campos 4 e 5)")))
+                << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("\"Conclusão\""))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("4 5 "))) << text.toStdString();
         }
-        EXPECT_TRUE(messages.shown[before + 1].text.startsWith(QStringLiteral("Não é possível imprimir o laudo.")));
+        EXPECT_TRUE(
+            messages.shown[before + 1].text.startsWith(QStringLiteral("Não é possível imprimir o laudo.")));
         EXPECT_EQ(e->currentBox(), Box::OD);
         EXPECT_EQ(e->findChild<QLabel*>(QStringLiteral("lblCaixaSelec"))->text(),
                   QStringLiteral("Textos para o Olho Direito"));
@@ -201,7 +204,8 @@ TEST_F(ReportWindowsTest, MapsChoiceIsRemembered)
         EXPECT_FALSE(e->pageData().printMaps);
         EXPECT_TRUE(e->pageData().eyes[0].hasMap()); // measured all the same: the text's numbers
     });
-    EXPECT_EQ(settings.ReadValue(ini, QStringLiteral("Int"), QStringLiteral("OPCOES"), QStringLiteral("LAUDOMAPAS")),
+    EXPECT_EQ(settings.ReadValue(ini, QStringLiteral("Int"), QStringLiteral("OPCOES"),
+                                 QStringLiteral("LAUDOMAPAS")),
               QStringLiteral("0"));
     EXPECT_FALSE(environmentFromSettings(settings, *ws.dm, ws.exam).printMaps);
     TfrmWizLaudo again(environmentFromSettings(settings, *ws.dm, ws.exam), *ctx);

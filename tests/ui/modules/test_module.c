@@ -16,7 +16,9 @@ static const char* const kLines[] = {"Compara\xE7\xE3o", "2", "Assistente de tes
 #elif TEST_VARIANT == 3
 static const char* const kLines[] = {"Duas linhas", "1"};
 #elif TEST_VARIANT == 5
-static const char* const kLines[] = {"M\xF3" "dulo de captura de teste", "segunda linha"};
+static const char* const kLines[] = {"M\xF3"
+                                     "dulo de captura de teste",
+                                     "segunda linha"};
 #elif TEST_VARIANT == 6
 static const char* const kLines[] = {"Tipo estranho", "x", "Sem tipo"};
 #endif

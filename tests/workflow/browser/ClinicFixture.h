@@ -2,8 +2,8 @@
 // A small clinic on a real database (embedded, or the loopback server), with exam and report
 // directories in a temporary workstation, for the browser's data and window tests.
 
-#include "FileDigests.h"
 #include "DbTestSupport.h"
+#include "FileDigests.h"
 
 #include "Globals.h"
 #include "UBExamFiles.h"

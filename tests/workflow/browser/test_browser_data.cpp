@@ -208,13 +208,24 @@ TEST_P(BrowserSearch, AccentsAndCaseAreIgnoredEverywhere)
         QList<int> expected;
     };
     const Case cases[] = {
-        {"first name without the accents", SearchMode::FirstName, QStringLiteral("conceicao"), {conceicaoSilva}},
+        {"first name without the accents",
+         SearchMode::FirstName,
+         QStringLiteral("conceicao"),
+         {conceicaoSilva}},
         {"first name in capitals", SearchMode::FirstName, QStringLiteral("ANGELA"), {angela}},
         {"first name, c-cedilla typed as c", SearchMode::FirstName, QStringLiteral("angela cama"), {angela}},
-        {"first name with accents finds the plain name", SearchMode::FirstName, QStringLiteral("josé antônio"),
+        {"first name with accents finds the plain name",
+         SearchMode::FirstName,
+         QStringLiteral("josé antônio"),
          {antonio, plain}},
-        {"name part without accents", SearchMode::NamePart, QStringLiteral("conceicao"), {conceicao, conceicaoSilva}},
-        {"name part with accents", SearchMode::NamePart, QStringLiteral("CONCEIÇÃO"), {conceicao, conceicaoSilva}},
+        {"name part without accents",
+         SearchMode::NamePart,
+         QStringLiteral("conceicao"),
+         {conceicao, conceicaoSilva}},
+        {"name part with accents",
+         SearchMode::NamePart,
+         QStringLiteral("CONCEIÇÃO"),
+         {conceicao, conceicaoSilva}},
         {"name part, ursula", SearchMode::NamePart, QStringLiteral("ursula"), {antonio, plain}},
         {"RG in lower case", SearchMode::Rg, QStringLiteral("mg-12"), {conceicao}},
         {"diagnosis without accents", SearchMode::Diagnosis, QStringLiteral("pos-lasik"), {conceicao}},
@@ -489,11 +500,13 @@ TEST_P(ExamDeletionTable, RowsThenFiles)
         EXPECT_EQ(messages.texts().last(), QStringLiteral("Exclusão cancelada!"));
     }
     if (k.reports > 0) {
-        EXPECT_EQ(messages.shown.first().text,
-                  k.reports == 1
-                      ? QStringLiteral("Existe 1 laudo vinculado a este exame.\rConfirma a exclusão do laudo?")
-                      : QStringLiteral("Existem %1 laudos vinculados a este exame.\rConfirma a exclusão dos laudos?")
-                            .arg(k.reports));
+        EXPECT_EQ(
+            messages.shown.first().text,
+            k.reports == 1
+                ? QStringLiteral("Existe 1 laudo vinculado a este exame.\rConfirma a exclusão do laudo?")
+                : QStringLiteral(
+                      "Existem %1 laudos vinculados a este exame.\rConfirma a exclusão dos laudos?")
+                      .arg(k.reports));
     }
 }
 

@@ -121,7 +121,8 @@ TEST(BrowserRules, TitleFollowsWhatIsListed)
     EXPECT_EQ(contentTitle(s), QStringLiteral("Painel de Conteúdo: Pacientes"));
     s.examCount = 2;
     EXPECT_EQ(contentTitle(s), QStringLiteral("Painel de Conteúdo: Exames"));
-    EXPECT_EQ(contentTitle(examView(QStringLiteral("Dra. Ana"))), QStringLiteral("Painel de Conteúdo: Exames"));
+    EXPECT_EQ(contentTitle(examView(QStringLiteral("Dra. Ana"))),
+              QStringLiteral("Painel de Conteúdo: Exames"));
 }
 
 TEST(BrowserRules, WhereTheBrowserGoesAfterAddDeleteAndNewExam)
@@ -134,14 +135,22 @@ TEST(BrowserRules, WhereTheBrowserGoesAfterAddDeleteAndNewExam)
     };
     const QString ana = QStringLiteral("Dra. Ana");
     const Case cases[] = {
-        {"a new patient has no exam yet", afterPatientPicked(true, ana, 4), {true, kFiltroSemExames, kFiltroTodos}},
-        {"a registered patient under Todos", afterPatientPicked(false, ana, 4), {false, kFiltroTodos, kFiltroTodos}},
+        {"a new patient has no exam yet",
+         afterPatientPicked(true, ana, 4),
+         {true, kFiltroSemExames, kFiltroTodos}},
+        {"a registered patient under Todos",
+         afterPatientPicked(false, ana, 4),
+         {false, kFiltroTodos, kFiltroTodos}},
         {"a list with one entry keeps it", afterPatientPicked(false, ana, 1), {false, ana, kFiltroTodos}},
         {"exams left: the same entry", afterExamDeleted(2, ana), {false, ana, kFiltroTodos}},
         {"the last exam: Sem Exames", afterExamDeleted(0, ana), {true, kFiltroSemExames, kFiltroTodos}},
-        {"a new exam may change the entries", afterNewExam(kFiltroSemExames), {true, kFiltroSemExames, kFiltroTodos}},
+        {"a new exam may change the entries",
+         afterNewExam(kFiltroSemExames),
+         {true, kFiltroSemExames, kFiltroTodos}},
         {"patient deleted, entry still there", afterPatientDeleted(ana, true), {true, ana, kFiltroTodos}},
-        {"patient deleted, entry gone", afterPatientDeleted(kFiltroSemExames, false), {true, kFiltroTodos, kFiltroTodos}},
+        {"patient deleted, entry gone",
+         afterPatientDeleted(kFiltroSemExames, false),
+         {true, kFiltroTodos, kFiltroTodos}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.name << ": " << c.got.filter.toStdString();
@@ -381,8 +390,8 @@ TEST(ExamMemos, DescribeEditSaveAndLeave)
     {
         const char* name;
         bool ownDoctor;
-        QString typed;   ///< typed on page 0 after "Descrever" (when allowed)
-        bool unsaved;    ///< leaving asks to save
+        QString typed; ///< typed on page 0 after "Descrever" (when allowed)
+        bool unsaved;  ///< leaving asks to save
         MemoControls whileEditing;
     };
     const Case cases[] = {
@@ -410,6 +419,8 @@ TEST(ExamMemos, DescribeEditSaveAndLeave)
     m.saved(1);
     EXPECT_EQ(m.stored(1).size(), kExamMemoLength);
     EXPECT_EQ(m.controls(1), (MemoControls{true, false, true}));
-    EXPECT_EQ(ExamMemoModel::saveQuestion(0), QStringLiteral("Deseja gravar as alterações do diagnóstico do exame?"));
-    EXPECT_EQ(ExamMemoModel::saveQuestion(1), QStringLiteral("Deseja gravar as alterações das observações do exame?"));
+    EXPECT_EQ(ExamMemoModel::saveQuestion(0),
+              QStringLiteral("Deseja gravar as alterações do diagnóstico do exame?"));
+    EXPECT_EQ(ExamMemoModel::saveQuestion(1),
+              QStringLiteral("Deseja gravar as alterações das observações do exame?"));
 }

@@ -468,7 +468,8 @@ TEST_F(BrowserWindow, LaudoExportAndTheAutomaticMiniMapPreference)
     // "Laudo" hands the wizard the patient and the selected exam (whose doctor is the filter's).
     ASSERT_TRUE(action("tbLaudo")->isEnabled());
     action("tbLaudo")->trigger();
-    EXPECT_TRUE(links.calls.contains(QStringLiteral("laudo %1").arg(maria))) << links.calls.join(u'|').toStdString();
+    EXPECT_TRUE(links.calls.contains(QStringLiteral("laudo %1").arg(maria)))
+        << links.calls.join(u'|').toStdString();
     EXPECT_EQ(links.reportExam, e1);
 
     // Toggling "Automático" stores the preference at once, not only when the browser closes.

@@ -55,15 +55,15 @@ void checkFits(QWidget& window, const QString& name)
     EXPECT_GT(distinctColours(shot), 8) << what << " came out blank";
     const QRect screen = window.screen()->availableGeometry();
     const QRect frame = window.frameGeometry();
-    EXPECT_TRUE(screen.contains(frame)) << what << ": frame " << frame.x() << "," << frame.y() << " "
-                                        << frame.width() << "x" << frame.height() << " on a screen of "
-                                        << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(screen.contains(frame))
+        << what << ": frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+        << frame.height() << " on a screen of " << screen.width() << "x" << screen.height();
     for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
         if (!b->isVisible() || b->window() != &window)
             continue;
         const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
-        EXPECT_TRUE(screen.contains(r.center())) << what << ": button \"" << b->text().toStdString()
-                                                 << "\" lies off the screen";
+        EXPECT_TRUE(screen.contains(r.center()))
+            << what << ": button \"" << b->text().toStdString() << "\" lies off the screen";
     }
 }
 

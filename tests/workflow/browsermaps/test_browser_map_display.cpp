@@ -1,8 +1,8 @@
 // The browser's map display on a real database and real exam files: the entry every map file
 // gets (recorded by the echo modules), the device record during and after each call, the
 // comparison flow stopping on an entry it cannot find, and the mini map with its mends.
-#include "FileDigests.h"
 #include "ClinicFixture.h"
+#include "FileDigests.h"
 
 #include "browser/BrowserLinks.h"
 #include "browser/BrowserMapDisplay.h"
@@ -248,7 +248,8 @@ TEST_F(BrowserMapDisplayTest, ExamplesComparisonRunsWithSixteenRingsAndRestoresT
 // exam as saved has nothing to say.
 TEST_F(BrowserMapDisplayTest, MiniMapNamesAFileChangedSinceItsSave)
 {
-    const int code = exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(9, 0, 0));
+    const int code =
+        exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(9, 0, 0));
     BrowserMapDisplay d = display();
     const QString prefix = examFilePrefix(clinic.examsDir, patient, code);
     EXPECT_TRUE(d.changedFilesWarning(code, prefix).isEmpty());
@@ -334,7 +335,8 @@ TEST_F(BrowserMapDisplayTest, WaitWindowGoesOneSecondIntoTheModuleWindowAndTheTi
 {
     module(kStageMaps + QStringLiteral("Axial.so"), QStringLiteral("Axial.so"));
     module(kTestModules + QStringLiteral("tm_full_a.so"), QStringLiteral("Refrativo.so"));
-    const int t = exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(8, 0, 0));
+    const int t =
+        exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(8, 0, 0));
     QWidget owner;
     BrowserMapDisplay d(clinic.dm(), clinic.examsDir, m_maps.path(), m_maps.path());
     QElapsedTimer clock;
@@ -342,7 +344,8 @@ TEST_F(BrowserMapDisplayTest, WaitWindowGoesOneSecondIntoTheModuleWindowAndTheTi
     QObject::connect(&d.waitTimer(), &BrowserWaitTimer::fired, [&] { firedAt = clock.elapsed(); });
 
     // The real axial module shows its map window modally; the call blocks until it is closed.
-    bool waitUpEarly = false, timerRunning = false, dialogEarly = false, waitUpLate = true, dialogLate = false;
+    bool waitUpEarly = false, timerRunning = false, dialogEarly = false, waitUpLate = true,
+         dialogLate = false;
     QTimer early, late, bail;
     early.setSingleShot(true);
     late.setSingleShot(true);
@@ -414,7 +417,8 @@ private:
 TEST_F(BrowserMapDisplayTest, BrowserClosedWithAnAberrometryWindowOpen)
 {
     module(kStageMaps + QStringLiteral("Aberrometria.so"), QStringLiteral("Aberrometria.so"));
-    const int t = exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(8, 30, 0));
+    const int t =
+        exam(QStringLiteral("OD"), QStringLiteral("T"), 32, QStringLiteral("4"), doctor, QTime(8, 30, 0));
     DisplayLinks links(clinic.dm(), clinic.examsDir, m_maps.path());
     MapToolbarModel maps = emptyMapToolbar();
     MapButton aberrometria;

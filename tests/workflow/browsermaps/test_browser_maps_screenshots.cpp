@@ -1,8 +1,8 @@
 // Screenshots on a real X server (Xvfb, with its window manager) of every comparison window and
 // of the browser with the mini map and with the examples page, saved under
 // LUMETRA_ARTIFACTS_DIR; each fails when it came out blank.
-#include "FileDigests.h"
 #include "ClinicFixture.h"
+#include "FileDigests.h"
 #include "ScreenshotDisplay.h"
 
 #include "browser/UfrmExames.h"

@@ -79,9 +79,10 @@ TEST_F(FileDigestsTest, AnExamSavedNowChecksCleanAndRecordsAllThreeFiles)
                          {{QStringLiteral("C"), s.code}}, QStringLiteral("RESUMOARQUIVOS"))
             .toString();
     EXPECT_EQ(recorded, examFilesDigest(s.prefix));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^d\\.txt=[0-9a-f]{64};m\\.txt=[0-9a-f]{64};a\\.txt=[0-9a-f]{64}$"))
-                    .match(recorded)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^d\\.txt=[0-9a-f]{64};m\\.txt=[0-9a-f]{64};a\\.txt=[0-9a-f]{64}$"))
+            .match(recorded)
+            .hasMatch())
         << recorded.toStdString();
     const FileCheck c = checkExamFiles(clinic.dm(), s.code, s.prefix);
     EXPECT_EQ(c.state, FileCheck::State::Ok);
@@ -123,7 +124,8 @@ TEST_F(FileDigestsTest, AnExamSavedBeforeDigestsSaysSoOncePerSession)
                                  {{QStringLiteral("C"), s.code}}, true);
     const FileCheck first = checkExamFiles(clinic.dm(), s.code, s.prefix);
     EXPECT_EQ(first.state, FileCheck::State::NotRecorded);
-    EXPECT_TRUE(first.message.contains(QStringLiteral("gravado antes da conferência"))) << first.message.toStdString();
+    EXPECT_TRUE(first.message.contains(QStringLiteral("gravado antes da conferência")))
+        << first.message.toStdString();
     const FileCheck again = checkExamFiles(clinic.dm(), s.code, s.prefix);
     EXPECT_EQ(again.state, FileCheck::State::NotRecorded);
     EXPECT_TRUE(again.message.isEmpty());
@@ -132,10 +134,10 @@ TEST_F(FileDigestsTest, AnExamSavedBeforeDigestsSaysSoOncePerSession)
 TEST_F(FileDigestsTest, StoredReportFilesChangedOrDamaged)
 {
     const SavedExam s = saved();
-    const std::array<QString, report::kBoxCount> texts = {QStringLiteral("condições"), QStringLiteral("olho direito"),
-                                                          {}, QStringLiteral("conclusão"), {}};
-    const report::SaveOutcome out = report::saveNewReport(clinic.dm(), clinic.reportsDir, patient, s.code, -1, texts,
-                                                          QDate(2024, 6, 3), QTime(10, 0, 0));
+    const std::array<QString, report::kBoxCount> texts = {
+        QStringLiteral("condições"), QStringLiteral("olho direito"), {}, QStringLiteral("conclusão"), {}};
+    const report::SaveOutcome out = report::saveNewReport(clinic.dm(), clinic.reportsDir, patient, s.code, -1,
+                                                          texts, QDate(2024, 6, 3), QTime(10, 0, 0));
     ASSERT_TRUE(out.saved) << out.error.toStdString();
     const QString path = reportFilePath(clinic.reportsDir, patient, out.codigo);
     EXPECT_EQ(checkReportFile(clinic.dm(), out.codigo, path).state, FileCheck::State::Ok);
@@ -156,9 +158,9 @@ TEST_F(FileDigestsTest, StoredReportFilesChangedOrDamaged)
         {"edited", QByteArray(good).replace("direito", "esquerdo"), true, "foi alterado depois que o laudo"},
         {"empty", QByteArray(), false, "está vazio"},
         {"cut short", good.left(good.indexOf("olho")), true, "está incompleto"},
-        {"another encoding", QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(good).utf16()),
-                                        good.size() * 2),
-         false, "outra codificação"},
+        {"another encoding",
+         QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(good).utf16()), good.size() * 2), false,
+         "outra codificação"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,7 +168,8 @@ TEST_F(FileDigestsTest, StoredReportFilesChangedOrDamaged)
         f.write(c.content);
         f.close();
         messages.shown.clear();
-        const report::OpenedReport opened = report::openReport(clinic.dm(), clinic.reportsDir, patient, out.codigo);
+        const report::OpenedReport opened =
+            report::openReport(clinic.dm(), clinic.reportsDir, patient, out.codigo);
         EXPECT_EQ(opened.ok, c.opens);
         const QString shown = messages.texts().join(u'|');
         if (c.says) {

@@ -90,8 +90,9 @@ TEST(NewExamCli, OrtoFourCapturesPerEyeThenANormalExam)
     notANumber[2] = QStringLiteral("abc");
     r = cli(notANumber);
     EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("--patient deve ser um código (número inteiro), "
-                                                                  "não \"abc\"")))
+    EXPECT_TRUE(
+        QString::fromUtf8(r.err).contains(QStringLiteral("--patient deve ser um código (número inteiro), "
+                                                         "não \"abc\"")))
         << r.err.toStdString();
 
     ws.reconnect();

@@ -190,7 +190,8 @@ TEST_F(NewExamWindow, ASecondEyeThatFailsNamesTheEyeAlreadyStored)
     EXPECT_EQ(w->session().step(ExamEye::Left), 4);
     const QString said = messages.texts().last();
     EXPECT_TRUE(said.contains(QStringLiteral("Nada deste exame foi gravado."))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("OD - exame %1, 03/06/2024 10:20:30").arg(saved[0].code))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("OD - exame %1, 03/06/2024 10:20:30").arg(saved[0].code)))
+        << said.toStdString();
     ASSERT_EQ(w->work().storedExams().size(), 1);
     EXPECT_EQ(ws->count(QStringLiteral("SELECT COUNT(*) AS N FROM EXAMES")), 1);
 }

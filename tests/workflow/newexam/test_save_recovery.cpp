@@ -28,7 +28,8 @@ const QString kCli = QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli");
 
 QStringList stagingFolders(const QString& root)
 {
-    return QDir(root).entryList({QStringLiteral(".gravando-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(root).entryList({QStringLiteral(".gravando-*")},
+                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 QStringList examFilesOf(const QString& examsDir)
@@ -72,11 +73,13 @@ TEST_P(KilledSave, NextStartFinishesOrUndoesIt)
     {
         // Meanwhile the database is this process's: a second one says so in plain words.
         QProcess second;
-        second.start(kCli, {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ws.iniPath});
+        second.start(
+            kCli, {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ws.iniPath});
         ASSERT_TRUE(second.waitForFinished(60000));
         const QString said = QString::fromUtf8(second.readAllStandardError());
         EXPECT_EQ(second.exitCode(), 1);
-        EXPECT_TRUE(said.contains(QStringLiteral("Outro programa desta estação está usando o banco de dados")))
+        EXPECT_TRUE(
+            said.contains(QStringLiteral("Outro programa desta estação está usando o banco de dados")))
             << said.toStdString();
         // The engine's own English goes to the log lines only, never into the message.
         for (const QString& line : said.split(u'\n')) {
@@ -90,7 +93,8 @@ TEST_P(KilledSave, NextStartFinishesOrUndoesIt)
 
     // The next command to open the database recovers first and says so.
     QProcess next;
-    next.start(kCli, {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ws.iniPath});
+    next.start(kCli,
+               {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ws.iniPath});
     ASSERT_TRUE(next.waitForFinished(60000));
     const QString said = QString::fromUtf8(next.readAllStandardError());
     EXPECT_EQ(next.exitCode(), 0) << said.toStdString();
@@ -118,14 +122,15 @@ TEST_P(KilledSave, NextStartFinishesOrUndoesIt)
 
     // A second start finds nothing more to do.
     ws.disconnect();
-    next.start(kCli, {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ws.iniPath});
+    next.start(kCli,
+               {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ws.iniPath});
     ASSERT_TRUE(next.waitForFinished(60000));
     EXPECT_FALSE(QString::fromUtf8(next.readAllStandardError()).contains(QStringLiteral("interrompidas")));
 }
 
 const KillCase kKills[] = {
-    {"exame-insert", false, false}, {"exame-files", false, false}, {"exame-images", false, true},
-    {"exame-totals", false, true},  {"exame-commit", false, true}, {"exame-move", true, true},
+    {"exame-insert", false, false},  {"exame-files", false, false}, {"exame-images", false, true},
+    {"exame-totals", false, true},   {"exame-commit", false, true}, {"exame-move", true, true},
     {"exame-moved-one", true, true},
 };
 
@@ -155,17 +160,19 @@ TEST(SaveRecovery, AReportSaveKilledBeforeOrAfterItsCommit)
         const int doctor = ws.doctor(QStringLiteral("Dra. Ana"));
         const int patient = ws.patient(QStringLiteral("Maria"));
         const int exam = TDExames(ws.dm()).InsertExames(patient, doctor, QDate(2024, 5, 2), QTime(10, 0, 0),
-                                                        QStringLiteral("OD"), 90, QStringLiteral("T"), {}, {}, {}, 32,
-                                                        QStringLiteral("4"));
+                                                        QStringLiteral("OD"), 90, QStringLiteral("T"), {}, {},
+                                                        {}, 32, QStringLiteral("4"));
         ws.disconnect();
         QProcess save;
         ASSERT_TRUE(startPausedAt(save, QStringLiteral(LUMETRA_REPORT_SAVE_PROBE),
-                                  {ws.dbPath, reportsDir, QString::number(patient), QString::number(exam)}, c.point));
+                                  {ws.dbPath, reportsDir, QString::number(patient), QString::number(exam)},
+                                  c.point));
         killNow(save);
         ASSERT_EQ(stagingFolders(reportsDir).size(), 1);
 
         QProcess next;
-        next.start(kCli, {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ws.iniPath});
+        next.start(kCli,
+                   {QStringLiteral("patients"), QStringLiteral("list"), QStringLiteral("--ini"), ws.iniPath});
         ASSERT_TRUE(next.waitForFinished(60000));
         const QString said = QString::fromUtf8(next.readAllStandardError());
         EXPECT_EQ(next.exitCode(), 0) << said.toStdString();
@@ -180,9 +187,10 @@ TEST(SaveRecovery, AReportSaveKilledBeforeOrAfterItsCommit)
         if (c.committed) {
             const int code = ws.count(QStringLiteral("SELECT MAX(CODIGO) AS N FROM LAUDOS"));
             EXPECT_EQ(files, QStringList{QStringLiteral("%1/%2l.txt").arg(patient).arg(code)});
-            EXPECT_TRUE(said.contains(QStringLiteral("laudo %1 do paciente %2: a gravação foi concluída agora")
-                                          .arg(code)
-                                          .arg(patient)))
+            EXPECT_TRUE(
+                said.contains(QStringLiteral("laudo %1 do paciente %2: a gravação foi concluída agora")
+                                  .arg(code)
+                                  .arg(patient)))
                 << said.toStdString();
         } else {
             EXPECT_TRUE(files.isEmpty()) << files.join(u' ').toStdString();
@@ -215,8 +223,8 @@ TEST(SaveRecovery, OnlyThisWorkstationsEndedSavesAreTouched)
     const int doctor = ws.doctor(QStringLiteral("Dr. Davi"));
     const int patient = ws.patient(QStringLiteral("João"));
     const int committedExam = TDExames(ws.dm()).InsertExames(
-        patient, doctor, QDate(2024, 5, 2), QTime(10, 0, 0), QStringLiteral("OD"), 90, QStringLiteral("T"), {}, {},
-        {}, 32, QStringLiteral("4"));
+        patient, doctor, QDate(2024, 5, 2), QTime(10, 0, 0), QStringLiteral("OD"), 90, QStringLiteral("T"),
+        {}, {}, {}, 32, QStringLiteral("4"));
     const int committedReport =
         TDLaudos(ws.dm()).InsertLaudos(patient, committedExam, -1, {}, QDate(2024, 5, 2), QTime(10, 5, 0));
     const QString reportsDir = ws.dir() + QStringLiteral("/Laudos");
@@ -244,17 +252,19 @@ TEST(SaveRecovery, OnlyThisWorkstationsEndedSavesAreTouched)
          QStringLiteral("%1/%2m.txt").arg(p).arg(committedExam), false},
         {ws.examsDir, QStringLiteral(".gravando-%1-%2-ffffff").arg(mine).arg(qint64(::getpid())),
          QStringLiteral("%1/%2a.txt").arg(p).arg(committedExam), false},
-        {ws.examsDir, QStringLiteral(".gravando-Xy12ab"), QStringLiteral("%1/%2a.txt").arg(p).arg(committedExam),
-         false},
+        {ws.examsDir, QStringLiteral(".gravando-Xy12ab"),
+         QStringLiteral("%1/%2a.txt").arg(p).arg(committedExam), false},
     };
     for (const Folder& f : folders)
         writeFile(QDir(f.root).filePath(f.name + u'/' + f.file), "conteúdo\r\n");
 
     const RecoveryOutcome out = recoverInterruptedSaves(ws.dm(), ws.examsDir, reportsDir);
     EXPECT_TRUE(out.problems.isEmpty()) << out.problems.join(u'\n').toStdString();
-    EXPECT_EQ(out.finished, (QStringList{QStringLiteral("exame %1 do paciente %2").arg(committedExam).arg(p),
-                                         QStringLiteral("laudo %1 do paciente %2").arg(committedReport).arg(p)}));
-    EXPECT_EQ(out.removed, QStringList{QStringLiteral("exame %1 do paciente %2").arg(committedExam + 50).arg(p)});
+    EXPECT_EQ(out.finished,
+              (QStringList{QStringLiteral("exame %1 do paciente %2").arg(committedExam).arg(p),
+                           QStringLiteral("laudo %1 do paciente %2").arg(committedReport).arg(p)}));
+    EXPECT_EQ(out.removed,
+              QStringList{QStringLiteral("exame %1 do paciente %2").arg(committedExam + 50).arg(p)});
     EXPECT_TRUE(out.message().contains(QStringLiteral("a gravação foi concluída agora")));
     for (const Folder& f : folders) {
         SCOPED_TRACE(f.name.toStdString());
@@ -262,7 +272,8 @@ TEST(SaveRecovery, OnlyThisWorkstationsEndedSavesAreTouched)
     }
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("%1/%2/%3d.txt").arg(ws.examsDir, p).arg(committedExam)));
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("%1/%2/%3l.txt").arg(reportsDir, p).arg(committedReport)));
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("%1/%2/%3d.txt").arg(ws.examsDir, p).arg(committedExam + 50)));
+    EXPECT_FALSE(
+        QFileInfo::exists(QStringLiteral("%1/%2/%3d.txt").arg(ws.examsDir, p).arg(committedExam + 50)));
     // Nothing more the second time.
     EXPECT_TRUE(recoverInterruptedSaves(ws.dm(), ws.examsDir, reportsDir).nothingFound());
 }

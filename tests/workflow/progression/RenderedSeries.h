@@ -31,7 +31,8 @@ public:
             new QApplication(argc, argv); // lives until the process ends, as in the instrument tests
         }
         if (m_work.isValid())
-            m_run = std::make_unique<sim::PipelineRunner>(QString::fromUtf8(LUMETRA_STAGE_DIR), m_work.path());
+            m_run =
+                std::make_unique<sim::PipelineRunner>(QString::fromUtf8(LUMETRA_STAGE_DIR), m_work.path());
     }
     bool ready() const { return bool(m_run); }
     sim::PipelineRunner& run() { return *m_run; }
@@ -69,12 +70,12 @@ public:
         const sim::ProcessedExam exam = run().process(run().capture(LUMETRA_EYE_RIGHT));
         qunsetenv("LUMETRA_SEMENTE_RUIDO");
         EXPECT_EQ(exam.result, 1);
-        const int code = stored ? TDExames(clinic.dm()).InsertExames(patient, doctor, date, QTime(9, 30, 0),
-                                                                    QStringLiteral("OD"), confidence,
-                                                                    QStringLiteral("T"), QString(), QString(),
-                                                                    QString(), run().info().RingCount,
-                                                                    QString::fromLatin1(run().info().ConeType))
-                                : 900000 + (++m_scratch);
+        const int code =
+            stored ? TDExames(clinic.dm())
+                         .InsertExames(patient, doctor, date, QTime(9, 30, 0), QStringLiteral("OD"),
+                                       confidence, QStringLiteral("T"), QString(), QString(), QString(),
+                                       run().info().RingCount, QString::fromLatin1(run().info().ConeType))
+                   : 900000 + (++m_scratch);
         ExamFileContext ctx;
         ctx.examsDir = clinic.examsDir;
         ctx.ringCount = run().info().RingCount;

@@ -56,24 +56,51 @@ TEST(ProgressionVerdict, Table)
     struct Row
     {
         const char* name;
-        std::vector<double> kmax;     // NaN: an exam greyed out (low confidence)
+        std::vector<double> kmax; // NaN: an exam greyed out (low confidence)
         double limit;
         std::vector<bool> progressed; // per exam
         bool verdict;
-        const char* sentence;         // a part of the verdict
+        const char* sentence; // a part of the verdict
     };
     const double X = std::nan("");
     const Row rows[] = {
-        {"stable within the 1 D floor", {48.0, 48.4, 48.9}, 0.5, {false, false, false}, false, "Sem progressão"},
-        {"rise above the floor", {48.0, 48.6, 49.3}, 0.5, {false, false, true}, true,
+        {"stable within the 1 D floor",
+         {48.0, 48.4, 48.9},
+         0.5,
+         {false, false, false},
+         false,
+         "Sem progressão"},
+        {"rise above the floor",
+         {48.0, 48.6, 49.3},
+         0.5,
+         {false, false, true},
+         true,
          "Aumento de Kmax de 1.3 D desde 10/01/2025 (acima da repetibilidade de 0.5 D)"},
-        {"the limit above the floor decides", {48.0, 49.3, 49.7}, 1.5, {false, false, true}, true,
+        {"the limit above the floor decides",
+         {48.0, 49.3, 49.7},
+         1.5,
+         {false, false, true},
+         true,
          "acima da repetibilidade de 1.5 D"},
-        {"exactly at the threshold is not a rise", {48.0, 49.0}, 0.5, {false, false}, false, "Sem progressão"},
-        {"a greyed first exam is not the baseline", {X, 47.0, 48.5}, 0.5, {false, false, true}, true,
+        {"exactly at the threshold is not a rise",
+         {48.0, 49.0},
+         0.5,
+         {false, false},
+         false,
+         "Sem progressão"},
+        {"a greyed first exam is not the baseline",
+         {X, 47.0, 48.5},
+         0.5,
+         {false, false, true},
+         true,
          "desde 10/05/2025"},
         {"a greyed exam never counts", {48.0, X, 48.2}, 0.5, {false, false, false}, false, "Sem progressão"},
-        {"the latest exam gives the verdict", {48.0, 49.5, 48.4}, 0.5, {false, true, false}, false, "Sem progressão"},
+        {"the latest exam gives the verdict",
+         {48.0, 49.5, 48.4},
+         0.5,
+         {false, true, false},
+         false,
+         "Sem progressão"},
         {"one exam cannot say", {48.0}, 0.5, {false}, false, "mais um exame"},
         {"no exam counts", {X, X}, 0.5, {false, false}, false, "Nenhum exame deste olho pode servir de base"},
     };
@@ -95,7 +122,8 @@ TEST(ProgressionVerdict, Table)
 
 TEST(ProgressionVerdict, ChangesAgainstBaselineAndPrevious)
 {
-    QList<ProgressionExam> exams{madeUp(1, QDate(2025, 1, 1), 48.0), madeUp(2, QDate(2025, 2, 1), 50.0, false),
+    QList<ProgressionExam> exams{madeUp(1, QDate(2025, 1, 1), 48.0),
+                                 madeUp(2, QDate(2025, 2, 1), 50.0, false),
                                  madeUp(3, QDate(2025, 3, 1), 48.5), madeUp(4, QDate(2025, 4, 1), 49.25)};
     const ProgressionSeries s = judgeProgression(exams, kmaxLimit(0.5));
     const auto kmax = size_t(ProgressionIndex::Kmax);
@@ -132,8 +160,9 @@ TEST(ProgressionVerdict, RepeatabilityLimitsFromTheSettings)
     EXPECT_DOUBLE_EQ(r[ProgressionIndex::IS], reference[ProgressionIndex::IS]);
     ASSERT_EQ(problems.size(), 2);
     EXPECT_TRUE(problems[0].contains(QStringLiteral("REPETIBILIDADE -> K1")));
-    EXPECT_DOUBLE_EQ(RepeatabilityLimits::fromSettings(dir.filePath(QStringLiteral("nada.ini")))[ProgressionIndex::Kmax],
-                     reference[ProgressionIndex::Kmax]);
+    EXPECT_DOUBLE_EQ(
+        RepeatabilityLimits::fromSettings(dir.filePath(QStringLiteral("nada.ini")))[ProgressionIndex::Kmax],
+        reference[ProgressionIndex::Kmax]);
 }
 
 class RenderedProgression : public ::testing::Test, public RenderedClinic
@@ -162,7 +191,8 @@ TEST_F(RenderedProgression, AGrowingConeIsMarkedExactlyWhereItsKmaxRoseByMoreTha
     // since its save stay out of the verdict.
     store(cone(35.0), QDate(2025, 3, 1), 60, ++seed);
     const ProgressionExam edited = store(cone(20.0), QDate(2025, 2, 15), 95, ++seed);
-    recordExamDigest(clinic.dm(), edited.row.code, examFilesDigest(examFilePrefix(clinic.examsDir, patient, edited.row.code)));
+    recordExamDigest(clinic.dm(), edited.row.code,
+                     examFilesDigest(examFilePrefix(clinic.examsDir, patient, edited.row.code)));
     {
         QFile m(examFilePrefix(clinic.examsDir, patient, edited.row.code) + QStringLiteral("m.txt"));
         ASSERT_TRUE(m.open(QIODevice::Append));
@@ -171,8 +201,9 @@ TEST_F(RenderedProgression, AGrowingConeIsMarkedExactlyWhereItsKmaxRoseByMoreTha
     const ProgressionExam gone = store(cone(20.0), QDate(2025, 2, 1), 95, ++seed);
     QFile::remove(examFilePrefix(clinic.examsDir, patient, gone.row.code) + QStringLiteral("m.txt"));
     // An orthokeratology capture of the same eye is not part of the cornea's course.
-    TDExames(clinic.dm()).InsertExames(patient, doctor, QDate(2025, 4, 1), QTime(9, 0, 0), QStringLiteral("OD"), 95,
-                                       QStringLiteral("O"), QString(), QString(), QString(), 32, QStringLiteral("4"));
+    TDExames(clinic.dm())
+        .InsertExames(patient, doctor, QDate(2025, 4, 1), QTime(9, 0, 0), QStringLiteral("OD"), 95,
+                      QStringLiteral("O"), QString(), QString(), QString(), 32, QStringLiteral("4"));
 
     const ProgressionSeries s = load();
     ASSERT_EQ(s.exams.size(), 8);
@@ -187,11 +218,13 @@ TEST_F(RenderedProgression, AGrowingConeIsMarkedExactlyWhereItsKmaxRoseByMoreTha
         marked.push_back(e.progressed);
     }
     EXPECT_EQ(greyed, 3);
-    const auto editedExam = std::find_if(s.exams.cbegin(), s.exams.cend(),
-                                         [&](const ProgressionExam& e) { return e.row.code == edited.row.code; });
+    const auto editedExam = std::find_if(s.exams.cbegin(), s.exams.cend(), [&](const ProgressionExam& e) {
+        return e.row.code == edited.row.code;
+    });
     ASSERT_NE(editedExam, s.exams.cend());
     EXPECT_FALSE(editedExam->included);
-    EXPECT_TRUE(editedExam->exclusion.contains(QStringLiteral("m.txt"))) << editedExam->exclusion.toStdString();
+    EXPECT_TRUE(editedExam->exclusion.contains(QStringLiteral("m.txt")))
+        << editedExam->exclusion.toStdString();
     EXPECT_EQ(marked, truth);
     EXPECT_TRUE(s.progression);
     EXPECT_TRUE(s.verdict.startsWith(QStringLiteral("Aumento de Kmax de"))) << s.verdict.toStdString();
@@ -214,21 +247,25 @@ TEST_F(RenderedProgression, AGrowingConeIsMarkedExactlyWhereItsKmaxRoseByMoreTha
         const double kmax = value.toDouble();
         EXPECT_EQ(table->item(r, 3)->text(), QString::number(kmax, 'f', 2)) << "row " << r;
         ASSERT_TRUE(layout.point(r, ProgressionIndex::Kmax, at));
-        const double plotted = layout.minValue(0) + (layout.panel(0).bottom() - at.y()) / layout.panel(0).height() *
+        const double plotted = layout.minValue(0) + (layout.panel(0).bottom() - at.y()) /
+                                                        layout.panel(0).height() *
                                                         (layout.maxValue(0) - layout.minValue(0));
         EXPECT_NEAR(plotted, kmax, 0.01) << "row " << r;
     }
     window.setTableMode(TfrmEvolucao::TableMode::FromBaseline);
     const int last = int(s.exams.size()) - 1;
     EXPECT_EQ(table->item(last, 3)->text(),
-              QStringLiteral("+") +
-                  QString::number(json[last].toObject().value(QStringLiteral("fromBaseline")).toObject().value(QStringLiteral("KMAX")).toDouble(), 'f', 2));
+              QStringLiteral("+") + QString::number(json[last]
+                                                        .toObject()
+                                                        .value(QStringLiteral("fromBaseline"))
+                                                        .toObject()
+                                                        .value(QStringLiteral("KMAX"))
+                                                        .toDouble(),
+                                                    'f', 2));
     // The other eye, through the same loader the browser gives the window: no exam of it.
-    TfrmEvolucao both(s, QStringLiteral("Paciente Ceratocone"), nullptr,
-                      [this](const QString& eye) {
-                          return loadProgression(clinic.dm(), patient, eye, clinic.examsDir, params(), 90,
-                                                 kmaxLimit(0.5));
-                      });
+    TfrmEvolucao both(s, QStringLiteral("Paciente Ceratocone"), nullptr, [this](const QString& eye) {
+        return loadProgression(clinic.dm(), patient, eye, clinic.examsDir, params(), 90, kmaxLimit(0.5));
+    });
     ASSERT_TRUE(both.showEye(QStringLiteral("OS")));
     EXPECT_EQ(both.series().eye, QStringLiteral("OS"));
     EXPECT_EQ(both.table()->rowCount(), 0);

@@ -31,9 +31,13 @@ void shoot(TfrmEvolucao& window, const QString& name)
     for (const char* button : {"btnExportarCsv", "btnExportarPng", "btnFechar"}) {
         auto* b = window.findChild<QPushButton*>(QString::fromLatin1(button));
         ASSERT_NE(b, nullptr) << button;
-        EXPECT_TRUE(avail.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << button << " off the screen";
+        EXPECT_TRUE(avail.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+            << button << " off the screen";
     }
-    EXPECT_EQ(unreadable(buttonReadability(window, shot, window.frameGeometry().topLeft())).join("; ").toStdString(), "")
+    EXPECT_EQ(unreadable(buttonReadability(window, shot, window.frameGeometry().topLeft()))
+                  .join("; ")
+                  .toStdString(),
+              "")
         << name.toStdString();
     saveArtifact(shot, name);
 }
@@ -70,7 +74,10 @@ TEST(ProgressionScreenshots, LUMETRA_SCREEN_CASE)
         for (const Shot& s : {Shot{&growing, "crescente"}, Shot{&stable, "estavel"}}) {
             TfrmEvolucao window(s.clinic->load(), QStringLiteral("Paciente Ceratocone"));
             window.setTableMode(TfrmEvolucao::TableMode::FromBaseline);
-            shoot(window, QStringLiteral("evolucao-%1-%2x%3.png").arg(QString::fromLatin1(s.name)).arg(screen.width()).arg(screen.height()));
+            shoot(window, QStringLiteral("evolucao-%1-%2x%3.png")
+                              .arg(QString::fromLatin1(s.name))
+                              .arg(screen.width())
+                              .arg(screen.height()));
             window.close();
         }
     }

@@ -148,19 +148,24 @@ TEST(FormModel, FieldLimitsAndTheirMessages)
          "letras maiúsculas (por exemplo SP)."},
         // Control characters break the report's lines and the DICOM name: never stored.
         {"NOME", QStringLiteral("Ana\nSouza"),
-         "O campo \"Nome\" contém uma quebra de linha, que não pode ser gravado. Retire-o e grave novamente."},
+         "O campo \"Nome\" contém uma quebra de linha, que não pode ser gravado. Retire-o e grave "
+         "novamente."},
         {"NOME", QStringLiteral("Ana\rSouza"),
-         "O campo \"Nome\" contém um retorno de carro, que não pode ser gravado. Retire-o e grave novamente."},
+         "O campo \"Nome\" contém um retorno de carro, que não pode ser gravado. Retire-o e grave "
+         "novamente."},
         {"MAE", QStringLiteral("Maria\tJosé"),
          "O campo \"Mãe\" contém uma tabulação, que não pode ser gravado. Retire-o e grave novamente."},
         {"CIDADE", QStringLiteral("Campinas\x1b[2J"),
-         "O campo \"Cidade\" contém o caractere invisível de código 27, que não pode ser gravado. Retire-o e grave "
+         "O campo \"Cidade\" contém o caractere invisível de código 27, que não pode ser gravado. Retire-o e "
+         "grave "
          "novamente."},
         {"NOME", QStringLiteral("Ana") + QChar(0x07),
-         "O campo \"Nome\" contém o caractere invisível de código 7, que não pode ser gravado. Retire-o e grave "
+         "O campo \"Nome\" contém o caractere invisível de código 7, que não pode ser gravado. Retire-o e "
+         "grave "
          "novamente."},
         {"NOME", QStringLiteral("Ana") + QChar(0x7f),
-         "O campo \"Nome\" contém o caractere invisível de código 127, que não pode ser gravado. Retire-o e grave "
+         "O campo \"Nome\" contém o caractere invisível de código 127, que não pode ser gravado. Retire-o e "
+         "grave "
          "novamente."},
     };
     for (const Case& c : cases) {

@@ -119,8 +119,9 @@ TEST_F(PatientModel, NameRulesOnAddAndUpdate)
                           {" ", false},
                           {"  ", false},
                           // a tab is a control character, refused in every field before the rules
-                          {"\t ", false, "O campo \"Nome\" contém uma tabulação, que não pode ser gravado. Retire-o e "
-                                         "grave novamente."},
+                          {"\t ", false,
+                           "O campo \"Nome\" contém uma tabulação, que não pode ser gravado. Retire-o e "
+                           "grave novamente."},
                           {" Ana ", true},
                           {"Zé", true}};
     for (const Case& c : cases) {
