@@ -19,4 +19,9 @@ while IFS= read -r f; do
         status=1
     fi
 done < <(git ls-files '*.cpp' '*.h' '*.c')
+if [ "$status" -ne 0 ]; then
+    echo "formato: arquivos fora do .clang-format; corrija com: bash tools/check-format.sh --fix" >&2
+elif [ "$fix" -eq 0 ]; then
+    echo "formato: todos os arquivos seguem o .clang-format"
+fi
 exit "$status"

@@ -80,8 +80,10 @@ test)
         # Quietly, so that CTest's summary stays the last thing the run prints.
         trap 'bash "$services" stop >/dev/null 2>&1 || true' EXIT
     fi
-    # The layering rule a machine can check (CONTRIBUTING.md).
+    # What a machine can check of the conventions (CONTRIBUTING.md): the layering rule and the
+    # format.
     bash "$root/tools/check-layers.sh"
+    bash "$root/tools/check-format.sh"
     echo "== running the test suite"
     (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900)
     # The installed program as a clinic gets it (as root only: it installs the package).
