@@ -1,6 +1,7 @@
 #include "ColourScale.h"
 
 #include "DisplayFormat.h"
+#include "PolarGrid.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -210,6 +211,26 @@ QColor colourFromName(const QString& name)
         if (key == QLatin1String(e.name))
             return e.colour;
     return Qt::black;
+}
+
+ColourScale ColourScale::sharedNormalised(Quantity quantity, const std::vector<const PolarGrid*>& grids,
+                                          double step)
+{
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (const PolarGrid* grid : grids) {
+        if (!grid)
+            continue;
+        const ValueRange r = grid->trimmedRange(0.005);
+        if (r.empty)
+            continue;
+        lo = any ? std::min(lo, r.min) : r.min;
+        hi = any ? std::max(hi, r.max) : r.max;
+        any = true;
+    }
+    if (!any)
+        return absolute(quantity);
+    return normalised(quantity, lo, hi, step);
 }
 
 } // namespace lumetra::mapdraw

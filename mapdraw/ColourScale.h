@@ -22,6 +22,8 @@
 
 namespace lumetra::mapdraw {
 
+class PolarGrid;
+
 /// What the map values are: corneal power in dioptres or elevation in micrometres.
 enum class Quantity { Power_D, Elevation_um };
 
@@ -37,6 +39,12 @@ public:
     /// Bands aligned to multiples of \p step, covering [min, max]; at most kPaletteSize bands
     /// (values beyond take the end colours). A step ≤ 0 is replaced by the automatic one.
     static ColourScale normalised(Quantity quantity, double min, double max, double step);
+    /// One normalised scale for several maps shown together (a comparison, the report's two
+    /// eyes), so that a colour means the same value on each: the range of every grid's values,
+    /// 0.5 % trimmed at each end, in bands of \p step (≤ 0: automatic). The absolute scale when
+    /// no grid has a value; null grids are passed over.
+    static ColourScale sharedNormalised(Quantity quantity, const std::vector<const PolarGrid*>& grids,
+                                        double step);
     /// The smallest listed step whose bands cover [min, max] in at most kNormalisedTarget bands;
     /// the largest listed step when none does.
     static double automaticStep(Quantity quantity, double min, double max);

@@ -291,19 +291,10 @@ ColourScale commonScale(const std::vector<CompareExam>& exams, bool absolute)
 {
     if (absolute || exams.empty())
         return ColourScale::absolute(Quantity::Power_D);
-    double lo = 0, hi = 0;
-    bool any = false;
-    for (const CompareExam& e : exams) {
-        const mapdraw::ValueRange r = e.map.grid.trimmedRange(0.005);
-        if (r.empty)
-            continue;
-        lo = any ? std::min(lo, r.min) : r.min;
-        hi = any ? std::max(hi, r.max) : r.max;
-        any = true;
-    }
-    if (!any)
-        return ColourScale::absolute(Quantity::Power_D);
-    return ColourScale::normalised(Quantity::Power_D, lo, hi, 0.0);
+    std::vector<const mapdraw::PolarGrid*> grids;
+    for (const CompareExam& e : exams)
+        grids.push_back(&e.map.grid);
+    return ColourScale::sharedNormalised(Quantity::Power_D, grids, 0.0);
 }
 
 QString simKText(const maps::Keratometry& k)

@@ -40,21 +40,11 @@ QString degrees(int axis)
 /// or one chosen from the range.
 mapdraw::ColourScale reportMapScale(const ReportPageData& d)
 {
-    double lo = 0, hi = 0;
-    bool any = false;
-    for (const EyeResult& eye : d.eyes) {
-        if (!eye.hasMap())
-            continue;
-        const mapdraw::ValueRange r = eye.grid.trimmedRange(0.005);
-        if (r.empty)
-            continue;
-        lo = any ? std::min(lo, r.min) : r.min;
-        hi = any ? std::max(hi, r.max) : r.max;
-        any = true;
-    }
-    if (!any)
-        return mapdraw::ColourScale::absolute(mapdraw::Quantity::Power_D);
-    return mapdraw::ColourScale::normalised(mapdraw::Quantity::Power_D, lo, hi, d.mapStep_D);
+    std::vector<const mapdraw::PolarGrid*> grids;
+    for (const EyeResult& eye : d.eyes)
+        if (eye.hasMap())
+            grids.push_back(&eye.grid);
+    return mapdraw::ColourScale::sharedNormalised(mapdraw::Quantity::Power_D, grids, d.mapStep_D);
 }
 
 /// Where the disc and the colour bar of an eye lie on the band (0 right, 1 left).
