@@ -1,4 +1,5 @@
 #include "AberrometrySession.h"
+#include "ModuleCornea.h"
 
 #include "DisplayFormat.h"
 #include "MapExam.h"
@@ -67,20 +68,9 @@ AberrometrySession::fromContract(const TLumetraMatrixRow* matrizM, const TLumetr
     info.CorrectionFactor = correctionFactor;
     info.Z0 = z0;
     const maps::ExamInput in = maps::ExamInput::fromContract(matrizM, aneis, matrizD, nullptr, 0, 0, &info);
-    ExamGeometry g;
-    g.matrizM = in.matrizM;
-    g.matrizD = in.matrizD;
-    g.aneis = in.aneis;
-    g.correctionFactor = in.correctionFactor;
-    g.z0 = in.z0;
-    g.coneType = in.coneType;
-    g.ringCount = in.ringCount;
-    QStringList messages;
-    const ConeLibrary* cone = maps::moduleConeLibrary(messages);
-    CentralKeratometry k;
-    CornealSurface surface = CornealSurface::fromExam(g, cone, messages, &k);
-    auto session = std::make_unique<AberrometrySession>(std::move(surface), k);
-    session->messages = messages + session->messages;
+    ModuleCornea cornea = corneaOf(in);
+    auto session = std::make_unique<AberrometrySession>(std::move(cornea.surface), cornea.keratometry);
+    session->messages = cornea.messages + session->messages;
     session->patientLines = maps::readLines(dadosPac);
     session->clinicLines = maps::readLines(clinica);
     return session;

@@ -1,4 +1,5 @@
 #include "LensSession.h"
+#include "ModuleCornea.h"
 
 #include "DisplayFormat.h"
 #include "MapExam.h"
@@ -36,20 +37,9 @@ std::unique_ptr<LensSession> LensSession::fromContract(TLumetraStream* central, 
 {
     const maps::ExamInput in =
         maps::ExamInput::fromContract(matrizM, aneis, matrizD, nullptr, centroX, centroY, info);
-    ExamGeometry g;
-    g.matrizM = in.matrizM;
-    g.matrizD = in.matrizD;
-    g.aneis = in.aneis;
-    g.correctionFactor = in.correctionFactor;
-    g.z0 = in.z0;
-    g.coneType = in.coneType;
-    g.ringCount = in.ringCount;
-    QStringList messages;
-    const ConeLibrary* cone = maps::moduleConeLibrary(messages);
-    CentralKeratometry k;
-    CornealSurface surface = CornealSurface::fromExam(g, cone, messages, &k);
-    auto session = std::make_unique<LensSession>(std::move(surface), k);
-    session->messages = messages;
+    ModuleCornea cornea = corneaOf(in);
+    auto session = std::make_unique<LensSession>(std::move(cornea.surface), cornea.keratometry);
+    session->messages = cornea.messages;
     session->patientLines = maps::readLines(dadosPac);
     maps::MapPresentation rings;
     rings.exam = in;
