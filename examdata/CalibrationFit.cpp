@@ -1,4 +1,4 @@
-#include "UBCalibracao.h"
+#include "CalibrationFit.h"
 
 #include "TextCodec.h"
 

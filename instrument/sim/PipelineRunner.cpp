@@ -1,12 +1,12 @@
 #include "PipelineRunner.h"
 
+#include "CalibrationFit.h"
 #include "ConeLibrary.h"
 #include "Meridians.h"
 #include "MessageService.h"
 #include "ModelEyeFile.h"
 #include "ModuleStream.h"
 #include "TextCodec.h"
-#include "UBCalibracao.h"
 #include "UBCapturaDLL.h"
 #include "UBExamFiles.h"
 #include "UBMapOperation.h"

@@ -93,7 +93,7 @@ QString RotuloDisco(int discNumber)
     return medium::discLabel(discNumber);
 }
 
-struct TBBackupSession::Prepared
+struct BackupSession::Prepared
 {
     QList<Item> exams;
     QList<Item> reports;
@@ -101,7 +101,7 @@ struct TBBackupSession::Prepared
     qint64 itemBytes = 0;
 };
 
-TBBackupSession::TBBackupSession(TDMPrincipal& dm, BackupPaths paths, void* window, BackupProgress* progress)
+BackupSession::BackupSession(TDMPrincipal& dm, BackupPaths paths, void* window, BackupProgress* progress)
     : m_dm(dm), m_paths(std::move(paths)), m_window(window), m_progress(progress)
 {
     // A clinic keeps one backup state for all its workstations, in its shared folder.
@@ -114,13 +114,13 @@ TBBackupSession::TBBackupSession(TDMPrincipal& dm, BackupPaths paths, void* wind
     waitForMediumTool = [] { QThread::sleep(7); };
 }
 
-void TBBackupSession::status(const QString& text)
+void BackupSession::status(const QString& text)
 {
     if (m_progress)
         m_progress->setStatus(text);
 }
 
-BackupResult TBBackupSession::fail(BackupResult result, const QString& text, const QString& caption)
+BackupResult BackupSession::fail(BackupResult result, const QString& text, const QString& caption)
 {
     result.ok = false;
     result.message = text;
@@ -130,17 +130,17 @@ BackupResult TBBackupSession::fail(BackupResult result, const QString& text, con
     return result;
 }
 
-QString TBBackupSession::configuredDatabase() const
+QString BackupSession::configuredDatabase() const
 {
     return QDir(m_paths.databaseDir).filePath(QStringLiteral("DATABASE.GDB"));
 }
 
-bool TBBackupSession::serverMode() const
+bool BackupSession::serverMode() const
 {
     return !m_dm.connectionSettings().serverName.isEmpty() || fb::isServerName(m_dm.databaseName());
 }
 
-BackupSummary TBBackupSession::summary()
+BackupSummary BackupSession::summary()
 {
     BackupSummary s;
     UBBackupDLL module;
@@ -158,7 +158,7 @@ BackupSummary TBBackupSession::summary()
     return s;
 }
 
-QString TBBackupSession::mediumProblem(const QString& root, bool forWriting) const
+QString BackupSession::mediumProblem(const QString& root, bool forWriting) const
 {
     if (root.isEmpty())
         return QStringLiteral("O módulo de backup não indicou nenhuma mídia de backup.");
@@ -188,7 +188,7 @@ QString TBBackupSession::mediumProblem(const QString& root, bool forWriting) con
     return {};
 }
 
-std::optional<QString> TBBackupSession::mediumRootFromModule()
+std::optional<QString> BackupSession::mediumRootFromModule()
 {
     UBBackupDLL module;
     if (!module.bind(m_paths.backupModule)) {
@@ -201,7 +201,7 @@ std::optional<QString> TBBackupSession::mediumRootFromModule()
     return root;
 }
 
-void TBBackupSession::writeLogs(const QList<SkippedItem>& skipped)
+void BackupSession::writeLogs(const QList<SkippedItem>& skipped)
 {
     QStringList exams, reports;
     for (const SkippedItem& s : skipped) {
@@ -225,7 +225,7 @@ void TBBackupSession::writeLogs(const QList<SkippedItem>& skipped)
     }
 }
 
-bool TBBackupSession::prepare(Prepared& p, BackupResult& result)
+bool BackupSession::prepare(Prepared& p, BackupResult& result)
 {
     for (const auto& [dir, what] : {std::pair{m_paths.examsDir, QStringLiteral("exames")},
                                     std::pair{m_paths.reportsDir, QStringLiteral("laudos")}}) {
@@ -322,7 +322,7 @@ bool TBBackupSession::prepare(Prepared& p, BackupResult& result)
     return true;
 }
 
-TBBackupSession::DiscOutcome TBBackupSession::newDisc(const QString& root, BackupResult& result)
+BackupSession::DiscOutcome BackupSession::newDisc(const QString& root, BackupResult& result)
 {
     TBBackupState state(m_paths.rootDir);
     for (;;) {
@@ -388,7 +388,7 @@ TBBackupSession::DiscOutcome TBBackupSession::newDisc(const QString& root, Backu
     return DiscOutcome::Ready;
 }
 
-bool TBBackupSession::ensureRoom(const QString& root, qint64 needed, BackupResult& result)
+bool BackupSession::ensureRoom(const QString& root, qint64 needed, BackupResult& result)
 {
     while (freeBytes(root) < needed) {
         const DiscOutcome outcome = newDisc(root, result);
@@ -407,8 +407,8 @@ bool TBBackupSession::ensureRoom(const QString& root, qint64 needed, BackupResul
     return true;
 }
 
-bool TBBackupSession::listOnMedium(const QString& root, const Prepared& p,
-                                   const QMap<QString, QString>& reported, QString* error)
+bool BackupSession::listOnMedium(const QString& root, const Prepared& p,
+                                 const QMap<QString, QString>& reported, QString* error)
 {
     // The manifest is the program's: each file the module was given is listed with the digest of
     // the workstation's copy, once the module's (or, when it gives none, the medium's own) agrees.
@@ -454,8 +454,8 @@ bool TBBackupSession::listOnMedium(const QString& root, const Prepared& p,
     return true;
 }
 
-bool TBBackupSession::markItems(const QList<Item>& exams, const QStringList& examLabels,
-                                const QList<Item>& reports, const QStringList& reportLabels, QString* error)
+bool BackupSession::markItems(const QList<Item>& exams, const QStringList& examLabels,
+                              const QList<Item>& reports, const QStringList& reportLabels, QString* error)
 {
     TDExames exames(m_dm);
     TDLaudos laudos(m_dm);
@@ -474,7 +474,7 @@ bool TBBackupSession::markItems(const QList<Item>& exams, const QStringList& exa
     }
 }
 
-bool TBBackupSession::copyDatabase(const QString& root, BackupResult& result)
+bool BackupSession::copyDatabase(const QString& root, BackupResult& result)
 {
     status(QStringLiteral("Copiando a base de dados..."));
     makeOwnerOnlyPath(QDir(root).filePath(medium::kDatabaseDir));
@@ -529,7 +529,7 @@ bool TBBackupSession::copyDatabase(const QString& root, BackupResult& result)
     return true;
 }
 
-BackupResult TBBackupSession::runBackup()
+BackupResult BackupSession::runBackup()
 {
     BackupResult result;
     if (m_progress)
@@ -678,7 +678,7 @@ BackupResult TBBackupSession::runBackup()
     return result;
 }
 
-RestoreResult TBBackupSession::runRestore()
+RestoreResult BackupSession::runRestore()
 {
     RestoreResult result;
     auto refuse = [&](const QString& text, MsgIcon icon = MsgIcon::Error) {

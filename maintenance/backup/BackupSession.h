@@ -90,12 +90,12 @@ struct RestoreResult
     QString message;
 };
 
-class TBBackupSession
+class BackupSession
 {
 public:
     /// window: the calling window handed to the module (nullptr headless).
-    TBBackupSession(TDMPrincipal& dm, BackupPaths paths, void* window = nullptr,
-                    BackupProgress* progress = nullptr);
+    BackupSession(TDMPrincipal& dm, BackupPaths paths, void* window = nullptr,
+                  BackupProgress* progress = nullptr);
 
     /// AtualizaResumo: the module's summary and medium, and the counts.
     BackupSummary summary();

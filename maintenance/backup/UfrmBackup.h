@@ -2,7 +2,7 @@
 /// \file
 /// The backup window (TfrmBackup, caption "Backup"): the summary of the medium, the counts of
 /// exams and reports without backup, the automatic-backup options, and "Iniciar", "Restaurar",
-/// "Fechar". The work is TBBackupSession's; the window shows its progress and keeps itself
+/// "Fechar". The work is BackupSession's; the window shows its progress and keeps itself
 /// open while a step runs.
 
 #include "AutoBackupOptions.h"
@@ -51,7 +51,7 @@ public:
     bool isRunning() const { return m_running; }
     const BackupResult& lastBackup() const { return m_lastBackup; }
     const RestoreResult& lastRestore() const { return m_lastRestore; }
-    TBBackupSession& session() { return m_session; }
+    BackupSession& session() { return m_session; }
 
     /// The options as the controls show them.
     AutoBackupOptions shownOptions() const;
@@ -76,7 +76,7 @@ private:
     void runStep(const std::function<void()>& step, const QString& failure);
 
     TDMPrincipal& m_dm;
-    TBBackupSession m_session;
+    BackupSession m_session;
     BackupResult m_lastBackup;
     RestoreResult m_lastRestore;
     bool m_autoStart = false;

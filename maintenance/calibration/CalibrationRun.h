@@ -4,7 +4,7 @@
 /// lumetra-cli calibrate: one sphere through the capture and processing modules, and the
 /// saving of a fitted calibration (Coef.txt, then the date in the settings).
 
-#include "UBCalibracao.h"
+#include "CalibrationFit.h"
 
 #include <lumetra_module.h>
 

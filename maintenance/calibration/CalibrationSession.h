@@ -9,7 +9,7 @@
 /// button saves. Saving needs all four spheres measured in this session: measurements are held
 /// here, never taken back from sphere files of an earlier day or another cone.
 
-#include "UBCalibracao.h"
+#include "CalibrationFit.h"
 
 #include <QString>
 

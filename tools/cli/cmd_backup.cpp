@@ -24,7 +24,7 @@ int runBackup(const QStringList& arguments)
         return cli::fail("backup", ws.error);
     ws.pointModuleAt(args.value(QStringLiteral("to")));
 
-    TBBackupSession session(*ws.dm, ws.paths);
+    BackupSession session(*ws.dm, ws.paths);
     BackupResult r;
     try {
         r = session.runBackup();

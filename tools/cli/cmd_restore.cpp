@@ -23,7 +23,7 @@ int runRestore(const QStringList& arguments)
         return cli::fail("restore", ws.error);
     ws.pointModuleAt(args.value(QStringLiteral("from")));
 
-    TBBackupSession session(*ws.dm, ws.paths);
+    BackupSession session(*ws.dm, ws.paths);
     RestoreResult r;
     try {
         r = session.runRestore();

@@ -1,12 +1,12 @@
 #include "newexam/NewExamWork.h"
 
+#include "CalibrationFit.h"
 #include "DisplayFormat.h"
 #include "Globals.h"
 #include "MessageService.h"
 #include "ModuleFailure.h"
 #include "RefusalText.h"
 #include "TextCodec.h"
-#include "UBCalibracao.h"
 #include "UBCapturaDLL.h"
 #include "UBCapturaOrtoDLL.h"
 #include "UBExamFiles.h"

@@ -241,10 +241,10 @@ public:
 
     /// A session with the message service answering from `answers`.
     BackupResult backup(RecordingMessageService& messages,
-                        const std::function<void(TBBackupSession&)>& tune = {})
+                        const std::function<void(BackupSession&)>& tune = {})
     {
         ScopedMessageService scope(&messages);
-        TBBackupSession session(*dm, paths);
+        BackupSession session(*dm, paths);
         if (tune)
             tune(session);
         return session.runBackup();
@@ -252,7 +252,7 @@ public:
     RestoreResult restore(RecordingMessageService& messages)
     {
         ScopedMessageService scope(&messages);
-        TBBackupSession session(*dm, paths);
+        BackupSession session(*dm, paths);
         return session.runRestore();
     }
 

@@ -224,7 +224,7 @@ TEST(BackupRoundTrip, MediumWithoutRoomKeepsThePreviousCopy)
     RecordingMessageService m2;
     m2.answers = {MsgAnswer::Cancel}; // "Insira um NOVO disco no drive e pressione OK."
     const BackupResult r =
-        w.backup(m2, [](TBBackupSession& s) { s.freeBytes = [](const QString&) { return qint64(4096); }; });
+        w.backup(m2, [](BackupSession& s) { s.freeBytes = [](const QString&) { return qint64(4096); }; });
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(m2.shown.first().text, "Insira um NOVO disco no drive e pressione OK.");
     EXPECT_TRUE(m2.shown.last().text.contains("não tem espaço suficiente"));
@@ -560,7 +560,7 @@ TEST(BackupRoundTrip, NewDiscProcedureByMediumType)
         RecordingMessageService m;
         m.answers = QList<MsgAnswer>{MsgAnswer::Ok} + c.answers;
         int looks = 0;
-        const BackupResult r = w.backup(m, [&](TBBackupSession& s) {
+        const BackupResult r = w.backup(m, [&](BackupSession& s) {
             s.freeBytes = [&](const QString&) { return ++looks == 1 ? qint64(1024) : qint64(1) << 40; };
             s.startProgram = [&](const QString& program, const QStringList& arguments) {
                 started = QStringList{program} + arguments;

@@ -1,6 +1,6 @@
 // The calibration fit and its checks, the sphere and coefficient files, and the calibration
 // date, as tables.
-#include "UBCalibracao.h"
+#include "CalibrationFit.h"
 #include "calibration/CalibrationDate.h"
 #include "calibration/CalibrationRun.h"
 
