@@ -131,6 +131,11 @@ void suavizaDerivada(const double* h, const double* g, int last, std::array<doub
 
 } // namespace
 
+QString mapTypeName(int mapType)
+{
+    return mapType >= 0 && mapType <= 6 ? QString::fromUtf8(kNomes[mapType]) : QString();
+}
+
 TBFuncoesMapas::TBFuncoesMapas(TMatrizAngAnel& D, const TMatrizAngAnel& m, TMatrizAng& n, const double& F,
                                const double& Z0, const QString& coneType, const int& N,
                                const ConeLibrary* cone)
@@ -151,7 +156,7 @@ void TBFuncoesMapas::DefineTipoMapa(int type)
     m_definindo = true;
     m_omitidos.clear();
     m_mensagens.clear();
-    m_nome = m_tipo <= 6 ? QString::fromUtf8(kNomes[m_tipo]) : QString();
+    m_nome = mapTypeName(m_tipo);
     *m_grade = {};
     *m_elevacao = {}; // an elevation map of an earlier call must not outlive its type
 

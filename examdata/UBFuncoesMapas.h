@@ -46,6 +46,10 @@ struct TDadosCeratometria
     double deltaR = 0;      ///< R1 - R2
 };
 
+/// The name of a map type as the maps and exports write it ("Axial", "Tangencial", "Refrativo",
+/// "Elevação", "Ortoceratologia (Axial)", ...), types 0..6; empty for any other.
+QString mapTypeName(int mapType);
+
 class TBFuncoesMapas
 {
 public:

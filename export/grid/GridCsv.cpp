@@ -23,14 +23,8 @@ QByteArray number(double v, char decimal, int decimals = 2)
 
 QString gridMapName(int mapType)
 {
-    static const char* const names[] = {"Axial",
-                                        "Tangencial",
-                                        "Refrativo",
-                                        "Elevação",
-                                        "Ortoceratologia (Axial)",
-                                        "Ortoceratologia (Tangencial)",
-                                        "Ortoceratologia (Refrativo)"};
-    return mapType >= 0 && mapType <= 6 ? QString::fromUtf8(names[mapType]) : QString::number(mapType);
+    const QString name = mapTypeName(mapType);
+    return name.isEmpty() ? QString::number(mapType) : name;
 }
 
 QString gridMapUnit(int mapType)

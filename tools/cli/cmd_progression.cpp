@@ -3,7 +3,7 @@
 #include "Command.h"
 #include "WorkstationDatabase.h"
 
-#include "progression/ProgressionSeries.h"
+#include "progression/ProgressionOpener.h"
 
 #include "ConeLibrary.h"
 #include "UBIniSettings.h"
@@ -44,16 +44,10 @@ int runProgression(const QStringList& arguments)
     ConeLibrary& cone = coneLibrary();
     if (!cone.loaded() && !cone.bind(cli::programDir() + QStringLiteral("/ViruZere.so")))
         return cli::fail(name, cone.errorText());
-    MapParameters params;
-    params.coneType = settings.coneType();
-    params.correctionFactor = settings.correctionFactor();
-    params.z0 = settings.z0();
-    QStringList problems;
-    const RepeatabilityLimits limits = RepeatabilityLimits::fromSettings(settings.FileName(), &problems);
-    for (const QString& p : problems)
+    const ProgressionSettings in = progressionSettings(settings);
+    for (const QString& p : in.problems)
         std::fprintf(stderr, "lumetra-cli progression: %s\n", qUtf8Printable(p));
-    const ProgressionSeries s =
-        loadProgression(dm, patient, eye, settings.examsDir(), params, settings.confidenceIndex(), limits);
+    const ProgressionSeries s = in.load(dm, patient, eye);
     if (args.has(QStringLiteral("csv"))) {
         const QByteArray csv = progressionCsv(s);
         std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);

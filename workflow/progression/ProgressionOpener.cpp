@@ -12,27 +12,37 @@
 
 namespace lumetra {
 
+ProgressionSettings progressionSettings(const TBIniSettings& settings)
+{
+    ProgressionSettings out;
+    out.examsDir = settings.examsDir();
+    out.params.coneType = settings.coneType();
+    out.params.correctionFactor = settings.correctionFactor();
+    out.params.z0 = settings.z0();
+    out.confidenceThreshold_pct = settings.confidenceIndex();
+    out.limits = RepeatabilityLimits::fromSettings(settings.FileName(), &out.problems);
+    return out;
+}
+
+ProgressionSeries ProgressionSettings::load(TDMPrincipal& dm, int patientCode, const QString& eye,
+                                            int upToExamCode) const
+{
+    return loadProgression(dm, patientCode, eye, examsDir, params, confidenceThreshold_pct, limits,
+                           upToExamCode);
+}
+
 void openProgressionWindow(TDMPrincipal& dm, int patientCode, const QString& patientName, const QString& eye,
                            QWidget* parent)
 {
     if (!Settings)
         return;
-    MapParameters params;
-    params.coneType = Settings->coneType();
-    params.correctionFactor = Settings->correctionFactor();
-    params.z0 = Settings->z0();
-    QStringList problems;
-    const RepeatabilityLimits limits = RepeatabilityLimits::fromSettings(Settings->FileName(), &problems);
-    if (!problems.isEmpty())
-        showMessage(problems.join(u'\n') +
+    const ProgressionSettings in = progressionSettings(*Settings);
+    if (!in.problems.isEmpty())
+        showMessage(in.problems.join(u'\n') +
                         QStringLiteral("\nCorrija a seção [REPETIBILIDADE] do arquivo de "
                                        "configurações; até lá vale o limite do instrumento."),
                     QStringLiteral("Atenção"), MsgButtons::Ok, MsgIcon::Warning);
-    const QString examsDir = Settings->examsDir();
-    const double threshold = Settings->confidenceIndex();
-    const auto load = [&dm, patientCode, examsDir, params, threshold, limits](const QString& e) {
-        return loadProgression(dm, patientCode, e, examsDir, params, threshold, limits);
-    };
+    const auto load = [&dm, patientCode, in](const QString& e) { return in.load(dm, patientCode, e); };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ProgressionSeries series = load(eye);
     QApplication::restoreOverrideCursor();
@@ -47,13 +57,7 @@ void installReportProgression(TDMPrincipal& dm, const TBIniSettings* settings)
             const TBIniSettings* in = settings ? settings : Settings;
             if (!in)
                 return {};
-            MapParameters params;
-            params.coneType = in->coneType();
-            params.correctionFactor = in->correctionFactor();
-            params.z0 = in->z0();
-            const ProgressionSeries s =
-                loadProgression(dm, patientCode, eye, in->examsDir(), params, in->confidenceIndex(),
-                                RepeatabilityLimits::fromSettings(in->FileName()), examCode);
+            const ProgressionSeries s = progressionSettings(*in).load(dm, patientCode, eye, examCode);
             // Before a second exam there is no course to tell.
             return s.baseline >= 0 && s.exams.size() > 1 ? s.verdict : QString();
         });

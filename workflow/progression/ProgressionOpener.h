@@ -4,7 +4,10 @@
 /// the running program's settings (cone, correction factor, Z0, INDICECONF, [REPETIBILIDADE]),
 /// the window able to switch to the other eye.
 
+#include "ProgressionSeries.h"
+
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -12,6 +15,22 @@ namespace lumetra {
 
 class TDMPrincipal;
 class TBIniSettings;
+
+/// What a series is measured and judged with, as a settings file gives it: the exam folder, the
+/// map parameters, INDICECONF and [REPETIBILIDADE] (problems: the keys of that section that
+/// could not be taken, their reference values used instead).
+struct ProgressionSettings
+{
+    QString examsDir;
+    MapParameters params;
+    double confidenceThreshold_pct = 0;
+    RepeatabilityLimits limits;
+    QStringList problems;
+
+    /// loadProgression with these settings.
+    ProgressionSeries load(TDMPrincipal& dm, int patientCode, const QString& eye, int upToExamCode = 0) const;
+};
+ProgressionSettings progressionSettings(const TBIniSettings& settings);
 
 /// Modal; returns when the window is closed. eye: "OD" or "OS".
 void openProgressionWindow(TDMPrincipal& dm, int patientCode, const QString& patientName, const QString& eye,

@@ -3,8 +3,10 @@
 #include "MessageService.h"
 #include "ProgressionChart.h"
 
+#include "SafeFile.h"
+#include "WindowFit.h"
+
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -34,18 +35,6 @@ QString num(double v, int decimals, bool sign = false)
         v = 0; // no "-0.00"
     const QString t = QLocale::c().toString(v, 'f', decimals);
     return sign && v > 0 ? QStringLiteral("+") + t : t;
-}
-
-bool writeThroughTemporary(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("não foi possível gravar %1: %2")
-                         .arg(QDir::toNativeSeparators(path), f.errorString());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -237,22 +226,16 @@ void TfrmEvolucao::setTableMode(TableMode mode)
 
 bool TfrmEvolucao::exportCsv(const QString& path, QString* error)
 {
-    return writeThroughTemporary(path, progressionCsv(m_series), error);
+    return writeFileSafely(path, progressionCsv(m_series), error);
 }
 
 bool TfrmEvolucao::exportPng(const QString& path, QString* error)
 {
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!grab().save(&buffer, "PNG")) {
-            if (error)
-                *error = QStringLiteral("não foi possível desenhar a janela");
-            return false;
-        }
-    }
-    return writeThroughTemporary(path, bytes, error);
+    if (mapdraw::savePng(grab().toImage(), path))
+        return true;
+    if (error)
+        *error = QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(path));
+    return false;
 }
 
 void TfrmEvolucao::btnExportarCsvClick()
@@ -272,17 +255,9 @@ void TfrmEvolucao::btnExportarCsvClick()
 
 void TfrmEvolucao::btnExportarPngClick()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Exportar evolução em PNG"),
-        QDir::home().filePath(
-            QStringLiteral("evolucao-%1-%2.png").arg(m_series.patientCode).arg(m_series.eye)),
-        QStringLiteral("PNG (*.png)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!exportPng(path, &error))
-        showMessage(error + QStringLiteral("\nEscolha outra pasta ou verifique o espaço livre."),
-                    QStringLiteral("Erro"), MsgButtons::Ok, MsgIcon::Error);
+    // The one "Exportar PNG..." of the map windows: the same dialog, file name rule and message.
+    mapdraw::exportPngInteractively(this, QStringLiteral("Exportar evolução em PNG"),
+                                    QStringLiteral("da evolução"), [this] { return grab().toImage(); });
 }
 
 } // namespace lumetra
