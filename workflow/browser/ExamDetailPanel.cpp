@@ -39,21 +39,19 @@ ExamDetailPanel::ExamDetailPanel(QWidget* parent) : QWidget(parent)
     v->addWidget(m_olho);
 
     auto* g = new QGridLayout;
+    // The confidence index is named as in every other window.
     const struct
     {
-        const char* caption;
+        QString caption;
         const char* name;
         QLabel** label;
-    } rows[] = {{"Exame ID:", "lblExameID", &m_exameId},
-                {"Índice de Confiabilidade:", "lblIndice", &m_indice},
-                {"Data:", "lblData", &m_data},
-                {"Hora:", "lblHora", &m_hora}};
+    } rows[] = {{QStringLiteral("Exame ID:"), "lblExameID", &m_exameId},
+                {display::confidenceLabel() + QLatin1Char(':'), "lblIndice", &m_indice},
+                {QStringLiteral("Data:"), "lblData", &m_data},
+                {QStringLiteral("Hora:"), "lblHora", &m_hora}};
     int r = 0;
     for (const auto& row : rows) {
-        // The confidence index is named and written as in every other window.
-        const QString text = row.label == &m_indice ? display::confidenceLabel() + QLatin1Char(':')
-                                                    : QString::fromUtf8(row.caption);
-        g->addWidget(caption(text, this), r, 0);
+        g->addWidget(caption(row.caption, this), r, 0);
         *row.label = value(row.name, this);
         g->addWidget(*row.label, r++, 1);
     }
