@@ -6,6 +6,7 @@
 #include "progression/ProgressionOpener.h"
 
 #include "ConeLibrary.h"
+#include "FbClient.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 
@@ -47,7 +48,13 @@ int runProgression(const QStringList& arguments)
     const ProgressionSettings in = progressionSettings(settings);
     for (const QString& p : in.problems)
         std::fprintf(stderr, "lumetra-cli progression: %s\n", qUtf8Printable(p));
-    const ProgressionSeries s = in.load(dm, patient, eye);
+    ProgressionSeries s;
+    try {
+        s = in.load(dm, patient, eye);
+    } catch (const fb::DbError& error) {
+        qWarning("progression of patient %d %s: %s", patient, qPrintable(eye), qPrintable(error.message()));
+        return cli::fail(name, ProgressionSettings::unreadableText());
+    }
     if (args.has(QStringLiteral("csv"))) {
         const QByteArray csv = progressionCsv(s);
         std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);

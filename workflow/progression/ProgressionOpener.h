@@ -27,7 +27,10 @@ struct ProgressionSettings
     RepeatabilityLimits limits;
     QStringList problems;
 
-    /// loadProgression with these settings.
+    /// What the window and the command line say when the database cannot be read.
+    static QString unreadableText();
+
+    /// loadProgression with these settings. Throws fb::DbError when the database cannot be read.
     ProgressionSeries load(TDMPrincipal& dm, int patientCode, const QString& eye, int upToExamCode = 0) const;
 };
 ProgressionSettings progressionSettings(const TBIniSettings& settings);

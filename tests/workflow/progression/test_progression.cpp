@@ -6,12 +6,16 @@
 #include "RenderedSeries.h"
 
 #include "progression/ProgressionChart.h"
+#include "progression/ProgressionOpener.h"
 #include "progression/ProgressionSeries.h"
 #include "progression/UfrmEvolucao.h"
 
 #include "FileDigests.h"
 #include "UBExamFiles.h"
+#include "UBIniSettings.h"
 #include "UDExames.h"
+#include "lumetra_module.h"
+#include "report/ReportProgression.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -142,6 +146,23 @@ TEST(ProgressionVerdict, ChangesAgainstBaselineAndPrevious)
     EXPECT_TRUE(lines[0].contains("KISA% (%)"));
     EXPECT_TRUE(lines[2].contains("\"fora: "));
     EXPECT_TRUE(lines[2].contains("50.00,,"));
+}
+
+// A database that cannot be read: the report's sentence says the evolution was not assessed,
+// nothing escapes to the caller and no engine text reaches the page.
+TEST(ProgressionVerdict, AnUnreadableDatabaseLeavesTheReportSentenceUnassessed)
+{
+    TBIniSettings settings;
+    settings.setFileNameOverride(QStringLiteral(LUMETRA_STAGE_DIR "/VK1200.ini"));
+    settings.LoadAll(LUMETRA_MODEL_VK1200PX);
+    TDMPrincipal unconnected;
+    installReportProgression(unconnected, &settings);
+    QString verdict = QStringLiteral("unset");
+    EXPECT_NO_THROW(verdict = report::progressionVerdictFor(1, QStringLiteral("OD"), 1));
+    report::setProgressionVerdictProvider({});
+    EXPECT_TRUE(verdict.isEmpty()) << verdict.toStdString();
+    EXPECT_EQ(report::progressionPhrase(QStringLiteral("Evolução: {EVOLUCAO}."), verdict),
+              QStringLiteral("Evolução não avaliada para este exame."));
 }
 
 TEST(ProgressionVerdict, RepeatabilityLimitsFromTheSettings)
