@@ -17,7 +17,7 @@ using namespace lumetra;
 int runProgression(const QStringList& arguments)
 {
     const char* name = "progression";
-    const cli::Args args(arguments);
+    const cli::Args args(arguments, {QStringLiteral("csv")});
     if (!args.error().isEmpty())
         return cli::fail(name, args.error(), 2);
     const QStringList known = {QStringLiteral("patient"), QStringLiteral("eye"), QStringLiteral("ini"),

@@ -19,6 +19,8 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -163,6 +165,46 @@ TEST(ProgressionVerdict, AnUnreadableDatabaseLeavesTheReportSentenceUnassessed)
     EXPECT_TRUE(verdict.isEmpty()) << verdict.toStdString();
     EXPECT_EQ(report::progressionPhrase(QStringLiteral("Evolução: {EVOLUCAO}."), verdict),
               QStringLiteral("Evolução não avaliada para este exame."));
+}
+
+// lumetra-cli progression on a workstation of its own: the JSON and, with --csv, the table;
+// a patient code that is not a number is refused as a usage error.
+TEST(ProgressionCli, JsonCsvAndUsage)
+{
+    QTemporaryDir dir;
+    const QString ws = dir.filePath(QStringLiteral("estacao"));
+    QProcess provision;
+    provision.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"), {QStringLiteral("provision"), ws});
+    ASSERT_TRUE(provision.waitForFinished(120000));
+    ASSERT_EQ(provision.exitCode(), 0) << provision.readAllStandardError().toStdString();
+    const auto run = [&](const QStringList& extra, QByteArray* out) {
+        QProcess p;
+        p.start(QStringLiteral(LUMETRA_STAGE_DIR "/lumetra-cli"),
+                QStringList{QStringLiteral("progression"), QStringLiteral("--ini"),
+                            ws + QStringLiteral("/VK1200.ini")} +
+                    extra);
+        p.waitForFinished(60000);
+        *out = p.readAllStandardOutput();
+        return p.exitCode();
+    };
+    QByteArray out;
+    ASSERT_EQ(
+        run({QStringLiteral("--patient"), QStringLiteral("1"), QStringLiteral("--eye"), QStringLiteral("os")},
+            &out),
+        0);
+    const QJsonObject json = QJsonDocument::fromJson(out).object();
+    EXPECT_EQ(json.value(QStringLiteral("eye")).toString(), QStringLiteral("OS"));
+    EXPECT_TRUE(json.value(QStringLiteral("exams")).toArray().isEmpty());
+    EXPECT_EQ(json.value(QStringLiteral("verdict")).toString(), QStringLiteral("Nenhum exame deste olho."));
+    ASSERT_EQ(run({QStringLiteral("--patient"), QStringLiteral("1"), QStringLiteral("--eye"),
+                   QStringLiteral("OD"), QStringLiteral("--csv")},
+                  &out),
+              0);
+    EXPECT_TRUE(out.startsWith("data,hora,exame,")) << out.toStdString();
+    EXPECT_EQ(run({QStringLiteral("--patient"), QStringLiteral("abc"), QStringLiteral("--eye"),
+                   QStringLiteral("OD")},
+                  &out),
+              2);
 }
 
 TEST(ProgressionVerdict, RepeatabilityLimitsFromTheSettings)
