@@ -186,23 +186,6 @@ QByteArray render(const Frame& frame, const ConeGeometry& cone)
     return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
 }
 
-void vertexOf(const ModelEye& e, double& x, double& y)
-{
-    x = e.dx_mm;
-    y = e.dy_mm;
-    constexpr double h = 1e-3;
-    for (int it = 0; it < 20; ++it) {
-        double gx, gy, ax, ay, bx, by;
-        e.gradient(x, y, gx, gy);
-        e.gradient(x + h, y, ax, ay);
-        e.gradient(x, y + h, bx, by);
-        const double hxx = (ax - gx) / h, hxy = (ay - gy) / h, hyx = (bx - gx) / h, hyy = (by - gy) / h;
-        const double det = hxx * hyy - hxy * hyx;
-        x -= (hyy * gx - hyx * gy) / det;
-        y -= (hxx * gy - hxy * gx) / det;
-    }
-}
-
 std::unique_ptr<TGradePotencia> exactTangential(const ModelEye& e, double cx, double cy, double mmPerUnit)
 {
     auto grid = std::make_unique<TGradePotencia>();
@@ -277,7 +260,7 @@ Judgement judge(PipelineRunner& run, const Frame& frame, const QByteArray& centr
     const bool regular = !e.keratoconus.present && e.tearFilm_um <= 0.0;
     double vx = e.dx_mm, vy = e.dy_mm;
     if (!regular)
-        vertexOf(e, vx, vy);
+        e.vertex(vx, vy);
     const double factor = run.info().CorrectionFactor;
     const double cx = (exam.centroX - kAxisX_px) * factor, cy = (kAxisY_px - exam.centroY) * factor;
     // A regular cornea's vertex is its apex, wherever the ring centre was found: its exact

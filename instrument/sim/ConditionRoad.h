@@ -83,9 +83,6 @@ struct Judgement
 /// Processes the frame through the staged module and judges it.
 Judgement judge(PipelineRunner& run, const Frame& frame, const QByteArray& central);
 
-/// The corneal vertex (mm): the point near the apex whose normal is the instrument axis.
-void vertexOf(const ModelEye& e, double& x, double& y);
-
 /// The surface's own tangential map about (cx, cy) on the grid of the measured one, with its
 /// two decimals: what a perfect instrument centred there would draw.
 std::unique_ptr<TGradePotencia> exactTangential(const ModelEye& e, double cx, double cy, double mmPerUnit);

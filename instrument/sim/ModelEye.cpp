@@ -102,6 +102,36 @@ bool ModelEye::gradient(double x, double y, double& sx, double& sy) const
     return true;
 }
 
+void ModelEye::vertex(double& x, double& y) const
+{
+    // Newton on the gradient from the apex: a cone or a tear film moves the stationary point
+    // by hundredths of a millimetre to a few tenths, well inside Newton's reach.
+    x = dx_mm;
+    y = dy_mm;
+    constexpr double h = 1e-3;
+    for (int it = 0; it < 20; ++it) {
+        double gx, gy, ax, ay, bx, by;
+        if (!gradient(x, y, gx, gy) || !gradient(x + h, y, ax, ay) || !gradient(x, y + h, bx, by))
+            break;
+        const double hxx = (ax - gx) / h, hxy = (ay - gy) / h, hyx = (bx - gx) / h, hyy = (by - gy) / h;
+        const double det = hxx * hyy - hxy * hyx;
+        if (!(std::fabs(det) > 1e-12))
+            break;
+        const double nx = x - (hyy * gx - hyx * gy) / det, ny = y - (hxx * gy - hxy * gx) / det;
+        if (!std::isfinite(nx) || !std::isfinite(ny) || std::hypot(nx - dx_mm, ny - dy_mm) > limbusRadius_mm)
+            break;
+        x = nx;
+        y = ny;
+    }
+}
+
+double ModelEye::vertexLift_mm() const
+{
+    double x, y, s;
+    vertex(x, y);
+    return sag(x, y, s) ? -s : 0.0;
+}
+
 double ModelEye::principalAxialPower_D(bool steep, double h) const
 {
     const double r = steep ? r1_mm : r2_mm;

@@ -53,7 +53,9 @@ struct ModelEye
     double lowerLid_mm = 0.0; ///< lid margin depth below the apex; 0 = open eye
     double noise_grey = 0.0;  ///< standard deviation of camera noise, grey levels
     double defocus_px = 0.9;  ///< Gaussian blur of the optics, standard deviation in pixels (0.9: in focus)
-    double distanceError_mm = 0.0; ///< eye held this far behind the working distance
+    /// The eye held this far behind the working distance. The distance is the vertex's (see
+    /// vertexLift_mm): the operator aligns the eye on the corneal reflex.
+    double distanceError_mm = 0.0;
 
     /// A reference sphere of the calibrator.
     static ModelEye sphere(double radius_mm);
@@ -64,6 +66,14 @@ struct ModelEye
     /// the conic has no real value).
     bool sag(double x_mm, double y_mm, double& s_mm) const;
     bool gradient(double x_mm, double y_mm, double& sx, double& sy) const;
+
+    /// The corneal vertex (mm): the point near the apex whose normal is the instrument axis,
+    /// where the corneal reflex lies. The apex itself on a regular cornea.
+    void vertex(double& x_mm, double& y_mm) const;
+    /// How far the vertex stands in front of the apex plane (mm; a keratoconus at the apex
+    /// lifts it by up to its height). The operator focuses on the vertex, so this is how much
+    /// further back the eye sits than its apex plane suggests.
+    double vertexLift_mm() const;
 
     /// Exact axial (sagittal) power of the base surface along a principal meridian at
     /// semi-chord h from the apex: 337.5 / sqrt(R^2 - Q h^2).

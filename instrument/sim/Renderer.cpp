@@ -520,8 +520,12 @@ bool reflectedRingIndex(const ModelEye& eye, const ConeGeometry& cone, double x,
 
 GrayImage renderCentral(const ModelEye& eye, const ConeGeometry& nominalCone, const RenderOptions& options)
 {
-    const ConeGeometry cone =
-        eye.distanceError_mm != 0.0 ? nominalCone.shifted(eye.distanceError_mm) : nominalCone;
+    // The operator brings the corneal reflex into focus, so the vertex, not the apex plane of
+    // the eye's base surface, sits at the working distance: a cone at the apex stands up to
+    // its height in front of that plane, which would otherwise read as the eye held that much
+    // too close (0.2 mm on a 200 um cone, 0.3 D too flat).
+    const double distance_mm = eye.distanceError_mm + eye.vertexLift_mm();
+    const ConeGeometry cone = distance_mm != 0.0 ? nominalCone.shifted(distance_mm) : nominalCone;
     const double f = options.correctionFactor_mm;
     const int ss = std::max(1, options.supersampling);
     const int rings = cone.ringCount();

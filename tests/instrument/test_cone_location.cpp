@@ -34,7 +34,6 @@ namespace {
 // The locator, the perfect map and the vertex are the condition road's (ConditionRoad.h).
 using road::exactTangential;
 using road::hotSpotCentre;
-using road::vertexOf;
 using Location = road::HotSpot;
 
 struct ConeCase
@@ -91,7 +90,7 @@ protected:
         const Location measured = hotSpotCentre(run().powerGrid(exam, 1), factor);
         ASSERT_TRUE(measured.found);
         double vx, vy;
-        vertexOf(e, vx, vy);
+        e.vertex(vx, vy);
         const double cx = (exam.centroX - kAxisX_px) * factor, cy = (kAxisY_px - exam.centroY) * factor;
         const Location perfect = hotSpotCentre(*exactTangential(e, vx, vy, factor), factor);
         const Location perfectThere = hotSpotCentre(*exactTangential(e, cx, cy, factor), factor);

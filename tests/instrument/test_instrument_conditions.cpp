@@ -98,6 +98,9 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
         {"keratoconus 90 um, 1.5 mm", base(keratoconus(90, 1.5, 0.5, -1.0)), 0.0, 0.25, true, 10},
         {"keratoconus 150 um, 1 mm", base(keratoconus(150, 1.0, 0.3, -1.5)), 0.0, 0.25, true, 10},
         {"keratoconus 60 um, 0.8 mm central", base(keratoconus(60, 0.8, 0.2, -0.3)), 0.0, 0.25, true, 10},
+        // Its vertex stands 0.2 mm in front of the base surface's apex; held there, where the
+        // operator's focus puts it, and not 0.2 mm too close, it reads right (was 0.28 D flat).
+        {"keratoconus 200 um, 2 mm on the apex", base(keratoconus(200, 2.0, 0.0, 0.0)), 0.0, 0.25, false, 10},
     };
     const QString modelFile = workDir() + QStringLiteral("/OlhoModelo.ini");
     uint32_t seed = 500;
@@ -138,31 +141,27 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
 // The condition road's representative part (bench_conditions runs all of it): regular corneas,
 // noise and salt and pepper on torics at two axes, defocus, lids, tear film and cones over
 // height, width and place, on both eyes, each frame judged against the surface's own truth
-// (ConditionRoad.h). Where clinics are, a frame is right or refused (at most one in ten), or,
-// measured wrong, flagged by a confidence below INDICECONF so that the wizard asks for a new
-// capture: a cone of 60 um, 1 mm, 0.8 to 1.6 mm from the centre loses ring 1 on part of the
-// nest and reads several dioptres flat. Beyond the clinic's conditions the same holds, except
-// the two cases still measured wrong at a confidence above INDICECONF: a 150 um, 1.5 mm cone
-// on the apex (SimK 0.25 D flat) and an axis 9 degrees off under 5 % salt and pepper.
+// (ConditionRoad.h). A frame is right or refused, or, measured wrong, flagged by a confidence
+// below INDICECONF so that the wizard asks for a new capture: a cone of 60 um, 1 mm, 0.8 to
+// 1.6 mm from the centre loses ring 1 on part of the nest and reads several dioptres flat.
+// Where clinics are, at most one frame in ten is refused. Beyond the clinic's conditions one
+// frame is still measured wrong at a confidence above INDICECONF: the steep axis 9 degrees off
+// under 5 % salt and pepper (one frame in about 240 of such frames over other seeds).
 TEST_F(InstrumentConditions, TheRoadIsRightOrRefusedWhereClinicsAre)
 {
-    const std::set<std::string> stillWrong = {"cone 150 um x 1.5 mm at (0, 0)",
-                                              "salt and pepper 5 %, axis 90"};
+    const std::set<std::string> stillWrong = {"salt and pepper 5 %, axis 90"};
     ConeGeometry cone;
     ASSERT_TRUE(loadConeGeometry(LUMETRA_STAGE_DIR "/ViruZere.so", "4", 60.0, 32, cone));
     int clinic = 0, clinicRefused = 0;
     for (const road::Frame& f : road::frames(false)) {
         SCOPED_TRACE(f.name + (f.leftEye ? " OS" : " OD"));
         const road::Judgement j = road::judge(run(), f, road::render(f, cone));
-        if (f.clinic) {
-            ++clinic;
-            clinicRefused += j.verdict == road::Verdict::Refused;
-            EXPECT_NE(j.verdict, road::Verdict::AcceptedWrong)
-                << j.why << " K1 " << j.k1Error_D << " K2 " << j.k2Error_D << " confidence " << j.confidence;
-        } else if (j.verdict == road::Verdict::AcceptedWrong) {
-            EXPECT_TRUE(stillWrong.count(f.name))
+        clinic += f.clinic;
+        clinicRefused += f.clinic && j.verdict == road::Verdict::Refused;
+        if (j.verdict == road::Verdict::AcceptedWrong) {
+            EXPECT_TRUE(!f.clinic && stillWrong.count(f.name))
                 << j.why << " K1 " << j.k1Error_D << " K2 " << j.k2Error_D << " axis " << j.axisError_deg
-                << " hot spot " << j.hotSpot_mm;
+                << " hot spot " << j.hotSpot_mm << " confidence " << j.confidence;
         }
         // An out-of-focus frame says so.
         if (f.eye.defocus_px >= 2.0 && j.verdict == road::Verdict::Refused) {
@@ -171,6 +170,27 @@ TEST_F(InstrumentConditions, TheRoadIsRightOrRefusedWhereClinicsAre)
     }
     ASSERT_GT(clinic, 20);
     EXPECT_LE(10 * clinicRefused, clinic);
+}
+
+TEST_F(InstrumentConditions, CameraNoiseBeyondWhatWasValidatedHalvesTheConfidence)
+{
+    // Up to a noise of 40 grey the torics hold their bounds (the road above) and keep their
+    // confidence; at 50 a frame can read 0.26 D steep, so the wizard asks for a new capture.
+    for (const auto& [sigma, high] : {std::pair{40.0, true}, std::pair{50.0, false}}) {
+        SCOPED_TRACE(sigma);
+        ModelEye e = eye(7.5, 7.8, 135);
+        e.noise_grey = sigma;
+        ASSERT_TRUE(run().setEye(e));
+        qputenv("LUMETRA_SEMENTE_RUIDO", "91");
+        const ProcessedExam exam = run().process(run().capture(LUMETRA_EYE_RIGHT));
+        qunsetenv("LUMETRA_SEMENTE_RUIDO");
+        ASSERT_EQ(exam.result, 1);
+        if (high) {
+            EXPECT_GE(exam.indConf, 90.0);
+        } else {
+            EXPECT_LT(exam.indConf, road::kIndiceConf_pct);
+        }
+    }
 }
 
 TEST_F(InstrumentConditions, APupilMarginLeavesNoRingOnTheTangentialMap)

@@ -1,5 +1,6 @@
 // The simulated instrument's parts on their own: bitmap codec, cone profile, model-eye file.
 #include "Bmp.h"
+#include "CameraNoise.h"
 #include "ConeGeometry.h"
 #include "ModelEyeFile.h"
 #include "Renderer.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using namespace lumetra::sim;
 
@@ -119,6 +121,48 @@ TEST(SimModelEye, FileReadsBothSeparatorsAndRefusesBadValues)
     EXPECT_DOUBLE_EQ(eye.upperLid_mm, 3.5);
     EXPECT_TRUE(eye.keratoconus.present);
     EXPECT_DOUBLE_EQ(eye.keratoconus.height_um, 40.0);
+}
+
+TEST(SimModelEye, TheVertexIsWhereTheSurfaceFacesTheInstrument)
+{
+    // The operator focuses on the corneal reflex: a cone on the apex lifts it by the cone's
+    // height, a cone off the apex moves it towards the cone and lifts it by less, and a regular
+    // cornea's vertex is its apex, decentred with it.
+    struct Case
+    {
+        const char* name;
+        double height_um, width_mm, x_mm, y_mm, dx_mm;
+        double lift_mm; ///< expected, within 1e-6 (-1: between 0 and the height)
+        bool movesTowardsTheCone;
+    } cases[] = {
+        {"regular", 0, 1, 0, 0, 0, 0.0, false},
+        {"regular, decentred", 0, 1, 0, 0, 0.7, 0.0, false},
+        {"200 um x 2 mm on the apex", 200, 2, 0, 0, 0, 0.2, false},
+        {"60 um x 1 mm at 0.8 mm", 60, 1, 0, -0.8, 0, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelEye e = ModelEye::toric(7.6, 7.7, 40);
+        e.dx_mm = c.dx_mm;
+        e.keratoconus = {c.height_um > 0, c.x_mm, c.y_mm, c.height_um, c.width_mm};
+        double x, y, sx, sy;
+        e.vertex(x, y);
+        ASSERT_TRUE(e.gradient(x, y, sx, sy));
+        EXPECT_NEAR(sx, 0.0, 1e-6);
+        EXPECT_NEAR(sy, 0.0, 1e-6);
+        if (c.lift_mm >= 0) {
+            EXPECT_NEAR(e.vertexLift_mm(), c.lift_mm, 1e-6);
+        } else {
+            EXPECT_GT(e.vertexLift_mm(), 0.0);
+            EXPECT_LT(e.vertexLift_mm(), c.height_um * 1e-3);
+        }
+        if (c.movesTowardsTheCone) {
+            EXPECT_LT(y, -0.05);
+        } else {
+            EXPECT_NEAR(x, c.dx_mm, 1e-6);
+            EXPECT_NEAR(y, 0.0, 1e-6);
+        }
+    }
 }
 
 TEST(SimRenderer, ReflectionOfASphereLandsWhereTheReflectionLawSays)
@@ -248,4 +292,40 @@ TEST(SimRenderer, TheFrameIsTheSameWhateverTheThreadCount)
     const GrayImage side = renderLateral(eye, false, options);
     options.threads = 0;
     EXPECT_TRUE(renderLateral(eye, false, options).pixels == side.pixels);
+}
+
+TEST(SimCameraNoise, TheEstimateFollowsTheCameraAndNotTheRingsOrDeadPixels)
+{
+    // Rendered frames of a toric at known noise: the estimate reads the noise (less the share
+    // the clamping to 0..255 takes at the highest), the rings alone read as none, and 5 % dead
+    // and hot pixels, which a mean would read as 20 grey, leave it where the camera is.
+    const ConeGeometry cone = thirtyTwoRings();
+    struct Case
+    {
+        double noise_grey, saltAndPepper, lo, hi;
+        bool validated;
+    } cases[] = {
+        {0, 0, 0, 1.5, true},   {10, 0, 9, 11, true},   {25, 0, 23, 26.5, true}, {40, 0, 36, 41, true},
+        {50, 0, 44, 50, false}, {60, 0, 50, 60, false}, {0, 0.05, 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.noise_grey << " grey, " << c.saltAndPepper << " salt and pepper");
+        ModelEye eye = ModelEye::toric(7.5, 7.8, 45);
+        eye.noise_grey = c.noise_grey;
+        RenderOptions options;
+        options.noiseSeed = 7;
+        GrayImage frame = renderCentral(eye, cone, options);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (float& v : frame.pixels) {
+            const double r = u(rng);
+            v = r < c.saltAndPepper / 2 ? 0.0f : r < c.saltAndPepper ? 255.0f : v;
+        }
+        const double noise = cameraNoise_grey(frame);
+        EXPECT_GE(noise, c.lo);
+        EXPECT_LE(noise, c.hi);
+        EXPECT_EQ(confidenceUnderNoise(96.0, noise) == 96.0, c.validated);
+    }
+    EXPECT_DOUBLE_EQ(confidenceUnderNoise(96.0, kValidatedCameraNoise_grey + 1), 48.0);
 }
