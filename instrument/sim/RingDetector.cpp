@@ -308,16 +308,17 @@ void prefixSums(const double* column, double* prefix, int w)
         prefix[x] += o3;
 }
 
-bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
+// Half the side of the bright mask's local window (25 x 25 px): it spans several ring spacings
+// (the narrowest of a measured frame is 4 to 10 px on the condition road), so that its mean
+// lies between a band and its valleys.
+constexpr int kLocalMeanRadius_px = 12;
+
+// The bright mask of the 1 px-blurred frame (brightRow, row by row): the window sums come from
+// column sums slid down the frame and their prefix sums along each row, so that each pixel
+// costs a few additions whatever the window's size. Hands on one byte a pixel, 1 on a ring.
+void brightMask(const float* smooth, int w, int h, std::vector<uint8_t>& mask)
 {
-    const int w = image.width, h = image.height;
-    thread_local std::vector<float> blurred;
-    thread_local std::vector<uint8_t> mask;
-    blurredForBlobs(image, blurred);
-    const float* const smooth = blurred.data();
-    // Bright against a 25 x 25 local mean (clipped at the frame's edges): window sums from
-    // column sums slid down the frame and their prefix sums along each row.
-    const int r = 12;
+    const int r = kLocalMeanRadius_px;
     mask.resize(size_t(w) * size_t(h)); // every pixel written by brightRow
     std::vector<double> column(size_t(w), 0.0), prefix(size_t(w) + 1, 0.0);
     for (int y = 0; y <= std::min(r, h - 1); ++y)
@@ -333,11 +334,28 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
         const int rowsIn = std::min(h, y + r + 1) - std::max(0, y - r);
         brightRow(&smooth[size_t(y) * size_t(w)], prefix.data(), rowsIn, r, w, &mask[size_t(y) * size_t(w)]);
     }
-    const std::vector<Blob> blobs = connectedRegions(mask, w, h);
-    // A closed ring: its centroid lies in its own hole and its pixels are a thin band.
+}
+
+// What a closed bright region must be to stand for a ring (measured on the condition road, all
+// 1,084 frames): the innermost ring of a found nest spans 18 to 164 px and its largest ring up to
+// 459 px (the frame is 480 px high: a wider region is no ring the frame holds whole); the
+// smallest ring of a nest has 92 pixels, where specks of noise and salt and pepper have a few.
+// A band fills little of its bounding box (at most 0.37 on the road) where a lit disc fills
+// pi / 4 of it.
+constexpr int kMinRingSpan_px = 8;
+constexpr int kMaxRingSpan_px = 460;
+constexpr int kMinRingPixels = 20;
+constexpr double kMaxRingFill = 0.6;
+
+// The bright regions that can be one of the Placido rings: closed (the centroid lies in the
+// region's own hole, off the mask) and thin (a band fills little of its bounding box), of a
+// size the frame can hold. Lids, lashes, reflections and specks of noise are bright regions
+// too; what is left are candidates for the nest, as pointers into blobs.
+std::vector<const Blob*> closedRings(const std::vector<Blob>& blobs, const std::vector<uint8_t>& mask, int w)
+{
     std::vector<const Blob*> rings;
     for (const Blob& b : blobs) {
-        if (b.span() < 8 || b.span() > 460 || b.count < 20)
+        if (b.span() < kMinRingSpan_px || b.span() > kMaxRingSpan_px || b.count < kMinRingPixels)
             continue;
         const int cx = int(std::lround(b.cx())), cy = int(std::lround(b.cy()));
         if (cx < b.minX || cx > b.maxX || cy < b.minY || cy > b.maxY)
@@ -345,28 +363,67 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
         if (mask[size_t(cy) * size_t(w) + size_t(cx)])
             continue;
         const double boxArea = double(b.maxX - b.minX + 1) * (b.maxY - b.minY + 1);
-        if (b.count > 0.6 * boxArea)
+        if (b.count > kMaxRingFill * boxArea)
             continue;
         rings.push_back(&b);
     }
-    // The nest: the ring with the most larger rings around it sharing its centre.
-    const Blob* best = nullptr;
-    int bestNest = 0;
+    return rings;
+}
+
+// A larger ring shares the innermost one's centre when the two centroids lie within 8 % of the
+// larger ring's span plus 3 px: the centroids part as the rings grow (on the road some rings of
+// measured nests come within 1 % of that bound, so it is not slack). With fewer than three
+// rings around it the candidate is a stray closed region or a pattern too blurred, noisy or
+// covered to measure (on the road: defocus of 2 px and more, noise of 60 grey, lids of 0.6 mm,
+// the steepest central cones).
+constexpr double kNestOffset_share = 0.08;
+constexpr double kNestOffset_px = 3.0;
+constexpr int kMinRingsAround = 3;
+
+struct Nest
+{
+    const Blob* innermost = nullptr;
+    int around = 0; // larger rings that share its centre
+};
+
+// The nest: the ring with the most larger rings around it sharing its centre (the smallest of
+// those that tie). A stray closed region (a round reflection, a loop of lashes) has few
+// rings around it; the innermost Placido ring has all the others. Its centroid is the coarse
+// centre, its half span the first guess of ring 1's radius.
+Nest innermostOfTheNest(const std::vector<const Blob*>& rings)
+{
+    Nest best;
     for (const Blob* a : rings) {
         int nest = 0;
         for (const Blob* b : rings)
             if (b != a && b->span() > a->span() &&
-                std::hypot(b->cx() - a->cx(), b->cy() - a->cy()) < 0.08 * b->span() + 3.0)
+                std::hypot(b->cx() - a->cx(), b->cy() - a->cy()) <
+                    kNestOffset_share * b->span() + kNestOffset_px)
                 ++nest;
-        if (nest > bestNest || (nest == bestNest && best && a->span() < best->span())) {
-            bestNest = nest;
-            best = a;
+        if (nest > best.around ||
+            (nest == best.around && best.innermost && a->span() < best.innermost->span())) {
+            best.around = nest;
+            best.innermost = a;
         }
     }
-    if (!best || bestNest < 3)
+    return best;
+}
+
+// Stage 1, the coarse centre: blurred frame, bright mask, its regions, the closed rings among
+// them and the innermost ring of their nest. False when no nest of rings is found.
+bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
+{
+    const int w = image.width, h = image.height;
+    thread_local std::vector<float> blurred;
+    thread_local std::vector<uint8_t> mask;
+    blurredForBlobs(image, blurred);
+    brightMask(blurred.data(), w, h, mask);
+    const std::vector<Blob> blobs = connectedRegions(mask, w, h);
+    const Nest nest = innermostOfTheNest(closedRings(blobs, mask, w));
+    if (!nest.innermost || nest.around < kMinRingsAround)
         return false;
-    centre = {best->cx(), best->cy()};
-    innerRadius_px = 0.5 * best->span();
+    centre = {nest.innermost->cx(), nest.innermost->cy()};
+    innerRadius_px = 0.5 * nest.innermost->span();
     return true;
 }
 
@@ -1614,7 +1671,6 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
     double innerRadius = 0.0;
     if (!coarseCentre(image, c, innerRadius))
         return DetectStatus::NoRings;
-    // Stage 1, the coarse centre (coarseCentre); stage 2, the centre refined on ring 1.
     const PolarSampler sampler(image);
     double ring1Radius = innerRadius;
     if (!refineCentre(sampler, options, innerRadius, c, ring1Radius))
