@@ -510,167 +510,224 @@ public:
     /// the frame's edge; the meridians not taken, and those of negative reach, stay empty.
     std::vector<Profile> profiles(Point c, int step, const std::vector<double>& reach_px) const
     {
-        const Tables& t = tables();
-        const float cx = float(c.x), cy = float(c.y);
+        Pass pass{tables(), c, float(c.x), float(c.y), step};
         std::vector<Profile> out(static_cast<size_t>(kMeridians));
-        std::vector<int> length(size_t(kMeridians), 0);
-        int longest = 0;
+        pass.length.assign(size_t(kMeridians), 0);
         int active = 0;
         for (int i = 0; i < kMeridians; i += step) {
             if (reach_px[size_t(i)] < 0.0)
                 continue;
             ++active;
-            const double dx = t.dirX[size_t(i)], dy = t.dirY[size_t(i)];
-            // The first step outside the reach or the frame's edges (1 .. size - 2): from the
-            // distances to them, then checked step by step at the boundary.
-            auto outside = [&](int k) {
-                const double rho = k * kStep_px;
-                const double x = c.x + rho * dx, y = c.y + rho * dy;
-                return rho > reach_px[size_t(i)] || x < 1.0 || y < 1.0 || x > m_image.width - 2.0 ||
-                       y > m_image.height - 2.0;
-            };
-            double limit = std::min(reach_px[size_t(i)], 1e4);
-            if (dx > 1e-12)
-                limit = std::min(limit, (m_image.width - 2.0 - c.x) / dx);
-            if (dx < -1e-12)
-                limit = std::min(limit, (1.0 - c.x) / dx);
-            if (dy > 1e-12)
-                limit = std::min(limit, (m_image.height - 2.0 - c.y) / dy);
-            if (dy < -1e-12)
-                limit = std::min(limit, (1.0 - c.y) / dy);
-            int k = std::max(0, int(limit / kStep_px) - 1);
-            while (k > 0 && outside(k - 1))
-                --k;
-            while (!outside(k))
-                ++k;
-            length[size_t(i)] = k;
-            longest = std::max(longest, k);
+            const int k = profileLength(pass, i, reach_px[size_t(i)]);
+            pass.length[size_t(i)] = k;
+            pass.longest = std::max(pass.longest, k);
             out[size_t(i)].resize(size_t(k));
         }
-        std::vector<float> xs, ys, values;
-        auto evaluate = [&] {
-            values.resize(xs.size());
-            sample(xs.data(), ys.data(), values.data(), int(xs.size()));
-        };
-        // The centre (rho < 2): one sample per step, no arc.
-        for (int i = 0; i < kMeridians; i += step) {
-            const int n = std::min(length[size_t(i)], kArcStart);
-            xs.resize(size_t(n));
-            ys.resize(size_t(n));
-            for (int k = 0; k < n; ++k) {
-                xs[size_t(k)] = cx + float(k * kStep_px) * t.dirXf[size_t(i)];
-                ys[size_t(k)] = cy + float(k * kStep_px) * t.dirYf[size_t(i)];
-            }
-            evaluate();
-            std::copy(values.begin(), values.end(), out[size_t(i)].begin());
-        }
-        // The shared half-degree ring, every kStride-th step (unless so few meridians are asked
-        // for that their own arcs take fewer samples).
+        Scratch scratch;
+        sampleCentre(pass, scratch, out);
+        // The shared ring, unless so few meridians are asked for that their own arcs take fewer
+        // samples.
         const int sharedEnd = 5 * active < kHalfDegrees ? kArcStart : kSharedEnd;
-        for (int k = kArcStart; k < std::min(longest, sharedEnd); k += kStride) {
-            const float rho = float(k * kStep_px);
-            xs.resize(size_t(kHalfDegrees));
-            ys.resize(size_t(kHalfDegrees));
-            for (int a = 0; a < kHalfDegrees; ++a) {
-                xs[size_t(a)] = cx + rho * t.halfX[size_t(a)];
-                ys[size_t(a)] = cy + rho * t.halfY[size_t(a)];
-            }
-            evaluate();
-            for (int a = 0; a < 4; ++a)
-                values.push_back(values[size_t(a)]);
-            for (int i = 0; i < kMeridians; i += step) {
-                if (k >= length[size_t(i)])
-                    continue;
-                const float* s = &values[size_t(t.firstHalf[size_t(i)])];
-                out[size_t(i)][size_t(k)] = (s[0] + s[1] + s[2] + s[3] + s[4]) / 5.0f;
-            }
-        }
+        sampleSharedRing(pass, sharedEnd, scratch, out);
         // The first sampled step beyond the shared ring.
         const int outerStart = kArcStart + (sharedEnd - kArcStart + kStride - 1) / kStride * kStride;
-        const int firstOuter = (outerStart - kArcStart) / kStride;
-        // Beyond 57.3 px each meridian its own arc, every kStride-th step, from the table of
-        // turned arcs. Annulus by annulus over all meridians rather than meridian by meridian
-        // out to the edge: neighbouring meridians share most of the pixels their bicubics
-        // read, and an annulus of them stays in the cache where a whole frame does not.
-        // (The blocks are a multiple of four samples, so each sample is computed exactly as
-        // in one pass along the meridian.)
-        {
-            constexpr int kBlock = 32; // sampled steps per annulus (24 px)
-            float block[kArcTaps * kBlock];
-            for (int b0 = 0; outerStart + kStride * b0 < longest; b0 += kBlock)
-                for (int i = 0; i < kMeridians; i += step) {
-                    const int n = length[size_t(i)];
-                    const int outerCount = n > outerStart ? (n - 1 - outerStart) / kStride + 1 : 0;
-                    const int count = std::min(kBlock, outerCount - b0);
-                    if (count <= 0)
-                        continue;
-                    const size_t first = size_t(kArcTaps * (firstOuter + b0));
-                    sampleTurned(cx, cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[first],
-                                 &t.arcV[first], block, kArcTaps * count);
-                    Profile& p = out[size_t(i)];
-                    for (int j = 0; j < count; ++j) {
-                        const float* v = &block[kArcTaps * j];
-                        p[size_t(outerStart + kStride * (b0 + j))] =
-                            kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
-                    }
-                }
-        }
-        std::vector<int> steps;
+        sampleOwnArcs(pass, outerStart, out);
         for (int i = 0; i < kMeridians; i += step) {
-            Profile& p = out[size_t(i)];
-            const int n = length[size_t(i)];
-            // The steps between that the cubic rule below cannot fill (four samples around not
-            // at hand): the cubic rule fills step b + r (0 < r < kStride) from b - kStride ..
-            // b + 2 kStride.
-            auto fillable = [n](int b) { return b - kStride >= kArcStart && b + 2 * kStride < n; };
-            // And the steps between that the cubic rule cannot fill.
-            steps.clear();
-            for (int b = kArcStart; b < n; b += kStride)
-                if (!fillable(b))
-                    for (int k = b + 1; k < std::min(n, b + kStride); ++k)
-                        steps.push_back(k);
-            const int m = int(steps.size());
-            xs.resize(size_t(kArcTaps * m));
-            ys.resize(size_t(kArcTaps * m));
-            const float cosA = t.dirXf[size_t(i)], sinA = -t.dirYf[size_t(i)];
-            for (int j = 0; j < m; ++j) {
-                const int k = steps[size_t(j)];
-                const float rho = float(k * kStep_px);
-                const Arc& o = t.arc[size_t(std::min(k, kArcSteps - 1))];
-                for (int q = 0; q < kArcTaps; ++q) {
-                    const float ca = cosA * o.cos[q] - sinA * o.sin[q];
-                    const float sa = sinA * o.cos[q] + cosA * o.sin[q];
-                    xs[size_t(kArcTaps * j + q)] = cx + rho * ca;
-                    ys[size_t(kArcTaps * j + q)] = cy - rho * sa;
-                }
-            }
-            evaluate();
-            for (int j = 0; j < m; ++j) {
-                const float* v = &values[size_t(kArcTaps * j)];
-                p[size_t(steps[size_t(j)])] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
-            }
-            // The steps between: the profile is smooth at this spacing (the camera's blur and
-            // the bicubic leave little near its Nyquist frequency, and the profile's own
-            // Gaussian smoothing removes what the four-point rule might add), so the cubic
-            // through the four samples around stands for a sample there.
-            static_assert(kStride == 3);
-            const float a0 = t.between[1][0], a1 = t.between[1][1], a2 = t.between[1][2],
-                        a3 = t.between[1][3];
-            const float b0 = t.between[2][0], b1 = t.between[2][1], b2 = t.between[2][2],
-                        b3 = t.between[2][3];
-            float* const pv = p.data();
-            for (int b = kArcStart; b < n; b += kStride) {
-                if (!fillable(b))
-                    continue;
-                const float p0 = pv[b - kStride], p1 = pv[b], p2 = pv[b + kStride], p3 = pv[b + 2 * kStride];
-                pv[b + 1] = a0 * p0 + a1 * p1 + a2 * p2 + a3 * p3;
-                pv[b + 2] = b0 * p0 + b1 * p1 + b2 * p2 + b3 * p3;
-            }
+            sampleUnfillableSteps(pass, i, scratch, out[size_t(i)]);
+            fillBetween(pass.t, pass.length[size_t(i)], out[size_t(i)]);
         }
         return out;
     }
 
 private:
+    struct Tables;
+
+    // What the stages of one call of profiles() share: the centre, the meridians taken and
+    // how far each one's profile runs.
+    struct Pass
+    {
+        const Tables& t;
+        Point c;
+        float cx, cy;
+        int step;
+        std::vector<int> length{}; // steps of each meridian's profile (0: not taken)
+        int longest = 0;
+    };
+
+    // Sample positions and values, kept across the stages and meridians of one call so that
+    // the buffers grow once; steps: the steps between that a meridian samples itself.
+    struct Scratch
+    {
+        std::vector<float> xs, ys, values;
+        std::vector<int> steps;
+    };
+
+    void evaluate(Scratch& s) const
+    {
+        s.values.resize(s.xs.size());
+        sample(s.xs.data(), s.ys.data(), s.values.data(), int(s.xs.size()));
+    }
+
+    // The number of steps of meridian i's profile: the first step outside the reach or the
+    // frame's edges (1 .. size - 2), from the distances to them, then checked step by step at
+    // the boundary.
+    int profileLength(const Pass& pass, int i, double reach_px) const
+    {
+        const Point c = pass.c;
+        const double dx = pass.t.dirX[size_t(i)], dy = pass.t.dirY[size_t(i)];
+        auto outside = [&](int k) {
+            const double rho = k * kStep_px;
+            const double x = c.x + rho * dx, y = c.y + rho * dy;
+            return rho > reach_px || x < 1.0 || y < 1.0 || x > m_image.width - 2.0 ||
+                   y > m_image.height - 2.0;
+        };
+        double limit = std::min(reach_px, 1e4);
+        if (dx > 1e-12)
+            limit = std::min(limit, (m_image.width - 2.0 - c.x) / dx);
+        if (dx < -1e-12)
+            limit = std::min(limit, (1.0 - c.x) / dx);
+        if (dy > 1e-12)
+            limit = std::min(limit, (m_image.height - 2.0 - c.y) / dy);
+        if (dy < -1e-12)
+            limit = std::min(limit, (1.0 - c.y) / dy);
+        int k = std::max(0, int(limit / kStep_px) - 1);
+        while (k > 0 && outside(k - 1))
+            --k;
+        while (!outside(k))
+            ++k;
+        return k;
+    }
+
+    // The centre (rho < 2 px): one sample per step, no arc.
+    void sampleCentre(const Pass& pass, Scratch& s, std::vector<Profile>& out) const
+    {
+        const Tables& t = pass.t;
+        for (int i = 0; i < kMeridians; i += pass.step) {
+            const int n = std::min(pass.length[size_t(i)], kArcStart);
+            s.xs.resize(size_t(n));
+            s.ys.resize(size_t(n));
+            for (int k = 0; k < n; ++k) {
+                s.xs[size_t(k)] = pass.cx + float(k * kStep_px) * t.dirXf[size_t(i)];
+                s.ys[size_t(k)] = pass.cy + float(k * kStep_px) * t.dirYf[size_t(i)];
+            }
+            evaluate(s);
+            std::copy(s.values.begin(), s.values.end(), out[size_t(i)].begin());
+        }
+    }
+
+    // Up to sharedEnd, every kStride-th step: the half-degree ring sampled once, each meridian
+    // the mean of the five samples of its arc.
+    void sampleSharedRing(const Pass& pass, int sharedEnd, Scratch& s, std::vector<Profile>& out) const
+    {
+        const Tables& t = pass.t;
+        for (int k = kArcStart; k < std::min(pass.longest, sharedEnd); k += kStride) {
+            const float rho = float(k * kStep_px);
+            s.xs.resize(size_t(kHalfDegrees));
+            s.ys.resize(size_t(kHalfDegrees));
+            for (int a = 0; a < kHalfDegrees; ++a) {
+                s.xs[size_t(a)] = pass.cx + rho * t.halfX[size_t(a)];
+                s.ys[size_t(a)] = pass.cy + rho * t.halfY[size_t(a)];
+            }
+            evaluate(s);
+            // The arcs of the last meridians run past the ring's end into its first samples.
+            for (int a = 0; a < 4; ++a)
+                s.values.push_back(s.values[size_t(a)]);
+            for (int i = 0; i < kMeridians; i += pass.step) {
+                if (k >= pass.length[size_t(i)])
+                    continue;
+                const float* v = &s.values[size_t(t.firstHalf[size_t(i)])];
+                out[size_t(i)][size_t(k)] = (v[0] + v[1] + v[2] + v[3] + v[4]) / 5.0f;
+            }
+        }
+    }
+
+    // From outerStart out, every kStride-th step: each meridian its own arc, from the table of
+    // turned arcs. Annulus by annulus over all meridians rather than meridian by meridian out
+    // to the edge: neighbouring meridians share most of the pixels their bicubics read, and an
+    // annulus of them stays in the cache where a whole frame does not. (The blocks are a
+    // multiple of four samples, so each sample is computed exactly as in one pass along the
+    // meridian.)
+    void sampleOwnArcs(const Pass& pass, int outerStart, std::vector<Profile>& out) const
+    {
+        const Tables& t = pass.t;
+        const int firstOuter = (outerStart - kArcStart) / kStride;
+        constexpr int kBlock = 32; // sampled steps per annulus (24 px)
+        float block[kArcTaps * kBlock];
+        for (int b0 = 0; outerStart + kStride * b0 < pass.longest; b0 += kBlock)
+            for (int i = 0; i < kMeridians; i += pass.step) {
+                const int n = pass.length[size_t(i)];
+                const int outerCount = n > outerStart ? (n - 1 - outerStart) / kStride + 1 : 0;
+                const int count = std::min(kBlock, outerCount - b0);
+                if (count <= 0)
+                    continue;
+                const size_t first = size_t(kArcTaps * (firstOuter + b0));
+                sampleTurned(pass.cx, pass.cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[first],
+                             &t.arcV[first], block, kArcTaps * count);
+                Profile& p = out[size_t(i)];
+                for (int j = 0; j < count; ++j) {
+                    const float* v = &block[kArcTaps * j];
+                    p[size_t(outerStart + kStride * (b0 + j))] =
+                        kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
+                }
+            }
+    }
+
+    // The cubic rule of fillBetween fills step b + r (0 < r < kStride) from b - kStride ..
+    // b + 2 kStride: whether those four samples are at hand on a profile of n steps.
+    static bool fillable(int b, int n) { return b - kStride >= kArcStart && b + 2 * kStride < n; }
+
+    // The steps between that the cubic rule cannot fill (next to the shared ring's start and
+    // the profile's end), sampled on meridian i's own arc like the sampled steps.
+    void sampleUnfillableSteps(const Pass& pass, int i, Scratch& s, Profile& p) const
+    {
+        const Tables& t = pass.t;
+        const int n = pass.length[size_t(i)];
+        s.steps.clear();
+        for (int b = kArcStart; b < n; b += kStride)
+            if (!fillable(b, n))
+                for (int k = b + 1; k < std::min(n, b + kStride); ++k)
+                    s.steps.push_back(k);
+        const int m = int(s.steps.size());
+        s.xs.resize(size_t(kArcTaps * m));
+        s.ys.resize(size_t(kArcTaps * m));
+        const float cosA = t.dirXf[size_t(i)], sinA = -t.dirYf[size_t(i)];
+        for (int j = 0; j < m; ++j) {
+            const int k = s.steps[size_t(j)];
+            const float rho = float(k * kStep_px);
+            const Arc& o = t.arc[size_t(std::min(k, kArcSteps - 1))];
+            for (int q = 0; q < kArcTaps; ++q) {
+                const float ca = cosA * o.cos[q] - sinA * o.sin[q];
+                const float sa = sinA * o.cos[q] + cosA * o.sin[q];
+                s.xs[size_t(kArcTaps * j + q)] = pass.cx + rho * ca;
+                s.ys[size_t(kArcTaps * j + q)] = pass.cy - rho * sa;
+            }
+        }
+        evaluate(s);
+        for (int j = 0; j < m; ++j) {
+            const float* v = &s.values[size_t(kArcTaps * j)];
+            p[size_t(s.steps[size_t(j)])] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
+        }
+    }
+
+    // The steps between the sampled ones on a profile of n steps: the profile is smooth at
+    // this spacing (the camera's blur and the bicubic leave little near its Nyquist frequency,
+    // and the profile's own Gaussian smoothing removes what the four-point rule might add), so
+    // the cubic through the four samples around stands for a sample there.
+    static void fillBetween(const Tables& t, int n, Profile& p)
+    {
+        static_assert(kStride == 3);
+        const float a0 = t.between[1][0], a1 = t.between[1][1], a2 = t.between[1][2], a3 = t.between[1][3];
+        const float b0 = t.between[2][0], b1 = t.between[2][1], b2 = t.between[2][2], b3 = t.between[2][3];
+        float* const pv = p.data();
+        for (int b = kArcStart; b < n; b += kStride) {
+            if (!fillable(b, n))
+                continue;
+            const float p0 = pv[b - kStride], p1 = pv[b], p2 = pv[b + kStride], p3 = pv[b + 2 * kStride];
+            pv[b + 1] = a0 * p0 + a1 * p1 + a2 * p2 + a3 * p3;
+            pv[b + 2] = b0 * p0 + b1 * p1 + b2 * p2 + b3 * p3;
+        }
+    }
+
     // Four Catmull-Rom bicubics (frame-edge samples through GrayImage::sampleCubic).
     __attribute__((always_inline)) inline Float4 bicubic4(Float4 x, Float4 y) const
     {
