@@ -1719,90 +1719,116 @@ void findPupil(const std::vector<std::vector<Peak>>& rings, const Point& c, Ring
     }
 }
 
-DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& options, RingData& data)
-{
-    data = RingData{};
-    if (image.width != kImageWidth || image.height != kImageHeight)
-        return DetectStatus::WrongSize;
-    Point c;
-    double innerRadius = 0.0;
-    if (!coarseCentre(image, c, innerRadius))
-        return DetectStatus::NoRings;
-    const PolarSampler sampler(image);
-    double ring1Radius = innerRadius;
-    if (!refineCentre(sampler, options, innerRadius, c, ring1Radius))
-        return DetectStatus::NoRings;
-    // Stage 3, the rings on every meridian, checked against one another around the nest.
-    const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
-    bool labelsInDoubt = false;
+using MeridianBands = std::vector<std::vector<Peak>>;
 
-    // The profiles need to reach just past the last ring the cone can show: its expected place
-    // from ring 1's with a quarter to spare (a toric's or a keratoconus's rings stray far less).
-    const double profileRadius =
-        options.outerRingRatio > 0.0 ? ring1Radius * options.outerRingRatio * 1.25 + 8.0 : 1e9;
+// The profiles reach the last ring the cone can show: its expected place from ring 1's with a
+// quarter to spare (a toric's or a keratoconus's rings stray far less), and about one spacing
+// of the outer rings more (4.6 to 11 px on the condition road) for the fall after the last
+// ring, which closes its band.
+constexpr double kProfileSpare = 1.25;
+constexpr double kProfileSpare_px = 8.0;
+
+// Stage 3, the ring bands of every meridian from the refined centre, each meridian's run cut
+// at its first band that does not continue the sequence (meridianRings). Hands on, per
+// meridian, its bands from ring 1 outwards; the stages after it check them against one another.
+MeridianBands bandsOfEveryMeridian(const PolarSampler& sampler, const DetectorOptions& options, Point c,
+                                   double ring1Radius, int maxRings)
+{
+    const double profileRadius = options.outerRingRatio > 0.0
+                                     ? ring1Radius * options.outerRingRatio * kProfileSpare + kProfileSpare_px
+                                     : 1e9;
     std::vector<Profile> profiles =
         sampler.profiles(c, 1, std::vector<double>(size_t(kMeridians), profileRadius));
-    std::vector<std::vector<Peak>> rings(kMeridians);
+    MeridianBands rings(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
         rings[size_t(i)] = meridianRings(profiles[size_t(i)], maxRings, options.firstRingRatio);
+    return rings;
+}
 
-    // The first band must be ring 1: were it lost in the blur, ring 2 would stand first and
-    // the ratio of the first two positions would be about 10 % above the cone's (a cornea's
-    // shape, a keratoconus included, moves it far less over the whole image).
-    if (options.firstRingRatio > 0.0) {
-        std::vector<double> ratios;
-        for (const std::vector<Peak>& r : rings)
-            if (r.size() >= 2)
-                ratios.push_back(r[0].centre_px / r[1].centre_px);
-        if (ratios.empty())
-            return DetectStatus::TooFewRings;
-        // Over a steep cone near the centre ring 1 can be lost on part of the nest only: there
-        // the first band is ring 2 (its ratio to ring 3 is about 10 % above the cone's ratio of
-        // rings 1 and 2) and every label beyond it one too low, while the median stays on the
-        // meridians that kept ring 1. The rings then agree with one another around the nest and
-        // the map can read the cone 5 to 13 D flat. On the condition road such frames stand
-        // high on 83 to 160 meridians, every frame measured right on 38 at most; frames of
-        // milder cones that the maps still locate within 0.15 mm stand high on 91 to 97. So the
-        // frame is measured, but its confidence says that its labels are in doubt.
-        labelsInDoubt = std::count_if(ratios.begin(), ratios.end(), [&](double q) {
-                            return q > kRingOneLostRatio * options.firstRingRatio;
-                        }) >= kRingOneLostMeridians;
-        std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
-        if (ratios[ratios.size() / 2] > 1.05 * options.firstRingRatio)
-            return DetectStatus::TooFewRings;
+// The median meridian's ratio of its first two bands beyond which ring 1 is lost on most of the
+// nest: halfway to the 10 % by which ring 2 standing first would raise it. On the condition
+// road the frames measured right stay under 1.027 of the cone's ratio and the wrongly measured
+// ones under 1.048; above 1.05 stand tear films of 3 um and more and steep central cones.
+constexpr double kRingOneMissingRatio = 1.05;
+
+// Stage 3a: the first band must be ring 1. Were it lost in the blur, ring 2 would stand first
+// and the ratio of the first two positions would be about 10 % above the cone's (a cornea's
+// shape, a keratoconus included, moves it far less over the whole image). True when the
+// median meridian has lost it or no meridian has two bands (the frame is refused);
+// labelsInDoubt when part of the nest has lost it.
+bool ringOneIsLost(const MeridianBands& rings, double firstRingRatio, bool& labelsInDoubt)
+{
+    std::vector<double> ratios;
+    for (const std::vector<Peak>& r : rings)
+        if (r.size() >= 2)
+            ratios.push_back(r[0].centre_px / r[1].centre_px);
+    if (ratios.empty())
+        return true;
+    // Over a steep cone near the centre ring 1 can be lost on part of the nest only: there
+    // the first band is ring 2 (its ratio to ring 3 is about 10 % above the cone's ratio of
+    // rings 1 and 2) and every label beyond it one too low, while the median stays on the
+    // meridians that kept ring 1. The rings then agree with one another around the nest and
+    // the map can read the cone 5 to 13 D flat. On the condition road such frames stand
+    // high on 83 to 160 meridians, every frame measured right on 38 at most; frames of
+    // milder cones that the maps still locate within 0.15 mm stand high on 91 to 97. So the
+    // frame is measured, but its confidence says that its labels are in doubt.
+    labelsInDoubt = std::count_if(ratios.begin(), ratios.end(), [&](double q) {
+                        return q > kRingOneLostRatio * firstRingRatio;
+                    }) >= kRingOneLostMeridians;
+    std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
+    return ratios[ratios.size() / 2] > kRingOneMissingRatio * firstRingRatio;
+}
+
+// How far rings 1 and 2 may lie off the nest's closed curve, in spacings of rings 1 and 2: a
+// keratoconus near the centre bends ring 1 by less; a band raised by noise in the dark centre,
+// taken for ring 1, lies a whole spacing or more inside.
+constexpr double kOffTheNest_spacings = 0.6;
+
+// Stage 3b: rings 1 and 2 against the whole nest (offTheNest). A meridian whose first rings lie
+// off it by more than kOffTheNest_spacings of the median spacing of rings 1 and 2 has lost them,
+// and everything it found beyond with them: it keeps the rings before. False when no meridian
+// has two rings.
+bool cutWhereTheFirstRingsLeaveTheNest(MeridianBands& rings)
+{
+    std::vector<double> spacing;
+    for (const std::vector<Peak>& r : rings)
+        if (r.size() >= 2)
+            spacing.push_back(r[1].centre_px - r[0].centre_px);
+    if (spacing.empty())
+        return false;
+    std::nth_element(spacing.begin(), spacing.begin() + long(spacing.size() / 2), spacing.end());
+    const double tolerance = kOffTheNest_spacings * spacing[spacing.size() / 2];
+    for (size_t j = 0; j < 2; ++j) {
+        const std::vector<bool> off = offTheNest(rings, j, tolerance);
+        for (int i = 0; i < kMeridians; ++i)
+            if (off[size_t(i)])
+                rings[size_t(i)].resize(std::min(rings[size_t(i)].size(), j));
     }
+    return true;
+}
 
-    // Rings 1 and 2 against the whole nest: a meridian whose first rings lie off it by more
-    // than 0.6 of a ring spacing has lost them, and everything it found beyond with them. (A
-    // keratoconus near the centre bends ring 1 by less; a band raised by noise in the dark
-    // centre, taken for ring 1, lies a whole spacing or more inside.)
-    {
-        std::vector<double> spacing;
-        for (const std::vector<Peak>& r : rings)
-            if (r.size() >= 2)
-                spacing.push_back(r[1].centre_px - r[0].centre_px);
-        if (spacing.empty())
-            return DetectStatus::TooFewRings;
-        std::nth_element(spacing.begin(), spacing.begin() + long(spacing.size() / 2), spacing.end());
-        const double tolerance = 0.6 * spacing[spacing.size() / 2];
-        for (size_t j = 0; j < 2; ++j) {
-            const std::vector<bool> off = offTheNest(rings, j, tolerance);
-            for (int i = 0; i < kMeridians; ++i)
-                if (off[size_t(i)])
-                    rings[size_t(i)].resize(std::min(rings[size_t(i)].size(), j));
-        }
-    }
+// A ring against the median of its neighbours' on kNeighbours meridians either side, in
+// spacings to the ring before it: a lash or a reflection that takes the count of a meridian or
+// two leaves the median with the rest (wider groups agree with themselves and are left to
+// cutWhereTheLabelsJump); a ring counted wrong lies about a whole spacing off. On the frames of
+// the condition road measured right, all but 6 in 100,000 positions lie within 0.15 of a
+// spacing of that median.
+constexpr int kNeighbours = 3;
+constexpr double kNeighbourOffset_spacings = 0.3;
 
-    // A meridian whose ring j lies far from its neighbours' ring j has lost count (a lash, a
-    // reflection, noise): keep it only up to the ring before.
+// Stage 3c, each meridian's ring limit: a meridian whose ring j lies far from its neighbours'
+// ring j has lost count (a lash, a reflection, noise) and keeps only the rings before. Hands on
+// the number of rings kept per meridian (the bands beyond stay, unused).
+std::vector<int> limitWhereTheNeighboursDisagree(const MeridianBands& rings)
+{
     std::vector<int> limit(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
         limit[size_t(i)] = int(rings[size_t(i)].size());
     for (int i = 0; i < kMeridians; ++i) {
         for (int j = 0; j < limit[size_t(i)]; ++j) {
-            std::array<double, 6> near;
+            std::array<double, 2 * kNeighbours> near;
             size_t count = 0;
-            for (int d = -3; d <= 3; ++d) {
+            for (int d = -kNeighbours; d <= kNeighbours; ++d) {
                 const int k = (i + d + kMeridians) % kMeridians;
                 if (d != 0 && j < int(rings[size_t(k)].size()))
                     near[count++] = rings[size_t(k)][size_t(j)].centre_px;
@@ -1813,28 +1839,38 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
             const double median = near[count / 2];
             const double here = rings[size_t(i)][size_t(j)].centre_px;
             const double spacing = j > 0 ? here - rings[size_t(i)][size_t(j - 1)].centre_px : here;
-            if (std::fabs(here - median) > 0.3 * spacing) {
+            if (std::fabs(here - median) > kNeighbourOffset_spacings * spacing) {
                 limit[size_t(i)] = j;
                 break;
             }
         }
     }
-    cutWhereTheLabelsJump(rings, limit, maxRings);
-    int measurable = 0, highest = 0;
-    for (int i = 0; i < kMeridians; ++i) {
-        measurable += limit[size_t(i)] >= kMinRings;
-        highest = std::max(highest, limit[size_t(i)]);
-    }
-    // The second sector check looks further out: a steep narrow cone 2.5 mm from the centre
-    // cuts the rings over its flank at ring 10 to 14 of 32 on 25 meridians or more, and the
-    // map, blind beyond the cut, puts its hot spot 0.3 to 1 mm from the cone. Lids cut as
-    // early, but over meridians that stop at gradually different rings.
-    if (measurable < kMeridians * 9 / 10 || aSectorIsLostInside(limit) ||
-        aSectorIsLostInside(limit, kOuterCutShare, kOuterCutBeyond))
-        return DetectStatus::TooFewRings;
+    return limit;
+}
 
-    // A meridian too short to measure takes the rings of its nearest measurable neighbours,
-    // so that every meridian of the exam has values; it does not count for the confidence.
+// Meridians that must carry kMinRings measured rings (nine in ten) before the rest are filled
+// in from them: on the condition road the frames measured right have 327 or more.
+constexpr int kMeasurableMeridians = kMeridians * 9 / 10;
+
+// Stage 3e: whether the nest can be measured after the cuts: enough meridians with kMinRings,
+// and no sector lost inside the pattern. The second sector check looks further out: a steep
+// narrow cone 2.5 mm from the centre cuts the rings over its flank at ring 10 to 14 of 32 on 25
+// meridians or more, and the map, blind beyond the cut, puts its hot spot 0.3 to 1 mm from the
+// cone. Lids cut as early, but over meridians that stop at gradually different rings.
+bool theNestIsMeasurable(const std::vector<int>& limit)
+{
+    int measurable = 0;
+    for (int i = 0; i < kMeridians; ++i)
+        measurable += limit[size_t(i)] >= kMinRings;
+    return measurable >= kMeasurableMeridians && !aSectorIsLostInside(limit) &&
+           !aSectorIsLostInside(limit, kOuterCutShare, kOuterCutBeyond);
+}
+
+// Stage 3f, gaps filled: a meridian too short to measure takes the rings of its nearest
+// measurable neighbours (interpolated by angle), so that every meridian of the exam has values.
+// Its limit turns negative: filled in, not measured, it does not count for the confidence.
+void fillTheShortMeridians(MeridianBands& rings, std::vector<int>& limit)
+{
     for (int i = 0; i < kMeridians; ++i) {
         if (limit[size_t(i)] >= kMinRings)
             continue;
@@ -1858,9 +1894,13 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
         rings[size_t(i)] = filled;
         limit[size_t(i)] = -n; // marked: filled in, not measured
     }
+}
 
-    // Stage 4, the positions: band midpoints moved to the ring's source. The midpoint of two edges at
-    // u = j -/+ w/2 lies rho''(j) w^2 / 8 outside rho(j).
+// Stage 4, the positions: band midpoints moved to the ring's source, into data.position_px and
+// data.ringLimit. The midpoint of two edges at u = j -/+ w/2 lies rho''(j) w^2 / 8 outside
+// rho(j). Returns how many meridian x ring points were measured (not filled in).
+double positionsOfTheSources(const MeridianBands& rings, const std::vector<int>& limit, RingData& data)
+{
     const double bias = kRingLitFraction * kRingLitFraction / 8.0;
     double covered = 0.0;
     for (int i = 0; i < kMeridians; ++i) {
@@ -1889,15 +1929,57 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
         if (!filled)
             covered += n;
     }
+    return covered;
+}
+
+// The confidence: the share of the meridian x ring points up to the highest ring limit that
+// were measured, halved when the labels are in doubt and again when the spacing is rough
+// (after pullOutwards: the roughness is the final positions').
+double confidenceOf(double covered, int highest, bool labelsInDoubt, const RingData& data)
+{
+    double confidence = std::round(1000.0 * covered / (double(kMeridians) * highest)) / 10.0;
+    if (labelsInDoubt)
+        confidence = std::round(10.0 * confidence * kLabelsInDoubtConfidence) / 10.0;
+    if (spacingRoughness(data) > kSpacingRoughness_px)
+        confidence = std::round(10.0 * confidence * kLabelsInDoubtConfidence) / 10.0;
+    return confidence;
+}
+
+// The stages in their order: the centre (coarse, then refined on ring 1), the bands of every
+// meridian, the checks that cut each meridian where its count is lost or refuse the frame, the
+// gaps filled, the positions, the confidence and the pupil. A frame refused by a stage keeps
+// the empty RingData.
+DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& options, RingData& data)
+{
+    data = RingData{};
+    if (image.width != kImageWidth || image.height != kImageHeight)
+        return DetectStatus::WrongSize;
+    Point c;
+    double innerRadius = 0.0;
+    if (!coarseCentre(image, c, innerRadius))
+        return DetectStatus::NoRings;
+    const PolarSampler sampler(image);
+    double ring1Radius = innerRadius;
+    if (!refineCentre(sampler, options, innerRadius, c, ring1Radius))
+        return DetectStatus::NoRings;
+    const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
+    MeridianBands rings = bandsOfEveryMeridian(sampler, options, c, ring1Radius, maxRings);
+    bool labelsInDoubt = false;
+    if (options.firstRingRatio > 0.0 && ringOneIsLost(rings, options.firstRingRatio, labelsInDoubt))
+        return DetectStatus::TooFewRings;
+    if (!cutWhereTheFirstRingsLeaveTheNest(rings))
+        return DetectStatus::TooFewRings;
+    std::vector<int> limit = limitWhereTheNeighboursDisagree(rings);
+    cutWhereTheLabelsJump(rings, limit, maxRings); // stage 3d
+    const int highest = *std::max_element(limit.begin(), limit.end());
+    if (!theNestIsMeasurable(limit))
+        return DetectStatus::TooFewRings;
+    fillTheShortMeridians(rings, limit);
+    const double covered = positionsOfTheSources(rings, limit, data);
     pullOutwards(data);
     data.centreX_px = c.x;
     data.centreY_px = c.y;
-    data.confidence_pct = std::round(1000.0 * covered / (double(kMeridians) * highest)) / 10.0;
-    if (labelsInDoubt)
-        data.confidence_pct = std::round(10.0 * data.confidence_pct * kLabelsInDoubtConfidence) / 10.0;
-    if (spacingRoughness(data) > kSpacingRoughness_px)
-        data.confidence_pct = std::round(10.0 * data.confidence_pct * kLabelsInDoubtConfidence) / 10.0;
-
+    data.confidence_pct = confidenceOf(covered, highest, labelsInDoubt, data);
     findPupil(rings, c, data);
     data.auxiliaries[3] = highest;
     return DetectStatus::Ok;
