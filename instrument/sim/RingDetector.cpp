@@ -1068,59 +1068,92 @@ std::vector<Peak> bands(const Profile& q, bool overTheMargin)
     return out;
 }
 
-// Ring bands of one meridian, cut at the first band that does not continue the sequence.
+// The first pair of bands whose ratio lies within 6 % of the cone's ratio of rings 1 and 2 is
+// rings 1 and 2 (the same 6 % as kRingOneLostRatio: ring 2's ratio to ring 3 is about 10 %
+// higher). On the frames of the condition road measured right some meridians' ring 1 fits
+// only just within it.
+constexpr double kRingOneFit = 0.06;
+// Ring 1 is sought among the first three bands: camera noise in the dark centre raises a band
+// or two before it.
+constexpr size_t kRingOneAmong = 3;
+
+// Which of the first bands is ring 1: the first whose ratio to the next one is the cone's; -1
+// when none fits or the ratio is unchecked.
+int ringOneBand(const std::vector<Peak>& all, double firstRatio)
+{
+    if (firstRatio > 0.0)
+        for (size_t s = 0; s < kRingOneAmong && s + 1 < all.size(); ++s)
+            if (all[s].centre_px > 0.0 &&
+                std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < kRingOneFit)
+                return int(s);
+    return -1;
+}
+
+// What the next band of a meridian must be to continue its rings. Two bands closer than 1.2 px
+// are no two rings the camera's blur (0.9 px) lets through: the narrowest spacing of a measured
+// frame on the condition road is 3.9 px. A ring is lit over kRingLitFraction (half) of its
+// period, so its band is about half its spacing wide (0.47 to 0.52 on the road's clean spheres
+// of 5.5 and 7.8 mm): one under a quarter or over three quarters of it is a spike of noise or
+// bands run together. A band lost doubles the spacing and one raised by noise between two rings
+// halves it, where a cornea changes it gently (0.95 to 1.05 from ring to ring on the road's
+// regular corneas, 0.84 to 1.2 on its cones; heavy noise takes it to 0.64 and 1.69). On the
+// road's regular corneas every ring stands at least 0.32 of ring 1's height above its valleys:
+// a band under a quarter of it is the pattern fading under a lid, lashes or the limbus.
+constexpr double kMinSpacing_px = 1.2;
+constexpr double kMinWidth_spacings = 0.25;
+constexpr double kMaxWidth_spacings = 0.75;
+constexpr double kMinSpacingChange = 0.55;
+constexpr double kMaxSpacingChange = 1.8;
+constexpr double kMinHeight_ringOne = 0.25;
+
+// Whether band b continues the rings found so far on its meridian (b the first of them when
+// there are none).
+bool continuesTheRings(const std::vector<Peak>& rings, const Peak& b)
+{
+    const size_t j = rings.size();
+    if (j == 0) {
+        if (b.width_px <= 0.0)
+            return false;
+        return true;
+    }
+    const double spacing = b.centre_px - rings[j - 1].centre_px;
+    if (spacing < kMinSpacing_px || b.width_px < kMinWidth_spacings * spacing ||
+        b.width_px > kMaxWidth_spacings * spacing)
+        return false;
+    if (j >= 2) {
+        const double previous = rings[j - 1].centre_px - rings[j - 2].centre_px;
+        if (spacing < kMinSpacingChange * previous || spacing > kMaxSpacingChange * previous)
+            return false;
+    }
+    if (b.height < kMinHeight_ringOne * rings[0].height)
+        return false;
+    return true;
+}
+
+// Ring bands of one meridian, from ring 1 out to the first band that does not continue the
+// sequence (at most maxRings).
 std::vector<Peak> meridianRings(Profile& p, int maxRings, double firstRatio, bool* settled = nullptr)
 {
     smoothProfile(p);
     // The centre's refinement looks at ring 1 alone: the pupil margin's correction is left to
     // the measurement (settled is asked for only there).
     const std::vector<Peak> all = bands(p, settled == nullptr && maxRings > 1);
+    // Camera noise can raise a band in the dark centre, before ring 1. A meridian where none of
+    // the first bands fits keeps its first band (and a lost ring 1 is refused over the whole
+    // image, ringOneIsLost).
+    const int ringOne = ringOneBand(all, firstRatio);
     // The bands that decide ring 1 (up to the one after it, or the first four when none fits)
     // are what a longer profile would give when two more bands follow them: their valleys
     // and levels are settled, and the profile's end is far from them.
     if (settled) {
-        size_t decided = 4;
-        if (firstRatio > 0.0)
-            for (size_t s = 0; s < 3 && s + 1 < all.size(); ++s)
-                if (all[s].centre_px > 0.0 &&
-                    std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
-                    decided = s + 2;
-                    break;
-                }
+        const size_t decided = ringOne >= 0 ? size_t(ringOne) + 2 : 4;
         *settled = all.size() >= decided + 2;
     }
-    // Camera noise can raise a band in the dark centre, before ring 1. Ring 1 is the first band
-    // whose ratio to the next one is the cone's; a meridian where none of the first bands fits
-    // keeps its first band (and a lost ring 1 is refused over the whole image below).
-    size_t start = 0;
-    if (firstRatio > 0.0)
-        for (size_t s = 0; s < 3 && s + 1 < all.size(); ++s)
-            if (all[s].centre_px > 0.0 &&
-                std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
-                start = s;
-                break;
-            }
     std::vector<Peak> rings;
-    for (size_t e = start; e < all.size(); ++e) {
-        const Peak& b = all[e];
-        if (int(rings.size()) >= maxRings)
+    for (size_t e = ringOne >= 0 ? size_t(ringOne) : 0; e < all.size(); ++e) {
+        if (int(rings.size()) >= maxRings || !continuesTheRings(rings, all[e]))
             break;
-        const size_t j = rings.size();
-        if (j >= 1) {
-            const double spacing = b.centre_px - rings[j - 1].centre_px;
-            if (spacing < 1.2 || b.width_px < 0.25 * spacing || b.width_px > 0.75 * spacing)
-                break;
-            if (j >= 2) {
-                const double previous = rings[j - 1].centre_px - rings[j - 2].centre_px;
-                if (spacing < 0.55 * previous || spacing > 1.8 * previous)
-                    break;
-            }
-            if (b.height < 0.25 * rings[0].height)
-                break;
-        } else if (b.width_px <= 0.0) {
-            break;
-        }
-        rings.push_back(b);
+        rings.push_back(all[e]);
     }
     return rings;
 }
