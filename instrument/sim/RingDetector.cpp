@@ -525,9 +525,9 @@ public:
         }
         Scratch scratch;
         sampleCentre(pass, scratch, out);
-        // The shared ring, unless so few meridians are asked for that their own arcs take fewer
-        // samples.
-        const int sharedEnd = 5 * active < kHalfDegrees ? kArcStart : kSharedEnd;
+        // The shared ring, unless so few meridians are asked for that their arcs on it would take
+        // fewer samples than the whole ring.
+        const int sharedEnd = kSharedArcSamples * active < kHalfDegrees ? kArcStart : kSharedEnd;
         sampleSharedRing(pass, sharedEnd, scratch, out);
         // The first sampled step beyond the shared ring.
         const int outerStart = kArcStart + (sharedEnd - kArcStart + kStride - 1) / kStride * kStride;
@@ -568,6 +568,8 @@ private:
         sample(s.xs.data(), s.ys.data(), s.values.data(), int(s.xs.size()));
     }
 
+    static constexpr double kFarBeyondTheFrame_px = 1e4;
+
     // The number of steps of meridian i's profile: the first step outside the reach or the
     // frame's edges (1 .. size - 2), from the distances to them, then checked step by step at
     // the boundary.
@@ -581,7 +583,7 @@ private:
             return rho > reach_px || x < 1.0 || y < 1.0 || x > m_image.width - 2.0 ||
                    y > m_image.height - 2.0;
         };
-        double limit = std::min(reach_px, 1e4);
+        double limit = std::min(reach_px, kFarBeyondTheFrame_px); // the step count stays an int
         if (dx > 1e-12)
             limit = std::min(limit, (m_image.width - 2.0 - c.x) / dx);
         if (dx < -1e-12)
@@ -630,8 +632,9 @@ private:
             }
             evaluate(s);
             // The arcs of the last meridians run past the ring's end into its first samples.
-            for (int a = 0; a < 4; ++a)
+            for (int a = 0; a < kSharedArcSamples - 1; ++a)
                 s.values.push_back(s.values[size_t(a)]);
+            static_assert(kSharedArcSamples == 5);
             for (int i = 0; i < kMeridians; i += pass.step) {
                 if (k >= pass.length[size_t(i)])
                     continue;
@@ -773,6 +776,8 @@ private:
 
     static constexpr int kArcStart = 8; // rho = 2 px: the arc averaging starts
     static constexpr int kHalfDegrees = 720;
+    // A meridian's arc on the shared ring: five samples half a degree apart, +-1 degree.
+    static constexpr int kSharedArcSamples = 5;
     static constexpr int kArcSteps = 4096;
     // First step whose arc offsets fall under half a degree (0.5 / rho < pi / 360); even, like
     // kArcStart, so that the sampled steps of both zones are the even ones.
@@ -1760,6 +1765,8 @@ using MeridianBands = std::vector<std::vector<Peak>>;
 // ring, which closes its band.
 constexpr double kProfileSpare = 1.25;
 constexpr double kProfileSpare_px = 8.0;
+// The reach of a profile that runs to the frame's edge (the outer ring's ratio unknown).
+constexpr double kToTheFramesEdge_px = 1e9;
 
 // Stage 3, the ring bands of every meridian from the refined centre, each meridian's run cut
 // at its first band that does not continue the sequence (meridianRings). Hands on, per
@@ -1769,7 +1776,7 @@ MeridianBands bandsOfEveryMeridian(const PolarSampler& sampler, const DetectorOp
 {
     const double profileRadius = options.outerRingRatio > 0.0
                                      ? ring1Radius * options.outerRingRatio * kProfileSpare + kProfileSpare_px
-                                     : 1e9;
+                                     : kToTheFramesEdge_px;
     std::vector<Profile> profiles =
         sampler.profiles(c, 1, std::vector<double>(size_t(kMeridians), profileRadius));
     MeridianBands rings(kMeridians);
