@@ -1661,6 +1661,24 @@ double spacingRoughness(const RingData& data)
     return n > 0 ? std::sqrt(sum / n) : 0.0;
 }
 
+// The refinement's profiles: five times the innermost ring's radius (9 to 69 px on the
+// condition road's measured frames), at least 60 px so that a small innermost ring still has
+// the bands after it for ring 1's ratio, at most 150 px, which holds the first bands of the
+// flattest of them. Each pass first reaches five ring spacings past ring 1 and 4 px more, so
+// that the fall after the last of those bands lies on the profile.
+constexpr double kRefineRadius_inner = 5.0;
+constexpr double kMinRefineRadius_px = 60.0;
+constexpr double kMaxRefineRadius_px = 150.0;
+constexpr double kShortReach_spacings = 5.0;
+constexpr double kShortReachSpare_px = 4.0;
+// Ring 1 must be found on half the 180 meridians of a pass (on the road it is found on all of
+// them wherever a nest was found); a fit that moves the centre further than 50 px has run off
+// the pattern (the road's passes move it 29 px at most).
+constexpr size_t kMinRingOnePoints = 90;
+constexpr double kRunaway_px = 50.0;
+constexpr double kSettled_px = 0.01;
+constexpr int kRefinePasses = 3;
+
 // Stage 2, the centre refined: the centre of ring 1, fitted on every other meridian of short
 // profiles around the coarse centre c, moved until it settles. False when ring 1 cannot be
 // fitted or the fit runs away (no ring pattern). ring1Radius: the fitted ring's radius.
@@ -1669,17 +1687,19 @@ bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, d
 {
     // The refinement looks at the first bands only (ring 1, and the next ones for its ratio):
     // five times the innermost ring's radius holds them.
-    const double refineRadius = std::clamp(5.0 * innerRadius, 60.0, 150.0);
+    const double refineRadius =
+        std::clamp(kRefineRadius_inner * innerRadius, kMinRefineRadius_px, kMaxRefineRadius_px);
     // Refine: the centre of the first ring, fitted on every other meridian, until it moves by
     // less than 0.01 px (each pass moves it some 30 times less than the one before, so what a
     // further pass would add stays under 0.001 px), at most three times.
     // Each profile first reaches five ring spacings past ring 1 (as the cone places ring 2);
     // a meridian where that does not settle ring 1 is taken again out to refineRadius.
     ring1Radius = innerRadius;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < kRefinePasses; ++pass) {
         const double spacing =
             options.firstRingRatio > 0.0 ? ring1Radius * (1.0 / options.firstRingRatio - 1.0) : 1e9;
-        const double shortReach = std::min(refineRadius, ring1Radius + 5.0 * spacing + 4.0);
+        const double shortReach =
+            std::min(refineRadius, ring1Radius + kShortReach_spacings * spacing + kShortReachSpare_px);
         std::vector<double> reach(size_t(kMeridians), shortReach);
         std::vector<Profile> profiles = sampler.profiles(c, 2, reach);
         std::vector<std::vector<Peak>> first(static_cast<size_t>(kMeridians));
@@ -1709,17 +1729,27 @@ bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, d
             pts.push_back({c.x + r[0].centre_px * dx, c.y + r[0].centre_px * dy});
         }
         Point fitted;
-        if (pts.size() < 90 || !fitCircle(pts, fitted, ring1Radius))
+        if (pts.size() < kMinRingOnePoints || !fitCircle(pts, fitted, ring1Radius))
             return false;
         const double move = std::hypot(fitted.x - c.x, fitted.y - c.y);
-        if (move > 50.0)
+        if (move > kRunaway_px)
             return false;
         c = fitted;
-        if (move < 0.01)
+        if (move < kSettled_px)
             break;
     }
     return true;
 }
+
+// The pupil margin's step between successive valleys: over the margin the median meridian's
+// largest step is 21 to 52 grey on the condition road's measured frames (lids that cover the
+// margin aside). An edge point lies midway between the two valleys of its step, so within half
+// a ring spacing (2 to 5 px) of the margin: the second fit keeps the points within 4 px of the
+// first circle. Each fit takes a third of the 180 meridians looked at (of the road's measured
+// frames only lids of 0.8 mm leave fewer edge points).
+constexpr double kPupilStep_grey = 18.0;
+constexpr double kPupilFitBand_px = 4.0;
+constexpr size_t kMinPupilPoints = 60;
 
 // Stage 5, the pupil: the valleys between rings are dark over the pupil and lighter over the
 // iris; the rings' own blur raises every valley alike, so the edge is the first clear step up.
@@ -1731,7 +1761,7 @@ void findPupil(const std::vector<std::vector<Peak>>& rings, const Point& c, Ring
         const std::vector<Peak>& r = rings[size_t(i)];
         // Only valleys with a ring on both sides: the one after the last ring may be a lid.
         for (size_t j = 1; j + 1 < r.size(); ++j)
-            if (r[j].after - r[j - 1].after > 18.0) {
+            if (r[j].after - r[j - 1].after > kPupilStep_grey) {
                 const double rho = 0.5 * (r[j - 1].after_px + r[j].after_px);
                 double dx, dy;
                 meridianDirection(i, dx, dy);
@@ -1741,14 +1771,14 @@ void findPupil(const std::vector<std::vector<Peak>>& rings, const Point& c, Ring
     }
     Point pupil;
     double pupilRadius;
-    bool found = edge.size() >= 60 && fitCircle(edge, pupil, pupilRadius);
+    bool found = edge.size() >= kMinPupilPoints && fitCircle(edge, pupil, pupilRadius);
     if (found) {
         // Once more without the points far off the first circle (iris fibres, lashes).
         std::vector<Point> kept;
         for (const Point& p : edge)
-            if (std::fabs(std::hypot(p.x - pupil.x, p.y - pupil.y) - pupilRadius) < 4.0)
+            if (std::fabs(std::hypot(p.x - pupil.x, p.y - pupil.y) - pupilRadius) < kPupilFitBand_px)
                 kept.push_back(p);
-        found = kept.size() >= 60 && fitCircle(kept, pupil, pupilRadius);
+        found = kept.size() >= kMinPupilPoints && fitCircle(kept, pupil, pupilRadius);
     }
     if (found) {
         data.auxiliaries[0] = int32_t(std::lround(pupil.x));
