@@ -308,16 +308,17 @@ void prefixSums(const double* column, double* prefix, int w)
         prefix[x] += o3;
 }
 
-bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
+// Half the side of the bright mask's local window (25 x 25 px): it spans several ring spacings
+// (the narrowest of a measured frame is 4 to 10 px on the condition road), so that its mean
+// lies between a band and its valleys.
+constexpr int kLocalMeanRadius_px = 12;
+
+// The bright mask of the 1 px-blurred frame (brightRow, row by row): the window sums come from
+// column sums slid down the frame and their prefix sums along each row, so that each pixel
+// costs a few additions whatever the window's size. Hands on one byte a pixel, 1 on a ring.
+void brightMask(const float* smooth, int w, int h, std::vector<uint8_t>& mask)
 {
-    const int w = image.width, h = image.height;
-    thread_local std::vector<float> blurred;
-    thread_local std::vector<uint8_t> mask;
-    blurredForBlobs(image, blurred);
-    const float* const smooth = blurred.data();
-    // Bright against a 25 x 25 local mean (clipped at the frame's edges): window sums from
-    // column sums slid down the frame and their prefix sums along each row.
-    const int r = 12;
+    const int r = kLocalMeanRadius_px;
     mask.resize(size_t(w) * size_t(h)); // every pixel written by brightRow
     std::vector<double> column(size_t(w), 0.0), prefix(size_t(w) + 1, 0.0);
     for (int y = 0; y <= std::min(r, h - 1); ++y)
@@ -333,11 +334,28 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
         const int rowsIn = std::min(h, y + r + 1) - std::max(0, y - r);
         brightRow(&smooth[size_t(y) * size_t(w)], prefix.data(), rowsIn, r, w, &mask[size_t(y) * size_t(w)]);
     }
-    const std::vector<Blob> blobs = connectedRegions(mask, w, h);
-    // A closed ring: its centroid lies in its own hole and its pixels are a thin band.
+}
+
+// What a closed bright region must be to stand for a ring (measured on the condition road, all
+// 1,084 frames): the innermost ring of a found nest spans 18 to 164 px and its largest ring up to
+// 459 px (the frame is 480 px high: a wider region is no ring the frame holds whole); the
+// smallest ring of a nest has 92 pixels, where specks of noise and salt and pepper have a few.
+// A band fills little of its bounding box (at most 0.37 on the road) where a lit disc fills
+// pi / 4 of it.
+constexpr int kMinRingSpan_px = 8;
+constexpr int kMaxRingSpan_px = 460;
+constexpr int kMinRingPixels = 20;
+constexpr double kMaxRingFill = 0.6;
+
+// The bright regions that can be one of the Placido rings: closed (the centroid lies in the
+// region's own hole, off the mask) and thin (a band fills little of its bounding box), of a
+// size the frame can hold. Lids, lashes, reflections and specks of noise are bright regions
+// too; what is left are candidates for the nest, as pointers into blobs.
+std::vector<const Blob*> closedRings(const std::vector<Blob>& blobs, const std::vector<uint8_t>& mask, int w)
+{
     std::vector<const Blob*> rings;
     for (const Blob& b : blobs) {
-        if (b.span() < 8 || b.span() > 460 || b.count < 20)
+        if (b.span() < kMinRingSpan_px || b.span() > kMaxRingSpan_px || b.count < kMinRingPixels)
             continue;
         const int cx = int(std::lround(b.cx())), cy = int(std::lround(b.cy()));
         if (cx < b.minX || cx > b.maxX || cy < b.minY || cy > b.maxY)
@@ -345,28 +363,67 @@ bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
         if (mask[size_t(cy) * size_t(w) + size_t(cx)])
             continue;
         const double boxArea = double(b.maxX - b.minX + 1) * (b.maxY - b.minY + 1);
-        if (b.count > 0.6 * boxArea)
+        if (b.count > kMaxRingFill * boxArea)
             continue;
         rings.push_back(&b);
     }
-    // The nest: the ring with the most larger rings around it sharing its centre.
-    const Blob* best = nullptr;
-    int bestNest = 0;
+    return rings;
+}
+
+// A larger ring shares the innermost one's centre when the two centroids lie within 8 % of the
+// larger ring's span plus 3 px: the centroids part as the rings grow (on the road some rings of
+// measured nests come within 1 % of that bound, so it is not slack). With fewer than three
+// rings around it the candidate is a stray closed region or a pattern too blurred, noisy or
+// covered to measure (on the road: defocus of 2 px and more, noise of 60 grey, lids of 0.6 mm,
+// the steepest central cones).
+constexpr double kNestOffset_share = 0.08;
+constexpr double kNestOffset_px = 3.0;
+constexpr int kMinRingsAround = 3;
+
+struct Nest
+{
+    const Blob* innermost = nullptr;
+    int around = 0; // larger rings that share its centre
+};
+
+// The nest: the ring with the most larger rings around it sharing its centre (the smallest of
+// those that tie). A stray closed region (a round reflection, a loop of lashes) has few
+// rings around it; the innermost Placido ring has all the others. Its centroid is the coarse
+// centre, its half span the first guess of ring 1's radius.
+Nest innermostOfTheNest(const std::vector<const Blob*>& rings)
+{
+    Nest best;
     for (const Blob* a : rings) {
         int nest = 0;
         for (const Blob* b : rings)
             if (b != a && b->span() > a->span() &&
-                std::hypot(b->cx() - a->cx(), b->cy() - a->cy()) < 0.08 * b->span() + 3.0)
+                std::hypot(b->cx() - a->cx(), b->cy() - a->cy()) <
+                    kNestOffset_share * b->span() + kNestOffset_px)
                 ++nest;
-        if (nest > bestNest || (nest == bestNest && best && a->span() < best->span())) {
-            bestNest = nest;
-            best = a;
+        if (nest > best.around ||
+            (nest == best.around && best.innermost && a->span() < best.innermost->span())) {
+            best.around = nest;
+            best.innermost = a;
         }
     }
-    if (!best || bestNest < 3)
+    return best;
+}
+
+// Stage 1, the coarse centre: blurred frame, bright mask, its regions, the closed rings among
+// them and the innermost ring of their nest. False when no nest of rings is found.
+bool coarseCentre(const GrayImage& image, Point& centre, double& innerRadius_px)
+{
+    const int w = image.width, h = image.height;
+    thread_local std::vector<float> blurred;
+    thread_local std::vector<uint8_t> mask;
+    blurredForBlobs(image, blurred);
+    brightMask(blurred.data(), w, h, mask);
+    const std::vector<Blob> blobs = connectedRegions(mask, w, h);
+    const Nest nest = innermostOfTheNest(closedRings(blobs, mask, w));
+    if (!nest.innermost || nest.around < kMinRingsAround)
         return false;
-    centre = {best->cx(), best->cy()};
-    innerRadius_px = 0.5 * best->span();
+    centre = {nest.innermost->cx(), nest.innermost->cy()};
+    innerRadius_px = 0.5 * nest.innermost->span();
     return true;
 }
 
@@ -453,167 +510,227 @@ public:
     /// the frame's edge; the meridians not taken, and those of negative reach, stay empty.
     std::vector<Profile> profiles(Point c, int step, const std::vector<double>& reach_px) const
     {
-        const Tables& t = tables();
-        const float cx = float(c.x), cy = float(c.y);
+        Pass pass{tables(), c, float(c.x), float(c.y), step};
         std::vector<Profile> out(static_cast<size_t>(kMeridians));
-        std::vector<int> length(size_t(kMeridians), 0);
-        int longest = 0;
+        pass.length.assign(size_t(kMeridians), 0);
         int active = 0;
         for (int i = 0; i < kMeridians; i += step) {
             if (reach_px[size_t(i)] < 0.0)
                 continue;
             ++active;
-            const double dx = t.dirX[size_t(i)], dy = t.dirY[size_t(i)];
-            // The first step outside the reach or the frame's edges (1 .. size - 2): from the
-            // distances to them, then checked step by step at the boundary.
-            auto outside = [&](int k) {
-                const double rho = k * kStep_px;
-                const double x = c.x + rho * dx, y = c.y + rho * dy;
-                return rho > reach_px[size_t(i)] || x < 1.0 || y < 1.0 || x > m_image.width - 2.0 ||
-                       y > m_image.height - 2.0;
-            };
-            double limit = std::min(reach_px[size_t(i)], 1e4);
-            if (dx > 1e-12)
-                limit = std::min(limit, (m_image.width - 2.0 - c.x) / dx);
-            if (dx < -1e-12)
-                limit = std::min(limit, (1.0 - c.x) / dx);
-            if (dy > 1e-12)
-                limit = std::min(limit, (m_image.height - 2.0 - c.y) / dy);
-            if (dy < -1e-12)
-                limit = std::min(limit, (1.0 - c.y) / dy);
-            int k = std::max(0, int(limit / kStep_px) - 1);
-            while (k > 0 && outside(k - 1))
-                --k;
-            while (!outside(k))
-                ++k;
-            length[size_t(i)] = k;
-            longest = std::max(longest, k);
+            const int k = profileLength(pass, i, reach_px[size_t(i)]);
+            pass.length[size_t(i)] = k;
+            pass.longest = std::max(pass.longest, k);
             out[size_t(i)].resize(size_t(k));
         }
-        std::vector<float> xs, ys, values;
-        auto evaluate = [&] {
-            values.resize(xs.size());
-            sample(xs.data(), ys.data(), values.data(), int(xs.size()));
-        };
-        // The centre (rho < 2): one sample per step, no arc.
-        for (int i = 0; i < kMeridians; i += step) {
-            const int n = std::min(length[size_t(i)], kArcStart);
-            xs.resize(size_t(n));
-            ys.resize(size_t(n));
-            for (int k = 0; k < n; ++k) {
-                xs[size_t(k)] = cx + float(k * kStep_px) * t.dirXf[size_t(i)];
-                ys[size_t(k)] = cy + float(k * kStep_px) * t.dirYf[size_t(i)];
-            }
-            evaluate();
-            std::copy(values.begin(), values.end(), out[size_t(i)].begin());
-        }
-        // The shared half-degree ring, every kStride-th step (unless so few meridians are asked
-        // for that their own arcs take fewer samples).
-        const int sharedEnd = 5 * active < kHalfDegrees ? kArcStart : kSharedEnd;
-        for (int k = kArcStart; k < std::min(longest, sharedEnd); k += kStride) {
-            const float rho = float(k * kStep_px);
-            xs.resize(size_t(kHalfDegrees));
-            ys.resize(size_t(kHalfDegrees));
-            for (int a = 0; a < kHalfDegrees; ++a) {
-                xs[size_t(a)] = cx + rho * t.halfX[size_t(a)];
-                ys[size_t(a)] = cy + rho * t.halfY[size_t(a)];
-            }
-            evaluate();
-            for (int a = 0; a < 4; ++a)
-                values.push_back(values[size_t(a)]);
-            for (int i = 0; i < kMeridians; i += step) {
-                if (k >= length[size_t(i)])
-                    continue;
-                const float* s = &values[size_t(t.firstHalf[size_t(i)])];
-                out[size_t(i)][size_t(k)] = (s[0] + s[1] + s[2] + s[3] + s[4]) / 5.0f;
-            }
-        }
+        Scratch scratch;
+        sampleCentre(pass, scratch, out);
+        // The shared ring, unless so few meridians are asked for that their arcs on it would take
+        // fewer samples than the whole ring.
+        const int sharedEnd = kSharedArcSamples * active < kHalfDegrees ? kArcStart : kSharedEnd;
+        sampleSharedRing(pass, sharedEnd, scratch, out);
         // The first sampled step beyond the shared ring.
         const int outerStart = kArcStart + (sharedEnd - kArcStart + kStride - 1) / kStride * kStride;
-        const int firstOuter = (outerStart - kArcStart) / kStride;
-        // Beyond 57.3 px each meridian its own arc, every kStride-th step, from the table of
-        // turned arcs. Annulus by annulus over all meridians rather than meridian by meridian
-        // out to the edge: neighbouring meridians share most of the pixels their bicubics
-        // read, and an annulus of them stays in the cache where a whole frame does not.
-        // (The blocks are a multiple of four samples, so each sample is computed exactly as
-        // in one pass along the meridian.)
-        {
-            constexpr int kBlock = 32; // sampled steps per annulus (24 px)
-            float block[kArcTaps * kBlock];
-            for (int b0 = 0; outerStart + kStride * b0 < longest; b0 += kBlock)
-                for (int i = 0; i < kMeridians; i += step) {
-                    const int n = length[size_t(i)];
-                    const int outerCount = n > outerStart ? (n - 1 - outerStart) / kStride + 1 : 0;
-                    const int count = std::min(kBlock, outerCount - b0);
-                    if (count <= 0)
-                        continue;
-                    const size_t first = size_t(kArcTaps * (firstOuter + b0));
-                    sampleTurned(cx, cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[first],
-                                 &t.arcV[first], block, kArcTaps * count);
-                    Profile& p = out[size_t(i)];
-                    for (int j = 0; j < count; ++j) {
-                        const float* v = &block[kArcTaps * j];
-                        p[size_t(outerStart + kStride * (b0 + j))] =
-                            kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
-                    }
-                }
-        }
-        std::vector<int> steps;
+        sampleOwnArcs(pass, outerStart, out);
         for (int i = 0; i < kMeridians; i += step) {
-            Profile& p = out[size_t(i)];
-            const int n = length[size_t(i)];
-            // The steps between that the cubic rule below cannot fill (four samples around not
-            // at hand): the cubic rule fills step b + r (0 < r < kStride) from b - kStride ..
-            // b + 2 kStride.
-            auto fillable = [n](int b) { return b - kStride >= kArcStart && b + 2 * kStride < n; };
-            // And the steps between that the cubic rule cannot fill.
-            steps.clear();
-            for (int b = kArcStart; b < n; b += kStride)
-                if (!fillable(b))
-                    for (int k = b + 1; k < std::min(n, b + kStride); ++k)
-                        steps.push_back(k);
-            const int m = int(steps.size());
-            xs.resize(size_t(kArcTaps * m));
-            ys.resize(size_t(kArcTaps * m));
-            const float cosA = t.dirXf[size_t(i)], sinA = -t.dirYf[size_t(i)];
-            for (int j = 0; j < m; ++j) {
-                const int k = steps[size_t(j)];
-                const float rho = float(k * kStep_px);
-                const Arc& o = t.arc[size_t(std::min(k, kArcSteps - 1))];
-                for (int q = 0; q < kArcTaps; ++q) {
-                    const float ca = cosA * o.cos[q] - sinA * o.sin[q];
-                    const float sa = sinA * o.cos[q] + cosA * o.sin[q];
-                    xs[size_t(kArcTaps * j + q)] = cx + rho * ca;
-                    ys[size_t(kArcTaps * j + q)] = cy - rho * sa;
-                }
-            }
-            evaluate();
-            for (int j = 0; j < m; ++j) {
-                const float* v = &values[size_t(kArcTaps * j)];
-                p[size_t(steps[size_t(j)])] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
-            }
-            // The steps between: the profile is smooth at this spacing (the camera's blur and
-            // the bicubic leave little near its Nyquist frequency, and the profile's own
-            // Gaussian smoothing removes what the four-point rule might add), so the cubic
-            // through the four samples around stands for a sample there.
-            static_assert(kStride == 3);
-            const float a0 = t.between[1][0], a1 = t.between[1][1], a2 = t.between[1][2],
-                        a3 = t.between[1][3];
-            const float b0 = t.between[2][0], b1 = t.between[2][1], b2 = t.between[2][2],
-                        b3 = t.between[2][3];
-            float* const pv = p.data();
-            for (int b = kArcStart; b < n; b += kStride) {
-                if (!fillable(b))
-                    continue;
-                const float p0 = pv[b - kStride], p1 = pv[b], p2 = pv[b + kStride], p3 = pv[b + 2 * kStride];
-                pv[b + 1] = a0 * p0 + a1 * p1 + a2 * p2 + a3 * p3;
-                pv[b + 2] = b0 * p0 + b1 * p1 + b2 * p2 + b3 * p3;
-            }
+            sampleUnfillableSteps(pass, i, scratch, out[size_t(i)]);
+            fillBetween(pass.t, pass.length[size_t(i)], out[size_t(i)]);
         }
         return out;
     }
 
 private:
+    struct Tables;
+
+    // What the stages of one call of profiles() share: the centre, the meridians taken and
+    // how far each one's profile runs.
+    struct Pass
+    {
+        const Tables& t;
+        Point c;
+        float cx, cy;
+        int step;
+        std::vector<int> length{}; // steps of each meridian's profile (0: not taken)
+        int longest = 0;
+    };
+
+    // Sample positions and values, kept across the stages and meridians of one call so that
+    // the buffers grow once; steps: the steps between that a meridian samples itself.
+    struct Scratch
+    {
+        std::vector<float> xs, ys, values;
+        std::vector<int> steps;
+    };
+
+    void evaluate(Scratch& s) const
+    {
+        s.values.resize(s.xs.size());
+        sample(s.xs.data(), s.ys.data(), s.values.data(), int(s.xs.size()));
+    }
+
+    static constexpr double kFarBeyondTheFrame_px = 1e4;
+
+    // The number of steps of meridian i's profile: the first step outside the reach or the
+    // frame's edges (1 .. size - 2), from the distances to them, then checked step by step at
+    // the boundary.
+    int profileLength(const Pass& pass, int i, double reach_px) const
+    {
+        const Point c = pass.c;
+        const double dx = pass.t.dirX[size_t(i)], dy = pass.t.dirY[size_t(i)];
+        auto outside = [&](int k) {
+            const double rho = k * kStep_px;
+            const double x = c.x + rho * dx, y = c.y + rho * dy;
+            return rho > reach_px || x < 1.0 || y < 1.0 || x > m_image.width - 2.0 ||
+                   y > m_image.height - 2.0;
+        };
+        double limit = std::min(reach_px, kFarBeyondTheFrame_px); // the step count stays an int
+        if (dx > 1e-12)
+            limit = std::min(limit, (m_image.width - 2.0 - c.x) / dx);
+        if (dx < -1e-12)
+            limit = std::min(limit, (1.0 - c.x) / dx);
+        if (dy > 1e-12)
+            limit = std::min(limit, (m_image.height - 2.0 - c.y) / dy);
+        if (dy < -1e-12)
+            limit = std::min(limit, (1.0 - c.y) / dy);
+        int k = std::max(0, int(limit / kStep_px) - 1);
+        while (k > 0 && outside(k - 1))
+            --k;
+        while (!outside(k))
+            ++k;
+        return k;
+    }
+
+    // The centre (rho < 2 px): one sample per step, no arc.
+    void sampleCentre(const Pass& pass, Scratch& s, std::vector<Profile>& out) const
+    {
+        const Tables& t = pass.t;
+        for (int i = 0; i < kMeridians; i += pass.step) {
+            const int n = std::min(pass.length[size_t(i)], kArcStart);
+            s.xs.resize(size_t(n));
+            s.ys.resize(size_t(n));
+            for (int k = 0; k < n; ++k) {
+                s.xs[size_t(k)] = pass.cx + float(k * kStep_px) * t.dirXf[size_t(i)];
+                s.ys[size_t(k)] = pass.cy + float(k * kStep_px) * t.dirYf[size_t(i)];
+            }
+            evaluate(s);
+            std::copy(s.values.begin(), s.values.end(), out[size_t(i)].begin());
+        }
+    }
+
+    // Up to sharedEnd, every kStride-th step: the half-degree ring sampled once, each meridian
+    // the mean of the five samples of its arc.
+    void sampleSharedRing(const Pass& pass, int sharedEnd, Scratch& s, std::vector<Profile>& out) const
+    {
+        const Tables& t = pass.t;
+        for (int k = kArcStart; k < std::min(pass.longest, sharedEnd); k += kStride) {
+            const float rho = float(k * kStep_px);
+            s.xs.resize(size_t(kHalfDegrees));
+            s.ys.resize(size_t(kHalfDegrees));
+            for (int a = 0; a < kHalfDegrees; ++a) {
+                s.xs[size_t(a)] = pass.cx + rho * t.halfX[size_t(a)];
+                s.ys[size_t(a)] = pass.cy + rho * t.halfY[size_t(a)];
+            }
+            evaluate(s);
+            // The arcs of the last meridians run past the ring's end into its first samples.
+            for (int a = 0; a < kSharedArcSamples - 1; ++a)
+                s.values.push_back(s.values[size_t(a)]);
+            static_assert(kSharedArcSamples == 5);
+            for (int i = 0; i < kMeridians; i += pass.step) {
+                if (k >= pass.length[size_t(i)])
+                    continue;
+                const float* v = &s.values[size_t(t.firstHalf[size_t(i)])];
+                out[size_t(i)][size_t(k)] = (v[0] + v[1] + v[2] + v[3] + v[4]) / 5.0f;
+            }
+        }
+    }
+
+    // From outerStart out, every kStride-th step: each meridian its own arc, from the table of
+    // turned arcs. Annulus by annulus over all meridians rather than meridian by meridian out
+    // to the edge: neighbouring meridians share most of the pixels their bicubics read, and an
+    // annulus of them stays in the cache where a whole frame does not. (The blocks are a
+    // multiple of four samples, so each sample is computed exactly as in one pass along the
+    // meridian.)
+    void sampleOwnArcs(const Pass& pass, int outerStart, std::vector<Profile>& out) const
+    {
+        const Tables& t = pass.t;
+        const int firstOuter = (outerStart - kArcStart) / kStride;
+        constexpr int kBlock = 32; // sampled steps per annulus (24 px)
+        float block[kArcTaps * kBlock];
+        for (int b0 = 0; outerStart + kStride * b0 < pass.longest; b0 += kBlock)
+            for (int i = 0; i < kMeridians; i += pass.step) {
+                const int n = pass.length[size_t(i)];
+                const int outerCount = n > outerStart ? (n - 1 - outerStart) / kStride + 1 : 0;
+                const int count = std::min(kBlock, outerCount - b0);
+                if (count <= 0)
+                    continue;
+                const size_t first = size_t(kArcTaps * (firstOuter + b0));
+                sampleTurned(pass.cx, pass.cy, t.dirXf[size_t(i)], -t.dirYf[size_t(i)], &t.arcU[first],
+                             &t.arcV[first], block, kArcTaps * count);
+                Profile& p = out[size_t(i)];
+                for (int j = 0; j < count; ++j) {
+                    const float* v = &block[kArcTaps * j];
+                    p[size_t(outerStart + kStride * (b0 + j))] =
+                        kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
+                }
+            }
+    }
+
+    // The cubic rule of fillBetween fills step b + r (0 < r < kStride) from b - kStride ..
+    // b + 2 kStride: whether those four samples are at hand on a profile of n steps.
+    static bool fillable(int b, int n) { return b - kStride >= kArcStart && b + 2 * kStride < n; }
+
+    // The steps between that the cubic rule cannot fill (next to the shared ring's start and
+    // the profile's end), sampled on meridian i's own arc like the sampled steps.
+    void sampleUnfillableSteps(const Pass& pass, int i, Scratch& s, Profile& p) const
+    {
+        const Tables& t = pass.t;
+        const int n = pass.length[size_t(i)];
+        s.steps.clear();
+        for (int b = kArcStart; b < n; b += kStride)
+            if (!fillable(b, n))
+                for (int k = b + 1; k < std::min(n, b + kStride); ++k)
+                    s.steps.push_back(k);
+        const int m = int(s.steps.size());
+        s.xs.resize(size_t(kArcTaps * m));
+        s.ys.resize(size_t(kArcTaps * m));
+        const float cosA = t.dirXf[size_t(i)], sinA = -t.dirYf[size_t(i)];
+        for (int j = 0; j < m; ++j) {
+            const int k = s.steps[size_t(j)];
+            const float rho = float(k * kStep_px);
+            const Arc& o = t.arc[size_t(std::min(k, kArcSteps - 1))];
+            for (int q = 0; q < kArcTaps; ++q) {
+                const float ca = cosA * o.cos[q] - sinA * o.sin[q];
+                const float sa = sinA * o.cos[q] + cosA * o.sin[q];
+                s.xs[size_t(kArcTaps * j + q)] = pass.cx + rho * ca;
+                s.ys[size_t(kArcTaps * j + q)] = pass.cy - rho * sa;
+            }
+        }
+        evaluate(s);
+        for (int j = 0; j < m; ++j) {
+            const float* v = &s.values[size_t(kArcTaps * j)];
+            p[size_t(s.steps[size_t(j)])] = kArcOuter * (v[0] + v[2]) + kArcMiddle * v[1];
+        }
+    }
+
+    // The steps between the sampled ones on a profile of n steps: the profile is smooth at
+    // this spacing (the camera's blur and the bicubic leave little near its Nyquist frequency,
+    // and the profile's own Gaussian smoothing removes what the four-point rule might add), so
+    // the cubic through the four samples around stands for a sample there.
+    static void fillBetween(const Tables& t, int n, Profile& p)
+    {
+        static_assert(kStride == 3);
+        const float a0 = t.between[1][0], a1 = t.between[1][1], a2 = t.between[1][2], a3 = t.between[1][3];
+        const float b0 = t.between[2][0], b1 = t.between[2][1], b2 = t.between[2][2], b3 = t.between[2][3];
+        float* const pv = p.data();
+        for (int b = kArcStart; b < n; b += kStride) {
+            if (!fillable(b, n))
+                continue;
+            const float p0 = pv[b - kStride], p1 = pv[b], p2 = pv[b + kStride], p3 = pv[b + 2 * kStride];
+            pv[b + 1] = a0 * p0 + a1 * p1 + a2 * p2 + a3 * p3;
+            pv[b + 2] = b0 * p0 + b1 * p1 + b2 * p2 + b3 * p3;
+        }
+    }
+
     // Four Catmull-Rom bicubics (frame-edge samples through GrayImage::sampleCubic).
     __attribute__((always_inline)) inline Float4 bicubic4(Float4 x, Float4 y) const
     {
@@ -659,6 +776,8 @@ private:
 
     static constexpr int kArcStart = 8; // rho = 2 px: the arc averaging starts
     static constexpr int kHalfDegrees = 720;
+    // A meridian's arc on the shared ring: five samples half a degree apart, +-1 degree.
+    static constexpr int kSharedArcSamples = 5;
     static constexpr int kArcSteps = 4096;
     // First step whose arc offsets fall under half a degree (0.5 / rho < pi / 360); even, like
     // kArcStart, so that the sampled steps of both zones are the even ones.
@@ -954,59 +1073,92 @@ std::vector<Peak> bands(const Profile& q, bool overTheMargin)
     return out;
 }
 
-// Ring bands of one meridian, cut at the first band that does not continue the sequence.
+// The first pair of bands whose ratio lies within 6 % of the cone's ratio of rings 1 and 2 is
+// rings 1 and 2 (the same 6 % as kRingOneLostRatio: ring 2's ratio to ring 3 is about 10 %
+// higher). On the frames of the condition road measured right some meridians' ring 1 fits
+// only just within it.
+constexpr double kRingOneFit = 0.06;
+// Ring 1 is sought among the first three bands: camera noise in the dark centre raises a band
+// or two before it.
+constexpr size_t kRingOneAmong = 3;
+
+// Which of the first bands is ring 1: the first whose ratio to the next one is the cone's; -1
+// when none fits or the ratio is unchecked.
+int ringOneBand(const std::vector<Peak>& all, double firstRatio)
+{
+    if (firstRatio > 0.0)
+        for (size_t s = 0; s < kRingOneAmong && s + 1 < all.size(); ++s)
+            if (all[s].centre_px > 0.0 &&
+                std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < kRingOneFit)
+                return int(s);
+    return -1;
+}
+
+// What the next band of a meridian must be to continue its rings. Two bands closer than 1.2 px
+// are no two rings the camera's blur (0.9 px) lets through: the narrowest spacing of a measured
+// frame on the condition road is 3.9 px. A ring is lit over kRingLitFraction (half) of its
+// period, so its band is about half its spacing wide (0.47 to 0.52 on the road's clean spheres
+// of 5.5 and 7.8 mm): one under a quarter or over three quarters of it is a spike of noise or
+// bands run together. A band lost doubles the spacing and one raised by noise between two rings
+// halves it, where a cornea changes it gently (0.95 to 1.05 from ring to ring on the road's
+// regular corneas, 0.84 to 1.2 on its cones; heavy noise takes it to 0.64 and 1.69). On the
+// road's regular corneas every ring stands at least 0.32 of ring 1's height above its valleys:
+// a band under a quarter of it is the pattern fading under a lid, lashes or the limbus.
+constexpr double kMinSpacing_px = 1.2;
+constexpr double kMinWidth_spacings = 0.25;
+constexpr double kMaxWidth_spacings = 0.75;
+constexpr double kMinSpacingChange = 0.55;
+constexpr double kMaxSpacingChange = 1.8;
+constexpr double kMinHeight_ringOne = 0.25;
+
+// Whether band b continues the rings found so far on its meridian (b the first of them when
+// there are none).
+bool continuesTheRings(const std::vector<Peak>& rings, const Peak& b)
+{
+    const size_t j = rings.size();
+    if (j == 0) {
+        if (b.width_px <= 0.0)
+            return false;
+        return true;
+    }
+    const double spacing = b.centre_px - rings[j - 1].centre_px;
+    if (spacing < kMinSpacing_px || b.width_px < kMinWidth_spacings * spacing ||
+        b.width_px > kMaxWidth_spacings * spacing)
+        return false;
+    if (j >= 2) {
+        const double previous = rings[j - 1].centre_px - rings[j - 2].centre_px;
+        if (spacing < kMinSpacingChange * previous || spacing > kMaxSpacingChange * previous)
+            return false;
+    }
+    if (b.height < kMinHeight_ringOne * rings[0].height)
+        return false;
+    return true;
+}
+
+// Ring bands of one meridian, from ring 1 out to the first band that does not continue the
+// sequence (at most maxRings).
 std::vector<Peak> meridianRings(Profile& p, int maxRings, double firstRatio, bool* settled = nullptr)
 {
     smoothProfile(p);
     // The centre's refinement looks at ring 1 alone: the pupil margin's correction is left to
     // the measurement (settled is asked for only there).
     const std::vector<Peak> all = bands(p, settled == nullptr && maxRings > 1);
+    // Camera noise can raise a band in the dark centre, before ring 1. A meridian where none of
+    // the first bands fits keeps its first band (and a lost ring 1 is refused over the whole
+    // image, ringOneIsLost).
+    const int ringOne = ringOneBand(all, firstRatio);
     // The bands that decide ring 1 (up to the one after it, or the first four when none fits)
     // are what a longer profile would give when two more bands follow them: their valleys
     // and levels are settled, and the profile's end is far from them.
     if (settled) {
-        size_t decided = 4;
-        if (firstRatio > 0.0)
-            for (size_t s = 0; s < 3 && s + 1 < all.size(); ++s)
-                if (all[s].centre_px > 0.0 &&
-                    std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
-                    decided = s + 2;
-                    break;
-                }
+        const size_t decided = ringOne >= 0 ? size_t(ringOne) + 2 : 4;
         *settled = all.size() >= decided + 2;
     }
-    // Camera noise can raise a band in the dark centre, before ring 1. Ring 1 is the first band
-    // whose ratio to the next one is the cone's; a meridian where none of the first bands fits
-    // keeps its first band (and a lost ring 1 is refused over the whole image below).
-    size_t start = 0;
-    if (firstRatio > 0.0)
-        for (size_t s = 0; s < 3 && s + 1 < all.size(); ++s)
-            if (all[s].centre_px > 0.0 &&
-                std::fabs(all[s].centre_px / all[s + 1].centre_px / firstRatio - 1.0) < 0.06) {
-                start = s;
-                break;
-            }
     std::vector<Peak> rings;
-    for (size_t e = start; e < all.size(); ++e) {
-        const Peak& b = all[e];
-        if (int(rings.size()) >= maxRings)
+    for (size_t e = ringOne >= 0 ? size_t(ringOne) : 0; e < all.size(); ++e) {
+        if (int(rings.size()) >= maxRings || !continuesTheRings(rings, all[e]))
             break;
-        const size_t j = rings.size();
-        if (j >= 1) {
-            const double spacing = b.centre_px - rings[j - 1].centre_px;
-            if (spacing < 1.2 || b.width_px < 0.25 * spacing || b.width_px > 0.75 * spacing)
-                break;
-            if (j >= 2) {
-                const double previous = rings[j - 1].centre_px - rings[j - 2].centre_px;
-                if (spacing < 0.55 * previous || spacing > 1.8 * previous)
-                    break;
-            }
-            if (b.height < 0.25 * rings[0].height)
-                break;
-        } else if (b.width_px <= 0.0) {
-            break;
-        }
-        rings.push_back(b);
+        rings.push_back(all[e]);
     }
     return rings;
 }
@@ -1509,6 +1661,24 @@ double spacingRoughness(const RingData& data)
     return n > 0 ? std::sqrt(sum / n) : 0.0;
 }
 
+// The refinement's profiles: five times the innermost ring's radius (9 to 69 px on the
+// condition road's measured frames), at least 60 px so that a small innermost ring still has
+// the bands after it for ring 1's ratio, at most 150 px, which holds the first bands of the
+// flattest of them. Each pass first reaches five ring spacings past ring 1 and 4 px more, so
+// that the fall after the last of those bands lies on the profile.
+constexpr double kRefineRadius_inner = 5.0;
+constexpr double kMinRefineRadius_px = 60.0;
+constexpr double kMaxRefineRadius_px = 150.0;
+constexpr double kShortReach_spacings = 5.0;
+constexpr double kShortReachSpare_px = 4.0;
+// Ring 1 must be found on half the 180 meridians of a pass (on the road it is found on all of
+// them wherever a nest was found); a fit that moves the centre further than 50 px has run off
+// the pattern (the road's passes move it 29 px at most).
+constexpr size_t kMinRingOnePoints = 90;
+constexpr double kRunaway_px = 50.0;
+constexpr double kSettled_px = 0.01;
+constexpr int kRefinePasses = 3;
+
 // Stage 2, the centre refined: the centre of ring 1, fitted on every other meridian of short
 // profiles around the coarse centre c, moved until it settles. False when ring 1 cannot be
 // fitted or the fit runs away (no ring pattern). ring1Radius: the fitted ring's radius.
@@ -1517,17 +1687,19 @@ bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, d
 {
     // The refinement looks at the first bands only (ring 1, and the next ones for its ratio):
     // five times the innermost ring's radius holds them.
-    const double refineRadius = std::clamp(5.0 * innerRadius, 60.0, 150.0);
+    const double refineRadius =
+        std::clamp(kRefineRadius_inner * innerRadius, kMinRefineRadius_px, kMaxRefineRadius_px);
     // Refine: the centre of the first ring, fitted on every other meridian, until it moves by
     // less than 0.01 px (each pass moves it some 30 times less than the one before, so what a
     // further pass would add stays under 0.001 px), at most three times.
     // Each profile first reaches five ring spacings past ring 1 (as the cone places ring 2);
     // a meridian where that does not settle ring 1 is taken again out to refineRadius.
     ring1Radius = innerRadius;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < kRefinePasses; ++pass) {
         const double spacing =
             options.firstRingRatio > 0.0 ? ring1Radius * (1.0 / options.firstRingRatio - 1.0) : 1e9;
-        const double shortReach = std::min(refineRadius, ring1Radius + 5.0 * spacing + 4.0);
+        const double shortReach =
+            std::min(refineRadius, ring1Radius + kShortReach_spacings * spacing + kShortReachSpare_px);
         std::vector<double> reach(size_t(kMeridians), shortReach);
         std::vector<Profile> profiles = sampler.profiles(c, 2, reach);
         std::vector<std::vector<Peak>> first(static_cast<size_t>(kMeridians));
@@ -1557,17 +1729,27 @@ bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, d
             pts.push_back({c.x + r[0].centre_px * dx, c.y + r[0].centre_px * dy});
         }
         Point fitted;
-        if (pts.size() < 90 || !fitCircle(pts, fitted, ring1Radius))
+        if (pts.size() < kMinRingOnePoints || !fitCircle(pts, fitted, ring1Radius))
             return false;
         const double move = std::hypot(fitted.x - c.x, fitted.y - c.y);
-        if (move > 50.0)
+        if (move > kRunaway_px)
             return false;
         c = fitted;
-        if (move < 0.01)
+        if (move < kSettled_px)
             break;
     }
     return true;
 }
+
+// The pupil margin's step between successive valleys: over the margin the median meridian's
+// largest step is 21 to 52 grey on the condition road's measured frames (lids that cover the
+// margin aside). An edge point lies midway between the two valleys of its step, so within half
+// a ring spacing (2 to 5 px) of the margin: the second fit keeps the points within 4 px of the
+// first circle. Each fit takes a third of the 180 meridians looked at (of the road's measured
+// frames only lids of 0.8 mm leave fewer edge points).
+constexpr double kPupilStep_grey = 18.0;
+constexpr double kPupilFitBand_px = 4.0;
+constexpr size_t kMinPupilPoints = 60;
 
 // Stage 5, the pupil: the valleys between rings are dark over the pupil and lighter over the
 // iris; the rings' own blur raises every valley alike, so the edge is the first clear step up.
@@ -1579,7 +1761,7 @@ void findPupil(const std::vector<std::vector<Peak>>& rings, const Point& c, Ring
         const std::vector<Peak>& r = rings[size_t(i)];
         // Only valleys with a ring on both sides: the one after the last ring may be a lid.
         for (size_t j = 1; j + 1 < r.size(); ++j)
-            if (r[j].after - r[j - 1].after > 18.0) {
+            if (r[j].after - r[j - 1].after > kPupilStep_grey) {
                 const double rho = 0.5 * (r[j - 1].after_px + r[j].after_px);
                 double dx, dy;
                 meridianDirection(i, dx, dy);
@@ -1589,14 +1771,14 @@ void findPupil(const std::vector<std::vector<Peak>>& rings, const Point& c, Ring
     }
     Point pupil;
     double pupilRadius;
-    bool found = edge.size() >= 60 && fitCircle(edge, pupil, pupilRadius);
+    bool found = edge.size() >= kMinPupilPoints && fitCircle(edge, pupil, pupilRadius);
     if (found) {
         // Once more without the points far off the first circle (iris fibres, lashes).
         std::vector<Point> kept;
         for (const Point& p : edge)
-            if (std::fabs(std::hypot(p.x - pupil.x, p.y - pupil.y) - pupilRadius) < 4.0)
+            if (std::fabs(std::hypot(p.x - pupil.x, p.y - pupil.y) - pupilRadius) < kPupilFitBand_px)
                 kept.push_back(p);
-        found = kept.size() >= 60 && fitCircle(kept, pupil, pupilRadius);
+        found = kept.size() >= kMinPupilPoints && fitCircle(kept, pupil, pupilRadius);
     }
     if (found) {
         data.auxiliaries[0] = int32_t(std::lround(pupil.x));
@@ -1605,91 +1787,118 @@ void findPupil(const std::vector<std::vector<Peak>>& rings, const Point& c, Ring
     }
 }
 
-DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& options, RingData& data)
-{
-    data = RingData{};
-    if (image.width != kImageWidth || image.height != kImageHeight)
-        return DetectStatus::WrongSize;
-    Point c;
-    double innerRadius = 0.0;
-    if (!coarseCentre(image, c, innerRadius))
-        return DetectStatus::NoRings;
-    // Stage 1, the coarse centre (coarseCentre); stage 2, the centre refined on ring 1.
-    const PolarSampler sampler(image);
-    double ring1Radius = innerRadius;
-    if (!refineCentre(sampler, options, innerRadius, c, ring1Radius))
-        return DetectStatus::NoRings;
-    // Stage 3, the rings on every meridian, checked against one another around the nest.
-    const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
-    bool labelsInDoubt = false;
+using MeridianBands = std::vector<std::vector<Peak>>;
 
-    // The profiles need to reach just past the last ring the cone can show: its expected place
-    // from ring 1's with a quarter to spare (a toric's or a keratoconus's rings stray far less).
-    const double profileRadius =
-        options.outerRingRatio > 0.0 ? ring1Radius * options.outerRingRatio * 1.25 + 8.0 : 1e9;
+// The profiles reach the last ring the cone can show: its expected place from ring 1's with a
+// quarter to spare (a toric's or a keratoconus's rings stray far less), and about one spacing
+// of the outer rings more (4.6 to 11 px on the condition road) for the fall after the last
+// ring, which closes its band.
+constexpr double kProfileSpare = 1.25;
+constexpr double kProfileSpare_px = 8.0;
+// The reach of a profile that runs to the frame's edge (the outer ring's ratio unknown).
+constexpr double kToTheFramesEdge_px = 1e9;
+
+// Stage 3, the ring bands of every meridian from the refined centre, each meridian's run cut
+// at its first band that does not continue the sequence (meridianRings). Hands on, per
+// meridian, its bands from ring 1 outwards; the stages after it check them against one another.
+MeridianBands bandsOfEveryMeridian(const PolarSampler& sampler, const DetectorOptions& options, Point c,
+                                   double ring1Radius, int maxRings)
+{
+    const double profileRadius = options.outerRingRatio > 0.0
+                                     ? ring1Radius * options.outerRingRatio * kProfileSpare + kProfileSpare_px
+                                     : kToTheFramesEdge_px;
     std::vector<Profile> profiles =
         sampler.profiles(c, 1, std::vector<double>(size_t(kMeridians), profileRadius));
-    std::vector<std::vector<Peak>> rings(kMeridians);
+    MeridianBands rings(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
         rings[size_t(i)] = meridianRings(profiles[size_t(i)], maxRings, options.firstRingRatio);
+    return rings;
+}
 
-    // The first band must be ring 1: were it lost in the blur, ring 2 would stand first and
-    // the ratio of the first two positions would be about 10 % above the cone's (a cornea's
-    // shape, a keratoconus included, moves it far less over the whole image).
-    if (options.firstRingRatio > 0.0) {
-        std::vector<double> ratios;
-        for (const std::vector<Peak>& r : rings)
-            if (r.size() >= 2)
-                ratios.push_back(r[0].centre_px / r[1].centre_px);
-        if (ratios.empty())
-            return DetectStatus::TooFewRings;
-        // Over a steep cone near the centre ring 1 can be lost on part of the nest only: there
-        // the first band is ring 2 (its ratio to ring 3 is about 10 % above the cone's ratio of
-        // rings 1 and 2) and every label beyond it one too low, while the median stays on the
-        // meridians that kept ring 1. The rings then agree with one another around the nest and
-        // the map can read the cone 5 to 13 D flat. On the condition road such frames stand
-        // high on 83 to 160 meridians, every frame measured right on 38 at most; frames of
-        // milder cones that the maps still locate within 0.15 mm stand high on 91 to 97. So the
-        // frame is measured, but its confidence says that its labels are in doubt.
-        labelsInDoubt = std::count_if(ratios.begin(), ratios.end(), [&](double q) {
-                            return q > kRingOneLostRatio * options.firstRingRatio;
-                        }) >= kRingOneLostMeridians;
-        std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
-        if (ratios[ratios.size() / 2] > 1.05 * options.firstRingRatio)
-            return DetectStatus::TooFewRings;
+// The median meridian's ratio of its first two bands beyond which ring 1 is lost on most of the
+// nest: halfway to the 10 % by which ring 2 standing first would raise it. On the condition
+// road the frames measured right stay under 1.027 of the cone's ratio and the wrongly measured
+// ones under 1.048; above 1.05 stand tear films of 3 um and more and steep central cones.
+constexpr double kRingOneMissingRatio = 1.05;
+
+// Stage 3a: the first band must be ring 1. Were it lost in the blur, ring 2 would stand first
+// and the ratio of the first two positions would be about 10 % above the cone's (a cornea's
+// shape, a keratoconus included, moves it far less over the whole image). True when the
+// median meridian has lost it or no meridian has two bands (the frame is refused);
+// labelsInDoubt when part of the nest has lost it.
+bool ringOneIsLost(const MeridianBands& rings, double firstRingRatio, bool& labelsInDoubt)
+{
+    std::vector<double> ratios;
+    for (const std::vector<Peak>& r : rings)
+        if (r.size() >= 2)
+            ratios.push_back(r[0].centre_px / r[1].centre_px);
+    if (ratios.empty())
+        return true;
+    // Over a steep cone near the centre ring 1 can be lost on part of the nest only: there
+    // the first band is ring 2 (its ratio to ring 3 is about 10 % above the cone's ratio of
+    // rings 1 and 2) and every label beyond it one too low, while the median stays on the
+    // meridians that kept ring 1. The rings then agree with one another around the nest and
+    // the map can read the cone 5 to 13 D flat. On the condition road such frames stand
+    // high on 83 to 160 meridians, every frame measured right on 38 at most; frames of
+    // milder cones that the maps still locate within 0.15 mm stand high on 91 to 97. So the
+    // frame is measured, but its confidence says that its labels are in doubt.
+    labelsInDoubt = std::count_if(ratios.begin(), ratios.end(), [&](double q) {
+                        return q > kRingOneLostRatio * firstRingRatio;
+                    }) >= kRingOneLostMeridians;
+    std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
+    return ratios[ratios.size() / 2] > kRingOneMissingRatio * firstRingRatio;
+}
+
+// How far rings 1 and 2 may lie off the nest's closed curve, in spacings of rings 1 and 2: a
+// keratoconus near the centre bends ring 1 by less; a band raised by noise in the dark centre,
+// taken for ring 1, lies a whole spacing or more inside.
+constexpr double kOffTheNest_spacings = 0.6;
+
+// Stage 3b: rings 1 and 2 against the whole nest (offTheNest). A meridian whose first rings lie
+// off it by more than kOffTheNest_spacings of the median spacing of rings 1 and 2 has lost them,
+// and everything it found beyond with them: it keeps the rings before. False when no meridian
+// has two rings.
+bool cutWhereTheFirstRingsLeaveTheNest(MeridianBands& rings)
+{
+    std::vector<double> spacing;
+    for (const std::vector<Peak>& r : rings)
+        if (r.size() >= 2)
+            spacing.push_back(r[1].centre_px - r[0].centre_px);
+    if (spacing.empty())
+        return false;
+    std::nth_element(spacing.begin(), spacing.begin() + long(spacing.size() / 2), spacing.end());
+    const double tolerance = kOffTheNest_spacings * spacing[spacing.size() / 2];
+    for (size_t j = 0; j < 2; ++j) {
+        const std::vector<bool> off = offTheNest(rings, j, tolerance);
+        for (int i = 0; i < kMeridians; ++i)
+            if (off[size_t(i)])
+                rings[size_t(i)].resize(std::min(rings[size_t(i)].size(), j));
     }
+    return true;
+}
 
-    // Rings 1 and 2 against the whole nest: a meridian whose first rings lie off it by more
-    // than 0.6 of a ring spacing has lost them, and everything it found beyond with them. (A
-    // keratoconus near the centre bends ring 1 by less; a band raised by noise in the dark
-    // centre, taken for ring 1, lies a whole spacing or more inside.)
-    {
-        std::vector<double> spacing;
-        for (const std::vector<Peak>& r : rings)
-            if (r.size() >= 2)
-                spacing.push_back(r[1].centre_px - r[0].centre_px);
-        if (spacing.empty())
-            return DetectStatus::TooFewRings;
-        std::nth_element(spacing.begin(), spacing.begin() + long(spacing.size() / 2), spacing.end());
-        const double tolerance = 0.6 * spacing[spacing.size() / 2];
-        for (size_t j = 0; j < 2; ++j) {
-            const std::vector<bool> off = offTheNest(rings, j, tolerance);
-            for (int i = 0; i < kMeridians; ++i)
-                if (off[size_t(i)])
-                    rings[size_t(i)].resize(std::min(rings[size_t(i)].size(), j));
-        }
-    }
+// A ring against the median of its neighbours' on kNeighbours meridians either side, in
+// spacings to the ring before it: a lash or a reflection that takes the count of a meridian or
+// two leaves the median with the rest (wider groups agree with themselves and are left to
+// cutWhereTheLabelsJump); a ring counted wrong lies about a whole spacing off. On the frames of
+// the condition road measured right, all but 6 in 100,000 positions lie within 0.15 of a
+// spacing of that median.
+constexpr int kNeighbours = 3;
+constexpr double kNeighbourOffset_spacings = 0.3;
 
-    // A meridian whose ring j lies far from its neighbours' ring j has lost count (a lash, a
-    // reflection, noise): keep it only up to the ring before.
+// Stage 3c, each meridian's ring limit: a meridian whose ring j lies far from its neighbours'
+// ring j has lost count (a lash, a reflection, noise) and keeps only the rings before. Hands on
+// the number of rings kept per meridian (the bands beyond stay, unused).
+std::vector<int> limitWhereTheNeighboursDisagree(const MeridianBands& rings)
+{
     std::vector<int> limit(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
         limit[size_t(i)] = int(rings[size_t(i)].size());
     for (int i = 0; i < kMeridians; ++i) {
         for (int j = 0; j < limit[size_t(i)]; ++j) {
-            std::array<double, 6> near;
+            std::array<double, 2 * kNeighbours> near;
             size_t count = 0;
-            for (int d = -3; d <= 3; ++d) {
+            for (int d = -kNeighbours; d <= kNeighbours; ++d) {
                 const int k = (i + d + kMeridians) % kMeridians;
                 if (d != 0 && j < int(rings[size_t(k)].size()))
                     near[count++] = rings[size_t(k)][size_t(j)].centre_px;
@@ -1700,28 +1909,38 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
             const double median = near[count / 2];
             const double here = rings[size_t(i)][size_t(j)].centre_px;
             const double spacing = j > 0 ? here - rings[size_t(i)][size_t(j - 1)].centre_px : here;
-            if (std::fabs(here - median) > 0.3 * spacing) {
+            if (std::fabs(here - median) > kNeighbourOffset_spacings * spacing) {
                 limit[size_t(i)] = j;
                 break;
             }
         }
     }
-    cutWhereTheLabelsJump(rings, limit, maxRings);
-    int measurable = 0, highest = 0;
-    for (int i = 0; i < kMeridians; ++i) {
-        measurable += limit[size_t(i)] >= kMinRings;
-        highest = std::max(highest, limit[size_t(i)]);
-    }
-    // The second sector check looks further out: a steep narrow cone 2.5 mm from the centre
-    // cuts the rings over its flank at ring 10 to 14 of 32 on 25 meridians or more, and the
-    // map, blind beyond the cut, puts its hot spot 0.3 to 1 mm from the cone. Lids cut as
-    // early, but over meridians that stop at gradually different rings.
-    if (measurable < kMeridians * 9 / 10 || aSectorIsLostInside(limit) ||
-        aSectorIsLostInside(limit, kOuterCutShare, kOuterCutBeyond))
-        return DetectStatus::TooFewRings;
+    return limit;
+}
 
-    // A meridian too short to measure takes the rings of its nearest measurable neighbours,
-    // so that every meridian of the exam has values; it does not count for the confidence.
+// Meridians that must carry kMinRings measured rings (nine in ten) before the rest are filled
+// in from them: on the condition road the frames measured right have 327 or more.
+constexpr int kMeasurableMeridians = kMeridians * 9 / 10;
+
+// Stage 3e: whether the nest can be measured after the cuts: enough meridians with kMinRings,
+// and no sector lost inside the pattern. The second sector check looks further out: a steep
+// narrow cone 2.5 mm from the centre cuts the rings over its flank at ring 10 to 14 of 32 on 25
+// meridians or more, and the map, blind beyond the cut, puts its hot spot 0.3 to 1 mm from the
+// cone. Lids cut as early, but over meridians that stop at gradually different rings.
+bool theNestIsMeasurable(const std::vector<int>& limit)
+{
+    int measurable = 0;
+    for (int i = 0; i < kMeridians; ++i)
+        measurable += limit[size_t(i)] >= kMinRings;
+    return measurable >= kMeasurableMeridians && !aSectorIsLostInside(limit) &&
+           !aSectorIsLostInside(limit, kOuterCutShare, kOuterCutBeyond);
+}
+
+// Stage 3f, gaps filled: a meridian too short to measure takes the rings of its nearest
+// measurable neighbours (interpolated by angle), so that every meridian of the exam has values.
+// Its limit turns negative: filled in, not measured, it does not count for the confidence.
+void fillTheShortMeridians(MeridianBands& rings, std::vector<int>& limit)
+{
     for (int i = 0; i < kMeridians; ++i) {
         if (limit[size_t(i)] >= kMinRings)
             continue;
@@ -1745,9 +1964,13 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
         rings[size_t(i)] = filled;
         limit[size_t(i)] = -n; // marked: filled in, not measured
     }
+}
 
-    // Stage 4, the positions: band midpoints moved to the ring's source. The midpoint of two edges at
-    // u = j -/+ w/2 lies rho''(j) w^2 / 8 outside rho(j).
+// Stage 4, the positions: band midpoints moved to the ring's source, into data.position_px and
+// data.ringLimit. The midpoint of two edges at u = j -/+ w/2 lies rho''(j) w^2 / 8 outside
+// rho(j). Returns how many meridian x ring points were measured (not filled in).
+double positionsOfTheSources(const MeridianBands& rings, const std::vector<int>& limit, RingData& data)
+{
     const double bias = kRingLitFraction * kRingLitFraction / 8.0;
     double covered = 0.0;
     for (int i = 0; i < kMeridians; ++i) {
@@ -1776,15 +1999,57 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
         if (!filled)
             covered += n;
     }
+    return covered;
+}
+
+// The confidence: the share of the meridian x ring points up to the highest ring limit that
+// were measured, halved when the labels are in doubt and again when the spacing is rough
+// (after pullOutwards: the roughness is the final positions').
+double confidenceOf(double covered, int highest, bool labelsInDoubt, const RingData& data)
+{
+    double confidence = std::round(1000.0 * covered / (double(kMeridians) * highest)) / 10.0;
+    if (labelsInDoubt)
+        confidence = std::round(10.0 * confidence * kLabelsInDoubtConfidence) / 10.0;
+    if (spacingRoughness(data) > kSpacingRoughness_px)
+        confidence = std::round(10.0 * confidence * kLabelsInDoubtConfidence) / 10.0;
+    return confidence;
+}
+
+// The stages in their order: the centre (coarse, then refined on ring 1), the bands of every
+// meridian, the checks that cut each meridian where its count is lost or refuse the frame, the
+// gaps filled, the positions, the confidence and the pupil. A frame refused by a stage keeps
+// the empty RingData.
+DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& options, RingData& data)
+{
+    data = RingData{};
+    if (image.width != kImageWidth || image.height != kImageHeight)
+        return DetectStatus::WrongSize;
+    Point c;
+    double innerRadius = 0.0;
+    if (!coarseCentre(image, c, innerRadius))
+        return DetectStatus::NoRings;
+    const PolarSampler sampler(image);
+    double ring1Radius = innerRadius;
+    if (!refineCentre(sampler, options, innerRadius, c, ring1Radius))
+        return DetectStatus::NoRings;
+    const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
+    MeridianBands rings = bandsOfEveryMeridian(sampler, options, c, ring1Radius, maxRings);
+    bool labelsInDoubt = false;
+    if (options.firstRingRatio > 0.0 && ringOneIsLost(rings, options.firstRingRatio, labelsInDoubt))
+        return DetectStatus::TooFewRings;
+    if (!cutWhereTheFirstRingsLeaveTheNest(rings))
+        return DetectStatus::TooFewRings;
+    std::vector<int> limit = limitWhereTheNeighboursDisagree(rings);
+    cutWhereTheLabelsJump(rings, limit, maxRings); // stage 3d
+    const int highest = *std::max_element(limit.begin(), limit.end());
+    if (!theNestIsMeasurable(limit))
+        return DetectStatus::TooFewRings;
+    fillTheShortMeridians(rings, limit);
+    const double covered = positionsOfTheSources(rings, limit, data);
     pullOutwards(data);
     data.centreX_px = c.x;
     data.centreY_px = c.y;
-    data.confidence_pct = std::round(1000.0 * covered / (double(kMeridians) * highest)) / 10.0;
-    if (labelsInDoubt)
-        data.confidence_pct = std::round(10.0 * data.confidence_pct * kLabelsInDoubtConfidence) / 10.0;
-    if (spacingRoughness(data) > kSpacingRoughness_px)
-        data.confidence_pct = std::round(10.0 * data.confidence_pct * kLabelsInDoubtConfidence) / 10.0;
-
+    data.confidence_pct = confidenceOf(covered, highest, labelsInDoubt, data);
     findPupil(rings, c, data);
     data.auxiliaries[3] = highest;
     return DetectStatus::Ok;
