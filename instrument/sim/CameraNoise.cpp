@@ -31,8 +31,9 @@ double cameraNoise_grey(const GrayImage& image)
 
 double confidenceUnderNoise(double confidence_pct, double noise_grey)
 {
-    return noise_grey > kValidatedCameraNoise_grey ? std::round(10.0 * confidence_pct * kNoisyFrameConfidence) / 10.0
-                                                   : confidence_pct;
+    return noise_grey > kValidatedCameraNoise_grey
+               ? std::round(10.0 * confidence_pct * kNoisyFrameConfidence) / 10.0
+               : confidence_pct;
 }
 
 } // namespace lumetra::sim

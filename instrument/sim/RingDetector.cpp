@@ -1082,6 +1082,12 @@ constexpr double kRingOneFit = 0.06;
 // or two before it.
 constexpr size_t kRingOneAmong = 3;
 
+// How each meridian's ring 1 is chosen among its first bands. ByTheConesRatio: the first band
+// whose ratio to the next one is the cone's, which passes over the bands camera noise raises in
+// the dark centre. Innermost: the first band itself, for the second look at a frame whose
+// ratios left ring 1 in doubt (detectRings).
+enum class RingOneRule { ByTheConesRatio, Innermost };
+
 // Which of the first bands is ring 1: the first whose ratio to the next one is the cone's; -1
 // when none fits or the ratio is unchecked.
 int ringOneBand(const std::vector<Peak>& all, double firstRatio)
@@ -1682,9 +1688,10 @@ constexpr int kRefinePasses = 3;
 // Stage 2, the centre refined: the centre of ring 1, fitted on every other meridian of short
 // profiles around the coarse centre c, moved until it settles. False when ring 1 cannot be
 // fitted or the fit runs away (no ring pattern). ring1Radius: the fitted ring's radius.
-bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, double innerRadius, Point& c,
-                  double& ring1Radius)
+bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, RingOneRule rule,
+                  double innerRadius, Point& c, double& ring1Radius)
 {
+    const double ringOneRatio = rule == RingOneRule::Innermost ? 0.0 : options.firstRingRatio;
     // The refinement looks at the first bands only (ring 1, and the next ones for its ratio):
     // five times the innermost ring's radius holds them.
     const double refineRadius =
@@ -1707,7 +1714,7 @@ bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, d
         int unsettled = 0;
         for (int i = 0; i < kMeridians; i += 2) {
             bool settled = true;
-            first[size_t(i)] = meridianRings(profiles[size_t(i)], 1, options.firstRingRatio, &settled);
+            first[size_t(i)] = meridianRings(profiles[size_t(i)], 1, ringOneRatio, &settled);
             if (!settled && shortReach < refineRadius) {
                 again[size_t(i)] = refineRadius;
                 ++unsettled;
@@ -1717,7 +1724,7 @@ bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, d
             std::vector<Profile> longer = sampler.profiles(c, 2, again);
             for (int i = 0; i < kMeridians; i += 2)
                 if (again[size_t(i)] > 0.0)
-                    first[size_t(i)] = meridianRings(longer[size_t(i)], 1, options.firstRingRatio);
+                    first[size_t(i)] = meridianRings(longer[size_t(i)], 1, ringOneRatio);
         }
         std::vector<Point> pts;
         for (int i = 0; i < kMeridians; i += 2) {
@@ -1801,9 +1808,10 @@ constexpr double kToTheFramesEdge_px = 1e9;
 // Stage 3, the ring bands of every meridian from the refined centre, each meridian's run cut
 // at its first band that does not continue the sequence (meridianRings). Hands on, per
 // meridian, its bands from ring 1 outwards; the stages after it check them against one another.
-MeridianBands bandsOfEveryMeridian(const PolarSampler& sampler, const DetectorOptions& options, Point c,
-                                   double ring1Radius, int maxRings)
+MeridianBands bandsOfEveryMeridian(const PolarSampler& sampler, const DetectorOptions& options,
+                                   RingOneRule rule, Point c, double ring1Radius, int maxRings)
 {
+    const double ringOneRatio = rule == RingOneRule::Innermost ? 0.0 : options.firstRingRatio;
     const double profileRadius = options.outerRingRatio > 0.0
                                      ? ring1Radius * options.outerRingRatio * kProfileSpare + kProfileSpare_px
                                      : kToTheFramesEdge_px;
@@ -1811,7 +1819,7 @@ MeridianBands bandsOfEveryMeridian(const PolarSampler& sampler, const DetectorOp
         sampler.profiles(c, 1, std::vector<double>(size_t(kMeridians), profileRadius));
     MeridianBands rings(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
-        rings[size_t(i)] = meridianRings(profiles[size_t(i)], maxRings, options.firstRingRatio);
+        rings[size_t(i)] = meridianRings(profiles[size_t(i)], maxRings, ringOneRatio);
     return rings;
 }
 
@@ -2019,8 +2027,12 @@ double confidenceOf(double covered, int highest, bool labelsInDoubt, const RingD
 // meridian, the checks that cut each meridian where its count is lost or refuse the frame, the
 // gaps filled, the positions, the confidence and the pupil. A frame refused by a stage keeps
 // the empty RingData.
-DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& options, RingData& data)
+// The whole detection of one frame with ring 1 chosen by rule. labelsInDoubt: measured, but
+// ring 1 is lost on part of the nest (ringOneIsLost).
+DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& options, RingOneRule rule,
+                           RingData& data, bool& labelsInDoubt)
 {
+    labelsInDoubt = false;
     data = RingData{};
     if (image.width != kImageWidth || image.height != kImageHeight)
         return DetectStatus::WrongSize;
@@ -2030,11 +2042,10 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
         return DetectStatus::NoRings;
     const PolarSampler sampler(image);
     double ring1Radius = innerRadius;
-    if (!refineCentre(sampler, options, innerRadius, c, ring1Radius))
+    if (!refineCentre(sampler, options, rule, innerRadius, c, ring1Radius))
         return DetectStatus::NoRings;
     const int maxRings = std::clamp(options.maxRings, 1, kColumns - 1);
-    MeridianBands rings = bandsOfEveryMeridian(sampler, options, c, ring1Radius, maxRings);
-    bool labelsInDoubt = false;
+    MeridianBands rings = bandsOfEveryMeridian(sampler, options, rule, c, ring1Radius, maxRings);
     if (options.firstRingRatio > 0.0 && ringOneIsLost(rings, options.firstRingRatio, labelsInDoubt))
         return DetectStatus::TooFewRings;
     if (!cutWhereTheFirstRingsLeaveTheNest(rings))
@@ -2067,7 +2078,29 @@ constexpr int kLitPattern_px = 20000;
 
 DetectStatus detectRings(const GrayImage& image, const DetectorOptions& options, RingData& data)
 {
-    const DetectStatus status = detectInFrame(image, options, data);
+    bool inDoubt = false;
+    DetectStatus status = detectInFrame(image, options, RingOneRule::ByTheConesRatio, data, inDoubt);
+    // A second look with ring 1 the innermost band of every meridian. Over a cone near the
+    // centre the ring pattern is no longer concentric with the first centre found: on the side
+    // away from the cone the first bands crowd towards it, their ratios miss the cone's, ring 1
+    // is taken one or two bands out there, and the centre refined on that mixed ring sits 0.1 to
+    // 0.2 mm on the cone's flank. The frame was then measured several dioptres flat with ring 1
+    // in doubt, or refused. Taken from the innermost bands, the centre lies within the cone's
+    // own ring 1; on the condition road the 24 such frames of cones where clinics are (60 um x
+    // 1 mm at 0.8 and 1.6 mm, 90 um x 1.5 mm at 1.6 mm) are then measured right, and 16 refused
+    // frames of steeper cones too. The second detection is kept only when its own labels stand
+    // (the cone's ratio holds across the nest), so a frame whose first band is noise keeps the
+    // first detection's verdict.
+    if ((status == DetectStatus::Ok && inDoubt) || status == DetectStatus::TooFewRings) {
+        RingData second;
+        bool secondInDoubt = false;
+        if (detectInFrame(image, options, RingOneRule::Innermost, second, secondInDoubt) ==
+                DetectStatus::Ok &&
+            !secondInDoubt) {
+            data = second;
+            return DetectStatus::Ok;
+        }
+    }
     if (status != DetectStatus::NoRings && status != DetectStatus::TooFewRings)
         return status;
     // Said apart only for a frame that is refused: the technician then looks at the distance

@@ -101,6 +101,9 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
         // Its vertex stands 0.2 mm in front of the base surface's apex; held there, where the
         // operator's focus puts it, and not 0.2 mm too close, it reads right (was 0.28 D flat).
         {"keratoconus 200 um, 2 mm on the apex", base(keratoconus(200, 2.0, 0.0, 0.0)), 0.0, 0.25, false, 10},
+        // The pattern is not concentric with the first centre found: ring 1 was taken one or two
+        // bands out on the side away from the cone, and the frame read 10 D flat.
+        {"keratoconus 60 um, 1 mm at 0.8 mm", base(keratoconus(60, 1.0, 0.0, -0.8)), 0.0, 0.25, false, 10},
     };
     const QString modelFile = workDir() + QStringLiteral("/OlhoModelo.ini");
     uint32_t seed = 500;
@@ -141,12 +144,11 @@ TEST_F(InstrumentConditions, EachFrameIsMeasuredWithinItsBoundOrRefused)
 // The condition road's representative part (bench_conditions runs all of it): regular corneas,
 // noise and salt and pepper on torics at two axes, defocus, lids, tear film and cones over
 // height, width and place, on both eyes, each frame judged against the surface's own truth
-// (ConditionRoad.h). A frame is right or refused, or, measured wrong, flagged by a confidence
-// below INDICECONF so that the wizard asks for a new capture: a cone of 60 um, 1 mm, 0.8 to
-// 1.6 mm from the centre loses ring 1 on part of the nest and reads several dioptres flat.
-// Where clinics are, at most one frame in ten is refused. Beyond the clinic's conditions one
-// frame is still measured wrong at a confidence above INDICECONF: the steep axis 9 degrees off
-// under 5 % salt and pepper (one frame in about 240 of such frames over other seeds).
+// (ConditionRoad.h). Where clinics are, a frame is right or refused, at most one in ten refused.
+// Beyond them a frame measured wrong is flagged by a confidence below INDICECONF, so that the
+// wizard asks for a new capture; one frame is still measured wrong at a confidence above it: the
+// steep axis 9 degrees off under 5 % salt and pepper (one frame in about 240 of such frames over
+// other seeds).
 TEST_F(InstrumentConditions, TheRoadIsRightOrRefusedWhereClinicsAre)
 {
     const std::set<std::string> stillWrong = {"salt and pepper 5 %, axis 90"};
@@ -158,8 +160,12 @@ TEST_F(InstrumentConditions, TheRoadIsRightOrRefusedWhereClinicsAre)
         const road::Judgement j = road::judge(run(), f, road::render(f, cone));
         clinic += f.clinic;
         clinicRefused += f.clinic && j.verdict == road::Verdict::Refused;
-        if (j.verdict == road::Verdict::AcceptedWrong) {
-            EXPECT_TRUE(!f.clinic && stillWrong.count(f.name))
+        if (f.clinic) {
+            EXPECT_TRUE(j.verdict == road::Verdict::Right || j.verdict == road::Verdict::Refused)
+                << j.why << " K1 " << j.k1Error_D << " K2 " << j.k2Error_D << " axis " << j.axisError_deg
+                << " hot spot " << j.hotSpot_mm << " confidence " << j.confidence;
+        } else if (j.verdict == road::Verdict::AcceptedWrong) {
+            EXPECT_TRUE(stillWrong.count(f.name))
                 << j.why << " K1 " << j.k1Error_D << " K2 " << j.k2Error_D << " axis " << j.axisError_deg
                 << " hot spot " << j.hotSpot_mm << " confidence " << j.confidence;
         }
