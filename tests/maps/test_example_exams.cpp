@@ -51,8 +51,10 @@ TEST(ExampleExams, KeratoconusExamplesLookLikeTheirCondition)
 {
     // "Ceratocone - Central": the steepest point of the tangential map lies in the central 1 mm
     // and is a cone's (47 D and more). "Ceratocone - Periférico": it lies inferior, 2 mm or more
-    // from the centre. Neither has a pit at the apex: no meridian's apex power more than 2.5 D
-    // below the mean of the first ring (it read 38 D beside a 43 D first ring).
+    // from the centre, and is a cone's too (50 D and more). Neither has a cool zone at the apex:
+    // no meridian's apex power more than 2 D below the mean of the first ring, which a toric's
+    // own cylinder stays within (it read 38 D beside a 43 D first ring; a broad cone 3 mm out
+    // flattened the centre by 2.2 D).
     struct Row
     {
         const char* prefix;
@@ -71,7 +73,7 @@ TEST(ExampleExams, KeratoconusExamplesLookLikeTheirCondition)
                 ring1 += d[i][1] / 360.0;
                 apexLow = std::min(apexLow, d[i][0]);
             }
-            EXPECT_GE(apexLow, ring1 - 2.5) << "pit at the apex";
+            EXPECT_GE(apexLow, ring1 - 2.0) << "cool zone at the apex";
             const double F = kNominalCorrectionFactor_mm, z0 = kNominalWorkingDistance_mm;
             const int rings = 16;
             TBFuncoesMapas maps(exam.refMatrizD(), exam.refMatrizM(), exam.refAneisPorMeridiano(), F, z0,
@@ -85,6 +87,7 @@ TEST(ExampleExams, KeratoconusExamplesLookLikeTheirCondition)
             } else {
                 EXPECT_GE(p.distance_mm, 2.0);
                 EXPECT_LT(p.y_mm, 0.0);
+                EXPECT_GE(p.power_D, 50.0);
             }
         }
 }

@@ -23,9 +23,10 @@ trap 'rm -rf "$work"' EXIT
 # name | eye | model-eye keys (one section)
 # The keratoconus eyes are those the instrument measures as their condition: a central cone
 # broad enough (1.5 to 1.8 mm) to be found as a steep centre rather than as a small dipole beside
-# a displaced ring centre, and inferior peripheral cones 2.8 to 3.0 mm from the centre, which
-# leave the central rings' centre in place (nearer cones pulled it, and the centre read as a
-# 38 D pit beside the steep zone).
+# a displaced ring centre, and narrow inferior peripheral cones (40 um, 0.8 mm) 3 mm from the
+# centre. A broad cone that far out reaches the centre with its flank and flattens the central
+# cornea vertically by 2 D and more (the map then showed a cool zone at the centre beside the
+# steep one); a narrow one leaves the centre the toric it is.
 examples=(
     "Central01|OD|R1=7.35 R2=7.55 EIXO=100 CERATOCONE_ALTURA=40 CERATOCONE_X=0.1 CERATOCONE_Y=-0.6 CERATOCONE_LARGURA=1.6"
     "Central02|OD|R1=7.20 R2=7.45 EIXO=80 CERATOCONE_ALTURA=55 CERATOCONE_X=-0.2 CERATOCONE_Y=-0.7 CERATOCONE_LARGURA=1.5"
@@ -33,12 +34,12 @@ examples=(
     "Central04|OD|R1=7.10 R2=7.40 EIXO=60 CERATOCONE_ALTURA=60 CERATOCONE_X=0.2 CERATOCONE_Y=-0.8 CERATOCONE_LARGURA=1.5"
     "Central05|OS|R1=7.30 R2=7.50 EIXO=75 CERATOCONE_ALTURA=40 CERATOCONE_X=-0.1 CERATOCONE_Y=-0.6 CERATOCONE_LARGURA=1.6"
     "Central06|OS|R1=7.25 R2=7.50 EIXO=95 CERATOCONE_ALTURA=50 CERATOCONE_X=0.1 CERATOCONE_Y=-0.7 CERATOCONE_LARGURA=1.6"
-    "Periférico01|OD|R1=7.60 R2=7.80 EIXO=15 CERATOCONE_ALTURA=35 CERATOCONE_X=0.3 CERATOCONE_Y=-2.9 CERATOCONE_LARGURA=1.8"
-    "Periférico02|OD|R1=7.55 R2=7.85 EIXO=170 CERATOCONE_ALTURA=35 CERATOCONE_X=-0.3 CERATOCONE_Y=-2.9 CERATOCONE_LARGURA=1.8"
-    "Periférico03|OD|R1=7.65 R2=7.80 EIXO=30 CERATOCONE_ALTURA=35 CERATOCONE_X=0.5 CERATOCONE_Y=-2.9 CERATOCONE_LARGURA=1.8"
-    "Periférico04|OD|R1=7.50 R2=7.85 EIXO=160 CERATOCONE_ALTURA=35 CERATOCONE_X=0.1 CERATOCONE_Y=-2.9 CERATOCONE_LARGURA=1.8"
-    "Periférico05|OS|R1=7.60 R2=7.85 EIXO=165 CERATOCONE_ALTURA=35 CERATOCONE_X=-0.4 CERATOCONE_Y=-2.9 CERATOCONE_LARGURA=1.8"
-    "Periférico06|OS|R1=7.55 R2=7.80 EIXO=20 CERATOCONE_ALTURA=35 CERATOCONE_X=0.3 CERATOCONE_Y=-2.9 CERATOCONE_LARGURA=1.8"
+    "Periférico01|OD|R1=7.60 R2=7.80 EIXO=15 CERATOCONE_ALTURA=40 CERATOCONE_X=0.3 CERATOCONE_Y=-3.0 CERATOCONE_LARGURA=0.8"
+    "Periférico02|OD|R1=7.55 R2=7.85 EIXO=170 CERATOCONE_ALTURA=40 CERATOCONE_X=-0.3 CERATOCONE_Y=-3.0 CERATOCONE_LARGURA=0.8"
+    "Periférico03|OD|R1=7.65 R2=7.80 EIXO=30 CERATOCONE_ALTURA=40 CERATOCONE_X=0.5 CERATOCONE_Y=-3.0 CERATOCONE_LARGURA=0.8"
+    "Periférico04|OD|R1=7.50 R2=7.85 EIXO=160 CERATOCONE_ALTURA=40 CERATOCONE_X=0.1 CERATOCONE_Y=-3.0 CERATOCONE_LARGURA=0.8"
+    "Periférico05|OS|R1=7.60 R2=7.85 EIXO=165 CERATOCONE_ALTURA=40 CERATOCONE_X=-0.4 CERATOCONE_Y=-3.0 CERATOCONE_LARGURA=0.8"
+    "Periférico06|OS|R1=7.55 R2=7.80 EIXO=20 CERATOCONE_ALTURA=40 CERATOCONE_X=0.3 CERATOCONE_Y=-3.0 CERATOCONE_LARGURA=0.8"
     "Regular01|OD|R1=7.40 R2=7.90 EIXO=90 Q=-0.2"
     "Regular02|OD|R1=7.30 R2=8.00 EIXO=85 Q=-0.25"
     "Regular03|OD|R1=7.50 R2=7.85 EIXO=180 Q=-0.2"
