@@ -1,7 +1,6 @@
 #include "ProcessingCore.h"
 
 #include "Bmp.h"
-#include "CameraNoise.h"
 #include "UBExamFiles.h"
 
 #include <dlfcn.h>
@@ -75,8 +74,6 @@ int32_t measure(TLumetraStream* image, const TInfosVK& info, const std::string& 
         return kOutOfFocus;
     }
 
-    out.rings.confidence_pct =
-        sim::confidenceUnderNoise(out.rings.confidence_pct, sim::cameraNoise_grey(frame));
     sim::measureRingsFromTheirOwnCentres(out.rings, out.cone, out.correctionFactor_mm);
 
     // A calibration file that cannot be read is not applied in part: the exam is measured as

@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <random>
 
 namespace lumetra::sim::road {
 
@@ -174,14 +173,7 @@ QByteArray render(const Frame& frame, const ConeGeometry& cone)
     RenderOptions o;
     o.noiseSeed = frame.seed;
     GrayImage g = renderCentral(frame.eye, cone, o);
-    if (frame.saltAndPepper > 0) {
-        std::mt19937 rng(frame.seed);
-        std::uniform_real_distribution<double> u(0.0, 1.0);
-        for (float& v : g.pixels) {
-            const double r = u(rng);
-            v = r < frame.saltAndPepper / 2 ? 0.0f : r < frame.saltAndPepper ? 255.0f : v;
-        }
-    }
+    addSaltAndPepper(g, frame.saltAndPepper, frame.seed);
     const std::vector<uint8_t> b = encodeBmp(g);
     return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
 }

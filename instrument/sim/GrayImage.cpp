@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace lumetra::sim {
 
@@ -94,6 +95,18 @@ void gaussianBlur(GrayImage& image, double sigma_px)
                        tmp[size_t(std::clamp(y + k, 0, h - 1)) * size_t(w) + size_t(x)];
             image.at(x, y) = float(acc);
         }
+}
+
+void addSaltAndPepper(GrayImage& image, double share, uint32_t seed)
+{
+    if (share <= 0.0)
+        return;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (float& v : image.pixels) {
+        const double r = u(rng);
+        v = r < share / 2 ? 0.0f : r < share ? 255.0f : v;
+    }
 }
 
 } // namespace lumetra::sim

@@ -38,4 +38,8 @@ void gaussianBlur(GrayImage& image, double sigma_px);
 /// (at least 1). sigma_px > 0.
 std::vector<double> gaussianKernel(double sigma_px);
 
+/// Dead and hot pixels: each pixel turned black with probability share / 2 and white with
+/// probability share / 2, drawn from seed (the same seed, the same pixels).
+void addSaltAndPepper(GrayImage& image, double share, uint32_t seed);
+
 } // namespace lumetra::sim

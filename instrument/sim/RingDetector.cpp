@@ -1,5 +1,6 @@
 #include "RingDetector.h"
 
+#include "CameraNoise.h"
 #include "ConeGeometry.h"
 #include "Renderer.h"
 
@@ -1088,6 +1089,12 @@ constexpr size_t kRingOneAmong = 3;
 // ratios left ring 1 in doubt (detectRings).
 enum class RingOneRule { ByTheConesRatio, Innermost };
 
+// The cone's ratio of rings 1 and 2 that meridianRings checks ring 1 by (0: the first band).
+double ringOneRatio(const DetectorOptions& options, RingOneRule rule)
+{
+    return rule == RingOneRule::Innermost ? 0.0 : options.firstRingRatio;
+}
+
 // Which of the first bands is ring 1: the first whose ratio to the next one is the cone's; -1
 // when none fits or the ratio is unchecked.
 int ringOneBand(const std::vector<Peak>& all, double firstRatio)
@@ -1691,7 +1698,7 @@ constexpr int kRefinePasses = 3;
 bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, RingOneRule rule,
                   double innerRadius, Point& c, double& ring1Radius)
 {
-    const double ringOneRatio = rule == RingOneRule::Innermost ? 0.0 : options.firstRingRatio;
+    const double ratio = ringOneRatio(options, rule);
     // The refinement looks at the first bands only (ring 1, and the next ones for its ratio):
     // five times the innermost ring's radius holds them.
     const double refineRadius =
@@ -1714,7 +1721,7 @@ bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, R
         int unsettled = 0;
         for (int i = 0; i < kMeridians; i += 2) {
             bool settled = true;
-            first[size_t(i)] = meridianRings(profiles[size_t(i)], 1, ringOneRatio, &settled);
+            first[size_t(i)] = meridianRings(profiles[size_t(i)], 1, ratio, &settled);
             if (!settled && shortReach < refineRadius) {
                 again[size_t(i)] = refineRadius;
                 ++unsettled;
@@ -1724,7 +1731,7 @@ bool refineCentre(const PolarSampler& sampler, const DetectorOptions& options, R
             std::vector<Profile> longer = sampler.profiles(c, 2, again);
             for (int i = 0; i < kMeridians; i += 2)
                 if (again[size_t(i)] > 0.0)
-                    first[size_t(i)] = meridianRings(longer[size_t(i)], 1, ringOneRatio);
+                    first[size_t(i)] = meridianRings(longer[size_t(i)], 1, ratio);
         }
         std::vector<Point> pts;
         for (int i = 0; i < kMeridians; i += 2) {
@@ -1811,7 +1818,7 @@ constexpr double kToTheFramesEdge_px = 1e9;
 MeridianBands bandsOfEveryMeridian(const PolarSampler& sampler, const DetectorOptions& options,
                                    RingOneRule rule, Point c, double ring1Radius, int maxRings)
 {
-    const double ringOneRatio = rule == RingOneRule::Innermost ? 0.0 : options.firstRingRatio;
+    const double ratio = ringOneRatio(options, rule);
     const double profileRadius = options.outerRingRatio > 0.0
                                      ? ring1Radius * options.outerRingRatio * kProfileSpare + kProfileSpare_px
                                      : kToTheFramesEdge_px;
@@ -1819,7 +1826,7 @@ MeridianBands bandsOfEveryMeridian(const PolarSampler& sampler, const DetectorOp
         sampler.profiles(c, 1, std::vector<double>(size_t(kMeridians), profileRadius));
     MeridianBands rings(kMeridians);
     for (int i = 0; i < kMeridians; ++i)
-        rings[size_t(i)] = meridianRings(profiles[size_t(i)], maxRings, ringOneRatio);
+        rings[size_t(i)] = meridianRings(profiles[size_t(i)], maxRings, ratio);
     return rings;
 }
 
@@ -2011,24 +2018,25 @@ double positionsOfTheSources(const MeridianBands& rings, const std::vector<int>&
 }
 
 // The confidence: the share of the meridian x ring points up to the highest ring limit that
-// were measured, halved when the labels are in doubt and again when the spacing is rough
-// (after pullOutwards: the roughness is the final positions').
-double confidenceOf(double covered, int highest, bool labelsInDoubt, const RingData& data)
+// were measured, halved when the labels are in doubt, again when the spacing is rough (after
+// pullOutwards: the roughness is the final positions') and again when the camera's noise is
+// beyond what the instrument was shown to measure under (confidenceUnderNoise).
+double confidenceOf(double covered, int highest, bool labelsInDoubt, const RingData& data,
+                    const GrayImage& image)
 {
     double confidence = std::round(1000.0 * covered / (double(kMeridians) * highest)) / 10.0;
     if (labelsInDoubt)
         confidence = std::round(10.0 * confidence * kLabelsInDoubtConfidence) / 10.0;
     if (spacingRoughness(data) > kSpacingRoughness_px)
         confidence = std::round(10.0 * confidence * kLabelsInDoubtConfidence) / 10.0;
-    return confidence;
+    return confidenceUnderNoise(confidence, cameraNoise_grey(image));
 }
 
 // The stages in their order: the centre (coarse, then refined on ring 1), the bands of every
 // meridian, the checks that cut each meridian where its count is lost or refuse the frame, the
 // gaps filled, the positions, the confidence and the pupil. A frame refused by a stage keeps
-// the empty RingData.
-// The whole detection of one frame with ring 1 chosen by rule. labelsInDoubt: measured, but
-// ring 1 is lost on part of the nest (ringOneIsLost).
+// the empty RingData. Ring 1 is chosen by rule; labelsInDoubt: measured, but ring 1 is lost on
+// part of the nest (ringOneIsLost).
 DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& options, RingOneRule rule,
                            RingData& data, bool& labelsInDoubt)
 {
@@ -2060,7 +2068,7 @@ DetectStatus detectInFrame(const GrayImage& image, const DetectorOptions& option
     pullOutwards(data);
     data.centreX_px = c.x;
     data.centreY_px = c.y;
-    data.confidence_pct = confidenceOf(covered, highest, labelsInDoubt, data);
+    data.confidence_pct = confidenceOf(covered, highest, labelsInDoubt, data, image);
     findPupil(rings, c, data);
     data.auxiliaries[3] = highest;
     return DetectStatus::Ok;

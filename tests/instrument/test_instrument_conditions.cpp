@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <random>
 #include <set>
 
 using namespace lumetra;
@@ -41,12 +40,7 @@ QByteArray withSaltAndPepper(const QByteArray& bmp, double fraction, uint32_t se
     if (fraction <= 0.0 ||
         !decodeBmp(reinterpret_cast<const uint8_t*>(bmp.constData()), size_t(bmp.size()), g))
         return bmp;
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    for (float& v : g.pixels) {
-        const double r = u(rng);
-        v = r < fraction / 2 ? 0.0f : r < fraction ? 255.0f : v;
-    }
+    addSaltAndPepper(g, fraction, seed);
     const std::vector<uint8_t> out = encodeBmp(g);
     return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
 }

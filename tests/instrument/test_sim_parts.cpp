@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 using namespace lumetra::sim;
 
@@ -316,12 +315,7 @@ TEST(SimCameraNoise, TheEstimateFollowsTheCameraAndNotTheRingsOrDeadPixels)
         RenderOptions options;
         options.noiseSeed = 7;
         GrayImage frame = renderCentral(eye, cone, options);
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<double> u(0.0, 1.0);
-        for (float& v : frame.pixels) {
-            const double r = u(rng);
-            v = r < c.saltAndPepper / 2 ? 0.0f : r < c.saltAndPepper ? 255.0f : v;
-        }
+        addSaltAndPepper(frame, c.saltAndPepper, 7);
         const double noise = cameraNoise_grey(frame);
         EXPECT_GE(noise, c.lo);
         EXPECT_LE(noise, c.hi);
